@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the normal build (warnings are errors) and the whole suite;
+#   2. the address/undefined-behaviour sanitizer build and the whole suite;
+#   3. the libFuzzer targets (clang), each for WC_FUZZ_SECONDS on its seed corpus.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+fuzz_seconds=${WC_FUZZ_SECONDS:-30}
+
+"$root/scripts/setup.sh"
+
+echo "== build and test (RelWithDebInfo) =="
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWC_WERROR=ON
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== build and test (address and undefined-behaviour sanitizers) =="
+"$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Sanitize -DWC_WERROR=ON -DWC_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+
+echo "== fuzz targets (${fuzz_seconds}s each) =="
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" \
+  -DCMAKE_BUILD_TYPE=Debug -DWC_FUZZ=ON -DWC_TESTS=OFF -DWC_BENCH=OFF
+"$root/scripts/run-fuzz.sh" "$root/build-fuzz" "$fuzz_seconds"
