@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz_* program of a fuzz build for N seconds on its corpus, several at once.
 set -euo pipefail
-dir=$1
+dir=$(cd "$1" && pwd)
 seconds=${2:-30}
 mapfile -t targets < <(find "$dir" -maxdepth 3 -type f -name 'fuzz_*' -perm -u+x | sort)
 if [ ${#targets[@]} -eq 0 ]; then

@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev zlib1g-dev libssl-dev libpng-dev libfreetype-dev
   libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libasio-dev libcpp-httplib-dev
+  libdeflate-dev
   nginx curl
 )
 
