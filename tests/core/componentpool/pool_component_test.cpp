@@ -102,3 +102,30 @@ TEST_F(ComponentPoolTest, ShrinkAndDisposeDestroyTheSceneObjects) {
 }
 
 }  // namespace
+
+#include "core/helpers/RuntimeCoroutineTracker.h"
+
+namespace {
+
+engine::Task TwoFrames(int* steps) {
+    ++*steps;
+    co_await engine::NextFrame{};
+    ++*steps;
+}
+
+TEST_F(ComponentPoolTest, RoutineStartsOnItsComponent) {
+    auto* owner = root->AddComponent<Bubble>();
+    int steps = 0;
+    engine::TaskHandle h = wc::RuntimeCoroutineTracker::InvokeStart(owner, TwoFrames(&steps));
+    EXPECT_EQ(steps, 1) << "the first step runs at once";
+    EXPECT_TRUE(h.IsRunning());
+    Frame();
+    EXPECT_EQ(steps, 2);
+    EXPECT_FALSE(h.IsRunning());
+
+    int none = 0;
+    EXPECT_FALSE(wc::RuntimeCoroutineTracker::InvokeStart(nullptr, TwoFrames(&none)).IsRunning());
+    EXPECT_EQ(none, 0);
+}
+
+}  // namespace
