@@ -1,24 +1,28 @@
 #include "core/crypto/TextEncrypt.h"
 
-#include <optional>
+#include <atomic>
 
 #include "core/crypto/DataEncrypt.h"
 
 namespace wc {
 namespace {
-std::optional<std::uint32_t> g_key;
+// The derived key, or kNoKey until one is set. Readers on worker threads
+// (container reads) may race the start-up derivation, hence the atomic.
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+std::atomic<std::uint64_t> g_key{kNoKey};
 }  // namespace
 
 bool TextEncrypt::Enabled = false;
 
 std::uint32_t TextEncrypt::Key() {
-    if (g_key) return *g_key;
+    const std::uint64_t key = g_key.load(std::memory_order_acquire);
+    if (key != kNoKey) return static_cast<std::uint32_t>(key);
     return DataEncrypt::SeedValue(kTextKeyPlaceholder);
 }
 
-void TextEncrypt::SetKey(std::uint32_t key) { g_key = key; }
+void TextEncrypt::SetKey(std::uint32_t key) { g_key.store(key, std::memory_order_release); }
 
-void TextEncrypt::ResetKey() { g_key.reset(); }
+void TextEncrypt::ResetKey() { g_key.store(kNoKey, std::memory_order_release); }
 
 std::int32_t TextEncrypt::offset() { return static_cast<std::int32_t>(DataEncrypt::SeedValue(kTextKeyOffset)); }
 
