@@ -7,9 +7,11 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/crypto/DataEncrypt.h"
+#include "core/crypto/TextEncrypt.h"
 #include "core/log/ZLog.h"
+#include "core/util/Util.h"
 #include "native/activity/HostActivity.h"
-#include "resource/CoreBridge.h"
 
 namespace wc {
 
@@ -110,17 +112,16 @@ void FileHelperEx::SetPackagedReader(PackagedReader reader) {
 }
 
 std::optional<Bytes> FileHelperEx::ReadFileByPath(std::string_view path) {
-    std::string file = ResCore::GetWritablePath(path);
-    if (file.empty()) return std::nullopt;  // refused: it would leave the writable root
+    std::string file = Util::GetWritablePath(path);
     std::error_code ec;
-    if (!fs::exists(file, ec)) return ReadAllBytesInStreamingAsset(path);
+    if (file.empty() || !fs::exists(file, ec)) return ReadAllBytesInStreamingAsset(path);
     std::string error;
     auto bytes = ReadWholeFile(file, error);
     if (!bytes) {
         ZLog::LogError("ReadFileByPath {0} error, trying to read origin file: {1}", std::string(path), error);
         return ReadAllBytesInStreamingAsset(path);
     }
-    ResCore::LoadEncryptBufferFromMemory(*bytes);
+    DataEncrypt::LoadEncryptBufferFromMemory(*bytes);
     return bytes;
 }
 
@@ -131,8 +132,8 @@ std::string FileHelperEx::ReadAllText(std::string_view path) {
 }
 
 std::optional<Bytes> FileHelperEx::ReadAllBytesInStreamingAsset(std::string_view path) {
-    if (!ResCore::StaysInRoot(ResCore::NormalizePath(path))) return std::nullopt;
-    std::string asset = ResCore::StripFirstSplash(path);
+    if (Util::JoinRootPath("", path).empty()) return std::nullopt;  // it would leave the packaged root
+    std::string asset = Util::StripFirstSplash(path);
     PackagedReader reader;
     {
         std::lock_guard<std::mutex> g(ReaderLock());
@@ -151,7 +152,7 @@ std::string FileHelperEx::ReadAllTextInStreamingAsset(std::string_view path) {
 }
 
 void FileHelperEx::WriteAllText(std::string_view path, std::string_view content) {
-    std::string file = ResCore::GetWritablePath(path);
+    std::string file = Util::GetWritablePath(path);
     std::string error = "path leaves the writable folder";
     bool ok = !file.empty();
     if (ok) {
@@ -195,18 +196,10 @@ bool FileHelperEx::WriteFile(std::span<const std::uint8_t> buffer, std::string_v
     bool ok = WriteReplacing(
         dst,
         [&](std::ofstream& out, std::string&) {
-            if (ResCore::TextEncryptEnabled() && needEncrypt) {
-                std::uint8_t header[12] = {};
-                const std::uint32_t magic = 8888;
-                const auto len = static_cast<std::uint32_t>(buffer.size());
-                for (int i = 0; i < 4; ++i) {
-                    header[i] = static_cast<std::uint8_t>(magic >> (8 * i));
-                    header[8 + i] = static_cast<std::uint8_t>(len >> (8 * i));
-                }
-                out.write(reinterpret_cast<const char*>(header), sizeof header);
-                Bytes payload(buffer.begin(), buffer.end());
-                ResCore::EncryptHashTableData(payload, ResCore::TextEncryptKey());
-                out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+            if (TextEncrypt::Enabled && needEncrypt) {
+                Bytes container = DataEncrypt::BuildContainer(buffer, TextEncrypt::Key());
+                out.write(reinterpret_cast<const char*>(container.data()),
+                          static_cast<std::streamsize>(container.size()));
             } else {
                 out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
             }

@@ -6,7 +6,10 @@
 #include <set>
 
 #include "core/log/ZLog.h"
-#include "resource/CoreBridge.h"
+#include "core/crypto/ROTEncrypt.h"
+#include "core/json/JsonHelper.h"
+#include "core/util/Util.h"
+#include "core/util/WebGL_Confing.h"
 
 namespace wc {
 
@@ -124,11 +127,7 @@ void ResService::SetDownloadQueue(std::unique_ptr<ResDownloadQueue> queue) {
     queue_ = queue ? std::move(queue) : std::make_unique<ResDownloadQueue>();
 }
 
-std::string ResService::Checked(std::string_view path) {
-    std::string p = ResCore::NormalizePath(path);
-    if (!ResCore::StaysInRoot(p)) return {};
-    return p;
-}
+std::string ResService::Checked(std::string_view path) { return Util::JoinRootPath("", path); }
 
 void ResService::Reset() {
     CloseAllDB();
@@ -161,7 +160,7 @@ void ResService::OpenDataNetDB() {
         ZLog::LogWarning("OpenDataNetDB\tData DB already opened.");
         return;
     }
-    std::string file = ResCore::GetWritablePath(GetDataDBPath());
+    std::string file = Util::GetWritablePath(GetDataDBPath());
     if (SQLTools::OpenDB(m_data_db_from_net.handle, file)) {
         if (BOpenDatabaseWithSyncOff) {
             ZLog::Log("[key-path]:Open Data DataBase With Sync Off");
@@ -179,7 +178,7 @@ void ResService::CloseDataNetDB() {
 }
 
 std::string ResService::GetDataDBPath() const {
-    return ResCore::ROTEncode(FormatText("pack/dbpack/{0}_data_res.zwdb", ResCore::GetResPlatform()));
+    return ROTEncrypt::Encode(FormatText("pack/dbpack/{0}_data_res.zwdb", Util::GetResPlatform(false)));
 }
 
 bool ResService::VerifyDataDB() {
@@ -199,7 +198,7 @@ void ResService::OnDestroy() {
 
 std::optional<std::map<std::string, ResService::ResInfo>> ResService::ReadVersionList(const std::string& text,
                                                                                      const char* file) {
-    auto json = ResCore::ParseJson(text);
+    auto json = JsonHelper::ToObject<nlohmann::json>(text);
     if (!json || !json->is_object()) {
         ZLog::LogWarning("version list {0} does not parse, read as empty", file);
         return std::nullopt;
@@ -225,9 +224,13 @@ std::optional<std::map<std::string, ResService::ResInfo>> ResService::ReadVersio
     return out;
 }
 
-std::optional<std::vector<std::string>> ResService::ReadPathList(const std::string& text) {
-    auto json = ResCore::ParseJson(text);
-    if (!json || !json->is_array()) return std::nullopt;
+std::optional<std::vector<std::string>> ResService::ReadPathList(const std::string& text, std::string* error) {
+    auto json = JsonHelper::ToObject<nlohmann::json>(text, error);
+    if (!json) return std::nullopt;
+    if (!json->is_array()) {
+        if (error) *error = "not a JSON array of paths";
+        return std::nullopt;
+    }
     std::vector<std::string> out;
     for (const auto& e : *json) {
         if (!e.is_string()) continue;
@@ -238,11 +241,11 @@ std::optional<std::vector<std::string>> ResService::ReadPathList(const std::stri
 }
 
 std::string ResService::RemoteVersionFile() const {
-    return "version/remote/" + ResCore::GetResPlatform() + "_remote_file.json";
+    return "version/remote/" + Util::GetResPlatform(false) + "_remote_file.json";
 }
 
 std::string ResService::RemainFile() const {
-    return "version/remote/" + ResCore::GetResPlatform() + "_remain_file.json";
+    return "version/remote/" + Util::GetResPlatform(false) + "_remain_file.json";
 }
 
 void ResService::InitLocalVersionJson() {
@@ -281,10 +284,11 @@ void ResService::ReloadRemainFileJson() {
 }
 
 std::optional<std::vector<std::string>> ResService::ReadResPriorityList() {
-    std::string file = FormatText("/misc/{0}/res_priority.json", ResCore::GetResPlatform());
-    auto list = ReadPathList(FileHelperEx::Instance().ReadAllText(file));
+    std::string file = FormatText("/misc/{0}/res_priority.json", Util::GetResPlatform(false));
+    std::string error;
+    auto list = ReadPathList(FileHelperEx::Instance().ReadAllText(file), &error);
     if (!list) {
-        ZLog::Log("===>> run into catch with error: {0}", "the priority list is not a JSON array of paths");
+        ZLog::Log("===>> run into catch with error: {0}", error);
         return std::nullopt;
     }
     ZLog::Log("===>> read res_priority.json complete");
@@ -374,7 +378,7 @@ int ResService::GetLocalResVersion(std::string_view path) {
 }
 
 bool ResService::CheckIsNeedUpdate(std::string_view file) {
-    if (env_.isWebglRuntime) return false;
+    if (WebGL_Confing::IsWebglRuntime) return false;
     std::string p = Checked(file);
     if (p.empty()) return false;  // never downloaded: it would be stored outside the writable folder
     return CheckIsNeedUpdate(p, GetRemoteResVersion(p));
@@ -395,7 +399,7 @@ int ResService::BatchEnsureFileList(const std::vector<std::string>& filelist, st
     int sum = 0;
     for (const auto& f : filelist) {
         if (!CheckIsNeedUpdate(f)) continue;
-        std::string p = ResCore::NormalizePath(f);
+        std::string p = Util::NormalizePath(f);
         sum += GetRemoteResSize(p);
         output.push_back(std::move(p));
     }
@@ -409,7 +413,7 @@ LocalResourceStatus ResService::GetLocalResourceStatus(std::string_view path) {
     if (p.empty()) return S::RESOURCE_NOT_FOUND;
     if (BResReadOutSide) {
         std::error_code ec;
-        if (fs::exists(ResCore::GetWritablePath(p), ec)) return S::READ_PERSISTENTDATA;
+        if (fs::exists(Util::GetWritablePath(p), ec)) return S::READ_PERSISTENTDATA;
         if (ReadVersion(m_data_db_from_net, p) > 0) return S::READ_DATABASE_FROM_NET;
         if (ReadVersion(m_data_db_from_package, p) > 0) return S::READ_DATABASE_FROM_PACKAGE;
         if (JsonVersion(p) <= 0) return S::RESOURCE_NOT_FOUND;
@@ -427,7 +431,7 @@ LocalResourceStatus ResService::GetLocalResourceStatus(std::string_view path) {
 }
 
 ResService::ResLoadInfo ResService::GetResLoadInfo(std::string_view path) {
-    std::string p = ResCore::NormalizePath(path);
+    std::string p = Util::NormalizePath(path);
     LocalResourceStatus status = GetLocalResourceStatus(p);
     return ResLoadInfo(*this, std::move(p), status);
 }
@@ -465,11 +469,11 @@ std::string ResService::GetFilePathWithVersion(std::string_view path, LocalResou
                 "[KeyPath]ResService->GetFilePathWithVersion: resource is in database, cannot load with path\tpath[{0}]",
                 std::string(path));
             return {};
-        case S::READ_PERSISTENTDATA: return ResCore::GetWritablePath(path);
+        case S::READ_PERSISTENTDATA: return Util::GetWritablePath(path);
         case S::READ_STREAMINGASSETS:
             if (StartsWith(path, "/scriptspak"))
-                return ResCore::GetWritablePath(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
-            return ResCore::GetReadOnlyPath(path);
+                return Util::GetWritablePath(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
+            return Util::GetReadOnlyPath(path, true);
         case S::RESOURCE_NOT_FOUND: break;
     }
     ZLog::Log("[KeyPath]ResService->GetFilePathWithVersion: Local resource {0} not found", std::string(path));
@@ -478,7 +482,7 @@ std::string ResService::GetFilePathWithVersion(std::string_view path, LocalResou
 
 std::string ResService::GetFilePathWithVersionForLoadFromFile(std::string_view path, LocalResourceStatus status) {
     using S = LocalResourceStatus;
-    if (BResReadOutSide) return ResCore::GetReadablePathForLoadFromFile(path);
+    if (BResReadOutSide) return Util::GetReadablePathForLoadFromFile(path);
     switch (status) {
         case S::READ_DATABASE_FROM_NET:
         case S::READ_DATABASE_FROM_PACKAGE:
@@ -487,12 +491,12 @@ std::string ResService::GetFilePathWithVersionForLoadFromFile(std::string_view p
                 "path\tpath[{0}]",
                 std::string(path));
             return {};
-        case S::READ_PERSISTENTDATA: return ResCore::GetReadablePathForLoadFromFile(path);
+        case S::READ_PERSISTENTDATA: return Util::GetReadablePathForLoadFromFile(path);
         case S::READ_STREAMINGASSETS:
             if (StartsWith(path, "/scriptspak"))
-                return ResCore::GetReadablePathForLoadFromFile(
+                return Util::GetReadablePathForLoadFromFile(
                     ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
-            return ResCore::GetReadOnlyPathForLoadFromFile(path);
+            return Util::GetReadOnlyPathForLoadFromFile(path);
         case S::RESOURCE_NOT_FOUND: break;
     }
     ZLog::Log("[KeyPath]ResService->GetFilePathWithVersionForLoadFromFile: Local resource {0} not found",
@@ -522,7 +526,7 @@ void ResService::UpdateRes(std::string_view path, int version, std::string_view 
 
 bool ResService::UpdateResData(std::string_view path, int version, std::string_view md5,
                                std::span<const std::uint8_t> data) {
-    std::string dst = ResCore::GetWritablePath(path);
+    std::string dst = Util::GetWritablePath(path);
     if (dst.empty() || !FileHelperEx::WriteFile(data, dst, false)) {
         ZLog::LogError("write to file failed\t\tpath[{0}]\tdstPath[{1}]", std::string(path), dst);
         return false;
@@ -545,7 +549,7 @@ void ResService::SetClientInfo(std::string_view key, int value) {
 }
 
 int ResService::GetGlobalVersion() {
-    if (env_.isWebglRuntime) return env_.webGlobalVersion;
+    if (WebGL_Confing::IsWebglRuntime) return env_.webGlobalVersion;
     int v = GetClientInfo("local_version");
     if (v != 0) return v;
     std::string text = FileHelperEx::Instance().ReadAllTextInStreamingAsset(kVersionTxt);
@@ -602,7 +606,7 @@ const Bytes* ResService::ResLoadInfo::GetData() {
     if (!m_data) {
         const auto& env = service_->Env();
         if (env.openObb && m_status == LocalResourceStatus::READ_STREAMINGASSETS) {
-            if (env.readObbBytes && ResCore::StaysInRoot(m_name)) m_data = env.readObbBytes(m_name);
+            if (env.readObbBytes && !Checked(m_name).empty()) m_data = env.readObbBytes(m_name);
         } else {
             m_data = service_->ReadFileWithVersion(m_name, m_status);
         }

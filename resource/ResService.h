@@ -37,8 +37,6 @@ const char* LocalResourceStatusName(LocalResourceStatus status);
 // What the service needs of the client configuration and the platform, set by
 // the driver at start-up (and by tests).
 struct ResServiceEnv {
-    // The web build's runtime flag: no downloads, a fixed global version.
-    bool isWebglRuntime = false;
     // The global version on the web build (the engine version number).
     int webGlobalVersion = 137544;
     // Expansion-file mode: packaged resources come from the expansion file.
@@ -198,7 +196,7 @@ private:
     // Normalises path; empty when it would leave its root (error logged).
     static std::string Checked(std::string_view path);
     std::optional<std::map<std::string, ResInfo>> ReadVersionList(const std::string& text, const char* file);
-    std::optional<std::vector<std::string>> ReadPathList(const std::string& text);
+    std::optional<std::vector<std::string>> ReadPathList(const std::string& text, std::string* error = nullptr);
     std::string RemoteVersionFile() const;
     std::string RemainFile() const;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/log/ZLog.h"
-#include "resource/CoreBridge.h"
+#include "core/util/Util.h"
 
 namespace wc {
 
@@ -134,7 +134,7 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, b
     bool mayDelete = allowDeleteDB;
     for (int pass = 0; pass < 2; ++pass) {
         handle = nullptr;
-        std::string file = ResCore::GetWritablePath(dbFileName);
+        std::string file = Util::GetWritablePath(dbFileName);
         if (file.empty()) return false;
         sqlite3* h = nullptr;
         const char* broken = nullptr;
@@ -146,7 +146,7 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, b
                 if (ec) {
                     ZLog::LogError(
                         "[KeyPath] OpenOrCreateDB create directory error\tWritablePath[{0}]\tdbPath[{1}]\terror[{2}]",
-                        ResCore::WritableRoot(), file, ec.message());
+                        Util::m_persistent_data_path, file, ec.message());
                     return false;
                 }
             }

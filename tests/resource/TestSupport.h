@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/util/Util.h"
+#include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "resource/FileHelperEx.h"
 
@@ -74,6 +76,8 @@ protected:
         fs::create_directories(packaged_);
         engine::Application::persistentDataPath = writable_.string();
         engine::Application::streamingAssetsPath = packaged_.string();
+        wc::WebGL_Confing::IsWebglRuntime = false;  // the Android build
+        wc::Util::Initpath();
         fs::path root = packaged_;
         wc::FileHelperEx::SetPackagedReader([root, this](const std::string& asset) -> std::optional<wc::Bytes> {
             packagedReads_.push_back(asset);

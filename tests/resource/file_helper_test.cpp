@@ -3,6 +3,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "core/crypto/TextEncrypt.h"
 #include "resource/FileHelperEx.h"
 #include "tests/resource/TestSupport.h"
 
@@ -75,6 +76,22 @@ TEST_F(FileHelperTest, ContainerWithTheCiphersOffIsReturnedAsStored) {
     std::string container("\xB8\x22\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00" "abc", 15);
     Writable("c.bin", container);
     EXPECT_EQ(AsText(FileHelperEx::Instance().ReadFileByPath("/c.bin")), container);
+}
+
+TEST_F(FileHelperTest, ContainerWrittenWithTheCiphersOnReadsBackAsWritten) {
+    const std::string payload = "settings payload of 29 bytes!";
+    wc::TextEncrypt::Enabled = true;
+    bool written = FileHelperEx::WriteFile(AsBytes(payload), (writable_ / "cfg/enc.bin").string(), true);
+    std::string stored = ReadBytes(writable_ / "cfg/enc.bin");
+    std::string readBack = AsText(FileHelperEx::Instance().ReadFileByPath("/cfg/enc.bin"));
+    wc::TextEncrypt::Enabled = false;
+    ASSERT_TRUE(written);
+    ASSERT_EQ(stored.size(), 12 + payload.size());
+    EXPECT_EQ(stored.substr(0, 12), std::string("\xB8\x22\x00\x00\x00\x00\x00\x00\x1D\x00\x00\x00", 12));
+    EXPECT_NE(stored.substr(12, 28), payload.substr(0, 28)) << "whole words are enciphered";
+    EXPECT_EQ(stored.substr(12 + 28), payload.substr(28)) << "the last (length mod 4) bytes stay";
+    EXPECT_EQ(readBack, payload);
+    EXPECT_EQ(AsText(FileHelperEx::Instance().ReadFileByPath("/cfg/enc.bin")), stored) << "ciphers off: as stored";
 }
 
 TEST_F(FileHelperTest, WriteFileTrimsTheDestinationCreatesItsFolderAndReplaces) {

@@ -50,11 +50,12 @@ TEST_F(VersionLists, RemoteListWrittenByTheUpdateReadsBack) {
     EXPECT_EQ(size, 3400 + 5);
     EXPECT_EQ(out, (std::vector<std::string>{"/kept.ab", "/model/hero.ab", "/it's \"odd\".ab"}));
 
-    wc::ResServiceEnv web;
-    web.isWebglRuntime = true;
-    svc_.SetEnv(web);
-    EXPECT_FALSE(svc_.CheckIsNeedUpdate("model/hero.ab")) << "the web build never downloads";
-    EXPECT_EQ(svc_.GetGlobalVersion(), 137544);
+    wc::WebGL_Confing::IsWebglRuntime = true;
+    bool webNeedsUpdate = svc_.CheckIsNeedUpdate("model/hero.ab");
+    int webVersion = svc_.GetGlobalVersion();
+    wc::WebGL_Confing::IsWebglRuntime = false;
+    EXPECT_FALSE(webNeedsUpdate) << "the web build never downloads";
+    EXPECT_EQ(webVersion, 137544);
 }
 
 TEST_F(VersionLists, MissingRemoteEntryWarnsWithTheLevel) {
