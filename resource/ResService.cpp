@@ -316,7 +316,7 @@ void ResService::ClearList() {
 
 int ResService::GetRemoteResVersion(std::string_view path) {
     if (!remote_res_list) return 0;
-    auto it = remote_res_list->find(std::string(path));
+    auto it = remote_res_list->find(Util::NormalizePath(path));
     if (it == remote_res_list->end()) {
         ZLog::LogWarning("GetRemoteResVersion error {0} not exist in remote_res_list  resLevel:{1}", std::string(path),
                          GetLocalLevel());
@@ -327,13 +327,13 @@ int ResService::GetRemoteResVersion(std::string_view path) {
 
 std::string ResService::GetRemoteResMd5(std::string_view path) const {
     if (!remote_res_list) return {};
-    auto it = remote_res_list->find(std::string(path));
+    auto it = remote_res_list->find(Util::NormalizePath(path));
     return it == remote_res_list->end() ? std::string() : it->second.md5;
 }
 
 int ResService::GetRemoteResSize(std::string_view path) const {
     if (!remote_res_list) return 0;
-    auto it = remote_res_list->find(std::string(path));
+    auto it = remote_res_list->find(Util::NormalizePath(path));
     return it == remote_res_list->end() ? 0 : it->second.size;
 }
 

@@ -33,6 +33,7 @@ TEST_F(VersionLists, RemoteListWrittenByTheUpdateReadsBack) {
     EXPECT_EQ(svc_.GetRemoteResMd5("/ui/main.ab"), "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
     EXPECT_EQ(svc_.GetRemoteResSize("/ui/main.ab"), 1200);
     EXPECT_EQ(svc_.GetRemoteResVersion("/model/hero.ab"), 9);
+    EXPECT_EQ(svc_.GetRemoteResVersion("model//hero.ab"), 9) << "lookups are normalised like the keys";
     EXPECT_EQ(svc_.GetRemoteResVersion("/it's \"odd\".ab"), 2);
     EXPECT_EQ(svc_.GetRemoteResMd5("/missing.ab"), "");
     EXPECT_EQ(svc_.GetRemoteResSize("/missing.ab"), 0);
