@@ -3,8 +3,9 @@
 // handed out, given back by key, reset when they support it, destroyed when
 // too many sit idle. Main thread only; no lock.
 //
-// Keys are identity keys handed out once per object (PoolKeys), never
-// addresses: a key given back late can never reach a newer object.
+// Keys are identity keys handed out once per object (PoolKeys, or the
+// engine's instance ids in ComponentPool), never addresses: a key given back
+// late can never reach a newer object.
 #include <algorithm>
 #include <any>
 #include <exception>
@@ -22,7 +23,7 @@
 
 namespace wc {
 
-template <class T>
+template <class T, class Key = int>
 class ObjectPool {
 public:
     ObjectPool() {
@@ -62,12 +63,12 @@ public:
             ZLog::LogWarning("ObjectPool: {0} create instance failed!!!!!, ex = {1}", mDestType, ex.what());
             return nullptr;
         }
-        int key = PoolKeys::Next();
+        Key key = static_cast<Key>(PoolKeys::Next());
         while (mObjMap.count(key) != 0) {
             ZLog::LogWarning(
                 "ObjectPool Warning: Created two same hashCode object, this shoudn't be happen!!! type = {0}",
                 mDestType);
-            key = PoolKeys::Next();
+            key = static_cast<Key>(PoolKeys::Next());
         }
         T* raw = obj.get();
         mOwned.emplace(key, std::move(obj));
@@ -76,7 +77,7 @@ public:
     }
 
     // Disposes the object under key (when it has a Dispose) and forgets it.
-    virtual void DestroyOneObject(int key) {
+    virtual void DestroyOneObject(Key key) {
         T* obj = Forget(key);
         if (obj == nullptr) return;
         auto it = mOwned.find(key);
@@ -87,7 +88,7 @@ public:
     // An idle object (skipping keys whose object is gone), else a new one.
     virtual T* RentObject() {
         while (!mIdleKeyStack.empty()) {
-            const int key = mIdleKeyStack.back();
+            const Key key = mIdleKeyStack.back();
             mIdleKeyStack.pop_back();
             mIdleKeys.erase(key);
             if (T* obj = GetObjByKey(key)) return obj;
@@ -95,7 +96,7 @@ public:
         return CreateOneObject();
     }
 
-    virtual void GiveBackObject(int key) {
+    virtual void GiveBackObject(Key key) {
         if (mIdleKeys.count(key) != 0) {
             ZLog::LogWarning(
                 "ObjectPool GiveBackObject failed, check object had been destroyed multiply times or not. key={0}, "
@@ -112,10 +113,10 @@ public:
 
     // Destroys every object, then empties the map and the stack.
     virtual void Dispose() {
-        std::vector<int> keys;
+        std::vector<Key> keys;
         keys.reserve(mObjMap.size());
         for (const auto& [key, obj] : mObjMap) keys.push_back(key);
-        for (int key : keys) DestroyOneObject(key);
+        for (Key key : keys) DestroyOneObject(key);
         mObjMap.clear();
         mKeyOf.clear();
         mOwned.clear();
@@ -123,18 +124,19 @@ public:
         mIdleKeys.clear();
     }
 
-    void KickOutObjectFromPool(int key) { DestroyOneObject(key); }
+    void KickOutObjectFromPool(Key key) { DestroyOneObject(key); }
 
-    T* GetObjByKey(int key) const {
+    // The live object under key, idle or handed out; null when none.
+    T* GetObjByKey(Key key) const {
         auto it = mObjMap.find(key);
-        return it == mObjMap.end() ? nullptr : it->second;
+        return it == mObjMap.end() || !IsAlive(it->second) ? nullptr : it->second;
     }
 
     // The key of a pooled object (idle or handed out); 0 when the pool does
     // not hold it.
-    int KeyOf(const T* obj) const {
+    Key KeyOf(const T* obj) const {
         auto it = mKeyOf.find(obj);
-        return it == mKeyOf.end() ? 0 : it->second;
+        return it == mKeyOf.end() ? Key{} : it->second;
     }
 
     bool CanShrink() const { return IdleObjCount() > mShrinkPoint; }
@@ -143,7 +145,7 @@ public:
     // never going below the minimum total.
     void Shrink() {
         while (!mIdleKeyStack.empty() && TotalObjCount() > mMinObjCount) {
-            const int key = mIdleKeyStack.back();
+            const Key key = mIdleKeyStack.back();
             mIdleKeyStack.pop_back();
             mIdleKeys.erase(key);
             DestroyOneObject(key);
@@ -157,16 +159,18 @@ public:
 
     int TotalObjCount() const { return static_cast<int>(mObjMap.size()); }
     int IdleObjCount() const { return static_cast<int>(mIdleKeyStack.size()); }
-    bool IsIdle(int key) const { return mIdleKeys.count(key) != 0; }
+    bool IsIdle(Key key) const { return mIdleKeys.count(key) != 0; }
 
 protected:
+    // False for an object destroyed behind the pool's back (components).
+    virtual bool IsAlive(const T*) const { return true; }
     // Enters an object the derived pool created under its key.
-    void Enter(int key, T* obj) {
+    void Enter(Key key, T* obj) {
         mObjMap[key] = obj;
         mKeyOf[obj] = key;
     }
     // Removes key from the map and from the idle keys; the object or null.
-    T* Forget(int key) {
+    T* Forget(Key key) {
         auto it = mObjMap.find(key);
         if (it == mObjMap.end()) return nullptr;
         T* obj = it->second;
@@ -177,7 +181,7 @@ protected:
         }
         return obj;
     }
-    void PushIdle(int key) {
+    void PushIdle(Key key) {
         if (mIdleKeys.insert(key).second) mIdleKeyStack.push_back(key);
     }
     void ResetObject(T* obj) {
@@ -192,13 +196,13 @@ protected:
     int mMinObjCount = 0;
     int mShrinkPoint = 0;
     bool mSupportReset = false;
-    std::unordered_map<int, T*> mObjMap;
-    std::vector<int> mIdleKeyStack;
+    std::unordered_map<Key, T*> mObjMap;
+    std::vector<Key> mIdleKeyStack;
 
 private:
-    std::unordered_set<int> mIdleKeys;
-    std::unordered_map<const T*, int> mKeyOf;
-    std::unordered_map<int, std::unique_ptr<T>> mOwned;
+    std::unordered_set<Key> mIdleKeys;
+    std::unordered_map<const T*, Key> mKeyOf;
+    std::unordered_map<Key, std::unique_ptr<T>> mOwned;
 };
 
 }  // namespace wc

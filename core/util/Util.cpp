@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 
 #include "core/crypto/TextEncrypt.h"
 #include "core/log/ZLog.h"
@@ -393,7 +392,10 @@ std::string Util::GetWebResRootUrl() {
     if (WebGL_Confing::IsLocalTest) root = LocalTestRoot(root);
     ZLog::Log("m_streaming_assets_path {0} ", root);
     if (root.find("webgl_web") != std::string::npos) {
-        root = std::regex_replace(root, std::regex("webgl_web.*StreamingAssets"), "");
+        // Everything from the first "webgl_web" to the last "StreamingAssets" after it.
+        const std::size_t from = root.find("webgl_web");
+        const std::size_t last = root.rfind("StreamingAssets");
+        if (last != std::string::npos && last >= from + 9) root.erase(from, last + 15 - from);
     } else if (root.find("webgl_wx") != std::string::npos) {
         root = ReplaceAll(root, "webgl_wx/StreamingAssets", "");
     }

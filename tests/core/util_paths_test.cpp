@@ -236,6 +236,10 @@ TEST_F(UtilFixture, WebBuildRoots) {
         const char* expect;
     } cases[] = {
         {"web build folder removed", "https://h.test/game/webgl_web_2/v1/StreamingAssets", false, "https://h.test/game/"},
+        {"greedy: up to the last StreamingAssets", "https://h.test/webgl_web/a/StreamingAssets/b/StreamingAssets",
+         false, "https://h.test/"},
+        {"no StreamingAssets after it: unchanged", "https://h.test/StreamingAssets/webgl_web", false,
+         "https://h.test/StreamingAssets/webgl_web"},
         {"mini-game folder removed", "https://h.test/g/webgl_wx/StreamingAssets/", false, "https://h.test/g//"},
         {"local test: release becomes resource", "http://127.0.0.1/Release/StreamingAssets", true,
          "http://127.0.0.1/Resource/StreamingAssets"},
