@@ -259,6 +259,49 @@ TEST_F(SourceDecision, ServiceRunsWithoutAnUpdateDatabaseThatCannotBeRebuilt) {
     EXPECT_EQ(svc_.GetLocalInfoDBResVersion("/a.ab"), 0);
 }
 
+TEST_F(SourceDecision, BrokenDataDatabaseStaysClosedAndUntouched) {
+    const auto file = writable_ / svc_.GetDataDBPath();
+    restest::WriteBytes(file, "downloaded garbage downloaded garbage downloaded garbage downloaded garbage");
+    MakeLocalList({{"/a.ab", 2}});
+    LogCapture log;
+    svc_.Reset();
+    EXPECT_FALSE(svc_.DataNetDbOpen());
+    EXPECT_TRUE(svc_.InfoDbOpen());
+    EXPECT_EQ(svc_.GetLocalResourceStatus("/a.ab"), S::READ_STREAMINGASSETS);
+    EXPECT_TRUE(log.Has("OpenDataNetDB open data db error")) << log.Text();
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".broken")) << "a read-only file is never moved aside";
+}
+
+// A queue that records how the service drives it.
+class RecordingQueue : public wc::ResDownloadQueue {
+public:
+    explicit RecordingQueue(std::vector<std::string>& calls) : calls_(calls) {}
+    void Start() override { calls_.push_back("Start"); }
+    void Update(float dt) override { calls_.push_back("Update " + std::to_string(static_cast<int>(dt * 1000))); }
+    void StopDownloadOrWriteFile() override { calls_.push_back("Stop"); }
+    void OnDestroy() override { calls_.push_back("OnDestroy"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+TEST_F(SourceDecision, TheServiceDrivesItsDownloadQueueAndClosesOnQuit) {
+    svc_.Reset();
+    svc_.Update(0.016f);  // the do-nothing queue
+    std::vector<std::string> calls;
+    svc_.SetDownloadQueue(std::make_unique<RecordingQueue>(calls));
+    svc_.Start();
+    svc_.Update(0.016f);
+    svc_.OnDestroy();
+    EXPECT_EQ(calls, (std::vector<std::string>{"Start", "Update 16", "OnDestroy"}));
+    EXPECT_FALSE(svc_.InfoDbOpen());
+    EXPECT_EQ(svc_.GetLocalLevel(), 0);
+    svc_.SetDownloadQueue(nullptr);
+    svc_.Update(0.016f);
+    EXPECT_EQ(calls.size(), 3u);
+}
+
 class ClientRecords : public restest::ResServiceTest {};
 
 TEST_F(ClientRecords, NamedAccessorsReadWhatWasWritten) {
