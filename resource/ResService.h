@@ -1,0 +1,215 @@
+#pragma once
+// The resource version service: for each relative resource path it decides
+// which local source holds the newest copy (the writable folder, the
+// downloaded data database, the package data database or the packaged files)
+// and returns the bytes or a full path. It keeps the local and remote version
+// lists, the client records of the update database, and owns the download
+// queue.
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "resource/FileHelperEx.h"
+#include "resource/ResDownloadQueue.h"
+#include "resource/SQLTools.h"
+
+namespace wc {
+
+enum class LocalResourceStatus : std::int32_t {
+    READ_STREAMINGASSETS = 0,
+    READ_PERSISTENTDATA = 1,
+    READ_DATABASE_FROM_NET = 2,
+    READ_DATABASE_FROM_PACKAGE = 3,
+    RESOURCE_NOT_FOUND = 4,
+};
+
+const char* LocalResourceStatusName(LocalResourceStatus status);
+
+// What the service needs of the client configuration and the platform, set by
+// the driver at start-up (and by tests).
+struct ResServiceEnv {
+    // The global version on the web build (the engine version number).
+    int webGlobalVersion = 137544;
+    // Expansion-file mode: packaged resources come from the expansion file.
+    bool openObb = false;
+    // Reads a file of the expansion file by relative path.
+    std::function<std::optional<Bytes>(const std::string&)> readObbBytes;
+};
+
+class ResService {
+public:
+    struct ResInfo {
+        int size = 0;
+        int version = 0;
+        std::string md5;
+        // False when the entry's version could not be read from the list.
+        bool readable = true;
+    };
+
+    // Answer of GetResLoadInfo, owned by its caller.
+    class ResLoadInfo {
+    public:
+        ResLoadInfo(ResService& service, std::string name, LocalResourceStatus status)
+            : m_name(std::move(name)), m_status(status), service_(&service) {}
+        bool Exist() const { return m_status != LocalResourceStatus::RESOURCE_NOT_FOUND; }
+        bool CanLoadWithPath() const;
+        // The full path to load from; empty when the resource is missing or
+        // held in a database.
+        std::string GetPathForLoadfromfile();
+        // The bytes; null when the resource is missing or unreadable.
+        const Bytes* GetData();
+        std::string ToString() const;
+
+        std::string m_name;
+        LocalResourceStatus m_status;
+        std::optional<std::string> m_path_for_loadfromfile;
+        std::optional<Bytes> m_data;
+
+    private:
+        ResService* service_;
+    };
+
+    // The update database, the downloaded data database, file and list names.
+    static constexpr const char* kInfoDbName = "pack/rawpack/update_res.zwdb";
+    static constexpr const char* kLocalResJson = "pack/rawpack/local_res.json";
+    static constexpr const char* kVersionTxt = "version/version.txt";
+    static constexpr const char* BundlePathHeader = "/assetbundle/android/";
+
+    ResService();
+    ~ResService();
+    ResService(const ResService&) = delete;
+    ResService& operator=(const ResService&) = delete;
+
+    static ResService& GetInstance();
+
+    void SetEnv(ResServiceEnv env) { env_ = std::move(env); }
+    const ResServiceEnv& Env() const { return env_; }
+    // Installs the download queue (the do-nothing queue when null).
+    void SetDownloadQueue(std::unique_ptr<ResDownloadQueue> queue);
+    ResDownloadQueue& DownloadQueue() { return *queue_; }
+
+    // Life cycle and lists.
+    void Reset();
+    void CloseAllDB();
+    void OpenDataNetDB();
+    void CloseDataNetDB();
+    void OpenDataPackageDB() {}
+    std::string GetDataDBPath() const;
+    bool VerifyDataDB();
+    void InitLocalVersionJson();
+    void ReloadRemoteVersionJson();
+    void ReloadRemainFileJson();
+    void OnUpdateFinish();
+    void ClearList();
+    void ClearResourceStatusCache() {}
+    void Start() { queue_->Start(); }
+    void Update(float deltaTime) { queue_->Update(deltaTime); }
+    void OnDestroy();
+    // The silent download's priority list; nothing when it cannot be read.
+    std::optional<std::vector<std::string>> ReadResPriorityList();
+
+    bool InfoDbOpen() const { return m_info_db.handle != nullptr; }
+    bool DataNetDbOpen() const { return m_data_db_from_net.handle != nullptr; }
+
+    // Versions and decisions.
+    int GetRemoteResVersion(std::string_view path);
+    std::string GetRemoteResMd5(std::string_view path) const;
+    int GetRemoteResSize(std::string_view path) const;
+    int GetLocalResVersion(std::string_view path);
+    int GetLocalInfoDBResVersion(std::string_view path);
+    int GetLocalNetDBResVersion(std::string_view path);
+    int GetLocalPackageDBResVersion(std::string_view path);
+    int GetLocalJsonResVersion(std::string_view path);
+    bool CheckIsNeedUpdate(std::string_view file);
+    bool CheckIsNeedUpdate(std::string_view file, int remoteVersion);
+    int BatchEnsureFileList(const std::vector<std::string>& filelist, std::vector<std::string>& output);
+    LocalResourceStatus GetLocalResourceStatus(std::string_view path);
+    ResLoadInfo GetResLoadInfo(std::string_view path);
+
+    // Reads and paths. A null answer is nothing / the empty text.
+    std::optional<Bytes> ReadFileWithVersion(std::string_view path);
+    std::optional<Bytes> ReadFileWithVersion(std::string_view path, LocalResourceStatus status);
+    std::string GetFilePathWithVersion(std::string_view path);
+    std::string GetFilePathWithVersion(std::string_view path, LocalResourceStatus status);
+    std::string GetFilePathWithVersionForLoadFromFile(std::string_view path, LocalResourceStatus status);
+    std::optional<Bytes> GetDataFromNetDB(std::string_view path);
+    std::optional<Bytes> GetDataFromPackageDB(std::string_view path);
+    // Records a file written to the writable folder. Any thread.
+    void UpdateRes(std::string_view path, int version, std::string_view md5);
+    // Writes data to the writable copy of path and records it. Any thread.
+    bool UpdateResData(std::string_view path, int version, std::string_view md5, std::span<const std::uint8_t> data);
+
+    // Client records.
+    int GetClientInfo(std::string_view key);
+    void SetClientInfo(std::string_view key, int value);
+    int GetGlobalVersion();
+    void SetGlobalVersion(int v) { SetClientInfo("local_version", v); }
+    int GetOriginVersion() { return GetClientInfo("origin_version"); }
+    void SetOriginVersion(int v) { SetClientInfo("origin_version", v); }
+    int GetTempVersion();
+    void SetTempVersion(int v);
+    int getInstallNumber() { return GetClientInfo("installed_number"); }
+    void SetInstallNumber(int v);
+    int GetOriginLevel() { return GetClientInfo("origin_level"); }
+    void SetOriginLevel(int v) { SetClientInfo("origin_level", v); }
+    int GetLocalLevel() { return GetClientInfo("local_level"); }
+    void SetLocalLevel(int v) { SetClientInfo("local_level", v); }
+    bool CheckFirstEnterGame() { return GetClientInfo("first_game") == 0; }
+    void SetFirstEnterGameFlag(bool flag) { SetClientInfo("first_game", flag ? 0 : 1); }
+    bool NeverDownloadSqlite() { return GetClientInfo("never_download_sqlite") == 1; }
+    // Level 40 is the full package.
+    bool IsFullPackage() { return GetLocalLevel() == 40; }
+
+    // Lists, read by the download queue and the hot update.
+    const std::optional<std::unordered_map<std::string, ResInfo>>& LocalResList() const { return local_res_list; }
+    const std::optional<std::map<std::string, ResInfo>>& RemoteResList() const { return remote_res_list; }
+
+    int ResDownloadTimeoutSecond = 120;
+    std::optional<std::vector<std::string>> remainFileList;
+    bool ignoreRemainJson = false;
+    bool BResReadOutSide = false;
+    bool BOpenDatabaseWithSyncOff = false;
+    bool BCheckMd5 = false;
+
+private:
+    // A database handle with the statements the service reuses on it.
+    struct VersionDb {
+        DbHandle handle = nullptr;
+        std::unique_ptr<PreparedQuery> selVersion, selData, selInfo, setInfo, setFile;
+        void PrepareStatements(bool writable);
+        void Close();
+    };
+
+    int ReadVersion(VersionDb& db, const std::string& normalized);
+    std::optional<Bytes> ReadData(VersionDb& db, const std::string& normalized);
+    int ReadInfo(VersionDb& db, std::string_view key);
+    int JsonVersion(const std::string& normalized);
+    // Normalises path; empty when it would leave its root (error logged).
+    static std::string Checked(std::string_view path);
+    std::optional<std::map<std::string, ResInfo>> ReadVersionList(const std::string& text, const char* file);
+    std::optional<std::vector<std::string>> ReadPathList(const std::string& text, std::string* error = nullptr);
+    std::string RemoteVersionFile() const;
+    std::string RemainFile() const;
+
+    ResServiceEnv env_;
+    std::unique_ptr<ResDownloadQueue> queue_;
+    // Guards opening and closing against worker threads that write records.
+    mutable std::shared_mutex dbLock_;
+    VersionDb m_info_db;
+    VersionDb m_data_db_from_net;
+    VersionDb m_data_db_from_package;
+    std::optional<std::unordered_map<std::string, ResInfo>> local_res_list;
+    std::optional<std::map<std::string, ResInfo>> remote_res_list;
+    int m_temp_version = INT_MIN;
+};
+
+}  // namespace wc

@@ -1,0 +1,379 @@
+#include "resource/SQLTools.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+
+namespace wc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& HookLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<bool(DbHandle)>& CheckHook() {
+    static std::function<bool(DbHandle)> f;
+    return f;
+}
+
+const char* ResultCodeName(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_OK: return "SQLITE_OK";
+        case SQLITE_ERROR: return "SQLITE_ERROR";
+        case SQLITE_INTERNAL: return "SQLITE_INTERNAL";
+        case SQLITE_PERM: return "SQLITE_PERM";
+        case SQLITE_ABORT: return "SQLITE_ABORT";
+        case SQLITE_BUSY: return "SQLITE_BUSY";
+        case SQLITE_LOCKED: return "SQLITE_LOCKED";
+        case SQLITE_NOMEM: return "SQLITE_NOMEM";
+        case SQLITE_READONLY: return "SQLITE_READONLY";
+        case SQLITE_INTERRUPT: return "SQLITE_INTERRUPT";
+        case SQLITE_IOERR: return "SQLITE_IOERR";
+        case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
+        case SQLITE_NOTFOUND: return "SQLITE_NOTFOUND";
+        case SQLITE_FULL: return "SQLITE_FULL";
+        case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
+        case SQLITE_PROTOCOL: return "SQLITE_PROTOCOL";
+        case SQLITE_EMPTY: return "SQLITE_EMPTY";
+        case SQLITE_SCHEMA: return "SQLITE_SCHEMA";
+        case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
+        case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
+        case SQLITE_MISMATCH: return "SQLITE_MISMATCH";
+        case SQLITE_MISUSE: return "SQLITE_MISUSE";
+        case SQLITE_NOLFS: return "SQLITE_NOLFS";
+        case SQLITE_AUTH: return "SQLITE_AUTH";
+        case SQLITE_FORMAT: return "SQLITE_FORMAT";
+        case SQLITE_RANGE: return "SQLITE_RANGE";
+        case SQLITE_NOTADB: return "SQLITE_NOTADB";
+        default: return "SQLITE_UNKNOWN";
+    }
+}
+
+int BindParams(sqlite3_stmt* stmt, std::span<const SqlParam> params) {
+    int index = 1;
+    for (const auto& p : params) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(p)) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else if (auto* s = std::get_if<std::string_view>(&p)) {
+            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (auto* i = std::get_if<std::int64_t>(&p)) {
+            rc = sqlite3_bind_int64(stmt, index, *i);
+        } else if (auto* b = std::get_if<std::span<const std::uint8_t>>(&p)) {
+            if (b->empty())
+                rc = sqlite3_bind_zeroblob(stmt, index, 0);
+            else
+                rc = sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return rc;
+        ++index;
+    }
+    return SQLITE_OK;
+}
+
+DbValue ReadColumn(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: return static_cast<std::int32_t>(sqlite3_column_int(stmt, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+        case SQLITE_TEXT: {
+            auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+            int n = sqlite3_column_bytes(stmt, i);
+            return std::vector<std::uint8_t>(b, b + (b ? n : 0));
+        }
+        default: return std::monostate{};
+    }
+}
+
+void CloseRaw(sqlite3*& h) {
+    if (h == nullptr) return;
+    int rc = sqlite3_close_v2(h);
+    if (rc != SQLITE_OK) ZLog::LogWarning("close database file error: ({0})", ResultCodeName(rc));
+    h = nullptr;
+}
+
+// The journal files of a database belong to it: left beside a new file of
+// the same name they would be replayed into it.
+void RemoveSidecars(const std::string& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        fs::remove(file + suffix, ec);
+    }
+}
+
+}  // namespace
+
+const DbValue& DataRow::operator[](const std::string& column) const {
+    static const DbValue kNull;
+    auto it = values.find(column);
+    return it == values.end() ? kNull : it->second;
+}
+
+bool DataTable::AddRow(std::vector<DbValue> row) {
+    if (row.size() != Columns.size()) {
+        ZLog::LogError("The number of values in the row must match the number of column");
+        return false;
+    }
+    DataRow r;
+    for (size_t i = 0; i < row.size(); ++i) r.values[Columns[i]] = std::move(row[i]);
+    Rows.push_back(std::move(r));
+    return true;
+}
+
+bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB) {
+    bool mayDelete = allowDeleteDB;
+    for (int pass = 0; pass < 2; ++pass) {
+        handle = nullptr;
+        std::string file = Util::GetWritablePath(dbFileName);
+        if (file.empty()) return false;
+        sqlite3* h = nullptr;
+        const char* broken = nullptr;
+        std::error_code ec;
+        if (!fs::exists(file, ec)) {
+            fs::path parent = fs::path(file).parent_path();
+            if (!parent.empty() && !fs::is_directory(parent, ec)) {
+                fs::create_directories(parent, ec);
+                if (ec) {
+                    ZLog::LogError(
+                        "[KeyPath] OpenOrCreateDB create directory error\tWritablePath[{0}]\tdbPath[{1}]\terror[{2}]",
+                        Util::m_persistent_data_path, file, ec.message());
+                    return false;
+                }
+            }
+            if (sqlite3_open_v2(file.c_str(), &h, kOpenCreateFlags, nullptr) != SQLITE_OK) {
+                ZLog::LogError("create database error.\tdbPath[{0}]", file);
+                CloseRaw(h);
+                return false;
+            }
+            if (CreateBasicDbInfo(h) != SQLITE_OK) {
+                ZLog::LogError("Create Table for database {0} error ({1})", dbFileName, GetErrmsg(h));
+                CloseRaw(h);
+                return false;
+            }
+            if (DBIntegrityCheck(h)) {
+                handle = h;
+                return true;
+            }
+            broken = "database open success but not valid.\tdbPath[{0}]";
+        } else if (sqlite3_open_v2(file.c_str(), &h, kOpenWriteFlags, nullptr) != SQLITE_OK) {
+            broken = "database open error.\tdbPath[{0}]";
+        } else if (DBIntegrityCheck(h)) {
+            handle = h;
+            return true;
+        } else {
+            broken = "database open success but not valid.\tdbPath[{0}]";
+        }
+
+        ZLog::LogError(broken, file);
+        CloseRaw(h);
+        if (!mayDelete) return false;
+        mayDelete = false;
+        ZLog::Log("backup the broken database and try create one.");
+        std::string backup = file + ".broken";
+        if (fs::exists(backup, ec)) {
+            ZLog::Log("backup database already exist, delete it first.\tbackupDBPath[{0}]", backup);
+            fs::remove_all(backup, ec);
+        }
+        ec.clear();
+        fs::rename(file, backup, ec);
+        if (ec) {
+            ZLog::LogError("backup database failed,try delete it.\terror[{0}]", ec.message());
+            std::error_code ec2;
+            if (fs::exists(file, ec2)) {
+                fs::remove(file, ec2);
+                if (ec2) {
+                    ZLog::LogError("delete database failed.\terror[{0}]", ec2.message());
+                    return false;
+                }
+            }
+        }
+        RemoveSidecars(file);
+    }
+    return false;
+}
+
+bool SQLTools::OpenDB(DbHandle& handle, const std::string& dbPath) {
+    handle = nullptr;
+    std::error_code ec;
+    if (dbPath.empty() || !fs::exists(dbPath, ec)) {
+        ZLog::LogWarning("database not exist.\tdbPath[{0}]", dbPath);
+        return false;
+    }
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &h, kOpenReadOnlyFlags, nullptr) != SQLITE_OK) {
+        ZLog::LogError("database exist but open error.\tdbPath[{0}]", dbPath);
+        CloseRaw(h);
+        return false;
+    }
+    if (!DBIntegrityCheck(h)) {
+        ZLog::LogError("database open success but not valid.\tdbPath[{0}]", dbPath);
+        CloseRaw(h);
+        return false;
+    }
+    handle = h;
+    return true;
+}
+
+void SQLTools::CloseDB(DbHandle& handle) { CloseRaw(handle); }
+
+bool SQLTools::DBIntegrityCheck(DbHandle handle) {
+    {
+        std::lock_guard<std::mutex> g(HookLock());
+        if (CheckHook()) return CheckHook()(handle);
+    }
+    auto table = ExecuteQuery(handle, "PRAGMA integrity_check;");
+    if (!table || table->Rows.empty()) return false;
+    auto* text = std::get_if<std::string>(&table->Rows[0]["integrity_check"]);
+    return text != nullptr && *text == "ok";
+}
+
+void SQLTools::SetIntegrityCheckForTests(std::function<bool(DbHandle)> check) {
+    std::lock_guard<std::mutex> g(HookLock());
+    CheckHook() = std::move(check);
+}
+
+int SQLTools::CreateBasicDbInfo(DbHandle handle) { return ExecuteQueryNoResult(handle, kBasicDbSchema); }
+
+int SQLTools::ExecuteQueryNoResult(DbHandle handle, const std::string& sql) {
+    if (handle == nullptr) return SQLITE_MISUSE;
+    return sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+sqlite3_stmt* SQLTools::Prepare(DbHandle handle, std::string_view query) {
+    if (handle == nullptr) return nullptr;
+    if (query.empty()) ZLog::LogWarning("SqliteTool query  is nil");
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, query.data(), static_cast<int>(query.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        ZLog::LogWarning(GetErrmsg(handle));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+std::optional<DataTable> SQLTools::ExecuteQuery(DbHandle handle, std::string_view query,
+                                                std::span<const SqlParam> params) {
+    if (handle == nullptr) return std::nullopt;
+    if (query.empty()) {
+        ZLog::LogWarning("SqliteTool query  is nil");
+        return DataTable{};
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, query.data(), static_cast<int>(query.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        ZLog::LogWarning(GetErrmsg(handle));
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    DataTable table;
+    if (stmt == nullptr) return table;  // only white space or comments
+    if (BindParams(stmt, params) != SQLITE_OK) {
+        ZLog::LogWarning(GetErrmsg(handle));
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) {
+        const char* name = sqlite3_column_name(stmt, i);
+        table.Columns.emplace_back(name ? name : "");
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::vector<DbValue> row;
+        row.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) row.push_back(ReadColumn(stmt, i));
+        table.AddRow(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return table;
+}
+
+std::string SQLTools::GetErrmsg(DbHandle handle) {
+    if (handle == nullptr) return sqlite3_errstr(SQLITE_MISUSE);
+    const char* m = sqlite3_errmsg(handle);
+    return m ? m : "";
+}
+
+void SQLTools::SetDBSyncModeOff(DbHandle handle) {
+    if (handle == nullptr) return;
+    auto table = ExecuteQuery(handle, "PRAGMA synchronous;");
+    if (!table || table->Rows.empty()) return;
+    auto* mode = std::get_if<std::int32_t>(&table->Rows[0]["synchronous"]);
+    if (mode != nullptr && *mode == 0) return;
+    ExecuteQueryNoResult(handle, "PRAGMA synchronous=OFF;");
+    ExecuteQueryNoResult(handle, "PRAGMA journal_mode=WAL;");
+}
+
+PreparedQuery::PreparedQuery(DbHandle handle, std::string_view query) {
+    if (handle == nullptr) return;
+    int rc = sqlite3_prepare_v3(handle, query.data(), static_cast<int>(query.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        ZLog::LogWarning(SQLTools::GetErrmsg(handle));
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+PreparedQuery::~PreparedQuery() { Finalize(); }
+
+void PreparedQuery::Finalize() {
+    std::lock_guard<std::mutex> g(lock_);
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+}
+
+bool PreparedQuery::BindAll(std::span<const SqlParam> params) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (BindParams(stmt_, params) != SQLITE_OK) {
+        ZLog::LogWarning(SQLTools::GetErrmsg(sqlite3_db_handle(stmt_)));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::int32_t> PreparedQuery::QueryInt(std::span<const SqlParam> params) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (stmt_ == nullptr || !BindAll(params)) return std::nullopt;
+    std::optional<std::int32_t> out;
+    if (sqlite3_step(stmt_) == SQLITE_ROW) out = sqlite3_column_int(stmt_, 0);
+    sqlite3_reset(stmt_);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> PreparedQuery::QueryBlob(std::span<const SqlParam> params) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (stmt_ == nullptr || !BindAll(params)) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> out;
+    if (sqlite3_step(stmt_) == SQLITE_ROW && sqlite3_column_type(stmt_, 0) != SQLITE_NULL) {
+        auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, 0));
+        int n = sqlite3_column_bytes(stmt_, 0);
+        out.emplace(b, b + (b ? n : 0));
+    }
+    sqlite3_reset(stmt_);
+    return out;
+}
+
+int PreparedQuery::Execute(std::span<const SqlParam> params) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (stmt_ == nullptr) return SQLITE_MISUSE;
+    if (!BindAll(params)) return SQLITE_RANGE;
+    int rc;
+    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt_);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace wc

@@ -1,0 +1,111 @@
+#pragma once
+// The static layer over SQLite through which every statement of the client
+// goes: open, check, create and close database files, and run a query with
+// bound parameters into a small in-memory result table.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wc {
+
+// An open database, or null when closed.
+using DbHandle = sqlite3*;
+
+// Open flags: read-write, create, full mutex (serialised), shared cache.
+inline constexpr int kOpenCreateFlags = 0x30006;
+// Read-write, full mutex, shared cache.
+inline constexpr int kOpenWriteFlags = 0x30002;
+// Read-only, full mutex, shared cache.
+inline constexpr int kOpenReadOnlyFlags = 0x30001;
+
+// The tables a database created by the client holds.
+inline constexpr const char* kBasicDbSchema =
+    "CREATE TABLE update_file_info(path char(256),md5 char(32),version integer,data blob,data_len integer,"
+    "PRIMARY KEY (path));CREATE TABLE client_info(info_type char(256),info_value integer,PRIMARY KEY (info_type))";
+
+// A column value by SQLite type: null, Integer (read as 32 bits), Float, Text, Blob.
+using DbValue = std::variant<std::monostate, std::int32_t, double, std::string, std::vector<std::uint8_t>>;
+
+// A bound statement parameter: text, integer, blob or null.
+using SqlParam = std::variant<std::monostate, std::string_view, std::int64_t, std::span<const std::uint8_t>>;
+
+class DataRow {
+public:
+    // The value of a column; null when the row lacks it.
+    const DbValue& operator[](const std::string& column) const;
+    std::map<std::string, DbValue, std::less<>> values;
+};
+
+class DataTable {
+public:
+    std::vector<std::string> Columns;
+    std::vector<DataRow> Rows;
+    // Appends a row of one value per column; a row of another length is
+    // refused with an error line and false.
+    bool AddRow(std::vector<DbValue> values);
+    const DataRow& operator[](size_t row) const { return Rows[row]; }
+};
+
+class SQLTools {
+public:
+    // Opens or creates the file below the writable folder and checks it; a
+    // broken file is moved to ".broken" and rebuilt when allowDeleteDB.
+    static bool OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB);
+    // Opens an existing file (full path) read-only and checks it.
+    static bool OpenDB(DbHandle& handle, const std::string& dbPath);
+    // Closes and nulls the handle; the null handle is left alone.
+    static void CloseDB(DbHandle& handle);
+    static bool DBIntegrityCheck(DbHandle handle);
+    static int CreateBasicDbInfo(DbHandle handle);
+    static int ExecuteQueryNoResult(DbHandle handle, const std::string& sql);
+    // Prepares query, binds params in order and reads every row; nothing with
+    // the null handle or when the query does not prepare.
+    static std::optional<DataTable> ExecuteQuery(DbHandle handle, std::string_view query,
+                                                 std::span<const SqlParam> params = {});
+    // Prepares query; null on failure (the error message is logged).
+    static sqlite3_stmt* Prepare(DbHandle handle, std::string_view query);
+    static std::string GetErrmsg(DbHandle handle);
+    static void SetDBSyncModeOff(DbHandle handle);
+
+    // Test seam: replaces the integrity check (an empty function restores it).
+    static void SetIntegrityCheckForTests(std::function<bool(DbHandle)> check);
+};
+
+// One prepared statement kept for repeated use on one handle. Its uses are
+// serialised by its own lock, so worker threads may share it.
+class PreparedQuery {
+public:
+    PreparedQuery() = default;
+    PreparedQuery(DbHandle handle, std::string_view query);
+    ~PreparedQuery();
+    PreparedQuery(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(const PreparedQuery&) = delete;
+
+    bool Valid() const { return stmt_ != nullptr; }
+    // The first column of the first row as a 32-bit integer; nothing when
+    // there is no row (or the statement is not valid).
+    std::optional<std::int32_t> QueryInt(std::span<const SqlParam> params);
+    // The first column of the first row as bytes; nothing when there is no
+    // row or the value is null.
+    std::optional<std::vector<std::uint8_t>> QueryBlob(std::span<const SqlParam> params);
+    // Runs the statement to its end; the SQLite result code (0 success).
+    int Execute(std::span<const SqlParam> params);
+    void Finalize();
+
+private:
+    bool BindAll(std::span<const SqlParam> params);
+    std::mutex lock_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace wc

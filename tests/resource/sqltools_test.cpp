@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "resource/SQLTools.h"
+#include "tests/resource/TestSupport.h"
+
+namespace {
+
+using restest::LogCapture;
+using restest::ReadBytes;
+using wc::DataTable;
+using wc::DbHandle;
+using wc::SqlParam;
+using wc::SQLTools;
+namespace fs = std::filesystem;
+
+constexpr const char* kDb = "pack/rawpack/update_res.zwdb";
+
+class SQLToolsTest : public restest::RootsTest {
+protected:
+    void TearDown() override {
+        SQLTools::CloseDB(db_);
+        SQLTools::SetIntegrityCheckForTests({});
+        RootsTest::TearDown();
+    }
+    fs::path DbFile() const { return writable_ / kDb; }
+    bool HasTable(DbHandle h, const std::string& name) {
+        SqlParam p[] = {std::string_view(name)};
+        auto t = SQLTools::ExecuteQuery(h, "SELECT name FROM sqlite_master WHERE type='table' AND name=?", p);
+        return t && t->Rows.size() == 1;
+    }
+    DbHandle db_ = nullptr;
+};
+
+TEST_F(SQLToolsTest, MissingFileIsCreatedWithBothTables) {
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    ASSERT_NE(db_, nullptr);
+    EXPECT_TRUE(fs::exists(DbFile()));
+    EXPECT_TRUE(HasTable(db_, "update_file_info"));
+    EXPECT_TRUE(HasTable(db_, "client_info"));
+    EXPECT_FALSE(fs::exists(DbFile().string() + ".broken"));
+
+    SQLTools::CloseDB(db_);
+    EXPECT_EQ(db_, nullptr);
+    SQLTools::CloseDB(db_);  // the null handle: nothing
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, false)) << "an existing good file opens";
+}
+
+TEST_F(SQLToolsTest, GarbageFileIsMovedAsideAndRebuilt) {
+    restest::WriteBytes(DbFile(), "this is not a database, just some words long enough to fill a header......");
+    restest::WriteBytes(DbFile().string() + ".broken", "an older backup");
+    LogCapture log;
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    const std::string file = DbFile().string();
+    EXPECT_TRUE(log.Has("database open success but not valid.\tdbPath[" + file + "]")) << log.Text();
+    EXPECT_TRUE(log.Has("backup the broken database and try create one.")) << log.Text();
+    EXPECT_TRUE(log.Has("backup database already exist, delete it first.\tbackupDBPath[" + file + ".broken]"))
+        << log.Text();
+    EXPECT_EQ(ReadBytes(file + ".broken").substr(0, 16), "this is not a da") << "the older backup is replaced";
+    EXPECT_TRUE(HasTable(db_, "update_file_info"));
+    EXPECT_TRUE(HasTable(db_, "client_info"));
+    SqlParam p[] = {std::string_view("local_version")};
+    auto t = SQLTools::ExecuteQuery(db_, "SELECT info_value FROM client_info WHERE info_type=?", p);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->Rows.empty()) << "a rebuilt database starts empty";
+}
+
+TEST_F(SQLToolsTest, StaleJournalOfTheBrokenFileIsNotReplayedIntoTheNewOne) {
+    restest::WriteBytes(DbFile(), std::string(4096, 'g'));
+    restest::WriteBytes(DbFile().string() + "-journal", std::string(4096, 'j'));
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    EXPECT_FALSE(fs::exists(DbFile().string() + "-journal"));
+    EXPECT_TRUE(SQLTools::DBIntegrityCheck(db_));
+}
+
+TEST_F(SQLToolsTest, RebuiltDatabaseThatFailsAgainIsGivenUpWithoutASecondBackup) {
+    restest::WriteBytes(DbFile(), "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
+    int checks = 0;
+    SQLTools::SetIntegrityCheckForTests([&](DbHandle) {
+        ++checks;
+        return false;
+    });
+    LogCapture log;
+    EXPECT_FALSE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    EXPECT_EQ(db_, nullptr);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(log.Count("backup the broken database and try create one."), 1u) << log.Text();
+    EXPECT_EQ(log.Count("database open success but not valid."), 2u) << log.Text();
+    EXPECT_EQ(ReadBytes(DbFile().string() + ".broken").substr(0, 7), "garbage") << "the first backup stays";
+    EXPECT_FALSE(fs::exists(DbFile().string() + ".broken.broken"));
+}
+
+TEST_F(SQLToolsTest, BrokenFileWithoutPermissionToDeleteStaysWhereItIs) {
+    restest::WriteBytes(DbFile(), "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
+    LogCapture log;
+    EXPECT_FALSE(SQLTools::OpenOrCreateDB(db_, kDb, false));
+    EXPECT_EQ(db_, nullptr);
+    EXPECT_FALSE(log.Has("backup the broken database"));
+    EXPECT_FALSE(fs::exists(DbFile().string() + ".broken"));
+    EXPECT_EQ(ReadBytes(DbFile()).substr(0, 7), "garbage");
+}
+
+TEST_F(SQLToolsTest, OpenDBReadOnlyNeverCreatesNorMovesAFile) {
+    fs::path missing = writable_ / "pack/dbpack/none.zwdb";
+    {
+        LogCapture log;
+        EXPECT_FALSE(SQLTools::OpenDB(db_, missing.string()));
+        EXPECT_TRUE(log.Has("database not exist.\tdbPath[" + missing.string() + "]")) << log.Text();
+    }
+    EXPECT_FALSE(fs::exists(missing));
+
+    fs::path garbage = writable_ / "pack/dbpack/bad.zwdb";
+    restest::WriteBytes(garbage, "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
+    {
+        LogCapture log;
+        EXPECT_FALSE(SQLTools::OpenDB(db_, garbage.string()));
+        EXPECT_TRUE(log.Has("database open success but not valid.\tdbPath[" + garbage.string() + "]")) << log.Text();
+    }
+    EXPECT_EQ(db_, nullptr);
+    EXPECT_TRUE(fs::exists(garbage));
+    EXPECT_FALSE(fs::exists(garbage.string() + ".broken"));
+
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, "pack/dbpack/good.zwdb", false));
+    SQLTools::CloseDB(db_);
+    ASSERT_TRUE(SQLTools::OpenDB(db_, (writable_ / "pack/dbpack/good.zwdb").string()));
+    EXPECT_NE(SQLTools::ExecuteQueryNoResult(db_, "INSERT INTO client_info VALUES('a',1)"), 0) << "read-only";
+}
+
+TEST_F(SQLToolsTest, QueriesOnTheNullHandleGiveNothing) {
+    EXPECT_FALSE(SQLTools::ExecuteQuery(nullptr, "SELECT 1"));
+    EXPECT_EQ(SQLTools::Prepare(nullptr, "SELECT 1"), nullptr);
+    EXPECT_NE(SQLTools::ExecuteQueryNoResult(nullptr, "SELECT 1"), 0);
+    EXPECT_FALSE(SQLTools::DBIntegrityCheck(nullptr));
+    wc::PreparedQuery q(nullptr, "SELECT 1");
+    EXPECT_FALSE(q.Valid());
+    EXPECT_FALSE(q.QueryInt({}));
+}
+
+TEST_F(SQLToolsTest, ValuesComeBackByColumnType) {
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    const std::uint8_t blob[] = {0, 1, 2, 255};
+    SqlParam p[] = {std::int64_t{(1LL << 32) + 5}, std::string_view("na\xC3\xAFve"), std::span<const std::uint8_t>(blob),
+                    std::monostate{}};
+    auto t = SQLTools::ExecuteQuery(db_, "SELECT ? AS i, 2.5 AS f, ? AS t, ? AS b, ? AS n", p);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->Columns, (std::vector<std::string>{"i", "f", "t", "b", "n"}));
+    ASSERT_EQ(t->Rows.size(), 1u);
+    const auto& row = (*t)[0];
+    EXPECT_EQ(std::get<std::int32_t>(row["i"]), 5) << "integers read as 32 bits";
+    EXPECT_EQ(std::get<double>(row["f"]), 2.5);
+    EXPECT_EQ(std::get<std::string>(row["t"]), "na\xC3\xAFve");
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(row["b"]), (std::vector<std::uint8_t>{0, 1, 2, 255}));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(row["n"]));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(row["no such column"]));
+
+    DataTable table;
+    table.Columns = {"a", "b"};
+    EXPECT_FALSE(table.AddRow({std::int32_t{1}}));
+    EXPECT_TRUE(table.AddRow({std::int32_t{1}, std::string("x")}));
+    EXPECT_EQ(table.Rows.size(), 1u);
+}
+
+TEST_F(SQLToolsTest, BadQueriesLogAndGiveNothing) {
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    LogCapture log;
+    EXPECT_FALSE(SQLTools::ExecuteQuery(db_, "SELEKT nothing"));
+    auto empty = SQLTools::ExecuteQuery(db_, "");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->Rows.empty());
+    EXPECT_TRUE(log.Has("syntax error")) << log.Text();
+    EXPECT_TRUE(log.Has("SqliteTool query  is nil")) << log.Text();
+}
+
+TEST_F(SQLToolsTest, PathsWithQuotesAreBoundNeverPasted) {
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    const char* paths[] = {
+        "/a'b.ab",
+        "/it''s/\"quoted\".ab",
+        "/x');DROP TABLE update_file_info;--",
+        "/y' OR '1'='1",
+        "/percent%_and\\backslash",
+    };
+    wc::PreparedQuery write(db_, "INSERT OR REPLACE INTO update_file_info(path,version,md5) VALUES(?,?,?)");
+    wc::PreparedQuery read(db_, "SELECT version FROM update_file_info WHERE path=?");
+    ASSERT_TRUE(write.Valid());
+    ASSERT_TRUE(read.Valid());
+    int v = 1;
+    for (const char* p : paths) {
+        SqlParam w[] = {std::string_view(p), std::int64_t{v++}, std::string_view("md5'")};
+        EXPECT_EQ(write.Execute(w), 0) << p;
+    }
+    v = 1;
+    for (const char* p : paths) {
+        SqlParam r[] = {std::string_view(p)};
+        EXPECT_EQ(read.QueryInt(r), v++) << p;
+    }
+    SqlParam other[] = {std::string_view("/y")};
+    EXPECT_FALSE(read.QueryInt(other)) << "a quote in a value never widens the match";
+    auto count = SQLTools::ExecuteQuery(db_, "SELECT count(*) AS n FROM update_file_info");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(std::get<std::int32_t>((*count)[0]["n"]), 5);
+}
+
+TEST_F(SQLToolsTest, SyncModeOffTurnsSynchronousWritesOff) {
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    SQLTools::SetDBSyncModeOff(db_);
+    auto t = SQLTools::ExecuteQuery(db_, "PRAGMA synchronous;");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(std::get<std::int32_t>((*t)[0]["synchronous"]), 0);
+    SQLTools::SetDBSyncModeOff(nullptr);
+}
+
+TEST(SQLToolsFlags, OpenFlagsAreSerialisedSharedCache) {
+    EXPECT_EQ(wc::kOpenCreateFlags, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
+                                         SQLITE_OPEN_SHAREDCACHE);
+    EXPECT_EQ(wc::kOpenWriteFlags, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE);
+    EXPECT_EQ(wc::kOpenReadOnlyFlags, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE);
+    EXPECT_NE(sqlite3_threadsafe(), 0) << "the library must allow serialised mode";
+}
+
+}  // namespace
