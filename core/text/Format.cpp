@@ -1,5 +1,6 @@
 #include "core/text/Format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -73,6 +74,58 @@ Decimal FromScientificText(const char* b, const char* e) {
     d.digits.erase(0, lead);
     d.scale = exponent + 1 - static_cast<int>(lead);
     d.Trim();
+    return d;
+}
+
+void RoundDigits(Decimal& d, int count);
+
+// Reads the "ddd.ddd" text of std::to_chars in fixed form.
+Decimal FromFixedText(const char* b, const char* e) {
+    Decimal d;
+    if (b < e && *b == '-') {
+        d.negative = true;
+        ++b;
+    }
+    int scale = 0;
+    bool point = false;
+    for (const char* p = b; p < e; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (d.digits.empty() && *p == '0') {
+            if (point) --scale;
+            continue;
+        }
+        d.digits.push_back(*p);
+        if (!point) ++scale;
+    }
+    d.scale = scale;
+    d.Trim();
+    return d;
+}
+
+// True when |v| lies exactly halfway between two numbers of `fraction`
+// decimals, that is when 2 * |v| * 10^fraction is an odd integer. With
+// |v| = odd * 2^k that holds exactly when k + 1 + fraction == 0.
+bool IsTieAt(double v, int fraction) {
+    if (v == 0 || !std::isfinite(v)) return false;
+    int exponent = 0;
+    double mantissa = std::frexp(std::fabs(v), &exponent);
+    auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+    int k = exponent - 53 + std::countr_zero(bits);
+    return k + 1 + fraction == 0;
+}
+
+// The value rounded to `fraction` decimals, half away from zero. The
+// library's rounding is exact but sends ties to even; a tie is therefore
+// taken with one more digit and rounded here.
+Decimal FixedDigits(double v, int fraction) {
+    int digits = IsTieAt(v, fraction) ? fraction + 1 : fraction;
+    char buf[512];  // 309 integer digits, at most 100 decimals
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    Decimal d = FromFixedText(buf, r.ptr);
+    RoundDigits(d, d.scale + fraction);
     return d;
 }
 
@@ -460,7 +513,19 @@ bool AppendFloating(std::string& out, double v, bool single, std::string_view fo
         return true;
     }
     if (s.precision > kMaxPrecision) return false;
-    return AppendNumber(out, ExactDigits(v), s.precision, s.kind, s.lower);
+    const int precision = s.precision < 0 ? 2 : s.precision;
+    switch (s.kind) {
+    case 'F':
+    case 'N': AppendFixed(out, FixedDigits(v, precision), precision, s.kind == 'N'); return true;
+    case 'P': {
+        Decimal d = FixedDigits(v, precision + 2);
+        if (!d.IsZero()) d.scale += 2;
+        AppendFixed(out, d, precision, true);
+        out += " %";
+        return true;
+    }
+    default: return AppendNumber(out, ExactDigits(v), s.precision, s.kind, s.lower);
+    }
 }
 
 // Appends one argument under its format string; false when the argument's kind
