@@ -10,6 +10,7 @@
 // any other level shows as "Info", and so does every level before OpenLog
 // fills the names.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -83,7 +84,8 @@ public:
     // ---- static state ----
     // Highest level that reaches the file.
     static inline int m_record_level = 5;
-    static inline bool m_out_to_console = false;
+    // Console sink on; read by every logging thread, set by start-up.
+    static inline std::atomic<bool> m_out_to_console{false};
     // "log_" + the start date as yyyy_MM_dd.
     static inline std::string m_log_name;
     // Folder of the log files; no file is written while it is empty.
