@@ -1,7 +1,6 @@
 // Many threads logging at once: no line lost, torn or doubled, and each
 // rotation happens once.
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +10,30 @@
 namespace {
 
 using logtest::LogFixture;
+
+// Reads "[ZLog][2026-03-04 05:06:07] Engine (<level>): t<T> n<I> " followed by
+// exactly `padding` 'p' characters; false for any other text.
+bool ParseLine(const std::string& line, size_t padding, std::string& level, int& t, int& i) {
+    const std::string head = "[ZLog][2026-03-04 05:06:07] Engine (";
+    if (line.compare(0, head.size(), head) != 0) return false;
+    size_t pos = head.size();
+    size_t close = line.find("): t", pos);
+    if (close == std::string::npos) return false;
+    level = line.substr(pos, close - pos);
+    pos = close + 4;
+    auto number = [&](int& out) {
+        size_t start = pos;
+        while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') ++pos;
+        if (pos == start || pos - start > 6) return false;
+        out = std::stoi(line.substr(start, pos - start));
+        return true;
+    };
+    if (!number(t) || line.compare(pos, 2, " n") != 0) return false;
+    pos += 2;
+    if (!number(i) || pos >= line.size() || line[pos] != ' ') return false;
+    ++pos;
+    return line.size() - pos == padding && line.find_first_not_of('p', pos) == std::string::npos;
+}
 using wc::ZLog;
 
 TEST_F(LogFixture, EightThreadsLoseAndTearNoLine) {
@@ -35,21 +58,19 @@ TEST_F(LogFixture, EightThreadsLoseAndTearNoLine) {
 
     const int total = kThreads * kLinesEach;
     const int files = (total + kLimit - 1) / kLimit;
-    const std::regex shape("\\[ZLog\\]\\[2026-03-04 05:06:07\\] Engine \\((Info|Warn)\\): t([0-9]+) n([0-9]+) p{180}");
     std::vector<int> next(kThreads, 0);  // each thread's lines appear in its own order
     for (int f = 0; f < files; ++f) {
         auto name = f == 0 ? std::string("log_2026_03_04.log") : "log_2026_03_04_" + std::to_string(f) + ".log";
         auto lines = logtest::ReadLines(dir_ / name);
         ASSERT_EQ(lines.size(), static_cast<size_t>(f + 1 < files ? kLimit : total - kLimit * (files - 1))) << name;
         for (const auto& line : lines) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, shape)) << "torn line in " << name << ": " << line;
-            int t = std::stoi(m[2]);
-            int i = std::stoi(m[3]);
+            std::string level;
+            int t = 0, i = 0;
+            ASSERT_TRUE(ParseLine(line, padding.size(), level, t, i)) << "torn line in " << name << ": " << line;
             ASSERT_LT(t, kThreads);
             EXPECT_EQ(i, next[static_cast<size_t>(t)]) << "thread " << t;
             next[static_cast<size_t>(t)] = i + 1;
-            EXPECT_EQ(m[1], i % 3 == 0 ? "Warn" : "Info");
+            EXPECT_EQ(level, i % 3 == 0 ? "Warn" : "Info");
         }
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[static_cast<size_t>(t)], kLinesEach) << "thread " << t;
