@@ -225,17 +225,19 @@ void ZLog::WriteLog(int level, std::string_view content) {
 
 void ZLog::DummyLog(std::string_view content) { WriteConsole(4, content); }
 
-void ZLog::ReportFileFailure(int error) {
+// Called under the write lock: the report is only composed here and shown by
+// the caller once the lock is released.
+void ZLog::ReportFileFailure(int error, std::string& report) {
     if (gFailureReported) return;
     gFailureReported = true;
-    WriteConsole(1, FormatText("[ZLog] log file {0} cannot be written ({1}); log lines go on to the console",
-                               m_game_log_path, std::strerror(error)));
+    report = FormatText("[ZLog] log file {0} cannot be written ({1}); log lines go on to the console",
+                        m_game_log_path, std::strerror(error));
 }
 
-bool ZLog::OpenCurrentFile() {
+bool ZLog::OpenCurrentFile(std::string& report) {
     int fd = ::open(m_game_log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        ReportFileFailure(errno);
+        ReportFileFailure(errno, report);
         return false;
     }
     m_m_game_log_path_fileStream = fd;
@@ -245,42 +247,52 @@ bool ZLog::OpenCurrentFile() {
 
 void ZLog::WriteFileLine(int level, std::string_view content, bool shownOnConsole) {
     if (level > m_record_level || content.empty()) return;
-    std::lock_guard<std::mutex> g(gWriteLock);
-    if (m_game_log_path.empty() || m_log_line_count >= m_log_max_line_count) {
-        // Before OpenLog file lines are dropped, not queued.
-        if (m_log_path.empty()) return;
-        std::string base = (fs::path(m_log_path) / m_log_name).string();
-        std::replace(base.begin(), base.end(), '\\', '/');
-        std::string path;
-        if (m_log_line_count < m_log_max_line_count) {
-            path = base + ".log";
-        } else {
-            m_log_file_index += 1;
-            m_log_line_count = 0;
-            path = FormatText("{0}_{1}.log", base, m_log_file_index);
+    std::string report;
+    int error = EBADF;
+    {
+        std::lock_guard<std::mutex> g(gWriteLock);
+        if (m_game_log_path.empty() || m_log_line_count >= m_log_max_line_count) {
+            // Before OpenLog file lines are dropped, not queued.
+            if (m_log_path.empty()) return;
+            std::string base = (fs::path(m_log_path) / m_log_name).string();
+            std::replace(base.begin(), base.end(), '\\', '/');
+            std::string path;
+            if (m_log_line_count < m_log_max_line_count) {
+                path = base + ".log";
+            } else {
+                m_log_file_index += 1;
+                m_log_line_count = 0;
+                path = FormatText("{0}_{1}.log", base, m_log_file_index);
+            }
+            if (m_m_game_log_path_fileStream >= 0) {
+                ::close(m_m_game_log_path_fileStream);
+                m_m_game_log_path_fileStream = -1;
+            }
+            m_game_log_path = std::move(path);
+            OpenCurrentFile(report);
+        } else if (m_m_game_log_path_fileStream < 0) {
+            // The file could not be opened before; the folder may be writable now.
+            OpenCurrentFile(report);
         }
         if (m_m_game_log_path_fileStream >= 0) {
-            ::close(m_m_game_log_path_fileStream);
-            m_m_game_log_path_fileStream = -1;
+            m_log_line_count += 1;
+            std::string& w = m_m_game_log_path_streamWriter;
+            w.assign(content);
+            w.push_back('\n');
+            WriteAll(m_m_game_log_path_fileStream, w.data(), w.size(), error);
+            if (w.capacity() > 4096) std::string().swap(w);
+            if (error) ReportFileFailure(error, report);
         }
-        m_game_log_path = std::move(path);
-        OpenCurrentFile();
-    } else if (m_m_game_log_path_fileStream < 0) {
-        // The file could not be opened before; the folder may be writable now.
-        OpenCurrentFile();
     }
-    int error = EBADF;
-    if (m_m_game_log_path_fileStream >= 0) {
-        m_log_line_count += 1;
-        std::string& w = m_m_game_log_path_streamWriter;
-        w.assign(content);
-        w.push_back('\n');
-        WriteAll(m_m_game_log_path_fileStream, w.data(), w.size(), error);
-        if (w.capacity() > 4096) std::string().swap(w);
-        if (error) ReportFileFailure(error);
+    // The console is written outside the lock: whatever listens to it may log
+    // in turn.
+    if (!report.empty()) WriteConsole(1, report);
+    // A line the file did not take still reaches the console, marked as the
+    // logger's own like every console line of it.
+    if (error && !shownOnConsole) {
+        if (content.starts_with("[ZLog]")) WriteConsole(level, content);
+        else WriteConsole(level, "[ZLog] " + std::string(content));
     }
-    // A line the file did not take still reaches the console.
-    if (error && !shownOnConsole) WriteConsole(level, content);
 }
 
 void ZLog::OpenLog() {

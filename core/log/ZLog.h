@@ -129,8 +129,8 @@ private:
     static void EnsureStarted();
     static void AppendLinePrefix(std::string& line, int level, std::string_view origin);
     static void WriteFileLine(int level, std::string_view content, bool shownOnConsole);
-    static bool OpenCurrentFile();
-    static void ReportFileFailure(int error);
+    static bool OpenCurrentFile(std::string& report);
+    static void ReportFileFailure(int error, std::string& report);
 };
 
 }  // namespace wc

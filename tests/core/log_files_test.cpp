@@ -191,9 +191,33 @@ TEST_F(LogFixture, UnwritableFolderIsReportedOnceAndLinesGoOnToTheConsole) {
         EXPECT_EQ(reports.size(), 2u);
         for (auto& r : reports) EXPECT_EQ(r.rfind("[ZLog]", 0), 0u) << r;
         EXPECT_EQ(lines, (std::vector<std::string>{Prefix("Engine", "Info") + "one", Prefix("Lua", "Warn") + "two",
-                                                   "three"}))
+                                                   "[ZLog] three"}))
             << "every line reaches the console exactly once";
     }
+}
+
+TEST_F(LogFixture, ConsoleListenerThatLogsAgainNeitherBlocksNorLoops) {
+    // Like the driver's engine-log receiver: console lines that are not the
+    // logger's own come back as error lines.
+    std::vector<std::string> seen;
+    ZLog::consoleSink = [&](ZLog::ConsoleChannel, std::string_view line) {
+        seen.emplace_back(line);
+        if (!line.starts_with("[ZLog]")) ZLog::LogError("{0}", std::string(line));
+    };
+    WriteFile(dir_ / "plain_file", "x");
+    engine::Application::persistentDataPath = (dir_ / "plain_file" / "data").string();
+    ZLog::OpenLog();
+    ZLog::WriteLog(4, "raw file line");
+    ZLog::DummyLog("engine text");
+    std::vector<std::string> expected = {
+        "[ZLog] " + (dir_ / "plain_file" / "data" / "log.in").string() + " cannot be written",
+        "[ZLog] log file " + (dir_ / "plain_file" / "data").string() +
+            "/log_2026_03_04.log cannot be written (Not a directory); log lines go on to the console",
+        "[ZLog] raw file line",
+        "engine text",
+        Prefix("Engine", "Error") + "engine text",
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(LogFixture, FolderThatBecomesWritableIsUsedAgain) {
