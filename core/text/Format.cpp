@@ -247,7 +247,24 @@ struct Pattern {
     bool groups = false;   // ',' between integer placeholders
     int thousands = 0;     // ',' right after the last integer placeholder: / 1000 each
     int percents = 0;      // '%': x 100 each
+    bool scientific = false;  // an exponent part "E+0", "e-00", "E0" follows the digits
 };
+
+// Length of the exponent part starting at `i` ("E" or "e", an optional '+'
+// or '-', one or more '0'), or 0 when there is none; `sign` gets the sign
+// character given (0 when none) and `zeros` the exponent's least digits.
+size_t ExponentPart(std::string_view t, size_t i, char& sign, int& zeros) {
+    if (i >= t.size() || (t[i] != 'E' && t[i] != 'e')) return 0;
+    size_t j = i + 1;
+    sign = 0;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) sign = t[j++];
+    zeros = 0;
+    while (j < t.size() && t[j] == '0') {
+        ++zeros;
+        ++j;
+    }
+    return zeros > 0 ? j - i : 0;
+}
 
 // Splits at unquoted ';' into at most three sections.
 int SplitSections(std::string_view f, std::string_view (&sections)[3]) {
@@ -311,6 +328,17 @@ Pattern Analyse(std::string_view text) {
             if (!inFraction) ++pendingCommas;
             break;
         case '%': ++p.percents; break;
+        case 'E':
+        case 'e': {
+            char sign = 0;
+            int zeros = 0;
+            size_t n = ExponentPart(text, i, sign, zeros);
+            if (n > 0) {
+                p.scientific = true;
+                i += n - 1;
+            }
+            break;
+        }
         default: break;
         }
     }
@@ -333,7 +361,19 @@ void AppendCustom(std::string& out, Decimal d, std::string_view format, int sign
     }
     Pattern p = Analyse(chosen);
     if (!d.IsZero()) d.scale += 2 * p.percents - 3 * p.thousands;
-    RoundDigits(d, d.scale + p.fracPlaces);
+    int exponent = 0;
+    if (p.scientific && !d.IsZero()) {
+        // As many digits before the point as there are integer placeholders.
+        exponent = d.scale - p.intPlaces;
+        d.scale = p.intPlaces;
+        RoundDigits(d, p.intPlaces + p.fracPlaces);
+        if (d.scale > p.intPlaces) {  // rounded up to the next power of ten
+            exponent += d.scale - p.intPlaces;
+            d.scale = p.intPlaces;
+        }
+    } else {
+        RoundDigits(d, d.scale + p.fracPlaces);
+    }
 
     std::string intDigits;
     for (int i = 0; i < d.scale; ++i) intDigits.push_back(d.DigitAt(i));
@@ -389,6 +429,24 @@ void AppendCustom(std::string& out, Decimal d, std::string_view format, int sign
             }
             break;
         case ',': break;
+        case 'E':
+        case 'e': {
+            char sign = 0;
+            int zeros = 0;
+            size_t n = ExponentPart(t, i, sign, zeros);
+            if (n == 0) {
+                out.push_back(c);
+                break;
+            }
+            out.push_back(c);
+            if (exponent < 0) out.push_back('-');
+            else if (sign == '+') out.push_back('+');
+            std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
+            for (int k = static_cast<int>(digits.size()); k < zeros; ++k) out.push_back('0');
+            out += digits;
+            i += n - 1;
+            break;
+        }
         default: out.push_back(c); break;
         }
     }
