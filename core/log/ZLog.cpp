@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "core/log/Debugger.h"
@@ -358,7 +359,7 @@ void ZLog::OpenLog() {
                 if (entry.is_regular_file() && entry.path().filename().string().find("last_log") != std::string::npos)
                     fs::remove(entry.path());
             }
-            if (IsPlainName(previous) && fs::exists(folder / previous)) {
+            if (IsPlainName(previous) && fs::is_regular_file(folder / previous)) {
                 std::vector<std::string> names;
                 // A name whose stem is empty would take every log file of the
                 // folder, whoever wrote it; such a line is skipped.
