@@ -14,6 +14,7 @@
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "resource/FileHelperEx.h"
+#include "tests/support/LogCapture.h"
 
 namespace restest {
 
@@ -36,32 +37,7 @@ inline std::string AsText(const std::optional<wc::Bytes>& b) {
 
 inline wc::Bytes AsBytes(const std::string& s) { return wc::Bytes(s.begin(), s.end()); }
 
-// Everything the logger writes to the console from construction until the
-// first question asked of it.
-class LogCapture {
-public:
-    LogCapture() { testing::internal::CaptureStderr(); }
-    ~LogCapture() {
-        if (!taken_) testing::internal::GetCapturedStderr();
-    }
-    const std::string& Text() {
-        if (!taken_) {
-            text_ = testing::internal::GetCapturedStderr();
-            taken_ = true;
-        }
-        return text_;
-    }
-    bool Has(const std::string& line) { return Text().find(line) != std::string::npos; }
-    size_t Count(const std::string& line) {
-        size_t n = 0;
-        for (size_t pos = Text().find(line); pos != std::string::npos; pos = text_.find(line, pos + 1)) ++n;
-        return n;
-    }
-
-private:
-    bool taken_ = false;
-    std::string text_;
-};
+using LogCapture = wctest::LogCapture;
 
 class RootsTest : public testing::Test {
 protected:

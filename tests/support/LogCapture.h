@@ -1,0 +1,55 @@
+#pragma once
+// Collects the console lines the logger writes while it lives, with the
+// console switched on; restores the previous sink and switch afterwards.
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/log/ZLog.h"
+
+namespace wctest {
+
+class LogCapture {
+public:
+    LogCapture() : oldSink_(wc::ZLog::consoleSink), oldConsole_(wc::ZLog::m_out_to_console.load()) {
+        wc::ZLog::consoleSink = [this](wc::ZLog::ConsoleChannel, std::string_view line) {
+            std::lock_guard<std::mutex> g(lock_);
+            lines_.emplace_back(line);
+            text_.append(line).push_back('\n');
+        };
+        wc::ZLog::m_out_to_console = true;
+    }
+    ~LogCapture() {
+        wc::ZLog::consoleSink = oldSink_;
+        wc::ZLog::m_out_to_console = oldConsole_;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Every captured line, each followed by a line end.
+    std::string Text() {
+        std::lock_guard<std::mutex> g(lock_);
+        return text_;
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> g(lock_);
+        return lines_;
+    }
+    bool Has(std::string_view part) { return Text().find(part) != std::string::npos; }
+    size_t Count(std::string_view part) {
+        std::string t = Text();
+        size_t n = 0;
+        for (size_t pos = t.find(part); pos != std::string::npos; pos = t.find(part, pos + 1)) ++n;
+        return n;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+    std::string text_;
+    wc::ZLog::ConsoleSink oldSink_;
+    bool oldConsole_;
+};
+
+}  // namespace wctest
