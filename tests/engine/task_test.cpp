@@ -177,13 +177,13 @@ TEST_F(TaskTest, TasksEndWithTheirOwner) {
     go->SetActive(true);
 
     GameObject* other = GameObject::Create("other");
-    Looper* l2 = other->AddComponent<Looper>();
+    engine::Ref<Looper> l2(other->AddComponent<Looper>());
     Frame();
     EXPECT_EQ(Tasks::RunningCount(), 1u);
     engine::Object::Destroy(other);
     Frame();
     EXPECT_EQ(Tasks::RunningCount(), 0u);
-    EXPECT_EQ(l2->IsDestroyed(), true);
+    EXPECT_FALSE(l2);
 }
 
 TEST_F(TaskTest, AFailingTaskIsReportedAndEnds) {
