@@ -272,7 +272,13 @@ bool Behaviour::isActiveAndEnabled() const {
 }
 
 TaskHandle Behaviour::StartTask(Task task) {
-    if (IsDestroyed() || destroying_) return {};
+    if (IsDestroyed() || destroying_ || !owner_) return {};
+    // Deactivation ends a behaviour's tasks, so none may start while its
+    // object is inactive (or a template, which is never active in the scene).
+    if (owner_->template_ || !owner_->activeInHierarchy_) {
+        Debug::LogWarning("Task not started: the object \"" + owner_->name() + "\" is not active");
+        return {};
+    }
     return Tasks::Start(std::move(task), GetInstanceID());
 }
 

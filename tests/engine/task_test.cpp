@@ -176,6 +176,19 @@ TEST_F(TaskTest, TasksEndWithTheirOwner) {
     EXPECT_EQ(Tasks::RunningCount(), 0u);
     go->SetActive(true);
 
+    // Nothing starts on an inactive object, not even the first step.
+    go->SetActive(false);
+    bool ran = false;
+    engine::Debug::SetConsoleEcho(false);
+    TaskHandle h = l->StartTask([](bool* r) -> Task {
+        *r = true;
+        co_return;
+    }(&ran));
+    engine::Debug::SetConsoleEcho(true);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(h.IsRunning());
+    go->SetActive(true);
+
     GameObject* other = GameObject::Create("other");
     engine::Ref<Looper> l2(other->AddComponent<Looper>());
     Frame();
