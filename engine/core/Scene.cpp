@@ -179,7 +179,7 @@ void Object::Destroy(Object* obj, float delaySeconds) {
         Debug::LogError("Destroying the transform component is not permitted. Destroy the object instead.");
         return;
     }
-    S().pendingDestroy.push_back({Ref<Object>(obj), static_cast<double>(Time::time()) + std::max(0.0f, delaySeconds)});
+    S().pendingDestroy.push_back({Ref<Object>(obj), Time::timeAsDouble() + std::max(0.0f, delaySeconds)});
 }
 
 void Object::DestroyImmediate(Object* obj) {
@@ -681,7 +681,7 @@ void Scene::RunLateUpdate() {
 void Scene::RunDestroys() {
     auto& pending = S().pendingDestroy;
     if (!pending.empty()) {
-        const double now = Time::time();
+        const double now = Time::timeAsDouble() + 1e-6;
         std::vector<PendingDestroy> due;
         std::vector<PendingDestroy> later;
         for (auto& p : pending) (p.at <= now ? due : later).push_back(std::move(p));

@@ -42,6 +42,7 @@ double SystemClock::Now() {
 }
 
 float Time::time() { return static_cast<float>(S().inFixed ? S().fixedTime : S().time); }
+double Time::timeAsDouble() { return S().inFixed ? S().fixedTime : S().time; }
 float Time::deltaTime() { return static_cast<float>(S().inFixed ? S().fixedDelta : S().delta); }
 float Time::unscaledDeltaTime() { return static_cast<float>(S().unscaledDelta); }
 float Time::unscaledTime() { return static_cast<float>(S().unscaledTime); }

@@ -37,6 +37,7 @@ public:
     // Scaled seconds since the clock was reset, at the start of this frame
     // (inside a fixed step: the time of that step).
     static float time();
+    static double timeAsDouble();
     // Scaled seconds of this frame (inside a fixed step: the fixed step).
     static float deltaTime();
     static float unscaledDeltaTime();
