@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,22 @@ TEST_F(WclientTest, RunsFramesAndExitsZero) {
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(fs::is_directory(writable));
     EXPECT_NE(r.out.find("100 frames"), std::string::npos) << r.out;
+
+    // The run leaves this run's log file, named by the index file, whose
+    // every line has the host line format.
+    std::ifstream index(fs::path(writable) / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    ASSERT_FALSE(logName.empty());
+    EXPECT_EQ(logName.rfind("log_", 0), 0u) << logName;
+    std::ifstream log(fs::path(writable) / logName);
+    ASSERT_TRUE(log.good()) << logName;
+    const std::regex hostLine(R"(\[ZLog\]\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] Engine \((Info|Warn|Error|Debug|Critical|Maintance)\): .+)");
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines) {
+        EXPECT_TRUE(std::regex_match(line, hostLine)) << line;
+    }
+    EXPECT_GT(lines, 0);
 }
 
 TEST_F(WclientTest, OptionsAndExitCodes) {
