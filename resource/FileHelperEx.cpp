@@ -11,6 +11,7 @@
 #include "core/crypto/TextEncrypt.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
+#include "engine/app/KeyValueText.h"
 #include "native/activity/HostActivity.h"
 
 namespace wc {
@@ -46,14 +47,6 @@ std::optional<Bytes> ReadWholeFile(const std::string& file, std::string& error) 
         return std::nullopt;
     }
     return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
 }
 
 // A name beside dst that no other writer uses at the same time.
@@ -190,7 +183,7 @@ bool FileHelperEx::CreateParentDirectory(std::string_view file) {
 }
 
 bool FileHelperEx::WriteFile(std::span<const std::uint8_t> buffer, std::string_view dstIn, bool needEncrypt) {
-    std::string dst(Trim(dstIn));
+    std::string dst(engine::TrimSpace(dstIn));
     if (!CreateParentDirectory(dst)) return false;
     std::string error;
     bool ok = WriteReplacing(
@@ -246,7 +239,7 @@ bool FileHelperEx::WriteFile(std::istream& stream, std::string_view dstIn, Bytes
 bool FileHelperEx::ExportFile(std::string_view source_path, std::string_view destination_path, bool needEncrypt) {
     auto bytes = ReadAllBytesInStreamingAsset(source_path);
     if (!bytes) {
-        ZLog::LogError("WriteFile error   file[{0}]   error[{1}]", std::string(Trim(destination_path)),
+        ZLog::LogError("WriteFile error   file[{0}]   error[{1}]", std::string(engine::TrimSpace(destination_path)),
                        "buffer is null");
         return false;
     }

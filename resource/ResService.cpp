@@ -9,6 +9,7 @@
 #include "core/crypto/ROTEncrypt.h"
 #include "core/json/JsonHelper.h"
 #include "core/util/Util.h"
+#include "engine/app/KeyValueText.h"
 #include "core/util/WebGL_Confing.h"
 
 namespace wc {
@@ -34,14 +35,6 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
         pos += to.size();
     }
     return s;
-}
-
-std::string_view TrimView(std::string_view s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
 }
 
 // A JSON number read as a 32-bit integer; false for any other kind.
@@ -553,7 +546,7 @@ int ResService::GetGlobalVersion() {
     int v = GetClientInfo("local_version");
     if (v != 0) return v;
     std::string text = FileHelperEx::Instance().ReadAllTextInStreamingAsset(kVersionTxt);
-    std::string_view t = TrimView(text);
+    std::string_view t = engine::TrimSpace(text);
     int packaged = 0;
     auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), packaged);
     if (ec != std::errc() || ptr != t.data() + t.size()) return 0;  // missing or not a number: version 0

@@ -1,6 +1,7 @@
 #include "core/settings/Settings.h"
 
-#include <fstream>
+#include "engine/app/KeyValueText.h"
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -16,14 +17,6 @@ struct Store {
 Store& TheStore() {
     static Store store;
     return store;
-}
-
-std::string Trim(std::string_view s) {
-    const char* ws = " \t\r\n";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
 }
 
 }  // namespace
@@ -44,17 +37,8 @@ bool Settings::TryGet(std::string_view key, std::string& out) {
 }
 
 bool Settings::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::vector<std::pair<std::string, std::string>> parsed;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string t = Trim(line);
-        if (t.empty() || t[0] == '#') continue;
-        auto eq = t.find('=');
-        if (eq == std::string::npos) return false;
-        parsed.emplace_back(Trim(std::string_view(t).substr(0, eq)), Trim(std::string_view(t).substr(eq + 1)));
-    }
+    if (!engine::ReadKeyValueFile(path, parsed)) return false;
     for (auto& [k, v] : parsed) Set(std::move(k), std::move(v));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/app/Application.h"
+#include "engine/app/KeyValueText.h"
 
 namespace native {
 namespace {
@@ -25,14 +26,6 @@ struct Table {
 Table& TheTable() {
     static Table t;
     return t;
-}
-
-std::string Trim(std::string_view s) {
-    const char* ws = " \t\r\n";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
 }
 
 // The packaged file a relative path names, or nothing when the path is
@@ -104,19 +97,8 @@ void HostActivity::ClearAnswers() {
 }
 
 bool HostActivity::LoadAnswers(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::vector<std::pair<std::string, std::string>> parsed;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string t = Trim(line);
-        if (t.empty() || t[0] == '#') continue;
-        auto eq = t.find('=');
-        if (eq == std::string::npos) return false;
-        std::string key = Trim(std::string_view(t).substr(0, eq));
-        if (key.empty()) return false;
-        parsed.emplace_back(std::move(key), Trim(std::string_view(t).substr(eq + 1)));
-    }
+    if (!engine::ReadKeyValueFile(path, parsed)) return false;
     for (auto& [k, v] : parsed) SetAnswer(k, v);
     return true;
 }
