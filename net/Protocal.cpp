@@ -189,7 +189,10 @@ int ArgIndex() { return Protocal::m_write_index + 2; }
 
 bool WriteNumberFromStack(lua_State* L, char code, std::string& err) {
     const int idx = ArgIndex();
-    if (!L || idx > lua_gettop(L) || !lua_isnumber(L, idx)) {
+    // lua_tonumber gives exactly 0 for what is not a number, so only a 0
+    // needs the second look.
+    const double v = L && idx <= lua_gettop(L) ? lua_tonumber(L, idx) : 0;
+    if (!L || idx > lua_gettop(L) || (v == 0 && !lua_isnumber(L, idx))) {
         err = L ? ArgumentError(L, idx, "number") : "no Lua state";
         return false;
     }
@@ -199,7 +202,7 @@ bool WriteNumberFromStack(lua_State* L, char code, std::string& err) {
         err = PastEnd(width, Protocal::g_cur_write_length, "send", buf.size());
         return false;
     }
-    EncodeNumber(code, lua_tonumber(L, idx), buf.data() + Protocal::g_cur_write_length);
+    EncodeNumber(code, v, buf.data() + Protocal::g_cur_write_length);
     Protocal::g_cur_write_length += static_cast<std::int32_t>(width);
     return true;
 }
@@ -312,6 +315,24 @@ std::int64_t ParseLength(std::string_view fmt, std::size_t& i) {
     return n;
 }
 
+// Free stack slots already made sure of by the running ReadFMT; one
+// lua_checkstack call covers many fields.
+int g_stackRoom = 0;
+
+bool MakeRoom(lua_State* L, std::string& err) {
+    if (g_stackRoom > 0) {
+        --g_stackRoom;
+        return true;
+    }
+    if (lua_checkstack(L, 32)) {
+        g_stackRoom = 31;
+        return true;
+    }
+    if (lua_checkstack(L, 1)) return true;
+    err = "the Lua stack is full";
+    return false;
+}
+
 bool ReadNumberToStack(lua_State* L, char code, std::string& err) {
     const std::size_t width = CodeWidth(code);
     const auto& buf = Protocal::g_read_msg;
@@ -319,10 +340,7 @@ bool ReadNumberToStack(lua_State* L, char code, std::string& err) {
         err = PastEnd(width, Protocal::g_read_msg_length, "read", buf.size());
         return false;
     }
-    if (!lua_checkstack(L, 1)) {
-        err = "the Lua stack is full";
-        return false;
-    }
+    if (!MakeRoom(L, err)) return false;
     lua_pushnumber(L, DecodeNumber(code, buf.data() + Protocal::g_read_msg_length));
     Protocal::g_read_msg_length += static_cast<std::int32_t>(width);
     return true;
@@ -335,10 +353,7 @@ bool ReadTextToStack(lua_State* L, std::int64_t N, std::string& err) {
         err = PastEnd(static_cast<std::size_t>(N < 0 ? 0 : N), Protocal::g_read_msg_length, "read", buf.size());
         return false;
     }
-    if (!lua_checkstack(L, 1)) {
-        err = "the Lua stack is full";
-        return false;
-    }
+    if (!MakeRoom(L, err)) return false;
     auto scratch = Protocal::GetByteArray(static_cast<std::int32_t>(N));
     Protocal::m_read_string_len1 = 0;
     Protocal::m_read_string_len2 = Protocal::g_read_msg_length;
@@ -424,6 +439,7 @@ std::int32_t StackWrite(lua_State* L, char code, const char* name) {
 
 std::int32_t StackRead(lua_State* L, char code, const char* name) {
     std::string err;
+    g_stackRoom = 0;
     if (L && ReadNumberToStack(L, code, err)) return 1;
     ZLog::LogError("Protocal {0} error : {1}", name, L ? err : std::string("no Lua state"));
     return 0;
@@ -697,6 +713,7 @@ std::int32_t Protocal::WriteFileHelp(const std::string&) { return 0; }
 
 std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     if (!L) return 0;
+    g_stackRoom = 0;
     std::int32_t pushed = 0;
     std::size_t i = 0;
     while (i < fmt.size()) {
@@ -718,8 +735,7 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
             ok = ReadNumberToStack(L, code, err);
             ++i;
         } else if (code == 'F') {
-            if (!lua_checkstack(L, 1)) {
-                err = "the Lua stack is full";
+            if (!MakeRoom(L, err)) {
                 ok = false;
             } else if (auto name = ReadFileField(err)) {
                 lua_pushlstring(L, name->data(), name->size());
@@ -752,6 +768,7 @@ std::int32_t Protocal::ReadDouble(lua_State* L) { return StackRead(L, 'd', "Read
 
 std::int32_t Protocal::ReadString(lua_State* L, std::int32_t N) {
     std::string err = "no Lua state";
+    g_stackRoom = 0;
     if (L && ReadTextToStack(L, N, err)) return 1;
     ZLog::LogError("Protocal {0} error : {1}", "ReadString", err);
     return 0;
