@@ -7,6 +7,7 @@
 
 #include "core/log/ZLog.h"
 #include "native/net/NetworkLibrary.h"
+#include "net/NetManaInterface.h"
 #include "net/ProtocalAnalyze.h"
 
 namespace wc {
@@ -18,6 +19,9 @@ void RecvCallback(std::uint32_t netid, const std::uint8_t* msg, std::int32_t len
     ProtocalAnalyze::OnRecv(netid, msg, length);
 }
 void DisconnectCallback(std::uint32_t netid) { ProtocalAnalyze::OnDisconnect(netid); }
+void WebSocketRecvCallback(std::uint32_t netid, const std::vector<std::uint8_t>& msg, std::int32_t length) {
+    ProtocalAnalyze::OnWebSocketRecv(netid, msg, length);
+}
 void ConnectCallback(bool is_suc, std::int32_t handle, std::uint32_t net_id, std::uint32_t ip, std::uint16_t port) {
     ProtocalAnalyze::OnConnect(is_suc, handle, net_id, ip, port);
 }
@@ -50,6 +54,11 @@ NetManager::SendFunction& SendOverride() {
 }  // namespace
 
 NetManager::Resolver NetManager::resolver = SystemResolve;
+const NetInterface::DelegateAccept NetManager::accept_callback = AcceptCallback;
+const NetInterface::DelegateRecv NetManager::recv_callback = RecvCallback;
+const NetInterface::DelegateWebSocketRecv NetManager::websocket_recv_callback = WebSocketRecvCallback;
+const NetInterface::DelegateConnect NetManager::connect_callback = ConnectCallback;
+const NetInterface::DelegateDisconnect NetManager::disconnect_callback = DisconnectCallback;
 
 void NetManager::SetSendForTests(SendFunction send) { SendOverride() = std::move(send); }
 
@@ -65,8 +74,8 @@ void NetManager::OnInit() {
 
 void NetManager::Start() {
     ZLog::Log("NetManager Start");
-    native::NetworkManager_RegisterCallback(&m_net_manager, AcceptCallback, RecvCallback, DisconnectCallback,
-                                            ConnectCallback);
+    native::NetworkManager_RegisterCallback(&m_net_manager, accept_callback, recv_callback, disconnect_callback,
+                                            connect_callback);
     native::NetworkManager_Start(&m_net_manager);
 }
 
@@ -127,11 +136,6 @@ void NetManager::OnDestroy() {
     Stop();
 }
 
-std::string NetManager::GetErrorCode() {
-    std::int32_t length = 0;
-    const char* text = native::NetworkManager_GetErrorString(&m_net_manager, &length);
-    if (!text || length <= 0) return {};
-    return std::string(text, static_cast<std::size_t>(length));
-}
+std::string NetManager::GetErrorCode() { return NetManaInterface::GetErrorString(&m_net_manager); }
 
 }  // namespace wc

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "net/NetInterface.h"
+
 namespace wc {
 
 class NetManager {
@@ -34,6 +36,13 @@ public:
     static Resolver resolver;
     // Replaces the library's send for tests; set it before any thread sends.
     static void SetSendForTests(SendFunction send);
+
+    // Bound once to the receive side of the codec (ProtocalAnalyze).
+    static const NetInterface::DelegateAccept accept_callback;
+    static const NetInterface::DelegateRecv recv_callback;
+    static const NetInterface::DelegateWebSocketRecv websocket_recv_callback;
+    static const NetInterface::DelegateConnect connect_callback;
+    static const NetInterface::DelegateDisconnect disconnect_callback;
 
     std::int32_t m_net_manager = 0;
     std::int32_t login_async_handle = -1;

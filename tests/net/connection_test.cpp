@@ -2,6 +2,11 @@
 // on loopback: connect and disconnect events, echoes, the pump, limits.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <asio.hpp>
 
 #include <atomic>
@@ -168,6 +173,32 @@ TEST_F(ConnectionTest, FrameOverTheLimitClosesTheConnection) {
     EXPECT_TRUE(Saw("OnNetRecv 9 " + std::to_string(id)));
     EXPECT_NE(console.Take().find("OnDisconnect ErrorCode frame length 131073 is over the limit 131072"),
               std::string::npos);
+}
+
+TEST_F(ConnectionTest, ConnectTimeOutIsInMilliseconds) {
+    // A listener whose backlog is full leaves further connects hanging.
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io);
+    const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
+    acceptor.open(endpoint.protocol());
+    acceptor.bind(endpoint);
+    acceptor.listen(0);
+    const auto port = acceptor.local_endpoint().port();
+    std::vector<int> filling;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        filling.push_back(fd);
+    }
+    const std::int32_t id = net_->ConnectAsyn("127.0.0.1", port, 150);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PumpUntilSeen("OnNetAsyncConnected false " + std::to_string(id) + " " + std::to_string(id)));
+    EXPECT_EQ(net_->GetErrorCode(), "connect timed out after 150 ms");
+    for (int fd : filling) ::close(fd);
 }
 
 TEST_F(ConnectionTest, FrameDealCountLimitsMessagesPerPump) {
