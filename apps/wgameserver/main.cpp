@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,7 +21,10 @@ int Usage() {
     return 2;
 }
 
+// Event lines come from the I/O thread, answers from the main thread.
+std::mutex g_outMu;
 void Reply(const std::string& line) {
+    std::lock_guard lock(g_outMu);
     std::cout << line << '\n' << std::flush;
 }
 

@@ -14,6 +14,7 @@ using NetAcceptCallback = void (*)();
 // The bytes stay valid during the call only.
 using NetRecvCallback = void (*)(std::uint32_t netId, const std::uint8_t* msg, std::int32_t length);
 using NetDisconnectCallback = void (*)(std::uint32_t netId);
+// `handle` is the connection's own handle, the same number as its net id;
 // `ip` holds the IPv4 address with its first byte as the most significant one.
 using NetConnectCallback = void (*)(bool isSuc, std::int32_t handle, std::uint32_t netId, std::uint32_t ip,
                                     std::uint16_t port);
