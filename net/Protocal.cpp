@@ -287,8 +287,11 @@ std::string Traceback(lua_State* L) {
     }
     const int top = lua_gettop(L);
     std::string text;
-    if (lua_checkstack(L, 2)) {
-        lua_getglobal(L, "traceback");
+    if (lua_checkstack(L, 3)) {
+        // A raw look-up: scripts that guard their globals with an erroring
+        // __index must not turn an error line into a second error.
+        lua_pushstring(L, "traceback");
+        lua_rawget(L, LUA_GLOBALSINDEX);
         if (lua_isfunction(L, -1)) {
             lua_pushstring(L, "");
             if (lua_pcall(L, 1, 1, 0) == 0 && lua_isstring(L, -1)) text = lua_tostring(L, -1);

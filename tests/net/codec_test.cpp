@@ -267,6 +267,16 @@ TEST_F(CodecTest, WriteFailuresKeepTheBufferInsideItsEnd) {
     EXPECT_EQ(errors.lines()[0].rfind("Protocal 5  WriteFMT error : ", 0), 0u);
     EXPECT_NE(errors.lines()[0].find("\n lua stack of the script"), std::string::npos);
 
+    // Globals guarded by an erroring __index: the error line is still written.
+    luaL_dostring(L, "traceback = nil setmetatable(_G, {__index = function() error('undefined global') end})");
+    Protocal::WriteBegin(5);
+    Protocal::g_cur_write_length = Protocal::kBufferSize;
+    Args("i", 1);
+    EXPECT_EQ(Protocal::WriteFMT("i", L), 0);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors.lines()[1].find("WriteFMT error : "), std::string::npos);
+    luaL_dostring(L, "setmetatable(_G, nil)");
+
     // Wrong kinds of argument.
     Protocal::WriteBegin(5);
     Args("ii", 1, "not a number");
@@ -279,7 +289,7 @@ TEST_F(CodecTest, WriteFailuresKeepTheBufferInsideItsEnd) {
     EXPECT_EQ(Protocal::WriteFMT("is", L), 1);  // an s that ends the format
     Args("s999999999", "x");
     EXPECT_EQ(Protocal::WriteFMT("s999999999", L), 0);
-    EXPECT_EQ(errors.size(), 5u);
+    EXPECT_EQ(errors.size(), 6u);
 
     // Positions set out of range by a script cannot move a write outside.
     Protocal::g_cur_write_length = -8;
