@@ -98,6 +98,7 @@ TEST_F(ConnectionTest, ConnectSendEchoAndServerDrop) {
     EXPECT_NE(log.find("ProtocalAnalyze OnConnect handle :" + std::to_string(id) + " is_suc : True net_id:" +
                        std::to_string(id) + " ip:127.0.0.1 port:" + std::to_string(server->Port())),
               std::string::npos);
+    EXPECT_NE(log.find("[KeyPath] Connect IP ip[127.0.0.1] ipType[InterNetwork] isIPV6[False]"), std::string::npos);
     EXPECT_NE(log.find("ProtocalAnalyze OnDisconnect"), std::string::npos);
     EXPECT_NE(log.find("OnDisconnect ErrorCode connection closed by the peer"), std::string::npos);
     EXPECT_FALSE(net_->Send(static_cast<std::uint32_t>(id), Bytes{1, 0, 0, 0}.data(), 4));
