@@ -1,0 +1,141 @@
+#include "net/NetManager.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <asio/ip/address.hpp>
+
+#include "core/log/ZLog.h"
+#include "native/net/NetworkLibrary.h"
+#include "net/NetManaInterface.h"
+#include "net/ProtocalAnalyze.h"
+
+namespace wc {
+namespace {
+
+// The library keeps these for the life of the process.
+void AcceptCallback() { ProtocalAnalyze::OnAccept(); }
+void RecvCallback(std::uint32_t netid, const std::uint8_t* msg, std::int32_t length) {
+    ProtocalAnalyze::OnRecv(netid, msg, length);
+}
+void DisconnectCallback(std::uint32_t netid) { ProtocalAnalyze::OnDisconnect(netid); }
+void WebSocketRecvCallback(std::uint32_t netid, const std::vector<std::uint8_t>& msg, std::int32_t length) {
+    ProtocalAnalyze::OnWebSocketRecv(netid, msg, length);
+}
+void ConnectCallback(bool is_suc, std::int32_t handle, std::uint32_t net_id, std::uint32_t ip, std::uint16_t port) {
+    ProtocalAnalyze::OnConnect(is_suc, handle, net_id, ip, port);
+}
+
+std::vector<std::string> SystemResolve(const std::string& host, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    std::vector<std::string> out;
+    if (rc != 0) {
+        error = gai_strerror(rc);
+        return out;
+    }
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+            out.emplace_back(text);
+    }
+    freeaddrinfo(list);
+    return out;
+}
+
+NetManager::SendFunction& SendOverride() {
+    static NetManager::SendFunction send;
+    return send;
+}
+
+}  // namespace
+
+NetManager::Resolver NetManager::resolver = SystemResolve;
+const NetInterface::DelegateAccept NetManager::accept_callback = AcceptCallback;
+const NetInterface::DelegateRecv NetManager::recv_callback = RecvCallback;
+const NetInterface::DelegateWebSocketRecv NetManager::websocket_recv_callback = WebSocketRecvCallback;
+const NetInterface::DelegateConnect NetManager::connect_callback = ConnectCallback;
+const NetInterface::DelegateDisconnect NetManager::disconnect_callback = DisconnectCallback;
+
+void NetManager::SetSendForTests(SendFunction send) { SendOverride() = std::move(send); }
+
+NetManager* NetManager::GetInstance() {
+    static auto* instance = new NetManager();
+    return instance;
+}
+
+void NetManager::OnInit() {
+    ZLog::Log("NetManager Init");
+    m_net_manager = native::NetworkManager_Init(&m_net_manager);
+}
+
+void NetManager::Start() {
+    ZLog::Log("NetManager Start");
+    native::NetworkManager_RegisterCallback(&m_net_manager, accept_callback, recv_callback, disconnect_callback,
+                                            connect_callback);
+    native::NetworkManager_Start(&m_net_manager);
+}
+
+void NetManager::Update() { native::NetworkManager_Update(&m_net_manager); }
+
+void NetManager::SetFrameDealCount(std::int32_t count) {
+    ZLog::Log("[keypath] NetManager.SetFrameDelaCount    {0}", count);
+    native::NetworkManager_SetFrameDealCount(count);
+}
+
+std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, std::uint64_t time_out) {
+    std::int32_t netId = -1;
+    std::string address;
+    asio::error_code ec;
+    const auto literal = asio::ip::make_address(IP, ec);
+    if (!ec) {
+        address = literal.to_string();
+    } else {
+        std::string error;
+        const auto found = resolver ? resolver(IP, error) : std::vector<std::string>();
+        if (found.empty()) {
+            if (error.empty()) error = "no address for " + IP;
+            ZLog::LogError("[keypath] ConnectAsyn Exception: {0} ", error);
+            return -1;
+        }
+        address = found.front();
+    }
+    const auto parsed = asio::ip::make_address(address, ec);
+    if (ec) {
+        ZLog::LogError("[keypath] ConnectAsyn Exception: {0} ", ec.message());
+        return -1;
+    }
+    const bool v6 = parsed.is_v6();
+    ZLog::Log("[KeyPath] Connect IP ip[{0}] ipType[{1}] isIPV6[{2}]", address, v6 ? "InterNetworkV6" : "InterNetwork",
+              v6);
+    if (v6) return -1;
+    if (!native::NetworkManager_ConnectAsynByDotted(&m_net_manager, address.c_str(), port, &netId, time_out)) {
+        ZLog::Log("[KeyPath] NetManaInterface.NetworkManager_ConnectAsynByDotted False");
+        netId = -1;
+    }
+    return netId;
+}
+
+std::int32_t NetManager::ConnectAsynByWithDns(const std::string&, std::uint16_t, std::uint64_t) { return -1; }
+
+bool NetManager::Send(std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {
+    if (const auto& send = SendOverride()) return send(netid, data, len);
+    return native::NetworkManager_Send(&m_net_manager, netid, data, len);
+}
+
+void NetManager::Disconnect(std::uint32_t netid) { native::NetworkManager_Disconnect(&m_net_manager, netid); }
+
+void NetManager::Stop() { native::NetworkManager_Stop(&m_net_manager); }
+
+void NetManager::OnDestroy() {
+    ZLog::Log("NetManager ondestroy");
+    Disconnect(m_net_id);
+    Stop();
+}
+
+std::string NetManager::GetErrorCode() { return NetManaInterface::GetErrorString(&m_net_manager); }
+
+}  // namespace wc

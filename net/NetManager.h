@@ -1,0 +1,53 @@
+#pragma once
+// The scripts' network facade over our networking library: one network
+// handle, connections by net id, events delivered only inside Update.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/NetInterface.h"
+
+namespace wc {
+
+class NetManager {
+public:
+    // Turns a host name into its addresses as text, in the resolver's order.
+    using Resolver = std::function<std::vector<std::string>(const std::string& host, std::string& error)>;
+    using SendFunction = std::function<bool(std::uint32_t netid, const std::uint8_t* data, std::int32_t len)>;
+
+    static NetManager* GetInstance();
+
+    void OnInit();
+    void Start();
+    void Update();
+    void SetFrameDealCount(std::int32_t count);
+    // Starts connecting; the net id, or -1. `time_out` is in milliseconds.
+    std::int32_t ConnectAsyn(const std::string& IP, std::uint16_t port, std::uint64_t time_out);
+    std::int32_t ConnectAsynByWithDns(const std::string& IP, std::uint16_t port, std::uint64_t time_out);
+    // Callable from the heartbeat thread as well as the main thread.
+    bool Send(std::uint32_t netid, const std::uint8_t* data, std::int32_t len);
+    void Disconnect(std::uint32_t netid);
+    void Stop();
+    void OnDestroy();
+    std::string GetErrorCode();
+
+    // The system resolver by default; tests put in their own.
+    static Resolver resolver;
+    // Replaces the library's send for tests; set it before any thread sends.
+    static void SetSendForTests(SendFunction send);
+
+    // Bound once to the receive side of the codec (ProtocalAnalyze).
+    static const NetInterface::DelegateAccept accept_callback;
+    static const NetInterface::DelegateRecv recv_callback;
+    static const NetInterface::DelegateWebSocketRecv websocket_recv_callback;
+    static const NetInterface::DelegateConnect connect_callback;
+    static const NetInterface::DelegateDisconnect disconnect_callback;
+
+    std::int32_t m_net_manager = 0;
+    std::int32_t login_async_handle = -1;
+    std::uint32_t m_net_id = 0;
+    bool is_login_in_async_connect = true;
+};
+
+}  // namespace wc
