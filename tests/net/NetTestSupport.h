@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LogCapture.h"
 #include "core/log/ZLog.h"
 #include "net/NetScriptHost.h"
 
@@ -81,17 +82,10 @@ private:
 // Everything the logger writes to the console while it lives.
 class ConsoleLines {
 public:
-    ConsoleLines() { testing::internal::CaptureStderr(); }
-    ~ConsoleLines() {
-        if (!taken_) testing::internal::GetCapturedStderr();
-    }
-    std::string Take() {
-        taken_ = true;
-        return testing::internal::GetCapturedStderr();
-    }
+    std::string Take() { return capture_.Text(); }
 
 private:
-    bool taken_ = false;
+    wctest::LogCapture capture_;
 };
 
 // Records the script calls of the network layer as text lines such as
