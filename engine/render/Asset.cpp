@@ -1,0 +1,55 @@
+#include "engine/render/Asset.h"
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+namespace engine {
+namespace {
+std::atomic<std::int64_t> gNextInstanceId{1};
+
+struct TypeName {
+    AssetType type;
+    std::string_view name;
+};
+constexpr std::array<TypeName, 12> kTypeNames{{
+    {AssetType::GameObject, "template"},
+    {AssetType::Texture2D, "texture"},
+    {AssetType::Mesh, "mesh"},
+    {AssetType::Material, "material"},
+    {AssetType::Shader, "shader"},
+    {AssetType::Text, "text"},
+    {AssetType::Bytes, "bytes"},
+    {AssetType::Font, "font"},
+    {AssetType::AudioClip, "audio"},
+    {AssetType::AnimationClip, "animation"},
+    {AssetType::FrameInfo, "frames"},
+    {AssetType::Manifest, "manifest"},
+}};
+}  // namespace
+
+std::string_view AssetTypeName(AssetType type) {
+    for (const auto& t : kTypeNames)
+        if (t.type == type) return t.name;
+    return "unknown";
+}
+
+std::optional<AssetType> AssetTypeFromName(std::string_view name) {
+    for (const auto& t : kTypeNames)
+        if (t.name == name) return t.type;
+    return std::nullopt;
+}
+
+bool IsKnownAssetType(std::uint16_t code) {
+    for (const auto& t : kTypeNames)
+        if (static_cast<std::uint16_t>(t.type) == code) return true;
+    return false;
+}
+
+Asset::Asset(AssetType type, std::string name)
+    : type_(type), name_(std::move(name)), instanceId_(gNextInstanceId.fetch_add(1)) {}
+
+Asset::Asset(const Asset& other)
+    : type_(other.type_), name_(other.name_), instanceId_(gNextInstanceId.fetch_add(1)) {}
+
+}  // namespace engine
