@@ -59,14 +59,13 @@ bool Texture2D::LoadRawTextureData(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+void Texture2D::ReleaseUploadedPixels() {
+    if (!readable_) std::vector<std::uint8_t>().swap(pixels_);
+}
+
 void Texture2D::Apply(bool, bool makeNoLongerReadable) {
     Touch();
-    if (makeNoLongerReadable) {
-        readable_ = false;
-        // The device keeps its own copy once uploaded; the recording device
-        // needs none, so the CPU copy can go.
-        std::vector<std::uint8_t>().swap(pixels_);
-    }
+    if (makeNoLongerReadable) readable_ = false;
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {

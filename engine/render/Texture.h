@@ -55,12 +55,15 @@ public:
     // Copies raw texels of the texture's size and format; false when the
     // byte count does not match.
     bool LoadRawTextureData(std::span<const std::uint8_t> bytes);
-    // Marks the contents changed; optionally drops the CPU copy.
+    // Marks the contents changed. An unreadable texture refuses pixel reads
+    // and writes; its texels stay until a device has uploaded them.
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+    // Called by a device after upload: drops the texels of an unreadable texture.
+    void ReleaseUploadedPixels();
     // Texel access (row 0 at the top); out-of-range reads give black.
     Color32 GetPixel32(int x, int y) const;
     void SetPixel32(int x, int y, Color32 c);
-    // The raw texels; empty after the texture was made unreadable.
+    // The raw texels for upload; empty once a device released them.
     const std::vector<std::uint8_t>& GetRawTextureData() const { return pixels_; }
     // PNG of the contents (any format is widened to RGBA); empty when unreadable.
     std::vector<std::uint8_t> EncodeToPNG() const;
