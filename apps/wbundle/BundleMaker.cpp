@@ -671,6 +671,7 @@ int VerifyBundle(const std::string& bundlePath, std::ostream& out, std::ostream&
         return 1;
     }
     out << bundlePath << ": ok, " << bundle->items().size() << " assets\n";
+    bundle->Unload(true);
     return 0;
 }
 

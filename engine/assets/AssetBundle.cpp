@@ -6,7 +6,8 @@
 #include "engine/assets/AssetCodec.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/TemplateCodec.h"
-#include "engine/render/EngineLog.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
 
 namespace engine {
 namespace {
@@ -21,7 +22,7 @@ void LogRefused(std::string_view source, std::string_view why) {
     line += source;
     line += ": ";
     line += why;
-    EngineLog::Error(line);
+    Debug::LogError(line);
 }
 
 // Decoding order: kinds that others refer to by name come first.
@@ -71,13 +72,16 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
             const auto& entry = view.entries[i];
             if (DecodePass(entry.type) != pass) continue;
             std::string why;
-            std::shared_ptr<Asset> asset = entry.type == AssetType::GameObject ? DecodeTemplate(entry, context, why)
+            std::shared_ptr<Object> asset = entry.type == AssetType::GameObject ? DecodeTemplate(entry, context, why)
                                                                                : DecodeAsset(entry, context, why);
             if (!asset) {
                 error = "asset '" + entry.name + "' (" + std::string(AssetTypeName(entry.type)) + "): " + why;
+                // No partial objects: templates already made go again.
+                for (auto& made : bundle->items_)
+                    if (made.asset && made.type == AssetType::GameObject) Object::DestroyImmediate(made.asset.get());
                 return nullptr;
             }
-            asset->set_name(entry.name);
+            if (entry.type != AssetType::GameObject) asset->set_name(entry.name);
             bundle->items_[i] = Item{entry.name, entry.type, static_cast<std::uint32_t>(entry.payload.size()), asset};
         }
     }
@@ -160,7 +164,7 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
     return out;
 }
 
-std::shared_ptr<Asset> AssetBundle::mainAsset() const {
+std::shared_ptr<Object> AssetBundle::mainAsset() const {
     if (unloaded_ || main_ >= items_.size()) return nullptr;
     return items_[main_].asset;
 }
@@ -179,29 +183,29 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     return out;
 }
 
-std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name) const {
+std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view name) const {
     if (unloaded_) return nullptr;
     for (const auto& item : items_)
         if (item.name == name) return item.asset;
     return nullptr;
 }
 
-std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType type) const {
+std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view name, AssetType type) const {
     if (unloaded_) return nullptr;
     for (const auto& item : items_)
         if (item.name == name && item.type == type) return item.asset;
     return nullptr;
 }
 
-std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets() const {
-    std::vector<std::shared_ptr<Asset>> out;
+std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets() const {
+    std::vector<std::shared_ptr<Object>> out;
     if (unloaded_) return out;
     for (const auto& item : items_) out.push_back(item.asset);
     return out;
 }
 
-std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) const {
-    std::vector<std::shared_ptr<Asset>> out;
+std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets(AssetType type) const {
+    std::vector<std::shared_ptr<Object>> out;
     if (unloaded_) return out;
     for (const auto& item : items_)
         if (item.type == type) out.push_back(item.asset);
@@ -242,7 +246,11 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (unloaded_) return;
     unloaded_ = true;
     for (auto& item : items_) {
-        if (unloadAllLoadedObjects && item.asset) item.asset->Destroy();
+        if (!item.asset) continue;
+        // A template is owned by the scene's registry and the bundle; with
+        // no other holder it would linger unused, so it goes with the bundle.
+        bool unheldTemplate = item.type == AssetType::GameObject && item.asset.use_count() <= 2;
+        if (unloadAllLoadedObjects || unheldTemplate) Object::DestroyImmediate(item.asset.get());
         item.asset.reset();
     }
 }

@@ -8,7 +8,9 @@
 // Assets are shared: LoadAsset hands out the bundle's own shared_ptr, so an
 // Unload(false) only drops the bundle's holds and taken assets stay valid.
 // Unload(true) also destroys every asset of the bundle: holders keep valid
-// memory, but the assets read as dead (IsAlive is false).
+// memory, but the assets read as null (IsNull). Templates (scene objects
+// outside the scene) are destroyed by Unload(false) too unless someone else
+// still holds them through a shared_ptr or Ref.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "engine/assets/AsyncOperation.h"
+#include "engine/core/Object.h"
 #include "engine/render/Asset.h"
 
 namespace engine {
@@ -30,7 +33,7 @@ public:
         std::string name;
         AssetType type;
         std::uint32_t size;  // payload bytes in the bundle
-        std::shared_ptr<Asset> asset;
+        std::shared_ptr<Object> asset;
     };
 
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
@@ -48,14 +51,14 @@ public:
     bool isUnloaded() const { return unloaded_; }
 
     // The main asset; null when the bundle names none or is unloaded.
-    std::shared_ptr<Asset> mainAsset() const;
+    std::shared_ptr<Object> mainAsset() const;
     bool Contains(std::string_view name) const;
     std::vector<std::string> GetAllAssetNames() const;
     const std::vector<Item>& items() const { return items_; }
 
     // The first asset of that name (of that exact kind); null when missing.
-    std::shared_ptr<Asset> LoadAsset(std::string_view name) const;
-    std::shared_ptr<Asset> LoadAsset(std::string_view name, AssetType type) const;
+    std::shared_ptr<Object> LoadAsset(std::string_view name) const;
+    std::shared_ptr<Object> LoadAsset(std::string_view name, AssetType type) const;
     // The first asset of that name whose class is T (TextAsset covers text
     // and bytes).
     template <class T> std::shared_ptr<T> LoadAsset(std::string_view name) const {
@@ -65,8 +68,8 @@ public:
                 if (auto t = std::dynamic_pointer_cast<T>(item.asset)) return t;
         return nullptr;
     }
-    std::vector<std::shared_ptr<Asset>> LoadAllAssets() const;
-    std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type) const;
+    std::vector<std::shared_ptr<Object>> LoadAllAssets() const;
+    std::vector<std::shared_ptr<Object>> LoadAllAssets(AssetType type) const;
     template <class T> std::vector<std::shared_ptr<T>> LoadAllAssets() const {
         std::vector<std::shared_ptr<T>> out;
         if (unloaded_) return out;
@@ -116,8 +119,8 @@ private:
 
 class AssetBundleRequest : public AsyncOperation {
 public:
-    std::shared_ptr<Asset> asset() const { return asset_; }
-    const std::vector<std::shared_ptr<Asset>>& allAssets() const { return all_; }
+    std::shared_ptr<Object> asset() const { return asset_; }
+    const std::vector<std::shared_ptr<Object>>& allAssets() const { return all_; }
 
 private:
     friend class AssetBundle;
@@ -126,8 +129,8 @@ private:
     bool all_wanted_ = false;
     std::string name_;
     AssetType type_ = AssetType::Bytes;
-    std::shared_ptr<Asset> asset_;
-    std::vector<std::shared_ptr<Asset>> all_;
+    std::shared_ptr<Object> asset_;
+    std::vector<std::shared_ptr<Object>> all_;
 };
 
 // Reads a whole file (at most the bundle size limit); false when it cannot.

@@ -1,13 +1,9 @@
 #include "engine/render/Asset.h"
 
 #include <array>
-#include <atomic>
-#include <utility>
 
 namespace engine {
 namespace {
-std::atomic<std::int64_t> gNextInstanceId{1};
-
 struct TypeName {
     AssetType type;
     std::string_view name;
@@ -45,11 +41,5 @@ bool IsKnownAssetType(std::uint16_t code) {
         if (static_cast<std::uint16_t>(t.type) == code) return true;
     return false;
 }
-
-Asset::Asset(AssetType type, std::string name)
-    : type_(type), name_(std::move(name)), instanceId_(gNextInstanceId.fetch_add(1)) {}
-
-Asset::Asset(const Asset& other)
-    : type_(other.type_), name_(other.name_), instanceId_(gNextInstanceId.fetch_add(1)) {}
 
 }  // namespace engine

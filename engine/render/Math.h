@@ -1,41 +1,14 @@
 #pragma once
-// Small value types shared by the render objects: vectors, colours,
-// rectangles, bounds and 4x4 matrices (column vectors, column-major storage).
+// Value types of the render objects beyond the scene graph's vectors and
+// colours: rectangles, bounds and 4x4 matrices (column vectors, column-major
+// storage).
 #include <array>
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/Math.h"
+
 namespace engine {
-
-struct Vector2 {
-    float x = 0, y = 0;
-    friend bool operator==(const Vector2&, const Vector2&) = default;
-};
-
-struct Vector3 {
-    float x = 0, y = 0, z = 0;
-    friend bool operator==(const Vector3&, const Vector3&) = default;
-    Vector3 operator+(const Vector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    Vector3 operator-(const Vector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
-};
-
-struct Vector4 {
-    float x = 0, y = 0, z = 0, w = 0;
-    friend bool operator==(const Vector4&, const Vector4&) = default;
-};
-
-// Colour with float channels, nominally 0..1.
-struct Color {
-    float r = 0, g = 0, b = 0, a = 0;
-    friend bool operator==(const Color&, const Color&) = default;
-};
-
-// Colour with byte channels, as stored in vertex streams and pixels.
-struct Color32 {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
-    friend bool operator==(const Color32&, const Color32&) = default;
-};
 
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;

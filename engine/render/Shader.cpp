@@ -67,7 +67,7 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     auto& r = Registry();
     for (auto it = r.rbegin(); it != r.rend(); ++it) {
         auto s = it->lock();
-        if (s && !s->destroyed() && s->name() == name) return s;
+        if (s && !s->IsDestroyed() && s->name() == name) return s;
     }
     return nullptr;
 }

@@ -10,12 +10,12 @@
 namespace wctest {
 
 LogCapture::LogCapture() {
-    engine::EngineLog::SetReceiver([this](engine::LogType type, std::string_view text) {
-        all.emplace_back(text);
-        if (type == engine::LogType::Error) errors.emplace_back(text);
+    id_ = engine::Debug::AddReceiver([this](const std::string& text, const std::string&, engine::LogType type) {
+        all.push_back(text);
+        if (type == engine::LogType::Error) errors.push_back(text);
     });
 }
-LogCapture::~LogCapture() { engine::EngineLog::SetReceiver({}); }
+LogCapture::~LogCapture() { engine::Debug::RemoveReceiver(id_); }
 
 TempDir::TempDir() {
     static std::atomic<int> counter{0};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/EngineLog.h"
+#include "engine/core/Debug.h"
 
 namespace wctest {
 
@@ -17,6 +17,9 @@ public:
     ~LogCapture();
     std::vector<std::string> errors;
     std::vector<std::string> all;
+
+private:
+    std::uint64_t id_ = 0;
 };
 
 // A fresh folder removed on destruction.

@@ -31,9 +31,8 @@ protected:
 TEST_F(BundleRoundTrip, BundleNameDependenciesAndMainAsset) {
     EXPECT_EQ(demo->name(), "ui/demo.mirel3d");
     EXPECT_EQ(demo->dependencies(), std::vector<std::string>{"common/shaders.mirel3d"});
-    auto main = demo->mainAsset();
+    auto main = std::dynamic_pointer_cast<Texture2D>(demo->mainAsset());
     ASSERT_TRUE(main);
-    EXPECT_EQ(main->type(), AssetType::Texture2D);
     EXPECT_EQ(main->name(), "logo");
     EXPECT_EQ(demo->GetAllAssetNames().size(), 10u);
 }
@@ -58,7 +57,7 @@ TEST_F(BundleRoundTrip, TexturePixelsAndSettings) {
 TEST_F(BundleRoundTrip, SameNameDifferentKindsAreTellApartByType) {
     auto byName = demo->LoadAsset("logo");
     ASSERT_TRUE(byName);
-    EXPECT_EQ(byName->type(), AssetType::Texture2D);  // first in bundle order
+    EXPECT_TRUE(std::dynamic_pointer_cast<Texture2D>(byName));  // first in bundle order
     auto bytes = demo->LoadAsset("logo", AssetType::Bytes);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::static_pointer_cast<TextAsset>(bytes)->bytes().size(), 272u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/assets/AssetTestSupport.h"
@@ -29,8 +30,8 @@ TEST_F(BundleLifetime, UnloadKeepingObjectsLeavesTakenAssetsUsable) {
     EXPECT_EQ(tex.use_count(), 3);  // the bundle, its material and us
     bundle->Unload(false);
     EXPECT_EQ(tex.use_count(), 1);
-    EXPECT_TRUE(IsAlive(tex));
-    EXPECT_TRUE(IsAlive(mesh));
+    EXPECT_FALSE(IsNull(tex.get()));
+    EXPECT_FALSE(IsNull(mesh.get()));
     EXPECT_EQ(tex->GetPixel32(3, 1).b, 255 - 180);
     // The bundle itself gives nothing any more.
     EXPECT_TRUE(bundle->isUnloaded());
@@ -46,15 +47,15 @@ TEST_F(BundleLifetime, UnloadDestroyingObjectsKillsTakenAssetsWithoutFreeingThem
     auto tex = bundle->LoadAsset<Texture2D>("logo");
     auto mat = bundle->LoadAsset<Material>("logo_mat");
     bundle->Unload(true);
-    EXPECT_FALSE(IsAlive(tex));
-    EXPECT_FALSE(IsAlive(mat));
+    EXPECT_TRUE(IsNull(tex.get()));
+    EXPECT_TRUE(IsNull(mat.get()));
     // Holders still own valid memory: reading it is safe.
     EXPECT_EQ(tex->name(), "logo");
     EXPECT_EQ(mat->mainTexture(), tex);
 }
 
 TEST_F(BundleLifetime, DroppingTheBundleKeepsTakenAssets) {
-    std::shared_ptr<Asset> text;
+    std::shared_ptr<Object> text;
     {
         auto bundle = AssetBundle::LoadFromFile(FixtureBundle("ui/demo.mirel3d").string());
         ASSERT_TRUE(bundle);
@@ -63,7 +64,7 @@ TEST_F(BundleLifetime, DroppingTheBundleKeepsTakenAssets) {
     }
     ASSERT_TRUE(text);
     EXPECT_EQ(text.use_count(), 1);
-    EXPECT_TRUE(IsAlive(text));
+    EXPECT_FALSE(IsNull(text.get()));
 }
 
 TEST_F(BundleLifetime, LoadFromFileAcrossFramesFinishesOnTheSecondPump) {
@@ -126,7 +127,7 @@ TEST_F(BundleLifetime, AssetRequestsAcrossFrames) {
     ASSERT_TRUE(all->isDone());
     EXPECT_EQ(all->allAssets().size(), 10u);
     ASSERT_TRUE(one->asset());
-    EXPECT_EQ(one->asset()->type(), AssetType::Bytes);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TextAsset>(one->asset()));
     EXPECT_TRUE(none->isDone());
     EXPECT_FALSE(none->asset());
 }
