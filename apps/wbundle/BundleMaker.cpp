@@ -285,8 +285,13 @@ private:
             case AssetType::FrameInfo: return BuildFrames(e, d, file, field);
             case AssetType::GameObject: {
                 std::string why, whyField;
-                if (!engine::EncodeTemplateJson(d, e.payload, whyField, why))
-                    return Fail(file, whyField.empty() ? field : field + "." + whyField, why);
+                engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
+                    for (const auto& other : bundle.entries)
+                        if (other.type == type && other.name == name) return true;
+                    return false;
+                };
+                if (!engine::EncodeTemplateJson(d, lookup, e.payload, whyField, why))
+                    return Fail(file, whyField.empty() ? field : (field == "(root)" ? whyField : field + "." + whyField), why);
                 return true;
             }
             default: return Fail(file, field, "unsupported kind");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/wbundle/BundleMaker.h"
+#include "engine/assets/EngineComponents.h"
 
 namespace {
 int Usage() {
@@ -18,6 +19,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
+    // Components a template may use: every registered description.
+    engine::RegisterEngineComponents();
     std::string command = argv[1];
     if (command == "make" && argc == 4) {
         wc::MakeReport report;

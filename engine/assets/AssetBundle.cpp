@@ -82,6 +82,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
                 return nullptr;
             }
             if (entry.type != AssetType::GameObject) asset->set_name(entry.name);
+            context.byName.emplace(std::make_pair(entry.type, entry.name), asset);
             bundle->items_[i] = Item{entry.name, entry.type, static_cast<std::uint32_t>(entry.payload.size()), asset};
         }
     }

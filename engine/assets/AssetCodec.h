@@ -57,6 +57,8 @@ struct DecodeContext {
     std::map<std::string, std::shared_ptr<Shader>> shaders;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
     std::map<std::string, std::shared_ptr<Material>> materials;
+    // Every asset decoded so far, by kind and name (templates refer to them).
+    std::map<std::pair<AssetType, std::string>, std::shared_ptr<Object>> byName;
 };
 
 // Decodes one entry of any kind but templates. Null with `error` set for a

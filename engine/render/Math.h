@@ -65,6 +65,24 @@ struct Matrix4x4 {
         r.At(2, 2) = s.z;
         return r;
     }
+    // Translation, then rotation, then scale, as a transform places an object.
+    static Matrix4x4 TRS(const Vector3& t, const Quaternion& q, const Vector3& s) {
+        float x = q.x, y = q.y, z = q.z, w = q.w;
+        Matrix4x4 r;
+        r.At(0, 0) = (1 - 2 * (y * y + z * z)) * s.x;
+        r.At(1, 0) = (2 * (x * y + z * w)) * s.x;
+        r.At(2, 0) = (2 * (x * z - y * w)) * s.x;
+        r.At(0, 1) = (2 * (x * y - z * w)) * s.y;
+        r.At(1, 1) = (1 - 2 * (x * x + z * z)) * s.y;
+        r.At(2, 1) = (2 * (y * z + x * w)) * s.y;
+        r.At(0, 2) = (2 * (x * z + y * w)) * s.z;
+        r.At(1, 2) = (2 * (y * z - x * w)) * s.z;
+        r.At(2, 2) = (1 - 2 * (x * x + y * y)) * s.z;
+        r.At(0, 3) = t.x;
+        r.At(1, 3) = t.y;
+        r.At(2, 3) = t.z;
+        return r;
+    }
     // Maps the box [left,right]x[bottom,top]x[-near,-far] to the unit cube.
     static Matrix4x4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar) {
         Matrix4x4 r;

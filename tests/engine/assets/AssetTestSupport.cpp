@@ -6,8 +6,12 @@
 #include <random>
 
 #include "engine/assets/BundleFile.h"
+#include "engine/assets/EngineComponents.h"
 
 namespace wctest {
+
+// The test bundles hold templates of the engine's components.
+const bool kEngineComponentsRegistered = (engine::RegisterEngineComponents(), true);
 
 LogCapture::LogCapture() {
     id_ = engine::Debug::AddReceiver([this](const std::string& text, const std::string&, engine::LogType type) {

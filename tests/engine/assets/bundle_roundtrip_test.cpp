@@ -34,7 +34,7 @@ TEST_F(BundleRoundTrip, BundleNameDependenciesAndMainAsset) {
     auto main = std::dynamic_pointer_cast<Texture2D>(demo->mainAsset());
     ASSERT_TRUE(main);
     EXPECT_EQ(main->name(), "logo");
-    EXPECT_EQ(demo->GetAllAssetNames().size(), 10u);
+    EXPECT_EQ(demo->GetAllAssetNames().size(), 11u);
 }
 
 TEST_F(BundleRoundTrip, TexturePixelsAndSettings) {
@@ -150,7 +150,7 @@ TEST_F(BundleRoundTrip, FontAudioAnimationAndFrames) {
 }
 
 TEST_F(BundleRoundTrip, LoadAllByKindAndByClass) {
-    EXPECT_EQ(demo->LoadAllAssets().size(), 10u);
+    EXPECT_EQ(demo->LoadAllAssets().size(), 11u);
     EXPECT_EQ(demo->LoadAllAssets(AssetType::Bytes).size(), 2u);
     EXPECT_EQ(demo->LoadAllAssets<TextAsset>().size(), 3u);  // text and bytes
     EXPECT_EQ(demo->LoadAllAssets<Texture2D>().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/assets/AssetTestSupport.h"
@@ -29,6 +30,9 @@ TEST_F(BundleLifetime, UnloadKeepingObjectsLeavesTakenAssetsUsable) {
     ASSERT_TRUE(tex);
     EXPECT_EQ(tex.use_count(), 3);  // the bundle, its material and us
     bundle->Unload(false);
+    // The unheld template went with the bundle; its memory (and its hold on
+    // the material) is given back at the end of the frame.
+    Scene::RunDestroys();
     EXPECT_EQ(tex.use_count(), 1);
     EXPECT_FALSE(IsNull(tex.get()));
     EXPECT_FALSE(IsNull(mesh.get()));
@@ -125,7 +129,7 @@ TEST_F(BundleLifetime, AssetRequestsAcrossFrames) {
     EXPECT_FALSE(all->isDone());
     AsyncOperation::UpdateAll();
     ASSERT_TRUE(all->isDone());
-    EXPECT_EQ(all->allAssets().size(), 10u);
+    EXPECT_EQ(all->allAssets().size(), 11u);
     ASSERT_TRUE(one->asset());
     EXPECT_TRUE(std::dynamic_pointer_cast<TextAsset>(one->asset()));
     EXPECT_TRUE(none->isDone());
