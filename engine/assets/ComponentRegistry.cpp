@@ -61,7 +61,10 @@ std::shared_ptr<Component> ComponentDescription::Create() const {
 void ComponentRegistry::Register(ComponentDescription description) {
     std::string typeId;
     if (description.make)
-        if (auto sample = description.make()) typeId = typeid(*sample).name();
+        if (auto sample = description.make()) {
+            const Component& c = *sample;
+            typeId = typeid(c).name();
+        }
     std::string key = description.typeName;
     Types()[key] = Registered{std::move(description), std::move(typeId)};
 }
