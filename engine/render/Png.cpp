@@ -19,7 +19,8 @@ bool DecodePng(std::span<const std::uint8_t> bytes, DecodedImage& out, std::stri
         png_image_free(&image);
         return false;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxTextureSide || image.height > kMaxTextureSide) {
+    if (image.width == 0 || image.height == 0 || image.width > kMaxTextureSide || image.height > kMaxTextureSide ||
+        std::uint64_t(image.width) * image.height > kMaxDecodedTexels) {
         error = "PNG image size out of bounds";
         png_image_free(&image);
         return false;

@@ -55,6 +55,38 @@ TEST(Textures, BadInputLeavesTheTextureAsItWas) {
     EXPECT_FALSE(error.empty());
 }
 
+// A PNG header may promise any size; the decoder refuses sizes past its
+// bounds before taking memory for them.
+std::vector<std::uint8_t> PngClaiming(std::uint32_t width, std::uint32_t height) {
+    Texture2D t(1, 1);
+    auto png = t.EncodeToPNG();
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put(16, width);   // IHDR width and height, big-endian
+    put(20, height);
+    std::uint32_t crc = 0xFFFFFFFFu;  // IHDR CRC over type and data (bytes 12..28)
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+TEST(Textures, OversizedImagesAreRefusedBeforeDecoding) {
+    struct Case {
+        std::uint32_t w, h;
+    };
+    for (Case c : {Case{16385, 1}, Case{1, 16385}, Case{8192, 8192}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(DecodePng(PngClaiming(c.w, c.h), image, error));
+        EXPECT_EQ(error, "PNG image size out of bounds");
+    }
+}
+
 TEST(Textures, UnreadableTexturesRefusePixelAccessButKeepTexelsForUpload) {
     Texture2D t(2, 1);
     t.SetPixel32(0, 0, {9, 9, 9, 9});
