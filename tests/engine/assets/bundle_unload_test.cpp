@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AnimationClip.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Scene.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/assets/AssetTestSupport.h"
@@ -146,6 +150,39 @@ TEST_F(BundleLifetime, WorkStartedByACallbackWaitsForTheNextPump) {
     EXPECT_FALSE(second->isDone());
     AsyncOperation::UpdateAll();
     EXPECT_TRUE(second->isDone());
+}
+
+// How a resumable task waits for a load: the frame loop pumps the pending
+// operations once per frame (here through its render step) and the task's
+// wait sees the finished flag.
+engine::Task LoadAndTake(std::string path, std::shared_ptr<Object>* out, int* framesWaited) {
+    auto request = AssetBundle::LoadFromFileAsync(path);
+    AssetBundleCreateRequest* pending = request.get();
+    co_await WaitUntil{[pending, framesWaited] {
+        ++*framesWaited;
+        return pending->isDone();
+    }};
+    std::shared_ptr<AssetBundle> bundle = request->assetBundle();
+    if (bundle) *out = bundle->LoadAsset("walk");
+}
+
+TEST_F(BundleLifetime, ATaskWaitsForALoadAcrossFrames) {
+    TestClock clock;
+    Time::SetClock(&clock);
+    Tasks::Clear();
+    FrameLoop loop;
+    loop.SetRenderStep([] { AsyncOperation::UpdateAll(); });
+    std::shared_ptr<Object> clip;
+    int waited = 0;
+    Tasks::Start(LoadAndTake(FixtureBundle("ui/demo.mirel3d").string(), &clip, &waited));
+    for (int frame = 0; frame < 4 && !clip; ++frame) {
+        clock.Advance(0.016);
+        loop.RunFrame();
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<AnimationClip>(clip));
+    EXPECT_GE(waited, 2);  // not finished in the frame that asked for it
+    Tasks::Clear();
+    Time::SetClock(nullptr);
 }
 
 }  // namespace
