@@ -2,6 +2,8 @@
 //   BM_PlainFileRead: one read of the same file's bytes, the floor.
 //   BM_LoadBundle500: reading, checking and decoding a bundle of 500 small
 //     assets (texts, bytes, 4x4 textures, small meshes).
+//   BM_LoadBundle500Plain: the same count of texts and bytes only, so the
+//     container's own cost shows apart from image decoding.
 //   BM_InstantiateTemplate200: copying a 200-object template into the scene.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,28 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+fs::path WriteBenchBundle(const engine::BundleContents& c, const char* file) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    engine::WriteBundle(c, bytes, error);
+    fs::path p = fs::temp_directory_path() / file;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+const fs::path& PlainBundlePath() {
+    static const fs::path path = [] {
+        engine::BundleContents c;
+        c.name = "bench-plain";
+        for (int i = 0; i < 500; ++i)
+            c.entries.push_back({"asset" + std::to_string(i), i % 2 ? engine::AssetType::Bytes : engine::AssetType::Text,
+                                 std::vector<std::uint8_t>(200, 'a')});
+        return WriteBenchBundle(c, "wc-bench-500-plain.bundle");
+    }();
+    return path;
+}
 
 const fs::path& BundlePath() {
     static const fs::path path = [] {
@@ -46,31 +70,29 @@ const fs::path& BundlePath() {
                 case 3: c.entries.push_back({name, engine::AssetType::Mesh, meshPayload}); break;
             }
         }
-        std::vector<std::uint8_t> bytes;
-        engine::WriteBundle(c, bytes, error);
-        fs::path p = fs::temp_directory_path() / "wc-bench-500.bundle";
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-        return p;
+        return WriteBenchBundle(c, "wc-bench-500.bundle");
     }();
     return path;
 }
 
-void BM_PlainFileRead(benchmark::State& state) {
-    const auto& path = BundlePath();
+void ReadFileOnce(benchmark::State& state, const fs::path& path) {
+    std::int64_t size = 0;
     for (auto _ : state) {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
         std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
         in.seekg(0);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<std::int64_t>(bytes.size()));
+        size = static_cast<std::int64_t>(bytes.size());
     }
+    state.SetBytesProcessed(state.iterations() * size);
 }
+void BM_PlainFileRead(benchmark::State& state) { ReadFileOnce(state, BundlePath()); }
 BENCHMARK(BM_PlainFileRead);
+void BM_PlainFileReadPlain(benchmark::State& state) { ReadFileOnce(state, PlainBundlePath()); }
+BENCHMARK(BM_PlainFileReadPlain);
 
-void BM_LoadBundle500(benchmark::State& state) {
-    const auto& path = BundlePath();
+void LoadBundle(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         auto bundle = engine::AssetBundle::LoadFromFile(path.string());
         if (!bundle) {
@@ -81,7 +103,10 @@ void BM_LoadBundle500(benchmark::State& state) {
         bundle->Unload(true);
     }
 }
+void BM_LoadBundle500(benchmark::State& state) { LoadBundle(state, BundlePath()); }
 BENCHMARK(BM_LoadBundle500);
+void BM_LoadBundle500Plain(benchmark::State& state) { LoadBundle(state, PlainBundlePath()); }
+BENCHMARK(BM_LoadBundle500Plain);
 
 void BM_InstantiateTemplate200(benchmark::State& state) {
     engine::Debug::SetConsoleEcho(false);

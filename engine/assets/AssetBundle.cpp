@@ -67,6 +67,8 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
     bundle->main_ = view.mainAsset;
     bundle->items_.resize(view.entries.size());
     DecodeContext context;
+    bool hasTemplates = false;
+    for (const auto& entry : view.entries) hasTemplates = hasTemplates || entry.type == AssetType::GameObject;
     for (int pass = 0; pass < 3; ++pass) {
         for (std::size_t i = 0; i < view.entries.size(); ++i) {
             const auto& entry = view.entries[i];
@@ -82,7 +84,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
                 return nullptr;
             }
             if (entry.type != AssetType::GameObject) asset->set_name(entry.name);
-            context.byName.emplace(std::make_pair(entry.type, entry.name), asset);
+            if (hasTemplates) context.byName.emplace(std::make_pair(entry.type, entry.name), asset);
             bundle->items_[i] = Item{entry.name, entry.type, static_cast<std::uint32_t>(entry.payload.size()), asset};
         }
     }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/assets/ByteIO.h"
@@ -158,7 +160,6 @@ bool ReadBundle(std::span<const std::uint8_t> bytes, BundleView& out, std::strin
     }
     if (!d.CanHold(assetCount, 12)) return fail("bad directory: asset list past the end");
     auto data = bytes.subspan(dataOffset, dataSize);
-    std::set<std::pair<std::string, AssetType>> seen;
     view.entries.reserve(assetCount);
     for (std::uint32_t i = 0; i < assetCount; ++i) {
         BundleEntryView e;
@@ -173,11 +174,22 @@ bool ReadBundle(std::span<const std::uint8_t> bytes, BundleView& out, std::strin
         e.type = static_cast<AssetType>(type);
         if (std::uint64_t(offset) + size > dataSize)
             return fail("bad directory: asset '" + e.name + "' lies past the end of the data");
-        if (!seen.insert({e.name, e.type}).second) return fail("bad directory: asset '" + e.name + "' appears twice");
         e.payload = data.subspan(offset, size);
         view.entries.push_back(std::move(e));
     }
     if (!d.AtEnd()) return fail("bad directory: unexpected bytes after the entries");
+    // Names are checked for repeats once the list stands, by hash: a sorted
+    // set would compare long shared prefixes over and over.
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::string_view, AssetType>& k) const {
+            return std::hash<std::string_view>()(k.first) * 31u + static_cast<std::size_t>(k.second);
+        }
+    };
+    std::unordered_set<std::pair<std::string_view, AssetType>, KeyHash> seen;
+    seen.reserve(view.entries.size());
+    for (const auto& e : view.entries)
+        if (!seen.insert({std::string_view(e.name), e.type}).second)
+            return fail("bad directory: asset '" + e.name + "' appears twice");
     if (view.name.find('\0') != std::string::npos) return fail("bad directory: bundle name is not text");
     out = std::move(view);
     return true;
