@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/AsyncOperation.h"
+#include "engine/task/AsyncOperation.h"
 #include "engine/core/Object.h"
 #include "engine/render/Asset.h"
 

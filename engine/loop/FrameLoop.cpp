@@ -5,6 +5,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Scene.h"
+#include "engine/task/AsyncOperation.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 
@@ -37,6 +38,7 @@ void FrameLoop::RunFrame() {
     Time::EndFixedSteps();
     Scene::RunStarts();
     Scene::RunUpdate();
+    AsyncOperation::UpdateAll();
     Tasks::ResumeFrame();
     Scene::RunLateUpdate();
     if (render_) render_();

@@ -5,7 +5,8 @@
 //   3. the fixed steps due (FixedUpdate), 0.02 s of scaled time each
 //   4. Start of behaviours enabled during the fixed steps
 //   5. Update
-//   6. task waits: next frame, seconds, predicates (and what they free)
+//   6. work spread over frames (AsyncOperation) advances one step, then the
+//      task waits: next frame, seconds, predicates (and what they free)
 //   7. LateUpdate
 //   8. the render step, when one is set
 //   9. end-of-frame task waits

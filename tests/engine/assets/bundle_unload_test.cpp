@@ -171,7 +171,6 @@ TEST_F(BundleLifetime, ATaskWaitsForALoadAcrossFrames) {
     Time::SetClock(&clock);
     Tasks::Clear();
     FrameLoop loop;
-    loop.SetRenderStep([] { AsyncOperation::UpdateAll(); });
     std::shared_ptr<Object> clip;
     int waited = 0;
     Tasks::Start(LoadAndTake(FixtureBundle("ui/demo.mirel3d").string(), &clip, &waited));

@@ -1,4 +1,4 @@
-#include "engine/assets/AsyncOperation.h"
+#include "engine/task/AsyncOperation.h"
 
 #include <algorithm>
 
