@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/BridgeLog.h"
 #include "script/LuaBaseRef.h"
 #include "script/LuaStack.h"
 #include "script/LuaState.h"

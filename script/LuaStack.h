@@ -18,6 +18,9 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "engine/core/MathColor.h"
+#include "engine/core/MathQuaternion.h"
+#include "engine/core/MathVector.h"
 #include "script/HostObject.h"
 #include "script/LuaArray.h"
 #include "script/LuaException.h"
@@ -71,6 +74,26 @@ public:
     static void Push(lua_State* L, const LuaRay& v);
     static void Push(lua_State* L, const LuaBounds& v);
     static void Push(lua_State* L, std::int64_t v);  // 64-bit integer userdata
+    // The engine's value types travel as the same value tables.
+    static void Push(lua_State* L, const engine::Vector2& v) { Push(L, LuaVector2{v.x, v.y}); }
+    static void Push(lua_State* L, const engine::Vector3& v) { Push(L, LuaVector3{v.x, v.y, v.z}); }
+    static void Push(lua_State* L, const engine::Vector4& v) { Push(L, LuaVector4{v.x, v.y, v.z, v.w}); }
+    static void Push(lua_State* L, const engine::Quaternion& v) { Push(L, LuaQuaternion{v.x, v.y, v.z, v.w}); }
+    static void Push(lua_State* L, const engine::Color& v) { Push(L, LuaColor{v.r, v.g, v.b, v.a}); }
+    // An engine object: nil when null or destroyed.
+    template <class T>
+        requires std::is_base_of_v<engine::Object, T>
+    static void Push(lua_State* L, T* obj) {
+        PushObject(L, HostObject::Engine(obj));
+    }
+    // Other raw pointers say nothing about ownership: push a shared pointer,
+    // HostObject::Unowned or an engine object instead.
+    template <class T>
+        requires(!std::is_base_of_v<engine::Object, T> && !std::is_same_v<std::remove_cv_t<T>, char> &&
+                 !std::is_same_v<T, LuaType> && !std::is_same_v<T, const LuaType> &&
+                 !std::is_base_of_v<LuaBaseRef, std::remove_cv_t<T>>)
+    static void Push(lua_State* L, T* obj) = delete;
+    template <class T> static void Push(lua_State* L, const engine::Ref<T>& ref) { PushObject(L, HostObject::Engine(ref)); }
 
     static void PushLayerMask(lua_State* L, const LuaLayerMask& v);
     // A host object: its class's userdata (the same userdata while it lives),
@@ -229,7 +252,22 @@ template <class T> T LuaStack::Check(lua_State* L, int pos) {
     else if constexpr (std::is_same_v<T, LuaLayerMask>) return CheckLayerMask(L, pos);
     else if constexpr (std::is_same_v<T, LuaRay>) return CheckRay(L, pos);
     else if constexpr (std::is_same_v<T, LuaBounds>) return CheckBounds(L, pos);
-    else if constexpr (requires { typename T::element_type; }) return CheckObjectAs<typename T::element_type>(L, pos);
+    else if constexpr (std::is_same_v<T, engine::Vector2>) {
+        LuaVector2 v = CheckVector2(L, pos);
+        return engine::Vector2(v.x, v.y);
+    } else if constexpr (std::is_same_v<T, engine::Vector3>) {
+        LuaVector3 v = CheckVector3(L, pos);
+        return engine::Vector3(v.x, v.y, v.z);
+    } else if constexpr (std::is_same_v<T, engine::Vector4>) {
+        LuaVector4 v = CheckVector4(L, pos);
+        return engine::Vector4(v.x, v.y, v.z, v.w);
+    } else if constexpr (std::is_same_v<T, engine::Quaternion>) {
+        LuaQuaternion v = CheckQuaternion(L, pos);
+        return engine::Quaternion(v.x, v.y, v.z, v.w);
+    } else if constexpr (std::is_same_v<T, engine::Color>) {
+        LuaColor v = CheckColor(L, pos);
+        return engine::Color(v.r, v.g, v.b, v.a);
+    } else if constexpr (requires { typename T::element_type; }) return CheckObjectAs<typename T::element_type>(L, pos);
     else static_assert(sizeof(T) == 0, "no stack check for this type");
 }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/Layers.h"
+#include "engine/time/Time.h"
 #include "native/kuvra/kuvra.h"
 #include "script/BaseWraps.h"
 #include "script/BridgeLog.h"
@@ -22,7 +24,7 @@ using namespace native;
 LuaState* LuaState::mainState = nullptr;
 LuaState* LuaState::injectionState = nullptr;
 std::map<lua_State*, LuaState*> LuaState::stateMap;
-std::function<std::string(int)> LuaState::layerName;
+std::function<std::string(int)> LuaState::layerName = [](int layer) { return engine::LayerMask::LayerToName(layer); };
 
 namespace {
 
@@ -534,10 +536,9 @@ std::string LuaState::Traceback() {
 // ---- script-callable functions -----------------------------------------------------------------
 
 std::function<double()> LuaStatic::realtimeSinceStartup = [] {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<double>(engine::Time::realtimeSinceStartup());
 };
-std::function<int()> LuaStatic::frameCount = [] { return 0; };
+std::function<int()> LuaStatic::frameCount = [] { return static_cast<int>(engine::Time::frameCount()); };
 
 int LuaStatic::Panic(lua_State* L) {
     const char* msg = lua_tostring(L, -1);

@@ -75,6 +75,7 @@ LuaType* LuaType::Make(const std::type_info& info, Flags flags) {
         t->isEnum = flags.enumeration;
         t->isPrimitive = flags.primitive;
         t->isString = flags.string;
+        t->isEngineObject = flags.engineObject;
         return t;
     }
     auto* t = new LuaType();  // lives as long as the process, like the type itself
@@ -83,6 +84,7 @@ LuaType* LuaType::Make(const std::type_info& info, Flags flags) {
     t->isEnum = flags.enumeration;
     t->isPrimitive = flags.primitive;
     t->isString = flags.string;
+    t->isEngineObject = flags.engineObject;
     t->SetName(flags.keyword ? std::string(flags.keyword) : LuaTypeName(info));
     if (!flags.value && !flags.primitive && !flags.string) t->base = Root();
     map.emplace(t->key, t);
