@@ -303,10 +303,6 @@ void LuaStack::TypeError(lua_State* L, int pos, const char* expected) {
     throw LuaStackError(pos, FormatText("{0} expected, got {1}", expected, got));
 }
 
-double LuaStack::CheckNumber(lua_State* L, int pos) {
-    if (!lua_isnumber(L, pos)) TypeError(L, pos, "number");
-    return lua_tonumber(L, pos);
-}
 
 bool LuaStack::CheckBoolean(lua_State* L, int pos) {
     if (lua_type(L, pos) != LUA_TBOOLEAN) TypeError(L, pos, "boolean");
@@ -365,6 +361,13 @@ HostObject LuaStack::ToObject(lua_State* L, int pos) {
     HostObject o;
     LuaState::GetTranslator(L)->objects.TryGetValue(id, o);
     return o;
+}
+
+const HostObject* LuaStack::PeekObject(lua_State* L, int pos) {
+    int id = kuvra_rawnetobj(L, pos);
+    if (id <= 1) return nullptr;
+    const HostObject* o = LuaState::GetTranslator(L)->objects.Peek(id);
+    return (o && !o->empty()) ? o : nullptr;
 }
 
 HostObject LuaStack::CheckObject(lua_State* L, int pos, const LuaType* type) {
@@ -682,21 +685,6 @@ LuaValue LuaStack::ToVarObject(lua_State* L, int pos) {
 }
 
 // ---- guard -----------------------------------------------------------------------------------
-
-int LuaStack::GuardedCall(int (*f)(lua_State*), lua_State* L) {
-    try {
-        return f(L);
-    } catch (const LuaStackError& e) {
-        lua_pushstring(L, e.what());
-        return -e.argument() - 1;
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-        return -1;
-    } catch (...) {
-        lua_pushliteral(L, "unknown host exception");
-        return -1;
-    }
-}
 
 int LuaStack::RaiseFromTop(lua_State* L, int argument) {
     if (argument > 0) return luaL_argerror(L, argument, lua_tostring(L, -1));

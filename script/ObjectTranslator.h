@@ -29,6 +29,9 @@ public:
     HostObject Destroy(int id);  // clears the object, keeps the id allocated
     HostObject Replace(int id, const HostObject& obj);
     HostObject operator[](int id) const;
+    // The stored object without copying it (null outside the range); valid
+    // until the table changes.
+    const HostObject* Peek(int id) const { return InRange(id) ? &list[static_cast<std::size_t>(id)].obj : nullptr; }
     int Count() const { return count; }
     void Clear();
     int GetIdleSpace() const;
