@@ -36,14 +36,6 @@ std::string ScriptFileName(std::string name) {
     return name + ".lua";
 }
 
-// Removes the host object of a collected userdata from the object table.
-int CollectUserData(lua_State* L) {
-    int id = kuvra_rawnetobj(L, 1);
-    if (id != -1) {
-        if (ObjectTranslator* t = LuaState::GetTranslator(L)) t->RemoveObject(id);
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -176,7 +168,7 @@ int LuaState::BeginClass(const LuaType* t, const LuaType* baseType, const char* 
         reference = kuvra_beginclass(L, scriptName.c_str(), baseRef, 0);
         BindTypeRef(reference, t);
     }
-    kuvra_function(L, "__gc", CollectUserData);
+    kuvra_function(L, "__gc", &LuaState::Collect);
     return reference;
 }
 
@@ -511,6 +503,21 @@ void LuaState::LuaGetField(int index, const char* key) { lua_getfield(L, index, 
 const void* LuaState::LuaToPointer(int index) { return lua_topointer(L, index); }
 std::optional<std::string> LuaState::CheckString(int index) { return LuaStack::CheckString(L, index); }
 LuaValue LuaState::ToVariant(int index) { return LuaStack::ToVarObject(L, index); }
+
+int LuaState::Collect(lua_State* L) {
+    int id = kuvra_rawnetobj(L, 1);
+    if (id != -1) {
+        if (ObjectTranslator* t = GetTranslator(L)) t->RemoveObject(id);
+    }
+    return 0;
+}
+
+bool LuaState::SetGlobalBool(std::string_view name, bool value) {
+    if (name.empty()) return false;
+    lua_pushboolean(L, value ? 1 : 0);
+    lua_setglobal(L, std::string(name).c_str());
+    return true;
+}
 
 void LuaState::InstallPrintAndError() {
     lua_pushcfunction(L, LuaStack::Guard<LuaStatic::Print>);

@@ -115,6 +115,13 @@ public:
     std::optional<std::string> CheckString(int index);
     LuaValue ToVariant(int index);
 
+    // Sets the boolean global `name` ("OPEN_DEBUG_MODULE"); false, setting
+    // nothing, for an empty name.
+    bool SetGlobalBool(std::string_view name, bool value);
+    // The "__gc" of every class: removes a collected userdata's object from
+    // the object table.
+    static int Collect(lua_State* L);
+
     // Replaces the scripts' "print" and "error" (called once the packages are
     // open and "core/global" ran).
     void InstallPrintAndError();
