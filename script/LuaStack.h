@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/core/MathVector.h"
 #include "script/HostObject.h"
 #include "script/LuaArray.h"
+#include "script/LuaBaseRef.h"
 #include "script/LuaException.h"
 #include "script/LuaValue.h"
 
