@@ -155,6 +155,8 @@ void LuaStack::Push(lua_State* L, const LuaValue& value) {
                 lua_pushnil(L);
             else if constexpr (std::is_same_v<T, LightUserData>)
                 lua_pushlightuserdata(L, v.pointer);
+            else if constexpr (std::is_same_v<T, LuaLayerMask>)
+                lua_pushnumber(L, v.value);  // only the typed push gives the value table
             else
                 LuaStack::Push(L, v);
         },
@@ -238,6 +240,72 @@ void LuaStack::Push(lua_State* L, const LuaBounds& v) {
     lua_setfield(L, -2, "size");
     kuvra_pushvaluemeta(L, kValueBounds);
     lua_setmetatable(L, -2);
+}
+
+namespace {
+// Pushes the cached constructor `ref`, or a plain table tagged `tag` when the
+// value libraries are not there (before start): then `fields` name the
+// arguments.
+bool PushConstructor(lua_State* L, int ref) {
+    if (ref <= 0) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    return true;
+}
+void PlainFromArguments(lua_State* L, int first, std::initializer_list<const char*> fields, int tag) {
+    int n = static_cast<int>(fields.size());
+    lua_createtable(L, 0, n);
+    int i = 0;
+    for (const char* f : fields) {
+        lua_pushvalue(L, first + i++);
+        lua_setfield(L, -2, f);
+    }
+    kuvra_pushvaluemeta(L, tag);
+    lua_setmetatable(L, -2);
+    lua_replace(L, first);
+    lua_settop(L, first);
+}
+}  // namespace
+
+void LuaStack::Push(lua_State* L, const LuaRaycastHit& hit, int flag) {
+    LuaState* state = LuaState::Get(L);
+    bool ctor = PushConstructor(L, state ? state->PackRaycastHit : 0);
+    int first = lua_gettop(L) + 1;
+    auto opt = [&](int bit, auto&& push) {
+        if (flag & (1 << bit))
+            push();
+        else
+            lua_pushnil(L);
+    };
+    opt(0, [&] { PushObject(L, hit.collider); });
+    lua_pushnumber(L, hit.distance);
+    opt(1, [&] { Push(L, hit.normal); });
+    opt(2, [&] { Push(L, hit.point); });
+    opt(3, [&] { PushObject(L, hit.rigidbody); });
+    opt(4, [&] { PushObject(L, hit.transform); });
+    if (ctor)
+        CallCached(L, 6, 1);
+    else
+        PlainFromArguments(L, first, {"collider", "distance", "normal", "point", "rigidbody", "transform"},
+                           kValueRaycastHit);
+}
+
+void LuaStack::Push(lua_State* L, const LuaTouch& t, int flag) {
+    LuaState* state = LuaState::Get(L);
+    bool ctor = PushConstructor(L, state ? state->PackTouch : 0);
+    int first = lua_gettop(L) + 1;
+    lua_pushnumber(L, t.fingerId);
+    if (flag & 2) Push(L, t.position); else lua_pushnil(L);
+    if (flag & 4) Push(L, t.rawPosition); else lua_pushnil(L);
+    if (flag & 1) Push(L, t.deltaPosition); else lua_pushnil(L);
+    lua_pushnumber(L, t.deltaTime);
+    lua_pushnumber(L, t.tapCount);
+    lua_pushnumber(L, t.phase);
+    if (ctor)
+        CallCached(L, 7, 1);
+    else
+        PlainFromArguments(L, first,
+                           {"fingerId", "position", "rawPosition", "deltaPosition", "deltaTime", "tapCount", "phase"},
+                           kValueTouch);
 }
 
 void LuaStack::PushObject(lua_State* L, const HostObject& obj) {

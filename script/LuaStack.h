@@ -97,6 +97,12 @@ public:
     template <class T> static void Push(lua_State* L, const engine::Ref<T>& ref) { PushObject(L, HostObject::Engine(ref)); }
 
     static void PushLayerMask(lua_State* L, const LuaLayerMask& v);
+    // Built by the script-side constructors "RaycastHit.New" and "Touch.New".
+    // flag bits of a hit: 0 collider, 1 normal, 2 point, 3 rigid body,
+    // 4 transform (distance always); of a touch: 1 position, 2 raw position,
+    // 0 delta position. A failing constructor throws LuaException.
+    static void Push(lua_State* L, const LuaRaycastHit& hit, int flag = 31);
+    static void Push(lua_State* L, const LuaTouch& touch, int flag = 7);
     // A host object: its class's userdata (the same userdata while it lives),
     // nil for null or a destroyed engine object, nil and "Type {0} not wrap to
     // lua" for a type without a class.
