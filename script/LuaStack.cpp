@@ -431,12 +431,7 @@ HostObject LuaStack::ToObject(lua_State* L, int pos) {
     return o;
 }
 
-const HostObject* LuaStack::PeekObject(lua_State* L, int pos) {
-    int id = kuvra_rawnetobj(L, pos);
-    if (id <= 1) return nullptr;
-    const HostObject* o = LuaState::GetTranslator(L)->objects.Peek(id);
-    return (o && !o->empty()) ? o : nullptr;
-}
+const HostObject* LuaStack::PeekId(lua_State* L, int id) { return LuaState::GetTranslator(L)->objects.Peek(id); }
 
 HostObject LuaStack::CheckObject(lua_State* L, int pos, const LuaType* type) {
     int t = lua_type(L, pos);

@@ -21,6 +21,7 @@ extern "C" {
 #include "engine/core/MathColor.h"
 #include "engine/core/MathQuaternion.h"
 #include "engine/core/MathVector.h"
+#include "native/kuvra/kuvra.h"
 #include "script/HostObject.h"
 #include "script/LuaArray.h"
 #include "script/LuaBaseRef.h"
@@ -180,7 +181,13 @@ public:
         if (p == nullptr) CheckObject(L, pos, want);  // throws the class error
         return p;
     }
-    static const HostObject* PeekObject(lua_State* L, int pos);
+    static const HostObject* PeekObject(lua_State* L, int pos) {
+        int id = native::kuvra_rawnetobj(L, pos);
+        if (id <= 1) return nullptr;
+        const HostObject* o = PeekId(L, id);
+        return (o && !o->empty()) ? o : nullptr;
+    }
+    static const HostObject* PeekId(lua_State* L, int id);
 
     static LuaByteBuffer CheckByteBuffer(lua_State* L, int pos);
     static std::vector<char> CheckCharBuffer(lua_State* L, int pos);

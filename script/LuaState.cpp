@@ -53,6 +53,7 @@ LuaState::LuaState() {
     L = luaL_newstate();
     kuvra_openlibs(L);
     kuvra_openint64(L);
+    tracebackRef_ = kuvra_tracebackref(L);
     LuaStatic::OpenLibs(L);
     stateMap[L] = this;
     BridgeLog::traceback = [] { return mainState ? mainState->Traceback() : std::string(); };
@@ -461,7 +462,6 @@ std::optional<LuaValues> LuaState::LuaLoadBuffer(std::span<const unsigned char> 
     return std::nullopt;
 }
 
-int LuaState::BeginPCall(int reference) { return kuvra_beginpcall(L, reference); }
 
 void LuaState::PCall(int args, int oldTop) {
     if (lua_pcall(L, args, LUA_MULTRET, oldTop) != 0) {

@@ -18,7 +18,9 @@
 
 #include "script/LuaValue.h"
 
-struct lua_State;
+extern "C" {
+#include <lua.h>
+}
 
 namespace wc {
 
@@ -92,7 +94,12 @@ public:
                                            std::string& err);
 
     // Protected-call steps of function handles.
-    int BeginPCall(int reference);
+    int BeginPCall(int reference) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef_);
+        int handler = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+        return handler;
+    }
     void PCall(int args, int oldTop);
     void EndPCall(int oldTop);
     void PushArgs(const LuaValues* args);
@@ -159,6 +166,7 @@ public:
     int beginCount = 0;
 
 private:
+    int tracebackRef_ = 0;  // the traceback handler's registry slot
     void OpenBaseLibs();
     void BindTypeRef(int reference, const LuaType* t);
     bool PushLuaTable(std::string_view fullPath, bool checkMap);

@@ -11,17 +11,14 @@ namespace {
 
 // Registry keys: addresses of these statics as light userdata.
 char kUdCacheKey, kRefOfKey, kValueMetaKey, kValueTagKey, kClassRefKey, kInitClassKey, kNullKey, kInt64MetaKey,
-    kTracebackKey;
+    kTracebackKey, kTracebackRefKey;
 
-constexpr std::uint32_t kHostMagic = 0x6b757672u;   // host-object userdata
+constexpr std::uint32_t kHostMagic = KuvraHostUd::kMagic;  // host-object userdata
 constexpr std::uint32_t kInt64Magic = 0x6b693634u;  // 64-bit integer userdata
 
 int g_tracebackRef = LUA_NOREF;
 
-struct HostUd {
-    std::uint32_t magic;
-    std::int32_t id;
-};
+using HostUd = KuvraHostUd;
 struct Int64Ud {
     std::uint32_t magic;
     std::uint32_t pad;
@@ -340,6 +337,8 @@ int kuvra_openlibs(lua_State* L) {
     lua_pushcfunction(L, Traceback);
     lua_pushvalue(L, -1);
     g_tracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushinteger(L, g_tracebackRef);
+    SetRegistry(L, &kTracebackRefKey);
     SetRegistry(L, &kTracebackKey);
 
     // The reserved null userdata (id 1), kept alive by the registry.
@@ -582,6 +581,13 @@ void kuvra_pushtraceback(lua_State* L) {
     PushRegistry(L, &kTracebackKey);
 }
 
+int kuvra_tracebackref(lua_State* L) {
+    PushRegistry(L, &kTracebackRefKey);
+    int ref = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return ref;
+}
+
 int kuvra_beginpcall(lua_State* L, int ref) {
     kuvra_pushtraceback(L);
     int handler = lua_gettop(L);
@@ -642,13 +648,6 @@ void kuvra_createtable(lua_State* L, const char* name, int size) {
     lua_createtable(L, size > 0 ? size : 0, 0);
     lua_pushvalue(L, -1);
     lua_setglobal(L, name);
-}
-
-int kuvra_rawnetobj(lua_State* L, int index) {
-    // A light userdata also gives a pointer, but its length reads 0.
-    auto* p = static_cast<HostUd*>(lua_touserdata(L, index));
-    if (p == nullptr || lua_objlen(L, index) != sizeof(HostUd) || p->magic != kHostMagic) return -1;
-    return p->id;
 }
 
 bool kuvra_pushudata(lua_State* L, int id) {
