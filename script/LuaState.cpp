@@ -28,6 +28,13 @@ std::function<std::string(int)> LuaState::layerName = [](int layer) { return eng
 
 namespace {
 
+// Scripts come from downloaded packages: only source text is loaded. The
+// interpreter does not verify precompiled chunks, so a forged one could break
+// out of the interpreter; they are refused with a load error.
+int LoadText(lua_State* L, const unsigned char* data, std::size_t size, const char* name) {
+    return luaL_loadbufferx(L, reinterpret_cast<const char*>(data), size, name, "t");
+}
+
 // "ui.main" / "ui/main" / "ui/main.lua" -> "ui/main.lua".
 std::string ScriptFileName(std::string name) {
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
@@ -448,7 +455,7 @@ std::optional<LuaValues> LuaState::LuaLoadBuffer(std::span<const unsigned char> 
     kuvra_pushtraceback(L);
     int oldTop = lua_gettop(L);
     std::string name(chunkName);
-    int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(buffer.data()), buffer.size(), name.c_str());
+    int status = LoadText(L, buffer.data(), buffer.size(), name.c_str());
     if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, oldTop);
     if (status == 0) {
         auto results = CheckObjects(oldTop);
@@ -582,7 +589,7 @@ int LuaStatic::Loader(lua_State* L) {
     std::optional<std::vector<unsigned char>> bytes;
     if (state && state->loader) bytes = state->loader(name);
     if (!bytes) return 0;
-    if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), name.c_str()) != 0) {
+    if (LoadText(L, bytes->data(), bytes->size(), name.c_str()) != 0) {
         lua_pop(L, 1);
         BridgeLog::LogError("file {0} failed", name);
         return 0;
@@ -610,7 +617,7 @@ int LuaStatic::DoFile(lua_State* L) {
     auto bytes = ReadAbsoluteFile(name);
     if (!bytes) return 0;
     int base = lua_gettop(L);
-    if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), name.c_str()) != 0) return 1;
+    if (LoadText(L, bytes->data(), bytes->size(), name.c_str()) != 0) return 1;
     if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
         const char* msg = lua_tostring(L, -1);
         throw LuaStackError(0, msg ? msg : "(error object is not a string)");

@@ -226,6 +226,14 @@ TEST_F(RefsTest, TableAccess) {
     }
     EXPECT_EQ(lua_gettop(L), top);
     EXPECT_EQ(seen, (std::map<std::string, double>{{"n", 3}, {"added", 7}}));
+    // The view gives back only its own use: the handle others hold lives on.
+    EXPECT_TRUE(cfg->IsAlive());
+    EXPECT_EQ(cfg->Get("n").Number(), 3);
+    {
+        LuaDictTable dict = cfg->ToDictTable();
+        dict.Dispose();  // an explicit release of the view releases the table
+    }
+    EXPECT_TRUE(IsNull(cfg));
 }
 
 }  // namespace
