@@ -321,6 +321,19 @@ void LuaStack::PushObject(lua_State* L, const HostObject& obj) {
     LuaState* state = LuaState::Get(L);
     int meta = state ? state->GetMetaReference(type) : 0;
     if (meta == 0 && type->isArray && state) meta = state->ArrayMetatable;
+    if (meta == 0 && state) {
+        // A type may name a module that registers it on first use.
+        std::string module = state->GetPreModule(type);
+        if (!module.empty()) {
+            lua_getglobal(L, "require");
+            lua_pushlstring(L, module.data(), module.size());
+            if (lua_pcall(L, 1, 0, 0) != 0) {
+                BridgeLog::LuaLog(1, lua_tostring(L, -1) ? lua_tostring(L, -1) : "require failed");
+                lua_pop(L, 1);
+            }
+            meta = state->GetMetaReference(type);
+        }
+    }
     if (meta == 0) {
         BridgeLog::LogError("Type {0} not wrap to lua", type->fullName);
         lua_pushnil(L);

@@ -54,6 +54,12 @@ public:
     int AddObject(const HostObject& obj);
     // The id of a host object (by identity); false and -1 when it has none.
     bool Getudata(const void* identity, int& id) const;
+    // The same for a typed pointer (any base-class pointer finds the object).
+    template <class T>
+        requires(!std::is_void_v<T>)
+    bool Getudata(const T* obj, int& id) const {
+        return Getudata(static_cast<const void*>(HostObject::MostDerived(const_cast<T*>(obj))), id);
+    }
     HostObject GetObject(int id) const;
     // The object of the userdata at pos: false for a value that is no
     // host-object userdata (or an id no longer in the table).

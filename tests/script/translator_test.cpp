@@ -71,6 +71,31 @@ TEST_F(TranslatorTest, OneObjectOneUserdataUntilCollected) {
     lua_settop(L, 0);
 }
 
+struct Base2 {
+    virtual ~Base2() = default;
+    int b = 0;
+};
+struct Multi : Thing, Base2 {};
+
+TEST_F(TranslatorTest, ObjectsAreFoundThroughAnyBasePointer) {
+    state->BeginModule(nullptr);
+    state->BeginClass<Multi, Base2>("Multi");
+    state->EndClass();
+    state->EndModule();
+    auto m = std::make_shared<Multi>();
+    std::shared_ptr<Base2> asBase = m;
+    LuaStack::Push(L, asBase);
+    int pushed = IdOfTop();
+    int id = -1;
+    ASSERT_TRUE(state->translator->Getudata(static_cast<Base2*>(m.get()), id));
+    EXPECT_EQ(id, pushed);
+    ASSERT_TRUE(state->translator->Getudata(m.get(), id));
+    EXPECT_EQ(id, pushed);
+    // Read back as its base class through the recorded conversion.
+    EXPECT_EQ(LuaStack::CheckObjectAs<Base2>(L, -1).get(), asBase.get());
+    lua_settop(L, 0);
+}
+
 TEST_F(TranslatorTest, StaleCollectorKeepsTheNewerUserdata) {
     // The object got a second userdata before the first one's collector ran;
     // that collector must not cut the object from its newer userdata.
