@@ -444,7 +444,7 @@ HostObject LuaStack::ToObject(lua_State* L, int pos) {
     return o;
 }
 
-const HostObject* LuaStack::PeekId(lua_State* L, int id) { return LuaState::GetTranslator(L)->objects.Peek(id); }
+
 
 HostObject LuaStack::CheckObject(lua_State* L, int pos, const LuaType* type) {
     int t = lua_type(L, pos);

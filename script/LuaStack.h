@@ -26,7 +26,9 @@ extern "C" {
 #include "script/LuaArray.h"
 #include "script/LuaBaseRef.h"
 #include "script/LuaException.h"
+#include "script/LuaState.h"
 #include "script/LuaValue.h"
+#include "script/ObjectTranslator.h"
 
 namespace wc {
 
@@ -184,10 +186,11 @@ public:
     static const HostObject* PeekObject(lua_State* L, int pos) {
         int id = native::kuvra_rawnetobj(L, pos);
         if (id <= 1) return nullptr;
-        const HostObject* o = PeekId(L, id);
+        LuaState* s = LuaState::mainState;
+        const ObjectTranslator* t = (s && s->L == L) ? s->translator.get() : LuaState::GetTranslator(L);
+        const HostObject* o = t ? t->objects.Peek(id) : nullptr;
         return (o && !o->empty()) ? o : nullptr;
     }
-    static const HostObject* PeekId(lua_State* L, int id);
 
     static LuaByteBuffer CheckByteBuffer(lua_State* L, int pos);
     static std::vector<char> CheckCharBuffer(lua_State* L, int pos);
