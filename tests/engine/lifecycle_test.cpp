@@ -166,5 +166,30 @@ TEST_F(LifecycleTest, ApplicationEventsReachEnabledBehavioursOfActiveObjects) {
     EXPECT_EQ(j, want);
 }
 
+// Asks for the quit path from inside its own update.
+class Quitter : public engine::Behaviour {
+public:
+    Quitter(engine::FrameLoop* loop, std::vector<std::string>* j) : loop_(loop), j_(j) {}
+    void Update() override {
+        loop_->Quit();
+        j_->push_back(std::string("still alive: ") + (IsDestroyed() ? "no" : "yes"));
+    }
+    void OnApplicationQuit() override { j_->push_back("quit"); }
+    void OnDestroy() override { j_->push_back("destroyed"); }
+
+private:
+    engine::FrameLoop* loop_;
+    std::vector<std::string>* j_;
+};
+
+TEST_F(LifecycleTest, QuitFromInsideAFrameRunsWhenTheFrameEnds) {
+    GameObject::Create("q")->AddComponent<Quitter>(&loop, &j);
+    Frame();
+    EXPECT_TRUE(loop.hasQuit());
+    std::vector<std::string> want = {"still alive: yes", "quit", "destroyed"};
+    EXPECT_EQ(j, want);
+    EXPECT_EQ(loop.framesRun(), 1);
+}
+
 }  // namespace
 }  // namespace enginetest
