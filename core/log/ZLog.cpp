@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "core/log/Debugger.h"
@@ -98,29 +99,32 @@ void CollectMatching(const fs::path& folder, const std::string& stem, std::vecto
 }
 
 // Replaces the index file's content through a temporary file, so a crash
-// never leaves half a name in it.
-bool WriteIndexFile(const fs::path& index, const std::string& content) {
+// never leaves half a name in it. Returns 0 or the error number.
+int WriteIndexFile(const fs::path& index, const std::string& content) {
     fs::path temp = index;
     temp += ".tmp";
+    errno = 0;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) return errno ? errno : EIO;
         out << content;
         out.flush();
         if (!out) {
+            int error = errno ? errno : EIO;
             out.close();
             std::error_code ec;
             fs::remove(temp, ec);
-            return false;
+            return error;
         }
     }
     std::error_code ec;
     fs::rename(temp, index, ec);
     if (ec) {
-        fs::remove(temp, ec);
-        return false;
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return ec.value();
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -226,18 +230,27 @@ void ZLog::WriteLog(int level, std::string_view content) {
 void ZLog::DummyLog(std::string_view content) { WriteConsole(4, content); }
 
 // Called under the write lock: the report is only composed here and shown by
-// the caller once the lock is released.
-void ZLog::ReportFileFailure(int error, std::string& report) {
+// the caller once the lock is released. One report until a file opens again.
+void ZLog::ReportFileFailure(const std::string& path, int error, std::string& report) {
     if (gFailureReported) return;
     gFailureReported = true;
-    report = FormatText("[ZLog] log file {0} cannot be written ({1}); log lines go on to the console",
-                        m_game_log_path, std::strerror(error));
+    report = FormatText("[ZLog] {0} cannot be written ({1}); log lines go on to the console", path,
+                        std::strerror(error));
+}
+
+void ZLog::ReportIndexFailure(const std::string& path, int error) {
+    std::string report;
+    {
+        std::lock_guard<std::mutex> g(gWriteLock);
+        ReportFileFailure(path, error, report);
+    }
+    if (!report.empty()) WriteConsole(1, report);
 }
 
 bool ZLog::OpenCurrentFile(std::string& report) {
     int fd = ::open(m_game_log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        ReportFileFailure(errno, report);
+        ReportFileFailure(m_game_log_path, errno, report);
         return false;
     }
     m_m_game_log_path_fileStream = fd;
@@ -281,7 +294,7 @@ void ZLog::WriteFileLine(int level, std::string_view content, bool shownOnConsol
             w.push_back('\n');
             WriteAll(m_m_game_log_path_fileStream, w.data(), w.size(), error);
             if (w.capacity() > 4096) std::string().swap(w);
-            if (error) ReportFileFailure(error, report);
+            if (error) ReportFileFailure(m_game_log_path, error, report);
         }
     }
     // The console is written outside the lock: whatever listens to it may log
@@ -327,8 +340,7 @@ void ZLog::OpenLog() {
     const fs::path index = folder / "log.in";
 
     if (!fs::exists(index, ec)) {
-        if (!WriteIndexFile(index, current))
-            WriteConsole(1, FormatText("[ZLog] {0} cannot be written", index.string()));
+        if (int error = WriteIndexFile(index, current)) ReportIndexFailure(index.string(), error);
         return;
     }
 
@@ -358,7 +370,7 @@ void ZLog::OpenLog() {
                 if (entry.is_regular_file() && entry.path().filename().string().find("last_log") != std::string::npos)
                     fs::remove(entry.path());
             }
-            if (IsPlainName(previous) && fs::exists(folder / previous)) {
+            if (IsPlainName(previous) && fs::is_regular_file(folder / previous)) {
                 std::vector<std::string> names;
                 // A name whose stem is empty would take every log file of the
                 // folder, whoever wrote it; such a line is skipped.
@@ -379,8 +391,7 @@ void ZLog::OpenLog() {
         }
     }
 
-    if (!WriteIndexFile(index, current))
-        WriteConsole(1, FormatText("[ZLog] {0} cannot be written", index.string()));
+    if (int error = WriteIndexFile(index, current)) ReportIndexFailure(index.string(), error);
 }
 
 void ZLog::ResetState() {

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,7 +129,8 @@ private:
     static void AppendLinePrefix(std::string& line, int level, std::string_view origin);
     static void WriteFileLine(int level, std::string_view content, bool shownOnConsole);
     static bool OpenCurrentFile(std::string& report);
-    static void ReportFileFailure(int error, std::string& report);
+    static void ReportFileFailure(const std::string& path, int error, std::string& report);
+    static void ReportIndexFailure(const std::string& path, int error);
 };
 
 }  // namespace wc

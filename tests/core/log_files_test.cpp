@@ -187,8 +187,7 @@ TEST_F(LogFixture, UnwritableFolderIsReportedOnceAndLinesGoOnToTheConsole) {
         auto texts = ConsoleTexts();
         std::vector<std::string> lines, reports;
         for (auto& t : texts) (t.find("cannot be written") != std::string::npos ? reports : lines).push_back(t);
-        // One report for "log.in", one for the log file.
-        EXPECT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports.size(), 1u);
         for (auto& r : reports) EXPECT_EQ(r.rfind("[ZLog]", 0), 0u) << r;
         EXPECT_EQ(lines, (std::vector<std::string>{Prefix("Engine", "Info") + "one", Prefix("Lua", "Warn") + "two",
                                                    "[ZLog] three"}))
@@ -210,9 +209,8 @@ TEST_F(LogFixture, ConsoleListenerThatLogsAgainNeitherBlocksNorLoops) {
     ZLog::WriteLog(4, "raw file line");
     ZLog::DummyLog("engine text");
     std::vector<std::string> expected = {
-        "[ZLog] " + (dir_ / "plain_file" / "data" / "log.in").string() + " cannot be written",
-        "[ZLog] log file " + (dir_ / "plain_file" / "data").string() +
-            "/log_2026_03_04.log cannot be written (Not a directory); log lines go on to the console",
+        "[ZLog] " + (dir_ / "plain_file" / "data" / "log.in").string() +
+            " cannot be written (Not a directory); log lines go on to the console",
         "[ZLog] raw file line",
         "engine text",
         Prefix("Engine", "Error") + "engine text",
