@@ -315,6 +315,10 @@ void wClientProxy::OnDisable() {
     logReceiver_ = 0;
 }
 
+void wClientProxy::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
 // ---------------------------------------------------------------- tasks
 
 engine::TaskHandle wClientProxy::StartCoroutineFunc(engine::Task task) {

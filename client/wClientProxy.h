@@ -55,6 +55,9 @@ public:
     void FixedUpdate() override;
     // Every engine log receiver goes.
     void OnDisable() override;
+    // The driver lives as long as the process; should it still be destroyed,
+    // tasks started afterwards run unowned.
+    void OnDestroy() override;
     void OnApplicationQuit() override { OnQuitGame(std::string()); }
     // The engine's low-memory notice; the hook hub's low-memory hook comes
     // here too.

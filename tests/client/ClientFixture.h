@@ -123,6 +123,7 @@ protected:
         engine::Time::SetClock(&clock_);
         engine::Time::Reset();
         engine::FrameLoop::ClearQuitRequest();
+        loop_ = std::make_unique<engine::FrameLoop>();
         native::HostActivity::ClearAnswers();
         native::HostActivity::TakeCalls();
 
@@ -174,7 +175,7 @@ protected:
     void RunFrames(int n, double step = 1.0 / 30) {
         for (int i = 0; i < n; ++i) {
             clock_.Advance(step);
-            loop_.RunFrame();
+            loop_->RunFrame();
         }
     }
 
@@ -213,7 +214,7 @@ protected:
 
     std::filesystem::path root_;
     engine::TestClock clock_{0};
-    engine::FrameLoop loop_;
+    std::unique_ptr<engine::FrameLoop> loop_;
     std::shared_ptr<FixedDevice> device_;
     std::vector<Event> events_;
 };
