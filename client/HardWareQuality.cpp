@@ -94,6 +94,26 @@ void HardWareQuality::SetCameraQuality() {
     }
 }
 
+const std::vector<HardWareQuality::RecordField>& HardWareQuality::ScriptRecordFields() {
+    // The terrain cull distance and the two effect ageing values are the
+    // host's own.
+    static const std::vector<RecordField> fields = {
+        {"mCameraClipFar", &QualityInfo::mCameraClipFar},
+        {"mObjectLayerClipDistance", &QualityInfo::mObjectLayerClipDistance},
+        {"mMonsterLayerCullDistance", &QualityInfo::mMonsterLayerCullDistance},
+        {"mNPCLayerCullDistance", &QualityInfo::mNPCLayerCullDistance},
+        {"mStaticEffectLayerCullDistance", &QualityInfo::mStaticEffectLayerCullDistance},
+        {"mTargetFrameRate", &QualityInfo::mTargetFrameRate},
+        {"mParticleBalanceCount", &QualityInfo::mParticleBalanceCount},
+        {"mUpdateFrequency", &QualityInfo::mUpdateFrequency},
+        {"mWornTime", &QualityInfo::mWornTime},
+        {"mSceneEffectAoiRadis", &QualityInfo::mSceneEffectAoiRadis},
+        {"mMemoryBaselineRatio", &QualityInfo::mMemoryBaselineRatio},
+        {"mGCWeightThreshold", &QualityInfo::mGCWeightThreshold},
+    };
+    return fields;
+}
+
 void HardWareQuality::ResetToDefaults() {
     mPlayerQualityLevel = QualityLevelType::Low;
     mFirstQualityLevel = QualityLevelType::Low;

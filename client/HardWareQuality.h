@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace wc {
 
@@ -96,6 +99,15 @@ public:
     static bool SupportAnimationInstance() { return bCanOpen; }
 
     static const char* LevelName(QualityLevelType level);
+
+    // The record fields the scripts read and write, for the binding layer.
+    using RecordFieldRef = std::variant<float QualityInfo::*, int QualityInfo::*, std::int16_t QualityInfo::*,
+                                        QualityVector2 QualityInfo::*>;
+    struct RecordField {
+        std::string_view name;
+        RecordFieldRef member;
+    };
+    static const std::vector<RecordField>& ScriptRecordFields();
     // Tier, records, device facts and engine settings back to the start.
     static void ResetToDefaults();
 };

@@ -153,6 +153,21 @@ TEST_F(ClientTest, CameraCullDistancesNeedAMainCamera) {
     for (float d : HardWareQuality::mainCameraLayerCullDistances) EXPECT_FLOAT_EQ(d, 0);
 }
 
+TEST_F(ClientTest, ScriptsReachTheMarkedRecordFields) {
+    std::set<std::string> names;
+    for (const auto& f : HardWareQuality::ScriptRecordFields()) names.insert(std::string(f.name));
+    for (const char* hidden : {"mTerrainLayerCullDistance", "mFxUpdateFrequency", "mFxTemplateLiveTime"})
+        EXPECT_FALSE(names.count(hidden)) << hidden;
+    EXPECT_EQ(names.size(), 12u);
+    // A script write lands in the record the host reads.
+    HardWareQuality::QualityInfo info;
+    for (const auto& f : HardWareQuality::ScriptRecordFields()) {
+        if (f.name == "mWornTime") info.*std::get<float HardWareQuality::QualityInfo::*>(f.member) = 99;
+    }
+    HardWareQuality::SetLowQualityInfo(info);
+    EXPECT_FLOAT_EQ(HardWareQuality::GetQualityInfo().mWornTime, 99);
+}
+
 TEST_F(ClientTest, DeviceFactsAndTheMetalFlag) {
     class Gpu : public FixedDevice {
     public:
