@@ -134,20 +134,30 @@ public:
 
 // ---------------------------------------------------------------- start-up and update
 
-// The hot-update controller (`UpdateControllerEx`) and its states.
+// The hot-update controller (`UpdateControllerEx`) and its states. The
+// default stands in for the whole update: there is nothing to download, so
+// whichever state it is sent to, its next update is the finish state, which
+// reloads the scripts through the driver once.
 class IUpdateController : public ManagerSlot<IUpdateController> {
 public:
     virtual ~IUpdateController() = default;
     virtual void Init() { ManagerTrace::Note("UpdateControllerEx.Init"); }
-    virtual void ToShowPanel() { ManagerTrace::Note("UpdateControllerEx.ToShowPanel"); }
-    virtual void ToUpdateFinish() { ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish"); }
-    virtual void Update(float /*dt*/) { ManagerTrace::Note("UpdateControllerEx.Update"); }
+    virtual void ToShowPanel() {
+        ManagerTrace::Note("UpdateControllerEx.ToShowPanel");
+        finishPending_ = true;
+    }
+    virtual void ToUpdateFinish() {
+        ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
+        finishPending_ = true;
+    }
+    virtual void Update(float dt);
     // The last run brought an update (read and cleared on a reconnect).
     virtual bool bHasUpdate() const { return hasUpdate_; }
     virtual void SetHasUpdate(bool on) { hasUpdate_ = on; }
 
 private:
     bool hasUpdate_ = false;
+    bool finishPending_ = false;
 };
 
 // The update screen's bundle and its shaders.

@@ -104,6 +104,15 @@ public:
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> tables;
 };
 
+// A hot update that stays in its first state (the scripts are not reloaded
+// until a test calls Reload).
+class HeldUpdate : public IUpdateController {
+public:
+    void ToShowPanel() override { ManagerTrace::Note("UpdateControllerEx.ToShowPanel"); }
+    void ToUpdateFinish() override { ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish"); }
+    void Update(float) override { ManagerTrace::Note("UpdateControllerEx.Update"); }
+};
+
 class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {

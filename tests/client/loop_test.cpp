@@ -8,11 +8,12 @@ namespace {
 
 class LoopTest : public ClientTest {
 protected:
-    // The client started and its start-up over.
+    // The client started, its start-up over and the scripts started (the
+    // stand-in update finishes in frame 3, the scripts start in frame 4).
     void StartUp() {
         MakeCamera();
         InstallClient();
-        RunFrames(2);
+        RunFrames(4);
         ASSERT_NE(wClientProxy::instance, nullptr);
         ASSERT_TRUE(wClientProxy::instance->mAwakeInitOver);
         events_.clear();
@@ -247,9 +248,9 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
     loop_->NotifyLowMemory();  // through the engine
     EXPECT_EQ(Only({"KeyPath: Get Application.lowMemory"}),
               (std::vector<Event>{
-                  {2, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
+                  {4, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
                       "handle=True "},
-                  {2, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
+                  {4, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
                       "Memory : 123456789"},
               }));
     EXPECT_EQ(Unloads(), 1);
@@ -258,7 +259,7 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
     CommonConst::HandleLowMemoryWarning = false;
     wClientProxy::GlobalNowTime = 5000;
     wClientProxy::instance->OnLowMemory();
-    EXPECT_EQ(Texts(2), (std::vector<std::string>{"KeyPath: Get Application.lowMemory callback, lua already set not "
+    EXPECT_EQ(Texts(4), (std::vector<std::string>{"KeyPath: Get Application.lowMemory callback, lua already set not "
                                                   "handle low memory warning. Current Memory : 321"}));
 }
 

@@ -79,6 +79,18 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     EXPECT_TRUE(wClientProxy::instance->gameObject()->isPersistent());
 }
 
+TEST_F(ClientTest, StandInUpdateFinishesAtOnceAndTheScriptsStart) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(4);
+    EXPECT_EQ(Only({"[keypath] wClientProxy_Reload", "@LuaScriptMgr.DoFile", "@LuaScriptMgr.CallLuaFunction"}),
+              (std::vector<Event>{{3, "[keypath] wClientProxy_Reload_begin at Time: 0.1"},
+                                  {3, "@LuaScriptMgr.DoFile(main.lua)"},
+                                  {3, "[keypath] wClientProxy_Reload_end at Time: 0.1"},
+                                  {4, "@LuaScriptMgr.CallLuaFunction(start)"},
+                                  {4, "@LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"}}));
+}
+
 TEST_F(ClientTest, StartupWithoutMainCameraLogsAndStartsNoDriver) {
     InstallClient();
     RunFrames(2);
@@ -169,6 +181,7 @@ public:
 class ReloadTest : public ClientTest {
 protected:
     void StartUp() {
+        IUpdateController::Register(std::make_shared<HeldUpdate>());
         MakeCamera();
         InstallClient();
         RunFrames(2);
