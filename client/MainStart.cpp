@@ -20,6 +20,8 @@ void MainStart::StartGame() {
         ZLog::LogError("MainStart Start : find MainCamera failed ");
         return;
     }
+    // One driver per process: a second start adds none.
+    if (wClientProxy::instance) return;
     camera->AddComponent<wClientProxy>();
 }
 

@@ -91,6 +91,15 @@ TEST_F(ClientTest, StandInUpdateFinishesAtOnceAndTheScriptsStart) {
                                   {4, "@LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"}}));
 }
 
+TEST_F(ClientTest, SecondEntryStartAddsNoSecondDriver) {
+    engine::GameObject* camera = MakeCamera();
+    MainStart* entry = InstallClient();
+    RunFrames(1);
+    entry->StartGame();
+    EXPECT_EQ(camera->GetComponents<wClientProxy>().size(), 1u);
+    EXPECT_EQ(Count("[keypath] WX_RENDER = false"), 1);
+}
+
 TEST_F(ClientTest, StartupWithoutMainCameraLogsAndStartsNoDriver) {
     InstallClient();
     RunFrames(2);
