@@ -1,0 +1,485 @@
+#pragma once
+// The services the driver calls, one small interface per manager. Each has a
+// do-nothing default, so start-up and the frame loop already run in their
+// final order before the subsystem behind a manager exists; the subsystem
+// registers its own instance with Register and from then on receives the
+// calls. Register(nullptr) puts the default back.
+//
+// Every default notes its call ("Class.Method") on ManagerTrace, so the
+// order the driver calls its managers in can be watched (diagnostics and
+// tests). Registered instances note nothing unless they choose to.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/task/Task.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace wc {
+
+class ManagerTrace {
+public:
+    using Sink = std::function<void(std::string_view call)>;
+    static inline Sink sink;
+    static void Note(std::string_view call) {
+        if (sink) sink(call);
+    }
+};
+
+// The current instance of a manager interface: the registered one, else the
+// interface's own do-nothing default.
+template <class I>
+class ManagerSlot {
+public:
+    static I& Get() { return current_ ? *current_ : Default(); }
+    static void Register(std::shared_ptr<I> instance) { current_ = std::move(instance); }
+    static bool IsRegistered() { return current_ != nullptr; }
+
+private:
+    static I& Default() {
+        static I instance;
+        return instance;
+    }
+    static inline std::shared_ptr<I> current_;
+};
+
+// ---------------------------------------------------------------- scripts
+
+// The script manager (`LuaScriptMgr`): the one Lua state, script calls by
+// global name and the three per-frame script functions.
+class IScriptManager : public ManagerSlot<IScriptManager> {
+public:
+    virtual ~IScriptManager() = default;
+    // The script's "update" with the frame's delta, then the release of
+    // script references whose host handles were given up.
+    virtual void Update(float /*dt*/) { ManagerTrace::Note("LuaScriptMgr.Update"); }
+    virtual void LateUpate() { ManagerTrace::Note("LuaScriptMgr.LateUpate"); }
+    virtual void FixedUpdate() { ManagerTrace::Note("LuaScriptMgr.FixedUpdate"); }
+    // Calls a global script function without arguments; a missing one is a
+    // warning of the manager.
+    virtual void CallLuaFunction(const std::string& name) { Note("LuaScriptMgr.CallLuaFunction", name); }
+    virtual bool DoFile(const std::string& fileName) {
+        Note("LuaScriptMgr.DoFile", fileName);
+        return true;
+    }
+    virtual void ReloadFile(const std::string& fileName) { Note("LuaScriptMgr.ReloadFile", fileName); }
+    virtual void SetLuaUpdateFun(const std::string& name) { Note("LuaScriptMgr.SetLuaUpdateFun", name); }
+    virtual void SetLuaLateUpdateFun(const std::string& name) { Note("LuaScriptMgr.SetLuaLateUpdateFun", name); }
+    virtual void SetLuaFixedUpdateFun(const std::string& name) { Note("LuaScriptMgr.SetLuaFixedUpdateFun", name); }
+    // Sets a boolean global; false for an empty name.
+    virtual bool SetGlobalBool(const std::string& name, bool /*value*/) {
+        Note("LuaScriptMgr.SetGlobalBool", name);
+        return !name.empty();
+    }
+    // Sets the global `name` to a new table holding the given string members.
+    // The values are pushed as Lua strings, never pasted into script text.
+    virtual bool SetGlobalStringTable(const std::string& name,
+                                      const std::vector<std::pair<std::string, std::string>>& /*members*/) {
+        Note("LuaScriptMgr.SetGlobalStringTable", name);
+        return !name.empty();
+    }
+    // Looks a global table up by dotted name (the manager caches the
+    // reference); true when it exists.
+    virtual bool GetLuaTable(const std::string& name, bool /*beLogMiss*/) {
+        Note("LuaScriptMgr.GetLuaTable", name);
+        return false;
+    }
+
+protected:
+    static void Note(std::string_view call, const std::string& arg) {
+        if (!ManagerTrace::sink) return;
+        std::string text(call);
+        text += '(';
+        text += arg;
+        text += ')';
+        ManagerTrace::Note(text);
+    }
+};
+
+// Registers every generated binding class with the script manager's state.
+class ILuaBinder : public ManagerSlot<ILuaBinder> {
+public:
+    virtual ~ILuaBinder() = default;
+    virtual void Bind() { ManagerTrace::Note("LuaBinder.Bind"); }
+};
+
+// The script package loader.
+class ILuaLoader : public ManagerSlot<ILuaLoader> {
+public:
+    virtual ~ILuaLoader() = default;
+    virtual void Init() { ManagerTrace::Note("LuaLoader.Init"); }
+    // Reopens the script packages; false when that failed.
+    virtual bool ReloadPak() {
+        ManagerTrace::Note("LuaLoader.ReloadPak");
+        return true;
+    }
+    // Starts the Lua state's bootstrap scripts.
+    virtual void Start() { ManagerTrace::Note("LuaLoader.Start"); }
+};
+
+// The game-message codec: which script function receives game messages.
+class IProtocalAnalyze : public ManagerSlot<IProtocalAnalyze> {
+public:
+    virtual ~IProtocalAnalyze() = default;
+    virtual void RegisterRecvCallback() { ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback"); }
+};
+
+// ---------------------------------------------------------------- start-up and update
+
+// The hot-update controller (`UpdateControllerEx`) and its states. The
+// default stands in for the whole update: there is nothing to download, so
+// whichever state it is sent to, its next update is the finish state, which
+// reloads the scripts through the driver once.
+class IUpdateController : public ManagerSlot<IUpdateController> {
+public:
+    virtual ~IUpdateController() = default;
+    virtual void Init() { ManagerTrace::Note("UpdateControllerEx.Init"); }
+    virtual void ToShowPanel() {
+        ManagerTrace::Note("UpdateControllerEx.ToShowPanel");
+        finishPending_ = true;
+    }
+    virtual void ToUpdateFinish() {
+        ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
+        finishPending_ = true;
+    }
+    virtual void Update(float dt);
+    // The last run brought an update (read and cleared on a reconnect).
+    virtual bool bHasUpdate() const { return hasUpdate_; }
+    virtual void SetHasUpdate(bool on) { hasUpdate_ = on; }
+
+private:
+    bool hasUpdate_ = false;
+    bool finishPending_ = false;
+};
+
+// The update screen's bundle and its shaders.
+class IUpdateRes : public ManagerSlot<IUpdateRes> {
+public:
+    virtual ~IUpdateRes() = default;
+    virtual void LoadRes() { ManagerTrace::Note("UpdateRes.LoadRes"); }
+};
+
+// The platform loading view.
+class IUILoadPanel : public ManagerSlot<IUILoadPanel> {
+public:
+    virtual ~IUILoadPanel() = default;
+    virtual void OpenView() { ManagerTrace::Note("UILoadPanel.OpenView"); }
+    virtual void Init() { ManagerTrace::Note("UILoadPanel.Init"); }
+};
+
+// The first-screen progress bar; attached to "FirstScreenCamera" when the
+// scene has one.
+class IFirstScreen : public ManagerSlot<IFirstScreen> {
+public:
+    virtual ~IFirstScreen() = default;
+    virtual void Attach(engine::GameObject* /*camera*/) { ManagerTrace::Note("FirstScreenCtrlProgress.Attach"); }
+};
+
+// What the driver reads and sets of the client configuration (`ClientInfo`).
+struct ClientFlags {
+    bool IsHorizontal = false;
+    bool IsCheckServer = false;
+    bool IsTimeCfuLink = false;
+    bool IsPrivateCfuLink = false;
+    bool IsConfuseHostCode = false;
+    bool IsConfuseBaseLib = false;
+    bool upLoad_last_clientLog_flag = true;
+};
+
+class IClientConfig : public ManagerSlot<IClientConfig> {
+public:
+    virtual ~IClientConfig() = default;
+    // Orientation, the platform table and the engine configuration.
+    virtual void ReadAllConfig() { ManagerTrace::Note("ClientInfo.ReadAllConfig"); }
+    virtual ClientFlags& Flags() { return flags_; }
+
+private:
+    ClientFlags flags_;
+};
+
+// ---------------------------------------------------------------- platform
+
+// The outbound platform bridge. The default asks the host activity.
+class IPlatformSDK : public ManagerSlot<IPlatformSDK> {
+public:
+    virtual ~IPlatformSDK() = default;
+    virtual void Init() { ManagerTrace::Note("PlatformSDK.Init"); }
+    // The platform's answer; nullopt when the call failed.
+    virtual std::optional<std::string> CallPlatformFunc(const std::string& key, const std::string& data,
+                                                        const std::string& callback);
+};
+
+// Inbound platform messages and the milestone reports.
+class IPlatformMsgHandler : public ManagerSlot<IPlatformMsgHandler> {
+public:
+    virtual ~IPlatformMsgHandler() = default;
+    virtual void Init() { ManagerTrace::Note("PlatformMsgHandler.Init"); }
+    virtual void WebLog(const std::string& /*milestone*/) { ManagerTrace::Note("PlatformMsgHandler.WebLog"); }
+};
+
+// Device queries (`WDevice` and the engine's system facts).
+class IDevice : public ManagerSlot<IDevice> {
+public:
+    virtual ~IDevice() = default;
+    virtual std::string GetPackageName() { return {}; }
+    virtual std::string getLocalLanguage() { return "en"; }
+    // Megabytes in use by the process.
+    virtual std::int64_t GetUsedMemory();
+    // Bytes of the process's virtual address space.
+    virtual std::int64_t getNativeVirtualSize();
+    virtual std::string getDeviceModel() { return "desktop"; }
+    virtual std::string processorType() { return {}; }
+    virtual std::string operatingSystem();
+    virtual std::string graphicsDeviceName() { return "recording"; }
+    virtual std::string graphicsDeviceVersion() { return "recording 1.0"; }
+    virtual int systemMemorySize();
+    virtual int graphicsMemorySize() { return 0; }
+    virtual bool SupportsRenderTextureFormat(std::string_view /*format*/) { return false; }
+    virtual bool SupportsTextureFormat(std::string_view /*format*/) { return false; }
+    virtual bool supportsInstancing() { return false; }
+    virtual int graphicsShaderLevel() { return 0; }
+    // The engine's version text.
+    virtual std::string engineVersion() { return "1.0"; }
+    // The engine's current background loading priority.
+    virtual int backgroundLoadingPriority() { return 2; }
+};
+
+// The mini-game host interface; outside those hosts every call does nothing.
+class IMiniGameHelper : public ManagerSlot<IMiniGameHelper> {
+public:
+    virtual ~IMiniGameHelper() = default;
+    virtual void DoLuaPerfRecord() { ManagerTrace::Note("MiniGameHelper.DoLuaPerfRecord"); }
+};
+
+// ---------------------------------------------------------------- UI
+
+// Switches the driver writes and the widget toolkit and the skeletal
+// animation component read (`UIHelper`, `SkeletonAnimation.GameRunning`).
+class IToolkitSwitches : public ManagerSlot<IToolkitSwitches> {
+public:
+    virtual ~IToolkitSwitches() = default;
+    virtual void SetIsWebglRuntime(bool on) { IsWebglRuntime = on; }
+    virtual void SetGameRunning(bool on) {
+        ManagerTrace::Note(on ? "UIHelper.GameRunning=true" : "UIHelper.GameRunning=false");
+        GameRunning = on;
+    }
+    virtual void SetOpenDynamicIcon(bool on) { OpenDynamicIcon = on; }
+    virtual void SetSkeletonGameRunning(bool on) {
+        ManagerTrace::Note(on ? "SkeletonAnimation.GameRunning=true" : "SkeletonAnimation.GameRunning=false");
+        SkeletonGameRunning = on;
+    }
+    bool IsWebglRuntime = false;
+    bool GameRunning = false;
+    bool OpenDynamicIcon = false;
+    bool SkeletonGameRunning = false;
+};
+
+class IUIResourceManager : public ManagerSlot<IUIResourceManager> {
+public:
+    virtual ~IUIResourceManager() = default;
+    // The early hooks of the hook hub, before the manager exists.
+    virtual void InitDelegate() { ManagerTrace::Note("UIResourceManager.InitDelegate"); }
+    virtual void CreateInstance() { ManagerTrace::Note("UIResourceManager.CreateInstance"); }
+    // The release pass of idle UI resources; forced: everything idle now.
+    virtual void TryUnloadUIResouce(bool force) {
+        ManagerTrace::Note(force ? "UIResourceManager.TryUnloadUIResouce(true)" : "UIResourceManager.TryUnloadUIResouce(false)");
+    }
+    virtual void Reload() { ManagerTrace::Note("UIResourceManager.Reload"); }
+    virtual void SetRealSynchronization(bool on) {
+        ManagerTrace::Note("UIResourceManager.mRealSynchronization");
+        mRealSynchronization = on;
+    }
+    bool mRealSynchronization = false;
+};
+
+// The window manager.
+class IGameUIManager : public ManagerSlot<IGameUIManager> {
+public:
+    virtual ~IGameUIManager() = default;
+    virtual void CreateInstance() { ManagerTrace::Note("GameUIManager.CreateInstance"); }
+    virtual void OnUpdate() { ManagerTrace::Note("GameUIManager.OnUpdate"); }
+    virtual void OnLateUpdate() { ManagerTrace::Note("GameUIManager.OnLateUpdate"); }
+};
+
+class IInputEventManager : public ManagerSlot<IInputEventManager> {
+public:
+    virtual ~IInputEventManager() = default;
+    virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("InputEventManager.OnUpdate"); }
+};
+
+// ---------------------------------------------------------------- resources
+
+class IResService : public ManagerSlot<IResService> {
+public:
+    virtual ~IResService() = default;
+    virtual void Reset() { ManagerTrace::Note("ResService.Reset"); }
+    // Creates the service when missing.
+    virtual void GetInstance() { ManagerTrace::Note("ResService.GetInstance"); }
+    virtual void Update(float /*dt*/) { ManagerTrace::Note("ResService.Update"); }
+    virtual void ClearList() { ManagerTrace::Note("ResService.ClearList"); }
+    virtual void OnDestroy() { ManagerTrace::Note("ResService.OnDestroy"); }
+};
+
+class IBatchManager : public ManagerSlot<IBatchManager> {
+public:
+    virtual ~IBatchManager() = default;
+    // Deferred batch callbacks and delayed unloading.
+    virtual void OnLateUpdate() { ManagerTrace::Note("BatchManager.OnLateUpdate"); }
+};
+
+// The pack download and extraction of the hot update.
+class IDownloadManager : public ManagerSlot<IDownloadManager> {
+public:
+    virtual ~IDownloadManager() = default;
+    virtual void Update() { ManagerTrace::Note("DownloadManager.Update"); }
+};
+
+class IHttpAccessor : public ManagerSlot<IHttpAccessor> {
+public:
+    virtual ~IHttpAccessor() = default;
+    virtual void OnDestroy() { ManagerTrace::Note("HttpAccessor.OnDestroy"); }
+};
+
+// The host's memory: the engine's release of assets nothing references and
+// the host's full garbage collection. Here memory is freed as soon as it is
+// let go, so both do nothing by default.
+class IHostMemory : public ManagerSlot<IHostMemory> {
+public:
+    virtual ~IHostMemory() = default;
+    virtual void UnloadUnusedAssets() { ManagerTrace::Note("Resources.UnloadUnusedAssets"); }
+    // False with the reason in `error` when the collection failed.
+    virtual bool CollectGarbage(std::string& /*error*/) {
+        ManagerTrace::Note("GC.Collect");
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------- scenes
+
+class IShaderManager : public ManagerSlot<IShaderManager> {
+public:
+    using ShaderLoadCompleteCallBack = std::function<void()>;
+    virtual ~IShaderManager() = default;
+    virtual void Init() { ManagerTrace::Note("ShaderManager.Init"); }
+    // Restarts shader loading; calls forUpdate once every shader bundle has
+    // loaded. With no shader bundles to load that is at once.
+    virtual void LoadShaderBundle(ShaderLoadCompleteCallBack normal, ShaderLoadCompleteCallBack forUpdate,
+                                  bool /*isClear*/) {
+        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
+        mAllShaderLoadComplete = true;
+        if (normal) normal();
+        if (forUpdate) forUpdate();
+    }
+    virtual bool AllShaderLoadComplete() const { return mAllShaderLoadComplete; }
+    bool mAllShaderLoadComplete = false;
+    float StartLoadShaderTime = 0;
+};
+
+// The scene-change orchestrator.
+class ITerrainHelper : public ManagerSlot<ITerrainHelper> {
+public:
+    virtual ~ITerrainHelper() = default;
+    virtual void SetDefaultThreadPriority(int priority) { DefaultThreadPriority = priority; }
+    int DefaultThreadPriority = 0;
+};
+
+class IMapInstance : public ManagerSlot<IMapInstance> {
+public:
+    virtual ~IMapInstance() = default;
+    virtual void OnDestroy() { ManagerTrace::Note("MapInstance.OnDestroy"); }
+};
+
+class IPrefabSceneLoadManager : public ManagerSlot<IPrefabSceneLoadManager> {
+public:
+    virtual ~IPrefabSceneLoadManager() = default;
+    virtual void Update() { ManagerTrace::Note("PrefabSceneLoadManager.Update"); }
+};
+
+// ---------------------------------------------------------------- models, effects
+
+class IModelDataManager : public ManagerSlot<IModelDataManager> {
+public:
+    virtual ~IModelDataManager() = default;
+    virtual void OnUpdate() { ManagerTrace::Note("ModelDataManager.OnUpdate"); }
+    virtual void OnLateUpdate() { ManagerTrace::Note("ModelDataManager.OnLateUpdate"); }
+    virtual void ReadModelDataSkinQuality() { ManagerTrace::Note("ModelDataManager.ReadModelDataSkinQuality"); }
+};
+
+class IFxManager : public ManagerSlot<IFxManager> {
+public:
+    virtual ~IFxManager() = default;
+    virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("FxManager.OnUpdate"); }
+    virtual void ReleaseAllCacheEffectTexture() { ManagerTrace::Note("FxManager.ReleaseAllCacheEffectTexture"); }
+    virtual void ReadEffectDependencyConfig() { ManagerTrace::Note("FxManager.ReadEffectDependencyConfig"); }
+};
+
+class IPoolManager : public ManagerSlot<IPoolManager> {
+public:
+    virtual ~IPoolManager() = default;
+    virtual void OnUpdate() { ManagerTrace::Note("PoolManager.OnUpdate"); }
+    virtual void ClearAllCache(bool clearHighWeightResource) {
+        ManagerTrace::Note(clearHighWeightResource ? "PoolManager.ClearAllCache(true)" : "PoolManager.ClearAllCache(false)");
+    }
+};
+
+class ITemplateFactoryManager : public ManagerSlot<ITemplateFactoryManager> {
+public:
+    virtual ~ITemplateFactoryManager() = default;
+    virtual void ImmediateReleaseAllUnUsedFactory() {
+        ManagerTrace::Note("TemplateFactoryManager.ImmediateReleaseAllUnUsedFactory");
+    }
+};
+
+class IModelResourceManager : public ManagerSlot<IModelResourceManager> {
+public:
+    virtual ~IModelResourceManager() = default;
+    virtual void ImmediateReleaseAllUnUsedCache() { ManagerTrace::Note("ModelResourceManager.ImmediateReleaseAllUnUsedCache"); }
+};
+
+// The skeleton template cache; its sweep runs as a task on the driver.
+class IKovelLoader : public ManagerSlot<IKovelLoader> {
+public:
+    virtual ~IKovelLoader() = default;
+    // The sweep; the default has nothing to sweep and ends at once.
+    virtual engine::Task Update();
+};
+
+// ---------------------------------------------------------------- world, sprites, idle
+
+class IAoi : public ManagerSlot<IAoi> {
+public:
+    virtual ~IAoi() = default;
+    virtual void OnUpdate() { ManagerTrace::Note("Aoi.OnUpdate"); }
+};
+
+// The body world (`PhysicWorld.Instance`): present or not.
+class IPhysicWorld : public ManagerSlot<IPhysicWorld> {
+public:
+    virtual ~IPhysicWorld() = default;
+    virtual bool Exists() const { return false; }
+    virtual void Stop() { ManagerTrace::Note("PhysicWorld.Stop"); }
+    virtual void Dispose() { ManagerTrace::Note("PhysicWorld.Dispose"); }
+};
+
+// The sprite renderer (`RenderObj`).
+class IRenderObj : public ManagerSlot<IRenderObj> {
+public:
+    virtual ~IRenderObj() = default;
+    virtual void Stop() { ManagerTrace::Note("RenderObj.Stop"); }
+};
+
+class ISleepManager : public ManagerSlot<ISleepManager> {
+public:
+    virtual ~ISleepManager() = default;
+    virtual void OnTick() { ManagerTrace::Note("CSSleepManager.OnTick"); }
+};
+
+}  // namespace wc

@@ -1,0 +1,231 @@
+#pragma once
+// A fresh process for each driver test: temporary folders, a hand-moved
+// clock, an empty scene, every static back to its start value, and one event
+// list that records, in order, the logger's lines and the calls the driver
+// makes on its managers, each with the frame it happened in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "client/CommonConst.h"
+#include "client/HardWareQuality.h"
+#include "client/ResCommon.h"
+#include "client/managers/Managers.h"
+#include "client/wClientProxy.h"
+#include "core/log/ZLog.h"
+#include "core/util/WebGL_Confing.h"
+#include "engine/app/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Scene.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
+#include "native/activity/HostActivity.h"
+
+namespace wc::test {
+
+struct Event {
+    std::int64_t frame;
+    std::string text;  // a log line's text, or "@" + the manager call
+    bool operator==(const Event&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << "{" << e.frame << ", \"" << e.text << "\"}";
+}
+
+template <class I>
+void ResetSlot() {
+    I::Register(nullptr);
+}
+
+inline void ResetAllSlots() {
+    ResetSlot<IScriptManager>();
+    ResetSlot<ILuaBinder>();
+    ResetSlot<ILuaLoader>();
+    ResetSlot<IProtocalAnalyze>();
+    ResetSlot<IUpdateController>();
+    ResetSlot<IUpdateRes>();
+    ResetSlot<IUILoadPanel>();
+    ResetSlot<IFirstScreen>();
+    ResetSlot<IClientConfig>();
+    ResetSlot<IPlatformSDK>();
+    ResetSlot<IPlatformMsgHandler>();
+    ResetSlot<IDevice>();
+    ResetSlot<IMiniGameHelper>();
+    ResetSlot<IToolkitSwitches>();
+    ResetSlot<IUIResourceManager>();
+    ResetSlot<IGameUIManager>();
+    ResetSlot<IInputEventManager>();
+    ResetSlot<IResService>();
+    ResetSlot<IBatchManager>();
+    ResetSlot<IDownloadManager>();
+    ResetSlot<IHttpAccessor>();
+    ResetSlot<IHostMemory>();
+    ResetSlot<IShaderManager>();
+    ResetSlot<ITerrainHelper>();
+    ResetSlot<IMapInstance>();
+    ResetSlot<IPrefabSceneLoadManager>();
+    ResetSlot<IModelDataManager>();
+    ResetSlot<IFxManager>();
+    ResetSlot<IPoolManager>();
+    ResetSlot<ITemplateFactoryManager>();
+    ResetSlot<IModelResourceManager>();
+    ResetSlot<IKovelLoader>();
+    ResetSlot<IAoi>();
+    ResetSlot<IPhysicWorld>();
+    ResetSlot<IRenderObj>();
+    ResetSlot<ISleepManager>();
+}
+
+// A fixed device, so lines that show device facts are the same everywhere.
+class FixedDevice : public IDevice {
+public:
+    std::string GetPackageName() override { return "com.example.game"; }
+    std::string getLocalLanguage() override { return "fr"; }
+    std::int64_t GetUsedMemory() override { return 321; }
+    std::int64_t getNativeVirtualSize() override { return 123456789; }
+    std::string engineVersion() override { return "9.9"; }
+};
+
+// Records the string members of the global tables the driver sets.
+class RecordingScripts : public IScriptManager {
+public:
+    bool SetGlobalStringTable(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& members) override {
+        tables.emplace_back(name, members);
+        return IScriptManager::SetGlobalStringTable(name, members);
+    }
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> tables;
+};
+
+// A hot update that stays in its first state (the scripts are not reloaded
+// until a test calls Reload).
+class HeldUpdate : public IUpdateController {
+public:
+    void ToShowPanel() override { ManagerTrace::Note("UpdateControllerEx.ToShowPanel"); }
+    void ToUpdateFinish() override { ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish"); }
+    void Update(float) override { ManagerTrace::Note("UpdateControllerEx.Update"); }
+};
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = std::filesystem::temp_directory_path() / ("wc_client_" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(root_ / "packaged");
+        std::filesystem::create_directories(root_ / "writable");
+        engine::Application::streamingAssetsPath = (root_ / "packaged").string();
+        engine::Application::dataPath = engine::Application::streamingAssetsPath;
+        engine::Application::persistentDataPath = (root_ / "writable").string();
+
+        engine::Tasks::Clear();
+        engine::Scene::DestroyAll();
+        engine::Debug::RemoveAllReceivers();
+        engine::Debug::SetConsoleEcho(false);
+        engine::LayerMask::ResetNames();
+        engine::Time::SetClock(&clock_);
+        engine::Time::Reset();
+        engine::FrameLoop::ClearQuitRequest();
+        loop_ = std::make_unique<engine::FrameLoop>();
+        native::HostActivity::ClearAnswers();
+        native::HostActivity::TakeCalls();
+
+        events_.clear();
+        ResetAllSlots();
+        device_ = std::make_shared<FixedDevice>();
+        IDevice::Register(device_);
+        CommonConst::ResetToDefaults();
+        HardWareQuality::ResetToDefaults();
+        wClientProxy::ResetStatics();
+        WebGL_Confing::IsWebglRuntime = true;
+
+        ZLog::ResetState();
+        ZLog::m_out_to_console = true;
+        ZLog::consoleSink = [this](ZLog::ConsoleChannel, std::string_view line) {
+            std::string text(line);
+            if (auto p = text.find("): "); p != std::string::npos) text = text.substr(p + 3);
+            events_.push_back({engine::Time::frameCount(), text});
+        };
+        ManagerTrace::sink = [this](std::string_view call) {
+            events_.push_back({engine::Time::frameCount(), "@" + std::string(call)});
+        };
+    }
+
+    void TearDown() override {
+        engine::Tasks::Clear();
+        engine::Scene::DestroyAll();
+        engine::Debug::RemoveAllReceivers();
+        engine::Debug::SetConsoleEcho(true);
+        ManagerTrace::sink = nullptr;
+        ZLog::consoleSink = nullptr;
+        ZLog::alertWindow = nullptr;
+        ZLog::ResetState();
+        ResetAllSlots();
+        engine::Time::SetClock(nullptr);
+        engine::Application::persistentDataPath.clear();
+        engine::Application::streamingAssetsPath.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    // The scene the client starts in: a tagged camera and "GameMain".
+    engine::GameObject* MakeCamera() {
+        engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+        camera->set_tag("MainCamera");
+        return camera;
+    }
+
+    void RunFrames(int n, double step = 1.0 / 30) {
+        for (int i = 0; i < n; ++i) {
+            clock_.Advance(step);
+            loop_->RunFrame();
+        }
+    }
+
+    // The events whose text starts with one of the prefixes, in order.
+    std::vector<Event> Only(std::initializer_list<std::string_view> prefixes) const {
+        std::vector<Event> out;
+        for (const Event& e : events_) {
+            for (std::string_view p : prefixes) {
+                if (e.text.compare(0, p.size(), p) == 0) {
+                    out.push_back(e);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> Texts(std::int64_t frame) const {
+        std::vector<std::string> out;
+        for (const Event& e : events_) {
+            if (e.frame == frame) out.push_back(e.text);
+        }
+        return out;
+    }
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> out;
+        for (const Event& e : events_) {
+            if (e.text.rfind("@", 0) == 0) out.push_back(e.text.substr(1));
+        }
+        return out;
+    }
+    int Count(std::string_view text) const {
+        int n = 0;
+        for (const Event& e : events_) n += e.text == text;
+        return n;
+    }
+
+    std::filesystem::path root_;
+    engine::TestClock clock_{0};
+    std::unique_ptr<engine::FrameLoop> loop_;
+    std::shared_ptr<FixedDevice> device_;
+    std::vector<Event> events_;
+};
+
+}  // namespace wc::test

@@ -1,0 +1,333 @@
+// The start-up sequence: which step runs in which frame, the key lines in
+// their order, the store-review variant, the entry component's failure, and
+// the reload that starts the game scripts.
+#include <fstream>
+
+#include "client/ClientBoot.h"
+#include "client/MainStart.h"
+#include "tests/client/ClientFixture.h"
+
+namespace wc::test {
+namespace {
+
+using Events = std::vector<Event>;
+
+TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFrames) {
+    MakeCamera();
+    ASSERT_NE(InstallClient(), nullptr);
+    RunFrames(3);
+
+    // Frame 1: the entry's start attaches the driver; its creation step and
+    // the task's first step (the settings) run at once. Frame 2: the
+    // managers, in their fixed order, then the hot update starts.
+    const Events expected = {
+        {1, "@UIResourceManager.InitDelegate"},
+        {1, "[keypath] PackageName : com.example.game"},
+        {1, "[keypath] CS Engine Version: 137544"},
+        {1, "[keypath] Mirel Version: 9.9"},
+        {1, "[keypath] WX_RENDER = false"},
+        {1, "@UIHelper.GameRunning=true"},
+        {1, "@SkeletonAnimation.GameRunning=true"},
+        {1, "@ClientInfo.ReadAllConfig"},
+        {1, "@PlatformMsgHandler.WebLog"},
+        {2, "@UpdateRes.LoadRes"},
+        {2, "@PlatformSDK.Init"},
+        {2, "@UIResourceManager.CreateInstance"},
+        {2, "@GameUIManager.CreateInstance"},
+        {2, "@ShaderManager.Init"},
+        {2, "@LuaBinder.Bind"},
+        {2, "@ResService.Reset"},
+        {2, "@UILoadPanel.OpenView"},
+        {2, "@LuaScriptMgr.GetLuaTable(PlatformTable.common)"},
+        {2, "[keypath] wClientProxy_FirstInit_end"},
+        {2, "@UILoadPanel.Init"},
+        {2, "[keypath] wClientProxy_Init_begin"},
+        {2, "@PlatformMsgHandler.Init"},
+        {2, "@LuaLoader.Init"},
+        {2, "@ResService.GetInstance"},
+        {2, "@UpdateControllerEx.Init"},
+        {2, "@UpdateControllerEx.ToShowPanel"},
+        {2, "[KeyPath] Normal Process"},
+        {2, "@KovelLoader.Update"},
+        {2, "[keypath] wClientProxy_Init_end"},
+        // The task resumes between the engine's update and late update, so
+        // the late step already runs in this frame; the update one frame on.
+        {2, "@LuaScriptMgr.LateUpate"},
+        {2, "@ModelDataManager.OnLateUpdate"},
+        {2, "@BatchManager.OnLateUpdate"},
+        {2, "@GameUIManager.OnLateUpdate"},
+        {3, "@LuaScriptMgr.Update"},
+    };
+    Events got = Only({"[keypath]", "[KeyPath]", "@"});
+    // Only the first call of the loop's first update is of interest here.
+    got.erase(std::remove_if(got.begin(), got.end(),
+                             [](const Event& e) { return e.frame == 3 && e.text != "@LuaScriptMgr.Update"; }),
+              got.end());
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got, expected);
+
+    // The platform calls of the start-up, in order, with their data.
+    std::vector<std::string> calls;
+    for (const auto& c : native::HostActivity::TakeCalls()) calls.push_back(c.key + ":" + c.data);
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "IsOpenObb:", "CloseSplashDialog:", "SetLanguage:fr"}));
+
+    ASSERT_NE(wClientProxy::instance, nullptr);
+    EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
+    EXPECT_TRUE(wClientProxy::instance->CompareTag("MainCamera"));
+    EXPECT_FALSE(WebGL_Confing::IsWebglRuntime);
+    EXPECT_GE(CommonConst::DefaultLayer, 0);
+    EXPECT_TRUE(wClientProxy::instance->gameObject()->isPersistent());
+}
+
+TEST_F(ClientTest, StandInUpdateFinishesAtOnceAndTheScriptsStart) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(4);
+    EXPECT_EQ(Only({"[keypath] wClientProxy_Reload", "@LuaScriptMgr.DoFile", "@LuaScriptMgr.CallLuaFunction"}),
+              (std::vector<Event>{{3, "[keypath] wClientProxy_Reload_begin at Time: 0.1"},
+                                  {3, "@LuaScriptMgr.DoFile(main.lua)"},
+                                  {3, "[keypath] wClientProxy_Reload_end at Time: 0.1"},
+                                  {4, "@LuaScriptMgr.CallLuaFunction(start)"},
+                                  {4, "@LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"}}));
+}
+
+TEST_F(ClientTest, SecondEntryStartAddsNoSecondDriver) {
+    engine::GameObject* camera = MakeCamera();
+    MainStart* entry = InstallClient();
+    RunFrames(1);
+    entry->StartGame();
+    EXPECT_EQ(camera->GetComponents<wClientProxy>().size(), 1u);
+    EXPECT_EQ(Count("[keypath] WX_RENDER = false"), 1);
+}
+
+TEST_F(ClientTest, StartupWithoutMainCameraLogsAndStartsNoDriver) {
+    InstallClient();
+    RunFrames(2);
+    EXPECT_EQ(Count("MainStart Start : find MainCamera failed "), 1);
+    EXPECT_EQ(wClientProxy::instance, nullptr);
+    EXPECT_TRUE(Only({"@"}).empty());
+}
+
+TEST_F(ClientTest, StoreReviewSkipsTheConfigurationAndGivesTheScriptsOnlyThePlatformAddress) {
+    auto scripts = std::make_shared<RecordingScripts>();
+    IScriptManager::Register(scripts);
+    auto config = std::make_shared<IClientConfig>();
+    IClientConfig::Register(config);
+    CommonConst::mIsIosShenhe = true;
+    // Quotes and a closing brace must reach the scripts as text, not code.
+    CommonConst::PlatUrl = "http://plat.example/\"}; os.exit() --";
+    MakeCamera();
+    InstallClient();
+    RunFrames(2);
+
+    EXPECT_EQ(Only({"[KeyPath]", "[keypath] Within", "@UpdateControllerEx", "@PlatformMsgHandler.WebLog"}),
+              (Events{{2, "[keypath] Within ShenHe Time"},
+                      {2, "[KeyPath] Skip MobileConfig"},
+                      {2, "@UpdateControllerEx.Init"},
+                      {2, "@UpdateControllerEx.ToUpdateFinish"},
+                      {2, "[KeyPath] Skip MobileConfig"}}));
+    ASSERT_EQ(scripts->tables.size(), 1u);
+    EXPECT_EQ(scripts->tables[0].first, "MobileTable");
+    using Members = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(scripts->tables[0].second, (Members{{"plat_url", CommonConst::PlatUrl}}));
+    EXPECT_TRUE(config->Flags().IsCheckServer);
+    EXPECT_TRUE(config->Flags().IsTimeCfuLink);
+    EXPECT_FALSE(config->Flags().upLoad_last_clientLog_flag);
+}
+
+TEST_F(ClientTest, ExpansionFileSwitchFollowsThePlatformAnswer) {
+    struct Case {
+        std::optional<std::string> answer;
+        bool open;
+        bool error;
+    };
+    const Case cases[] = {
+        {"1", true, false}, {"0", false, false}, {" 1\n", true, false}, {"2", false, false},
+        {"-1", false, false}, {"yes", false, true}, {"", false, true}, {std::nullopt, false, true},
+        {"99999999999", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.value_or("<null>"));
+        TearDown();
+        SetUp();
+        if (c.answer) native::HostActivity::SetAnswer("IsOpenObb", *c.answer);
+        CommonConst::OpenOBB = !c.open;
+        MakeCamera();
+        InstallClient();
+        RunFrames(1);
+        EXPECT_EQ(CommonConst::OpenOBB, c.open);
+        int errors = 0;
+        for (const Event& e : events_) errors += e.text.rfind("call IsOpenOBB error ", 0) == 0;
+        EXPECT_EQ(errors, c.error ? 1 : 0);
+        if (!c.error) {
+            EXPECT_EQ(Count(c.open ? "CommonConst.OpenOBB True" : "CommonConst.OpenOBB False"), 1);
+        }
+    }
+}
+
+TEST_F(ClientTest, FirstScreenProgressOnlyWhenTheSceneHasItsCamera) {
+    for (bool withFirstScreen : {false, true}) {
+        SCOPED_TRACE(withFirstScreen);
+        TearDown();
+        SetUp();
+        if (withFirstScreen) engine::GameObject::Create("FirstScreenCamera");
+        MakeCamera();
+        InstallClient();
+        RunFrames(1);
+        EXPECT_EQ(Count("@FirstScreenCtrlProgress.Attach"), withFirstScreen ? 1 : 0);
+    }
+}
+
+// Shader bundles that finish loading when the test says so.
+class SlowShaders : public IShaderManager {
+public:
+    void LoadShaderBundle(ShaderLoadCompleteCallBack, ShaderLoadCompleteCallBack forUpdate, bool) override {
+        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
+        if (forUpdate) forUpdate();
+    }
+};
+
+class ReloadTest : public ClientTest {
+protected:
+    void StartUp() {
+        IUpdateController::Register(std::make_shared<HeldUpdate>());
+        MakeCamera();
+        InstallClient();
+        RunFrames(2);
+        ASSERT_NE(wClientProxy::instance, nullptr);
+        events_.clear();
+    }
+    std::vector<std::string> ScriptCalls() const {
+        std::vector<std::string> out;
+        for (const std::string& c : Calls()) {
+            if (c.rfind("LuaScriptMgr.Update", 0) == 0 || c.rfind("LuaScriptMgr.LateUpate", 0) == 0 ||
+                c.rfind("LuaScriptMgr.FixedUpdate", 0) == 0)
+                continue;
+            if (c.rfind("LuaScriptMgr.", 0) == 0 || c.rfind("LuaLoader.", 0) == 0 || c.rfind("ShaderManager.", 0) == 0 ||
+                c.rfind("FxManager.Read", 0) == 0 || c.rfind("UIResourceManager.Reload", 0) == 0 ||
+                c.rfind("ResService.ClearList", 0) == 0)
+                out.push_back(c);
+        }
+        return out;
+    }
+};
+
+TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShaders) {
+    StartUp();
+    wClientProxy::instance->Reload();
+    const std::int64_t reloadFrame = engine::Time::frameCount();
+    RunFrames(2);
+
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{
+                                 "LuaLoader.ReloadPak",
+                                 "ResService.ClearList",
+                                 "LuaScriptMgr.SetGlobalBool(OPEN_DEBUG_MODULE)",
+                                 "LuaLoader.Start",
+                                 "LuaScriptMgr.DoFile(main.lua)",
+                                 "UIResourceManager.Reload",
+                                 "ShaderManager.LoadShaderBundle",
+                                 "LuaScriptMgr.CallLuaFunction(start)",
+                                 "LuaScriptMgr.SetLuaUpdateFun(update)",
+                                 "LuaScriptMgr.SetLuaLateUpdateFun(LateUpdate)",
+                                 "LuaScriptMgr.SetLuaFixedUpdateFun(FixedUpdate)",
+                                 "LuaScriptMgr.CallLuaFunction(OnCreateUiManager)",
+                             }));
+    // The scripts start exactly one frame after the shaders were complete.
+    for (const Event& e : events_) {
+        if (e.text == "@LuaScriptMgr.CallLuaFunction(start)") {
+            EXPECT_EQ(e.frame, reloadFrame + 1);
+        }
+    }
+    auto calls = Calls();
+    auto at = [&](std::string_view name) { return std::find(calls.begin(), calls.end(), name) - calls.begin(); };
+    EXPECT_LT(at("MiniGameHelper.DoLuaPerfRecord"), at("LuaScriptMgr.CallLuaFunction(start)"));
+    EXPECT_LT(at("LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"), at("ModelDataManager.ReadModelDataSkinQuality"));
+    EXPECT_LT(at("ModelDataManager.ReadModelDataSkinQuality"), at("ProtocalAnalyze.RegisterRecvCallback"));
+    EXPECT_LT(at("ProtocalAnalyze.RegisterRecvCallback"), at("UIResourceManager.mRealSynchronization"));
+    EXPECT_TRUE(IUIResourceManager::Get().mRealSynchronization);
+    EXPECT_EQ(Only({"[keypath] wClientProxy_Reload", "ObfuscatorInfo"}).size(), 4u);
+
+    // A reconnect after an update: "reload" and "ReConnectSuccess", neither
+    // "main.lua" nor "start" again.
+    events_.clear();
+    wClientProxy::IsReConnect = true;
+    IUpdateController::Get().SetHasUpdate(true);
+    wClientProxy::instance->Reload();
+    RunFrames(2);
+    EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{
+                                 "LuaLoader.ReloadPak",
+                                 "ResService.ClearList",
+                                 "LuaScriptMgr.SetGlobalBool(OPEN_DEBUG_MODULE)",
+                                 "LuaLoader.Start",
+                                 "UIResourceManager.Reload",
+                                 "FxManager.ReadEffectDependencyConfig",
+                                 "LuaScriptMgr.ReloadFile(reload)",
+                                 "LuaScriptMgr.SetLuaUpdateFun(update)",
+                                 "LuaScriptMgr.CallLuaFunction(ReConnectSuccess)",
+                             }));
+    EXPECT_FALSE(IUpdateController::Get().bHasUpdate());
+}
+
+TEST_F(ReloadTest, ScriptsWaitForTheShadersAndWarnEveryFrame) {
+    auto shaders = std::make_shared<SlowShaders>();
+    IShaderManager::Register(shaders);
+    StartUp();
+    wClientProxy::instance->Reload();
+    RunFrames(3);
+    EXPECT_EQ(Count("Shader not load complete yet, can't start lua!!!"), 4);  // the first check and three frames
+    EXPECT_EQ(Count("@LuaScriptMgr.CallLuaFunction(start)"), 0);
+
+    shaders->mAllShaderLoadComplete = true;
+    const std::int64_t readyFrame = engine::Time::frameCount() + 1;
+    RunFrames(3);
+    EXPECT_EQ(Count("Shader not load complete yet, can't start lua!!!"), 4);
+    std::int64_t startFrame = -1;
+    for (const Event& e : events_) {
+        if (e.text == "@LuaScriptMgr.CallLuaFunction(start)") startFrame = e.frame;
+    }
+    EXPECT_EQ(startFrame, readyFrame + 1);
+}
+
+TEST_F(ReloadTest, FailedPackageReloadIsLoggedAndTheReloadGoesOn) {
+    class FailingLoader : public ILuaLoader {
+    public:
+        bool ReloadPak() override { return false; }
+    };
+    ILuaLoader::Register(std::make_shared<FailingLoader>());
+    StartUp();
+    wClientProxy::instance->Reload();
+    EXPECT_EQ(Count("[keypath] LuaLoad reload pak error"), 1);
+    EXPECT_EQ(Count("@LuaScriptMgr.DoFile(main.lua)"), 1);
+}
+
+TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {
+    auto read = [] { return MainStart::DllStatus::Read(); };
+    EXPECT_FALSE(read().Replace);
+    EXPECT_FALSE(read().Update);
+
+    ASSERT_TRUE(MainStart::SetDllStatus(true, false));
+    EXPECT_TRUE(read().Replace);
+    EXPECT_FALSE(read().Update);
+    ASSERT_TRUE(MainStart::SetDllStatus(false, true));
+    EXPECT_FALSE(read().Replace);
+    EXPECT_TRUE(read().Update);
+
+    const auto file = root_ / "writable" / "dll_status.txt";
+    const char* damaged[] = {"{\"Replace\": tru", "[true, true]", "{\"Replace\": 1, \"Update\": \"true\"}", ""};
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(file, std::ios::trunc) << text;
+        EXPECT_FALSE(read().Replace);
+        EXPECT_FALSE(read().Update);
+    }
+    // Only the status file is left behind, no temporary one.
+    ASSERT_TRUE(MainStart::SetDllStatus(true, true));
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(root_ / "writable")) {
+        files += entry.path().filename().string().find("dll_status") != std::string::npos;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
+}  // namespace wc::test
