@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/wclient/Options.h"
+#include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
@@ -21,21 +22,6 @@
 #endif
 
 namespace {
-
-// Stands in for the entry component until the client driver exists: it
-// checks that the main camera is there, as the real entry does, and reports.
-class EntryPlaceholder : public engine::Behaviour {
-public:
-    void Start() override {
-        engine::GameObject* camera = engine::GameObject::FindWithTag("MainCamera");
-        if (!camera) {
-            wc::ZLog::LogError("MainStart Start : find MainCamera failed ");
-            return;
-        }
-        wc::ZLog::Log("[keypath] wclient entry started on {0}, camera {1}", gameObject()->name(), camera->name());
-    }
-    void OnApplicationQuit() override { wc::ZLog::Log("[keypath] wclient quit"); }
-};
 
 void OnSignal(int) { engine::FrameLoop::RequestQuit(); }
 
@@ -68,7 +54,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
-    main->AddComponent<EntryPlaceholder>();
+    wc::InstallClient(main);
 
     wc::ZLog::Log("wclient: packaged {0}, writable {1}", engine::Application::streamingAssetsPath,
                   engine::Application::persistentDataPath);

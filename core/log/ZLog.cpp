@@ -331,6 +331,9 @@ void ZLog::OpenLog() {
     if (engine::Application::persistentDataPath.empty()) return;
     {
         std::lock_guard<std::mutex> g(gWriteLock);
+        // A second start of logging in the same run and folder must not move
+        // this run's own file aside as if it were the previous run's.
+        if (m_log_path == engine::Application::persistentDataPath) return;
         m_log_path = engine::Application::persistentDataPath;
     }
     const fs::path folder(m_log_path);

@@ -95,6 +95,18 @@ TEST_F(LogFixture, RestartOnTheSameDayMovesThatDaysFilesAside) {
     EXPECT_EQ(ReadFile(dir_ / "log.in"), "log_2026_03_04.log");
 }
 
+TEST_F(LogFixture, ASecondOpenInTheSameRunKeepsThisRunsFile) {
+    // Start-up may open logging from more than one place; the run's own
+    // lines must stay in its first file, not be moved to the last_log names.
+    ZLog::OpenLog();
+    ZLog::Log("before");
+    ZLog::OpenLog();
+    ZLog::Log("after");
+    EXPECT_EQ(ReadLines(FirstFile()),
+              (std::vector<std::string>{Prefix("Engine", "Info") + "before", Prefix("Engine", "Info") + "after"}));
+    EXPECT_FALSE(logtest::fs::exists(dir_ / "last_log_0.log"));
+}
+
 TEST_F(LogFixture, IndexWithByteOrderMarkAndEarlierNames) {
     // Names after the first empty line are not read.
     WriteFile(dir_ / "log.in",
