@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#if WC_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include "native/pak/PakCipher.h"
 
@@ -39,17 +42,31 @@ bool ReadAt(int fd, std::uint8_t* dst, std::size_t n, std::uint64_t at) {
     return true;
 }
 
+#if WC_HAVE_LIBDEFLATE
+// True when `in` is one complete raw deflate stream of exactly out.size() bytes.
+bool InflateExact(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    std::size_t used = 0;
+    // A null actual-out pointer makes a stream shorter than `out` an error,
+    // and a longer one fails for want of room.
+    auto rc = libdeflate_deflate_decompress_ex(d.get(), in.data(), in.size(), out.data(), out.size(), &used, nullptr);
+    return rc == LIBDEFLATE_SUCCESS && used == in.size();
+}
+#else
 // A reusable inflate stream per thread: one allocation for all entries.
 class Inflater {
 public:
-    Inflater() { ok_ = inflateInit(&z_) == Z_OK; }
+    Inflater() { ok_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
     ~Inflater() {
         if (ok_) inflateEnd(&z_);
     }
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    // True when `in` is one complete zlib stream of exactly out.size() bytes.
     bool Run(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
         if (!ok_ || inflateReset(&z_) != Z_OK) return false;
         z_.next_in = const_cast<Bytef*>(in.data());
@@ -66,6 +83,12 @@ private:
     z_stream z_{};
     bool ok_ = false;
 };
+
+bool InflateExact(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+    thread_local Inflater inflater;
+    return inflater.Run(in, out);
+}
+#endif
 
 }  // namespace
 
@@ -158,8 +181,7 @@ bool PakArchive::ReadInto(std::size_t i, std::span<std::uint8_t> out, std::strin
     if (e.method == Method::Stored) {
         if (!stored.empty()) std::memcpy(out.data(), stored.data(), stored.size());
     } else {
-        thread_local Inflater inflater;
-        if (!inflater.Run(stored, out)) {
+        if (!InflateExact(stored, out)) {
             error = "entry does not inflate to its recorded size: " + e.path;
             return false;
         }

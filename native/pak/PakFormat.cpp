@@ -3,6 +3,9 @@
 #include <unordered_set>
 
 #include <zlib.h>
+#if WC_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace native::pak {
 namespace {
@@ -212,10 +215,12 @@ bool IsSafeEntryPath(std::string_view path) {
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
+#if WC_HAVE_LIBDEFLATE
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
+#else
     // zlib takes a 32-bit length; entries are bounded well below that.
-    crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
-    return static_cast<std::uint32_t>(crc);
+    return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+#endif
 }
 
 }  // namespace native::pak

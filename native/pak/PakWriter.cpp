@@ -13,13 +13,20 @@
 namespace native::pak {
 namespace {
 
+// Raw deflate (no zlib wrapper: the entry's CRC-32 is its checksum), always
+// with zlib, so a package's bytes do not depend on how the reader was built.
 bool Deflate(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
-    uLongf bound = compressBound(static_cast<uLong>(in.size()));
-    out.resize(bound);
-    if (compress2(out.data(), &bound, in.data(), static_cast<uLong>(in.size()), Z_BEST_COMPRESSION) != Z_OK)
-        return false;
-    out.resize(bound);
-    return true;
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    out.resize(deflateBound(&z, static_cast<uLong>(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END;
 }
 
 void HashU32(EVP_MD_CTX* md, std::uint32_t v) {

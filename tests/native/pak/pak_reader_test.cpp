@@ -302,10 +302,19 @@ TEST_F(PakReader, AuthenticPackagesWithABadIndexAreRefused) {
 // says: the package opens, but that file is never served, not even in part.
 TEST_F(PakReader, EntryThatDoesNotDecodeIsNotServed) {
     const std::vector<std::uint8_t> text = Bytes(std::string(500, 'z') + "end");
-    std::vector<std::uint8_t> deflated(compressBound(static_cast<uLong>(text.size())));
-    uLongf packedSize = static_cast<uLongf>(deflated.size());
-    ASSERT_EQ(compress2(deflated.data(), &packedSize, text.data(), static_cast<uLong>(text.size()), 9), Z_OK);
-    deflated.resize(packedSize);
+    // A raw deflate stream of the text, as the writer makes it.
+    std::vector<std::uint8_t> deflated(1024);
+    {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+        z.next_in = const_cast<Bytef*>(text.data());
+        z.avail_in = static_cast<uInt>(text.size());
+        z.next_out = deflated.data();
+        z.avail_out = static_cast<uInt>(deflated.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        deflated.resize(z.total_out);
+        deflateEnd(&z);
+    }
 
     IndexEntry record;
     record.path = "lua_source/z.lua";
