@@ -332,7 +332,7 @@ TEST_F(PakReader, EntryThatDoesNotDecodeIsNotServed) {
         {"stream shorter than recorded", [](IndexEntry& e, std::vector<std::uint8_t>&) { e.originalSize += 1; }},
         {"stream longer than recorded", [](IndexEntry& e, std::vector<std::uint8_t>&) { e.originalSize -= 1; }},
         {"stream is not deflate", [](IndexEntry&, std::vector<std::uint8_t>& s) { s[0] ^= 0xFF; }},
-        {"stream cut short", [](IndexEntry&, std::vector<std::uint8_t>& s) { s.resize(s.size() - 3); }},
+        {"stream cut short", [](IndexEntry&, std::vector<std::uint8_t>& s) { s.erase(s.end() - 3, s.end()); }},
         {"bytes after the stream", [](IndexEntry&, std::vector<std::uint8_t>& s) { s.push_back(0); }},
     };
     const std::array<std::uint8_t, kSaltSize> salt{9};
