@@ -162,6 +162,41 @@ TEST_F(PakReader, NameMustBeOneTextWithOneFinalZero) {
     EXPECT_TRUE(ParsePackageFile(reader_.get(), NameZ(path)));
 }
 
+TEST_F(PakReader, OpenedPackageIsASnapshotOfItsFile) {
+    std::string path = Put("a.pak", Build({{"lua_source/a.lua", Bytes("old")}}));
+    ASSERT_TRUE(Parse(path));
+    // An update replaces (or removes) the file while the reader holds it.
+    paktest::WriteBytes(path, Build({{"lua_source/a.lua", Bytes("new")}}));
+    bool ok = false;
+    EXPECT_EQ(ReadVia(reader_.get(), "lua_source/a.lua", ok), Bytes("old"));
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReadVia(reader_.get(), "lua_source/a.lua", ok), Bytes("old"));
+}
+
+TEST(PakWriter, RefusesWhatNoReaderWouldAccept) {
+    struct Case {
+        const char* name;
+        std::vector<PakInput> inputs;
+    };
+    const Case cases[] = {
+        {"parent folder", {{"../x.lua", Bytes("x")}}},
+        {"absolute", {{"/x.lua", Bytes("x")}}},
+        {"backslash", {{"lua_source\\x.lua", Bytes("x")}}},
+        {"empty path", {{"", Bytes("x")}}},
+        {"repeated path", {{"a.lua", Bytes("1")}, {"a.lua", Bytes("2")}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out;
+        std::string error;
+        EXPECT_FALSE(BuildPackage(c.inputs, kSeed, out, error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(BuildPackage(std::vector<PakInput>{}, kSeed, out, error)) << "an empty package is a package";
+    EXPECT_TRUE(PakArchive::OpenMemory(out, kSeed, error)) << error;
+}
+
 TEST(PakHandle, NullHandleAndNullBufferAreHarmless) {
     FreeHGlobal(nullptr);
     SetEncryptSeed(nullptr, "x");
