@@ -1,0 +1,14 @@
+#pragma once
+// Pure 2D vector helpers; safe on any thread (the body world's jobs use them).
+namespace wc {
+
+class RenderUtil {
+public:
+    // sqrt(x^2 + y^2).
+    static float Magnitude(float x, float y);
+    // Clockwise angle from +y in degrees, 0 to 360: 0 for (0, 0), 90 along +x,
+    // 180 along -y, 270 along -x.
+    static float VectorToAngle(float x, float y);
+};
+
+}  // namespace wc

@@ -1,0 +1,50 @@
+#pragma once
+// JSON text to typed record and back. A record type maps its fields by name
+// through nlohmann's to_json/from_json (the NLOHMANN_DEFINE_TYPE_* macros);
+// maps of text to text and of text to a list of texts work as they are.
+//
+// Malformed text never throws out of here: ToObject gives no record and the
+// parser's message in *error, for the caller to log with its own line.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wc {
+
+class JsonHelper {
+public:
+    template <class T>
+    static std::optional<T> ToObject(std::string_view json, std::string* error = nullptr) {
+        try {
+            const std::string text = Decipher(json);
+            return nlohmann::json::parse(text).get<T>();
+        } catch (const std::exception& ex) {
+            if (error) *error = ex.what();
+            return std::nullopt;
+        }
+    }
+
+    // The value as indented JSON text; the empty text when it cannot be
+    // written (text that is not UTF-8).
+    template <class T>
+    static std::string ToJson(const T& o) {
+        try {
+            return nlohmann::json(o).dump(4);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    // True when data is a JSON object holding key; false for null or any
+    // other kind of value.
+    static bool JsonDataContainsKey(const nlohmann::json* data, std::string_view key);
+    static bool JsonDataContainsKey(const nlohmann::json& data, std::string_view key);
+
+    // With the resource ciphers on and json an encrypted container: its
+    // deciphered payload as text; otherwise json unchanged.
+    static std::string Decipher(std::string_view json);
+};
+
+}  // namespace wc
