@@ -152,8 +152,33 @@ int EngObjDestroy(lua_State* L) {
     if (!o.IsNull() && ObjectTranslator::destroyEngineObject) ObjectTranslator::destroyEngineObject(o);
     return 0;
 }
+int EngObjDestroyImmediate(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (!o.IsNull()) engine::Object::DestroyImmediate(o.engineObject());
+    return 0;
+}
+int EngObjGetInstanceID(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    lua_pushnumber(L, o.engineObject() ? static_cast<lua_Number>(o.engineObject()->GetInstanceID()) : 0);
+    return 1;
+}
+int EngObjName(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (o.IsNull()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    LuaStack::Push(L, o.engineObject()->name());
+    return 1;
+}
+int EngObjSetName(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    auto name = LuaStack::CheckString(L, 2);
+    if (!o.IsNull()) o.engineObject()->set_name(name.value_or(std::string()));
+    return 0;
+}
 int EngObjGetClassType(lua_State* L) {
-    LuaStack::Push(L, LuaType::Of<MirelObjectBase>());
+    LuaStack::Push(L, LuaType::Of<engine::Object>());
     return 1;
 }
 
@@ -198,16 +223,17 @@ void LuaOutWrap::Register(LuaState& L) {
 }
 
 void MirelEngine_ObjectWrap::Register(LuaState& L) {
-    LuaType* t = LuaType::Declare<MirelObjectBase>("MirelEngine.Object");
-    t->isEngineObject = true;
+    LuaType* t = LuaType::Declare<engine::Object>("MirelEngine.Object");
     L.BeginClass(t, LuaType::Root(), "Object");
     L.RegFunction("Destroy", G::Guard<EngObjDestroy>);
-    L.RegFunction("DestroyImmediate", G::Guard<EngObjDestroy>);
+    L.RegFunction("DestroyImmediate", G::Guard<EngObjDestroyImmediate>);
+    L.RegFunction("GetInstanceID", G::Guard<EngObjGetInstanceID>);
     L.RegFunction("Equals", G::Guard<EngObjEq>);
     L.RegFunction("GetClassType", G::Guard<EngObjGetClassType>);
     L.RegFunction("ToString", G::Guard<EngObjToString>);
     L.RegFunction("__eq", G::Guard<EngObjEq>);
     L.RegFunction("__tostring", G::Guard<EngObjToString>);
+    L.RegVar("name", G::Guard<EngObjName>, G::Guard<EngObjSetName>);
     L.EndClass();
 }
 

@@ -33,8 +33,3 @@ struct MirelEngine_ObjectWrap {
 
 }  // namespace wc
 
-namespace wc {
-// The engine's object base as the bridge names it, until the engine's own
-// object type is bound here.
-struct MirelObjectBase {};
-}  // namespace wc

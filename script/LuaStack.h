@@ -18,10 +18,17 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "engine/core/MathColor.h"
+#include "engine/core/MathQuaternion.h"
+#include "engine/core/MathVector.h"
+#include "native/kuvra/kuvra.h"
 #include "script/HostObject.h"
 #include "script/LuaArray.h"
+#include "script/LuaBaseRef.h"
 #include "script/LuaException.h"
+#include "script/LuaState.h"
 #include "script/LuaValue.h"
+#include "script/ObjectTranslator.h"
 
 namespace wc {
 
@@ -71,8 +78,34 @@ public:
     static void Push(lua_State* L, const LuaRay& v);
     static void Push(lua_State* L, const LuaBounds& v);
     static void Push(lua_State* L, std::int64_t v);  // 64-bit integer userdata
+    // The engine's value types travel as the same value tables.
+    static void Push(lua_State* L, const engine::Vector2& v) { Push(L, LuaVector2{v.x, v.y}); }
+    static void Push(lua_State* L, const engine::Vector3& v) { Push(L, LuaVector3{v.x, v.y, v.z}); }
+    static void Push(lua_State* L, const engine::Vector4& v) { Push(L, LuaVector4{v.x, v.y, v.z, v.w}); }
+    static void Push(lua_State* L, const engine::Quaternion& v) { Push(L, LuaQuaternion{v.x, v.y, v.z, v.w}); }
+    static void Push(lua_State* L, const engine::Color& v) { Push(L, LuaColor{v.r, v.g, v.b, v.a}); }
+    // An engine object: nil when null or destroyed.
+    template <class T>
+        requires std::is_base_of_v<engine::Object, T>
+    static void Push(lua_State* L, T* obj) {
+        PushObject(L, HostObject::Engine(obj));
+    }
+    // Other raw pointers say nothing about ownership: push a shared pointer,
+    // HostObject::Unowned or an engine object instead.
+    template <class T>
+        requires(!std::is_base_of_v<engine::Object, T> && !std::is_same_v<std::remove_cv_t<T>, char> &&
+                 !std::is_same_v<T, LuaType> && !std::is_same_v<T, const LuaType> &&
+                 !std::is_base_of_v<LuaBaseRef, std::remove_cv_t<T>>)
+    static void Push(lua_State* L, T* obj) = delete;
+    template <class T> static void Push(lua_State* L, const engine::Ref<T>& ref) { PushObject(L, HostObject::Engine(ref)); }
 
     static void PushLayerMask(lua_State* L, const LuaLayerMask& v);
+    // Built by the script-side constructors "RaycastHit.New" and "Touch.New".
+    // flag bits of a hit: 0 collider, 1 normal, 2 point, 3 rigid body,
+    // 4 transform (distance always); of a touch: 1 position, 2 raw position,
+    // 0 delta position. A failing constructor throws LuaException.
+    static void Push(lua_State* L, const LuaRaycastHit& hit, int flag = 31);
+    static void Push(lua_State* L, const LuaTouch& touch, int flag = 7);
     // A host object: its class's userdata (the same userdata while it lives),
     // nil for null or a destroyed engine object, nil and "Type {0} not wrap to
     // lua" for a type without a class.
@@ -94,7 +127,11 @@ public:
     template <class T> static T Check(lua_State* L, int pos);
     template <class T> static T To(lua_State* L, int pos);
 
-    static double CheckNumber(lua_State* L, int pos);
+    static double CheckNumber(lua_State* L, int pos) {
+        double d = lua_tonumber(L, pos);
+        if (d == 0 && !lua_isnumber(L, pos)) TypeError(L, pos, "number");
+        return d;
+    }
     static double ToNumber(lua_State* L, int pos) { return lua_tonumber(L, pos); }
     static bool CheckBoolean(lua_State* L, int pos);
     static bool ToBoolean(lua_State* L, int pos) { return lua_toboolean(L, pos) != 0; }
@@ -129,6 +166,30 @@ public:
         HostObject o = CheckObject(L, pos, LuaType::Of<T>());
         T* p = o.As<T>();
         return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    }
+
+    // The host object at pos as T without taking a share of it: the fast read
+    // of a bound method's instance. Null for nil, for a destroyed engine
+    // object and for an object of another class (which throws like
+    // CheckObject). Valid while the argument is on the stack and the host
+    // does not drop the object.
+    template <class T> static T* CheckSelf(lua_State* L, int pos) {
+        const HostObject* o = PeekObject(L, pos);
+        if (o == nullptr) return CheckObject(L, pos, LuaType::Of<T>()).template As<T>();
+        if (o->IsNull()) return nullptr;
+        const LuaType* want = LuaType::Of<T>();
+        if (o->type() == want) return static_cast<T*>(o->get());
+        T* p = o->As<T>();
+        if (p == nullptr) CheckObject(L, pos, want);  // throws the class error
+        return p;
+    }
+    static const HostObject* PeekObject(lua_State* L, int pos) {
+        int id = native::kuvra_rawnetobj(L, pos);
+        if (id <= 1) return nullptr;
+        LuaState* s = LuaState::mainState;
+        const ObjectTranslator* t = (s && s->L == L) ? s->translator.get() : LuaState::GetTranslator(L);
+        const HostObject* o = t ? t->objects.Peek(id) : nullptr;
+        return (o && !o->empty()) ? o : nullptr;
     }
 
     static LuaByteBuffer CheckByteBuffer(lua_State* L, int pos);
@@ -173,7 +234,7 @@ public:
     // Runs f; a LuaStackError or another exception becomes a Lua error raised
     // from a frame that holds no objects with destructors.
     template <int (*F)(lua_State*)> static int Guard(lua_State* L) {
-        int n = GuardedCall(F, L);
+        int n = GuardedCall<F>(L);
         if (n >= 0) return n;
         return RaiseFromTop(L, -n - 1);
     }
@@ -181,7 +242,20 @@ public:
     [[noreturn]] static void TypeError(lua_State* L, int pos, const char* expected);
 
 private:
-    static int GuardedCall(int (*f)(lua_State*), lua_State* L);
+    template <int (*F)(lua_State*)> static int GuardedCall(lua_State* L) {
+        try {
+            return F(L);
+        } catch (const LuaStackError& e) {
+            lua_pushstring(L, e.what());
+            return -e.argument() - 1;
+        } catch (const std::exception& e) {
+            lua_pushstring(L, e.what());
+            return -1;
+        } catch (...) {
+            lua_pushliteral(L, "unknown host exception");
+            return -1;
+        }
+    }
     static int RaiseFromTop(lua_State* L, int argument);
 };
 
@@ -229,7 +303,22 @@ template <class T> T LuaStack::Check(lua_State* L, int pos) {
     else if constexpr (std::is_same_v<T, LuaLayerMask>) return CheckLayerMask(L, pos);
     else if constexpr (std::is_same_v<T, LuaRay>) return CheckRay(L, pos);
     else if constexpr (std::is_same_v<T, LuaBounds>) return CheckBounds(L, pos);
-    else if constexpr (requires { typename T::element_type; }) return CheckObjectAs<typename T::element_type>(L, pos);
+    else if constexpr (std::is_same_v<T, engine::Vector2>) {
+        LuaVector2 v = CheckVector2(L, pos);
+        return engine::Vector2(v.x, v.y);
+    } else if constexpr (std::is_same_v<T, engine::Vector3>) {
+        LuaVector3 v = CheckVector3(L, pos);
+        return engine::Vector3(v.x, v.y, v.z);
+    } else if constexpr (std::is_same_v<T, engine::Vector4>) {
+        LuaVector4 v = CheckVector4(L, pos);
+        return engine::Vector4(v.x, v.y, v.z, v.w);
+    } else if constexpr (std::is_same_v<T, engine::Quaternion>) {
+        LuaQuaternion v = CheckQuaternion(L, pos);
+        return engine::Quaternion(v.x, v.y, v.z, v.w);
+    } else if constexpr (std::is_same_v<T, engine::Color>) {
+        LuaColor v = CheckColor(L, pos);
+        return engine::Color(v.r, v.g, v.b, v.a);
+    } else if constexpr (requires { typename T::element_type; }) return CheckObjectAs<typename T::element_type>(L, pos);
     else static_assert(sizeof(T) == 0, "no stack check for this type");
 }
 

@@ -30,6 +30,8 @@ std::string Demangle(const char* name) {
 
 std::string LuaTypeName(const std::type_info& info) {
     std::string full = Demangle(info.name());
+    for (std::size_t at; (at = full.find("(anonymous namespace)::")) != std::string::npos;)
+        full.erase(at, sizeof("(anonymous namespace)::") - 1);
     // Drop template arguments' namespaces too: only "::" handling matters here.
     std::string out;
     std::size_t segmentStart = 0;
@@ -75,6 +77,7 @@ LuaType* LuaType::Make(const std::type_info& info, Flags flags) {
         t->isEnum = flags.enumeration;
         t->isPrimitive = flags.primitive;
         t->isString = flags.string;
+        t->isEngineObject = flags.engineObject;
         return t;
     }
     auto* t = new LuaType();  // lives as long as the process, like the type itself
@@ -83,6 +86,7 @@ LuaType* LuaType::Make(const std::type_info& info, Flags flags) {
     t->isEnum = flags.enumeration;
     t->isPrimitive = flags.primitive;
     t->isString = flags.string;
+    t->isEngineObject = flags.engineObject;
     t->SetName(flags.keyword ? std::string(flags.keyword) : LuaTypeName(info));
     if (!flags.value && !flags.primitive && !flags.string) t->base = Root();
     map.emplace(t->key, t);

@@ -10,6 +10,8 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "engine/core/Object.h"
+
 namespace wc {
 
 class LuaType {
@@ -24,8 +26,6 @@ public:
     bool isString = false;
     bool isArray = false;
     bool isEngineObject = false;
-    // Engine objects: true once the object was destroyed (it then reads as null).
-    bool (*isDestroyed)(const void*) = nullptr;
     std::type_index key = typeid(void);
 
     // The root object type of every class ("object").
@@ -63,12 +63,14 @@ public:
     struct Flags {
         bool value, enumeration, primitive, string, array;
         const char* keyword;
+        bool engineObject;
     };
 
 private:
     template <class T> static Flags Traits() {
         return Flags{std::is_enum_v<T> || std::is_arithmetic_v<T> || (std::is_class_v<T> && IsValueTag<T>()),
-                     std::is_enum_v<T>, std::is_arithmetic_v<T>, std::is_same_v<T, std::string>, false, Keyword<T>()};
+                     std::is_enum_v<T>, std::is_arithmetic_v<T>, std::is_same_v<T, std::string>, false, Keyword<T>(),
+                     std::is_base_of_v<engine::Object, T>};
     }
     template <class T> static constexpr bool IsValueTag() {
         if constexpr (requires { T::kLuaValueType; })

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/app/Application.h"
+#include "engine/time/Time.h"
 #include "native/kuvra/kuvra.h"
 #include "script/BridgeLog.h"
 #include "script/LuaState.h"
@@ -20,8 +21,10 @@ bool ObjectTranslator::openLuaNilDebug = false;
 std::map<int, std::string> ObjectTranslator::m_objectNameMap;
 std::map<int, std::string> ObjectTranslator::traceList;
 int ObjectTranslator::counter = 0;
-std::function<float()> ObjectTranslator::deltaTime = [] { return 0.0f; };
-std::function<void(const HostObject&)> ObjectTranslator::destroyEngineObject;
+std::function<float()> ObjectTranslator::deltaTime = [] { return engine::Time::deltaTime(); };
+std::function<void(const HostObject&)> ObjectTranslator::destroyEngineObject = [](const HostObject& o) {
+    engine::Object::Destroy(o.engineObject());
+};
 
 // ---- ids -------------------------------------------------------------------------------
 
@@ -193,7 +196,7 @@ void ObjectTranslator::Collect() {
             HostObject obj = objects.Destroy(id);
             if (!obj.empty()) {
                 DropBackMap(obj, id);
-                if (obj.type() && obj.type()->isEngineObject && !obj.IsNull() && destroyEngineObject)
+                if (obj.engineObject() && !obj.IsNull() && destroyEngineObject)
                     destroyEngineObject(obj);
             }
         } else {

@@ -104,8 +104,11 @@ struct SceneAccess {
         }
         if (b->enabled_ && !b->enableDelivered_) {
             b->enableDelivered_ = true;
-            Register(b);
-            if (!b->started_ && !b->startQueued_) {
+            // Only started behaviours are listed, so the per-frame passes
+            // need no test of their own.
+            if (b->started_) {
+                Register(b);
+            } else if (!b->startQueued_) {
                 b->startQueued_ = true;
                 S().pendingStart.emplace_back(b);
             }
@@ -120,7 +123,6 @@ struct SceneAccess {
     }
 
     static void MarkPersistent(GameObject* go) { go->persistent_ = true; }
-    static bool Started(const Behaviour* b) { return b->started_; }
     static void Bury(std::shared_ptr<Object> o) { S().graveyard.push_back(std::move(o)); }
 
     static void InsertRoot(GameObject* go) {
@@ -177,7 +179,7 @@ void Object::Destroy(Object* obj, float delaySeconds) {
         Debug::LogError("Destroying the transform component is not permitted. Destroy the object instead.");
         return;
     }
-    S().pendingDestroy.push_back({Ref<Object>(obj), static_cast<double>(Time::time()) + std::max(0.0f, delaySeconds)});
+    S().pendingDestroy.push_back({Ref<Object>(obj), Time::timeAsDouble() + std::max(0.0f, delaySeconds)});
 }
 
 void Object::DestroyImmediate(Object* obj) {
@@ -270,7 +272,13 @@ bool Behaviour::isActiveAndEnabled() const {
 }
 
 TaskHandle Behaviour::StartTask(Task task) {
-    if (IsDestroyed() || destroying_) return {};
+    if (IsDestroyed() || destroying_ || !owner_) return {};
+    // Deactivation ends a behaviour's tasks, so none may start while its
+    // object is inactive (or a template, which is never active in the scene).
+    if (owner_->template_ || !owner_->activeInHierarchy_) {
+        Debug::LogWarning("Task not started: the object \"" + owner_->name() + "\" is not active");
+        return {};
+    }
     return Tasks::Start(std::move(task), GetInstanceID());
 }
 
@@ -629,6 +637,7 @@ void Scene::RunStarts() {
             if (b->started_ || b->destroying_ || !b->enableDelivered_) continue;
             b->started_ = true;
             b->Start();
+            if (!b->IsDestroyed() && !b->destroying_ && b->enableDelivered_) SceneAccess::Register(b);
         }
     }
 }
@@ -639,8 +648,8 @@ template <class F>
 void RunList(int kind, const F& call) {
     CallList& l = S().lists[kind];
     ++l.iterating;
-    // Behaviours enabled during the pass are appended and skipped until they
-    // have started; removed ones leave a null slot.
+    // Behaviours listed during the pass are appended and called in the same
+    // pass; removed ones leave a null slot.
     for (std::size_t i = 0; i < l.items.size(); ++i) {
         Behaviour* b = l.items[i];
         if (b) call(b);
@@ -653,26 +662,26 @@ void RunList(int kind, const F& call) {
 
 void Scene::RunFixedUpdate() {
     RunList(kFixedList, [](Behaviour* b) {
-        if (SceneAccess::Started(b)) b->FixedUpdate();
+        b->FixedUpdate();
     });
 }
 
 void Scene::RunUpdate() {
     RunList(kUpdateList, [](Behaviour* b) {
-        if (SceneAccess::Started(b)) b->Update();
+        b->Update();
     });
 }
 
 void Scene::RunLateUpdate() {
     RunList(kLateList, [](Behaviour* b) {
-        if (SceneAccess::Started(b)) b->LateUpdate();
+        b->LateUpdate();
     });
 }
 
 void Scene::RunDestroys() {
     auto& pending = S().pendingDestroy;
     if (!pending.empty()) {
-        const double now = Time::time();
+        const double now = Time::timeAsDouble() + 1e-6;
         std::vector<PendingDestroy> due;
         std::vector<PendingDestroy> later;
         for (auto& p : pending) (p.at <= now ? due : later).push_back(std::move(p));
