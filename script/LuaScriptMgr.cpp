@@ -204,13 +204,7 @@ bool LuaScriptMgr::IsFuncExists(std::string_view name) {
     return found;
 }
 
-bool LuaScriptMgr::SetLuaBool(std::string_view name, bool value) {
-    if (name.empty()) return false;
-    std::string key(name);
-    lua_pushboolean(lua->L, value ? 1 : 0);
-    lua_setglobal(lua->L, key.c_str());
-    return true;
-}
+bool LuaScriptMgr::SetLuaBool(std::string_view name, bool value) { return lua->SetGlobalBool(name, value); }
 
 void LuaScriptMgr::ReleaseLuaObj(const void* identity) {
     if (!_translator || !identity) return;
