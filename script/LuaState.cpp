@@ -23,7 +23,10 @@ using namespace native;
 
 LuaState* LuaState::mainState = nullptr;
 LuaState* LuaState::injectionState = nullptr;
-std::map<lua_State*, LuaState*> LuaState::stateMap;
+std::map<lua_State*, LuaState*>& LuaState::StateMap() {
+    static auto* map = new std::map<lua_State*, LuaState*>();
+    return *map;
+}
 std::function<std::string(int)> LuaState::layerName = [](int layer) { return engine::LayerMask::LayerToName(layer); };
 
 namespace {
@@ -62,7 +65,7 @@ LuaState::LuaState() {
     kuvra_openint64(L);
     tracebackRef_ = kuvra_tracebackref(L);
     LuaStatic::OpenLibs(L);
-    stateMap[L] = this;
+    StateMap()[L] = this;
     BridgeLog::traceback = [] { return mainState ? mainState->Traceback() : std::string(); };
     OpenBaseLibs();
     lua_settop(L, 0);
@@ -104,7 +107,7 @@ LuaState::~LuaState() {
     typeMap.clear();
     lua_close(L);
     translator->Dispose();
-    stateMap.erase(L);
+    StateMap().erase(L);
     if (ObjectTranslator::_translator == translator.get()) ObjectTranslator::_translator = nullptr;
     if (mainState == this) {
         mainState = nullptr;
@@ -116,8 +119,8 @@ LuaState::~LuaState() {
 
 LuaState* LuaState::Get(lua_State* L) {
     if (mainState && mainState->L == L) return mainState;
-    auto it = stateMap.find(L);
-    return it != stateMap.end() ? it->second : mainState;  // coroutines run on the main state
+    auto it = StateMap().find(L);
+    return it != StateMap().end() ? it->second : mainState;  // coroutines run on the main state
 }
 
 ObjectTranslator* LuaState::GetTranslator(lua_State* L) {

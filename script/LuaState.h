@@ -140,7 +140,9 @@ public:
 
     static LuaState* mainState;
     static LuaState* injectionState;
-    static std::map<lua_State*, LuaState*> stateMap;
+    // Never destroyed: a state owned by another static (the script manager's
+    // instance) may close after this file's statics are gone.
+    static std::map<lua_State*, LuaState*>& StateMap();
 
     std::unique_ptr<ObjectTranslator> translator;
     int ArrayMetatable = 0;

@@ -85,7 +85,8 @@ TEST_F(WclientTest, RunsFramesAndExitsZero) {
     EXPECT_NE(r.out.find("100 frames"), std::string::npos) << r.out;
 
     // The run leaves this run's log file, named by the index file, whose
-    // every line has the host line format.
+    // every line has the host or the script line format (a message of several
+    // lines continues on lines of its own).
     std::ifstream index(fs::path(writable) / "log.in");
     std::string logName;
     std::getline(index, logName);
@@ -93,10 +94,13 @@ TEST_F(WclientTest, RunsFramesAndExitsZero) {
     EXPECT_EQ(logName.rfind("log_", 0), 0u) << logName;
     std::ifstream log(fs::path(writable) / logName);
     ASSERT_TRUE(log.good()) << logName;
-    const std::regex hostLine(R"(\[ZLog\]\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] Engine \((Info|Warn|Error|Debug|Critical|Maintance)\): .+)");
+    const std::regex logLine(
+        R"(\[ZLog\]\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] (Engine|Lua) \((Info|Warn|Error|Debug|Critical|Maintance)\): .*)");
     int lines = 0;
-    for (std::string line; std::getline(log, line); ++lines) {
-        EXPECT_TRUE(std::regex_match(line, hostLine)) << line;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("[ZLog]", 0) != 0) continue;
+        ++lines;
+        EXPECT_TRUE(std::regex_match(line, logLine)) << line;
     }
     EXPECT_GT(lines, 0);
 }

@@ -1,0 +1,96 @@
+#include "client/adapters/ScriptSlots.h"
+
+#include <memory>
+
+#include "client/managers/Managers.h"
+#include "script/LuaException.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace wc {
+namespace {
+
+// The script manager raises LuaException where a script is missing a
+// function the host needs; the exception has already written its line to the
+// log, and the driver goes on as it does after any failed script call.
+template <class F> bool Guarded(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const LuaException&) {
+        return false;
+    }
+}
+
+class LuaScriptManagerSlot : public IScriptManager {
+public:
+    void Update(float) override { Mgr().Update(); }
+    void LateUpate() override { Mgr().LateUpate(); }
+    void FixedUpdate() override { Mgr().FixedUpdate(); }
+    void CallLuaFunction(const std::string& name) override { Mgr().CallLuaFunction(name); }
+    bool DoFile(const std::string& fileName) override {
+        bool ran = false;
+        Guarded([&] { ran = Mgr().DoFile(fileName).has_value(); });
+        return ran;
+    }
+    void ReloadFile(const std::string& fileName) override {
+        Guarded([&] { Mgr().ReloadFile(fileName); });
+    }
+    void SetLuaUpdateFun(const std::string& name) override {
+        Guarded([&] { Mgr().SetLuaUpdateFun(name); });
+    }
+    void SetLuaLateUpdateFun(const std::string& name) override {
+        Guarded([&] { Mgr().SetLuaLateUpdateFun(name); });
+    }
+    void SetLuaFixedUpdateFun(const std::string& name) override {
+        Guarded([&] { Mgr().SetLuaFixedUpdateFun(name); });
+    }
+    bool SetGlobalBool(const std::string& name, bool value) override { return Mgr().SetLuaBool(name, value); }
+    bool SetGlobalStringTable(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& members) override {
+        lua_State* L = Mgr().GetL();
+        if (name.empty() || !L) return false;
+        lua_newtable(L);
+        for (const auto& [key, value] : members) {
+            lua_pushlstring(L, value.data(), value.size());
+            lua_setfield(L, -2, key.c_str());
+        }
+        lua_setglobal(L, name.c_str());
+        return true;
+    }
+    bool GetLuaTable(const std::string& name, bool beLogMiss) override {
+        return Mgr().GetLuaTable(name, beLogMiss) != nullptr;
+    }
+
+private:
+    static LuaScriptMgr& Mgr() { return LuaScriptMgr::GetInstance(); }
+};
+
+class LuaLoaderSlot : public ILuaLoader {
+public:
+    void Init() override { LuaLoader::GetInstance().Init(); }
+    bool ReloadPak() override { return LuaLoader::GetInstance().ReloadPak(); }
+    void Start() override {
+        Guarded([] { LuaLoader::GetInstance().Start(); });
+    }
+};
+
+}  // namespace
+
+void RegisterScriptSlots() {
+    IScriptManager::Register(std::make_shared<LuaScriptManagerSlot>());
+    ILuaLoader::Register(std::make_shared<LuaLoaderSlot>());
+}
+
+void ShutdownScriptSlots() {
+    IScriptManager::Register(nullptr);
+    ILuaLoader::Register(nullptr);
+    LuaLoader::DestroyInstance();
+    LuaScriptMgr::DestroyInstance();
+}
+
+}  // namespace wc
