@@ -49,6 +49,29 @@ std::optional<fs::path> ResolvePackaged(const std::string& relative) {
     return file;
 }
 
+// What the phone's activity answers by itself on the desktop, for keys the
+// table does not answer: "GetPakFiles" lists the file names of a packaged
+// folder, sorted, separated by ",".
+std::optional<std::string> BuiltInAnswer(const std::string& key, const std::string& data) {
+    if (key != "GetPakFiles") return std::nullopt;
+    std::string folder = data;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    auto dir = ResolvePackaged(folder);
+    std::error_code ec;
+    if (!dir || !fs::is_directory(*dir, ec)) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(*dir, ec)) {
+        if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string answer;
+    for (const auto& name : names) {
+        if (!answer.empty()) answer += ',';
+        answer += name;
+    }
+    return answer;
+}
+
 }  // namespace
 
 std::optional<std::string> HostActivity::CallPlatformFunc(const std::string& key, const std::string& data,
@@ -63,7 +86,7 @@ std::optional<std::string> HostActivity::CallPlatformFunc(const std::string& key
             handler = h->second;
         } else {
             auto a = t.answers.find(key);
-            if (a == t.answers.end()) return std::nullopt;
+            if (a == t.answers.end()) return BuiltInAnswer(key, data);
             return a->second;
         }
     }

@@ -27,7 +27,8 @@ public:
     };
 
     // The activity's named call: the handler of the key, else its answer from
-    // the table, else null.
+    // the table, else what the desktop answers by itself ("GetPakFiles": the
+    // sorted, comma-separated file names of that packaged folder), else null.
     static std::optional<std::string> CallPlatformFunc(const std::string& key, const std::string& data,
                                                        const std::string& lua_callback);
     // The same call with a null answer read as the empty text.

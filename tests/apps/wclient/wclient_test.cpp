@@ -148,3 +148,31 @@ TEST_F(WclientTest, SignalsQuitThroughTheNormalPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's packaged folder holds its scripts as a package made by the
+// package tool at build time; the client opens it, runs "main.lua" and calls
+// the scripts every frame, then "Stop" on quit.
+TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
+    const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
+    ASSERT_TRUE(fs::exists(demo + "/scriptspak/android/game.pak"));
+    RunResult r = Start({"--frames", "130", "--writable", writable, "--packaged", demo});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream index(fs::path(writable) / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    std::ifstream log(fs::path(writable) / logName);
+    std::vector<std::string> scriptLines;
+    for (std::string line; std::getline(log, line);) {
+        auto at = line.find("] Lua (Info): demo: ");
+        if (at != std::string::npos) scriptLines.push_back(line.substr(at + 20));
+    }
+    ASSERT_GE(scriptLines.size(), 4u);
+    EXPECT_EQ(scriptLines.front(), "start");
+    EXPECT_EQ(scriptLines[1], "ui manager");
+    EXPECT_EQ(scriptLines[2].rfind("60 frames, ", 0), 0u) << scriptLines[2];
+    EXPECT_EQ(scriptLines.back().rfind("stop after ", 0), 0u) << scriptLines.back();
+}
+
+}  // namespace

@@ -129,3 +129,33 @@ TEST_F(HostActivityTest, PackagedReadsStayInsideThePackagedFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostActivityTest, PackagedFolderListingAnswersGetPakFiles) {
+    fs::create_directories(dir_ / "packaged" / "scriptspak" / "android" / "nested");
+    Write(dir_ / "packaged" / "scriptspak" / "android" / "b.pak", "b");
+    Write(dir_ / "packaged" / "scriptspak" / "android" / "a.pak", "a");
+    Write(dir_ / "packaged" / "scriptspak" / "android" / "notes.txt", "n");
+    fs::create_directories(dir_ / "packaged" / "scriptspak" / "empty");
+
+    struct Case {
+        std::string folder;
+        std::optional<std::string> answer;
+    };
+    const std::vector<Case> cases = {
+        {"scriptspak/android/", "a.pak,b.pak,notes.txt"},  // files only, sorted
+        {"scriptspak/android", "a.pak,b.pak,notes.txt"},
+        {"scriptspak/empty/", ""},
+        {"scriptspak/missing/", std::nullopt},
+        {"../outside/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostActivity::CallPlatformFunc("GetPakFiles", c.folder, ""), c.answer) << c.folder;
+    }
+    HostActivity::SetAnswer("GetPakFiles", "from.pak");
+    EXPECT_EQ(HostActivity::CallPlatformFunc("GetPakFiles", "scriptspak/android/", ""), "from.pak")
+        << "a table answer comes first";
+}
+
+}  // namespace
