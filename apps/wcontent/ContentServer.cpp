@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,9 @@ struct ContentServer::Impl {
     Faults faults;
     int faultUses = 0;
     std::vector<RequestRecord> requests;
+    int arrivals = 0;
+    bool stopping = false;
+    std::condition_variable wake;  // ends fault delays at Stop
 };
 
 namespace {
@@ -167,7 +171,7 @@ std::string ContentServer::ConfigReply() const {
 bool ContentServer::Start() {
     Impl& im = *impl_;
     im.server.set_keep_alive_max_count(100000);
-    im.server.set_keep_alive_timeout(30);
+    im.server.set_keep_alive_timeout(5);
 
     im.server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         Impl& m = *impl_;
@@ -211,6 +215,7 @@ bool ContentServer::Start() {
         bool faulty = false;
         {
             std::lock_guard<std::mutex> g(m.lock);
+            ++m.arrivals;
             if (req.path.find(m.faults.match) != std::string::npos &&
                 (m.faults.count < 0 || m.faultUses < m.faults.count)) {
                 f = m.faults;
@@ -226,7 +231,10 @@ bool ContentServer::Start() {
             std::lock_guard<std::mutex> g(m.lock);
             m.requests.push_back({req.path, rangeHeader, status});
         };
-        if (faulty && f.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delayMs));
+        if (faulty && f.delayMs > 0) {
+            std::unique_lock<std::mutex> g(m.lock);
+            m.wake.wait_for(g, std::chrono::milliseconds(f.delayMs), [&] { return m.stopping; });
+        }
         if (faulty && f.status != 0) {
             record(f.status);
             res.status = f.status;
@@ -292,13 +300,27 @@ bool ContentServer::Start() {
         if (!im.server.bind_to_port(options_.host, options_.port)) return false;
         port_ = options_.port;
     }
+    {
+        std::lock_guard<std::mutex> g(im.lock);
+        im.stopping = false;
+    }
     thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
     // The socket already listens; connections made now wait in its backlog.
     for (int i = 0; i < 200 && !im.server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
 }
 
+int ContentServer::Arrivals() {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return impl_->arrivals;
+}
+
 void ContentServer::Stop() {
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
     if (thread_.joinable()) {
         impl_->server.stop();
         thread_.join();

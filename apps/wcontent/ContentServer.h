@@ -60,6 +60,8 @@ public:
     void SetFaults(Faults faults);
     void ClearFaults() { SetFaults(Faults{}); }
     std::vector<RequestRecord> Requests();
+    // File requests that have arrived, counted before any fault delay.
+    int Arrivals();
     void ClearRequests();
 
     // Parses "name=value&..." control text into faults (the keys of the

@@ -45,6 +45,14 @@ inline DownloadFileCompleteCallback MakeDownloadCallback(std::function<void(cons
 using DownloadAllComplete = std::function<void(DownloadResult isSuccess, const std::vector<std::string>& file_list)>;
 
 struct DownResInfo : DataInfo {
+    DownResInfo() = default;
+    DownResInfo(const DownResInfo&) = default;
+    DownResInfo(DownResInfo&&) = default;
+    DownResInfo& operator=(const DownResInfo&) = default;
+    DownResInfo& operator=(DownResInfo&&) = default;
+    // Callbacks are handed the worker's DownResInfoEx through this type.
+    virtual ~DownResInfo() = default;
+
     std::string Path;
     int RetryTime = 0;
     DownloadFileCompleteCallback Callback;
