@@ -102,6 +102,7 @@ protected:
             ++out->calls;
             static_cast<wc::DownResInfo&>(out->last) = info;
             if (auto* ex = dynamic_cast<const wc::DownResInfoEx*>(&info)) out->last = *ex;
+            out->last.Callback = nullptr;  // it holds this recorder
             out->object = &info;
         });
     }

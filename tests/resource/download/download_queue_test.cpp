@@ -33,9 +33,17 @@ TEST_F(DownloadTest, PriorityKeysOrderByPriorityThenArrival) {
 TEST_F(DownloadTest, SamePathMergesIntoOneDownloadAndCallsEachCallbackOnceInOrder) {
     Serve("a/one.ab", "payload-one");
     std::vector<int> order;
-    const wc::DownResInfo* seen[3] = {};
-    auto cb1 = wc::MakeDownloadCallback([&](const wc::DownResInfo& i) { order.push_back(1); seen[0] = &i; });
-    auto cb2 = wc::MakeDownloadCallback([&](const wc::DownResInfo& i) { order.push_back(2); seen[1] = &i; });
+    const wc::DownResInfo* seen[2] = {};
+    wc::DownloadResult result = wc::DownloadResult::UNHANDLE;
+    auto cb1 = wc::MakeDownloadCallback([&](const wc::DownResInfo& i) {
+        order.push_back(1);
+        seen[0] = &i;
+        result = i.Result;
+    });
+    auto cb2 = wc::MakeDownloadCallback([&](const wc::DownResInfo& i) {
+        order.push_back(2);
+        seen[1] = &i;
+    });
     q_->CreateNewLoadQuest(Request("a/one.ab", "", 0, 4));
     {
         auto r = Request("a/one.ab", "");
@@ -52,7 +60,7 @@ TEST_F(DownloadTest, SamePathMergesIntoOneDownloadAndCallsEachCallbackOnceInOrde
     Frames(20);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(seen[0]->Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(result, wc::DownloadResult::SUCCESS);
     EXPECT_EQ(server_->Requests().size(), 1u);
     EXPECT_EQ(ReadBytes(writable_ / "a/one.ab"), "payload-one");
     EXPECT_EQ(svc_.GetLocalInfoDBResVersion("a/one.ab"), 7);
