@@ -134,6 +134,29 @@ TEST_F(ResumeTest, DroppedTransferKeepsThePartAndTheNextRequestGoesOn) {
     EXPECT_TRUE(ReadBytes(target_) == body_);
 }
 
+TEST_F(ResumeTest, StoppingTheWorkersEndsAResumableTransferAndKeepsThePart) {
+    Partial(body_.substr(0, kPart), "7");
+    wc::ContentServer::Faults f;
+    f.delayMs = 60000;
+    server_->SetFaults(f);
+    svc_.BCheckMd5 = true;
+    auto out = std::make_shared<Outcome>();
+    auto r = Request("pack/big.zip", Md5Of(body_), kSize);
+    r.FileType = wc::FileType::ZipFile;
+    r.OutputPath = target_.string();
+    r.Callback = Recorder(out);
+    q_->CreateNewLoadQuest(r);
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return server_->Arrivals() == 1; }));
+    q_->StopDownloadThread();
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    EXPECT_EQ(out->last.Error, "download stopped");
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target_)), kPart);
+    EXPECT_EQ(ReadBytes(target_.string() + ".version"), "7");
+    EXPECT_EQ(server_->Arrivals(), 1);
+}
+
 TEST_F(ResumeTest, ShortFileWithoutChecksumIsNotReportedAsSuccess) {
     // The list says the file is larger than what the server holds.
     Serve("pack/big.zip", body_.substr(0, static_cast<std::size_t>(kSize - 1000)));
