@@ -1,0 +1,211 @@
+// Download throughput from the local content server on loopback: the queue
+// with its worker pools next to the curl program fetching the same files in
+// the same run. The files are made at start in a temporary folder and
+// deleted at exit.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/wcontent/ContentServer.h"
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+#include "core/util/WebGL_Confing.h"
+#include "engine/app/Application.h"
+#include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSmallCount = 200;
+constexpr std::size_t kSmallSize = 256 * 1024;
+constexpr std::size_t kLargeSize = 200u * 1024 * 1024;
+
+void WriteFile(const fs::path& p, std::size_t n, std::uint64_t seed) {
+    fs::create_directories(p.parent_path());
+    std::vector<std::uint64_t> buf(64 * 1024);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    std::uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;
+    for (std::size_t done = 0; done < n;) {
+        for (auto& v : buf) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            v = x;
+        }
+        std::size_t len = std::min(n - done, buf.size() * sizeof(std::uint64_t));
+        out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(len));
+        done += len;
+    }
+}
+
+std::string SmallRel(int i) { return "small/f" + std::to_string(i) + ".ab"; }
+
+// Files, server and service shared by every benchmark of the run.
+struct World {
+    fs::path base;
+    std::unique_ptr<wc::ContentServer> server;
+    std::unique_ptr<wc::ResService> svc;
+    wc::ResDownloadManager* q = nullptr;
+
+    World() {
+        base = fs::temp_directory_path() / ("wc_dl_bench_" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        for (int i = 0; i < kSmallCount; ++i) WriteFile(base / "srv/main" / SmallRel(i), kSmallSize, i + 1);
+        WriteFile(base / "srv/main/large/big.pack", kLargeSize, 999);
+        fs::create_directories(base / "w");
+        engine::Application::persistentDataPath = (base / "w").string();
+        engine::Application::streamingAssetsPath = (base / "p").string();
+        wc::WebGL_Confing::IsWebglRuntime = false;  // the Android build
+        wc::Util::Initpath();
+        wc::ZLog::m_out_to_console = false;
+        wc::ContentServer::Options o;
+        o.root = (base / "srv").string();
+        server = std::make_unique<wc::ContentServer>(o);
+        if (!server->Start()) std::abort();
+        const std::string root = server->BaseUrl() + "/main";
+        wc::Util::hooks.resRoots = [root] {
+            wc::Util::ResRoots r;
+            r.resRoot = root;
+            r.resRootBak = root;
+            r.remoteResVersion = 1;
+            return r;
+        };
+        svc = std::make_unique<wc::ResService>();
+        svc->BOpenDatabaseWithSyncOff = std::getenv("WC_BENCH_SYNC_OFF") != nullptr;
+        svc->Reset();
+        q = &wc::ResDownloadManager::Install(*svc);
+        svc->Start();
+    }
+    ~World() {
+        svc->OnDestroy();
+        svc.reset();
+        server->Stop();
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+    std::string Url(const std::string& rel) const { return server->BaseUrl() + "/main/" + rel; }
+};
+
+World& TheWorld() {
+    static World w;
+    return w;
+}
+
+// Queues the requests and runs frames until every callback was called.
+void RunQueue(World& w, std::vector<wc::DownResInfo> requests, benchmark::State& state) {
+    std::atomic<int> done{0};
+    int failed = 0;
+    std::string error;
+    auto cb = wc::MakeDownloadCallback([&](const wc::DownResInfo& i) {
+        if (i.Result != wc::DownloadResult::SUCCESS && failed++ == 0)
+            error = "a download failed: " + i.Path + " " + static_cast<const wc::DownResInfoEx&>(i).Error;
+        ++done;
+    });
+    const int n = static_cast<int>(requests.size());
+    for (auto& r : requests) {
+        r.Callback = cb;
+        w.q->CreateNewLoadQuest(std::move(r));
+    }
+    for (long frame = 0; done.load() < n && frame < 100000000; ++frame) {
+        w.svc->Update(0.0f);
+        if (frame % 64 == 63) std::this_thread::yield();
+    }
+    if (failed) state.SkipWithError(error.c_str());
+}
+
+void BM_Queue_SmallFiles(benchmark::State& state) {
+    World& w = TheWorld();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(w.base / "w/small");
+        std::vector<wc::DownResInfo> reqs;
+        for (int i = 0; i < kSmallCount; ++i) {
+            wc::DownResInfo d;
+            d.Path = SmallRel(i);
+            d.priority = 3;
+            d.version = 1;
+            d.OutputPath = wc::Util::GetWritablePath(d.Path);
+            reqs.push_back(std::move(d));
+        }
+        state.ResumeTiming();
+        RunQueue(w, std::move(reqs), state);
+    }
+    state.SetBytesProcessed(state.iterations() * kSmallCount * static_cast<std::int64_t>(kSmallSize));
+}
+
+void BM_Queue_LargeFile(benchmark::State& state) {
+    World& w = TheWorld();
+    const fs::path target = w.base / "w/large/big.pack";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(w.base / "w/large");
+        wc::DownResInfo d;
+        d.Path = "large/big.pack";
+        d.priority = 3;
+        d.version = 1;
+        d.size = static_cast<std::int64_t>(kLargeSize);
+        d.FileType = wc::FileType::ZipFile;
+        d.OutputPath = target.string();
+        state.ResumeTiming();
+        RunQueue(w, {d}, state);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
+}
+
+void RunCurl(const std::string& args, benchmark::State& state) {
+    std::string cmd = "curl -s -S --no-progress-meter --fail --noproxy '*' " + args;
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
+}
+
+// curl fetches the same files into files of its own.
+void BM_Curl_SmallFiles(benchmark::State& state) {
+    World& w = TheWorld();
+    const bool parallel = state.range(0) != 0;
+    const fs::path list = w.base / "curl_small.cfg";
+    {
+        std::ofstream cfg(list, std::ios::trunc);
+        for (int i = 0; i < kSmallCount; ++i)
+            cfg << "url = \"" << w.Url(SmallRel(i)) << "\"\noutput = \"" << (w.base / "curl" / SmallRel(i)).string()
+                << "\"\n";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(w.base / "curl");
+        state.ResumeTiming();
+        RunCurl(std::string("--create-dirs ") + (parallel ? "--parallel --parallel-max 6 " : "") + "-K " +
+                    list.string(),
+                state);
+    }
+    state.SetBytesProcessed(state.iterations() * kSmallCount * static_cast<std::int64_t>(kSmallSize));
+}
+
+void BM_Curl_LargeFile(benchmark::State& state) {
+    World& w = TheWorld();
+    const fs::path out = w.base / "curl/big.pack";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(w.base / "curl");
+        fs::create_directories(w.base / "curl");
+        state.ResumeTiming();
+        RunCurl("-o " + out.string() + " " + w.Url("large/big.pack"), state);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Queue_SmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_SmallFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Queue_LargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curl_LargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();

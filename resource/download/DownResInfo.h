@@ -1,0 +1,86 @@
+#pragma once
+// One download request and its result, and the download lists of the hot
+// update.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace wc {
+
+enum class DownloadResult : std::int32_t {
+    UNHANDLE = 0,
+    SUCCESS = 1,
+    FAILED = 2,
+    TIME_OUT = 3,  // never delivered: a time-out arrives as FAILED
+    MD5_NOT_MATCH = 4,
+};
+const char* DownloadResultName(DownloadResult r);
+
+enum class FileType : std::int32_t {
+    NormalFile = 0,  // stored at the writable path of Path and recorded in the update database
+    ZipFile = 1,     // written to OutputPath as it came
+};
+
+// One file of a download list. Sizes are 64-bit: a pack may pass 2 GiB.
+struct DataInfo {
+    int priority = 0;
+    std::string md5;
+    int version = 0;
+    std::int64_t size = 0;
+};
+
+struct DownResInfo;
+// A completion callback. Callbacks are compared by identity: registering the
+// same callback object twice for one path calls it once.
+using DownloadFileCompleteCallback = std::shared_ptr<const std::function<void(const DownResInfo&)>>;
+inline DownloadFileCompleteCallback MakeDownloadCallback(std::function<void(const DownResInfo&)> fn) {
+    return std::make_shared<const std::function<void(const DownResInfo&)>>(std::move(fn));
+}
+// Completion of a whole batch download: overall result and the files.
+using DownloadAllComplete = std::function<void(DownloadResult isSuccess, const std::vector<std::string>& file_list)>;
+
+struct DownResInfo : DataInfo {
+    DownResInfo() = default;
+    DownResInfo(const DownResInfo&) = default;
+    DownResInfo(DownResInfo&&) = default;
+    DownResInfo& operator=(const DownResInfo&) = default;
+    DownResInfo& operator=(DownResInfo&&) = default;
+    // Callbacks are handed the worker's DownResInfoEx through this type.
+    virtual ~DownResInfo() = default;
+
+    std::string Path;
+    int RetryTime = 0;
+    DownloadFileCompleteCallback Callback;
+    DownloadResult Result = DownloadResult::UNHANDLE;
+    std::vector<std::uint8_t> Buffer;
+    std::string OutputPath;
+    wc::FileType FileType = wc::FileType::NormalFile;
+};
+
+// The copy of a request handed to a worker; the callbacks receive it.
+struct DownResInfoEx : DownResInfo {
+    int Id = 0;
+    std::string Url;
+    int ThreadId = 0;
+    std::string Error;
+};
+
+struct DiffFileList {
+    std::map<std::string, DataInfo> list;
+    std::int64_t size = 0;
+    FileType file_type = FileType::NormalFile;
+};
+
+// JSON forms (keys are the field names). Reading is lenient about missing
+// members and refuses values of the wrong kind.
+void to_json(nlohmann::json& j, const DataInfo& d);
+void from_json(const nlohmann::json& j, DataInfo& d);
+void to_json(nlohmann::json& j, const DiffFileList& d);
+void from_json(const nlohmann::json& j, DiffFileList& d);
+
+}  // namespace wc

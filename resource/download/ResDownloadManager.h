@@ -1,0 +1,111 @@
+#pragma once
+// The resource service's download queue: requests merged per path, a front
+// queue served by the front worker pool and a back queue served by the
+// background pool, results drained once per frame on the main thread,
+// retries through the front queue (to the backup content root), and the
+// silent download of the remain list. Every operation here runs on the main
+// thread.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "resource/ResDownloadQueue.h"
+#include "resource/download/DownResInfo.h"
+#include "resource/download/WWWDownloader2.h"
+
+namespace wc {
+
+class ResService;
+
+class ResDownloadManager final : public ResDownloadQueue {
+public:
+    explicit ResDownloadManager(ResService& service);
+    ~ResDownloadManager() override;
+
+    // Makes a queue for service and installs it there.
+    static ResDownloadManager& Install(ResService& service);
+    // The queue installed in service; null while the do-nothing one stands.
+    static ResDownloadManager* Of(ResService& service);
+
+    // ResDownloadQueue.
+    void Start() override;
+    void Update(float deltaTime) override;
+    void StopDownloadOrWriteFile() override;
+    void OnDestroy() override;
+
+    void CreateNewLoadQuest(const std::string& path, int priority, DownloadFileCompleteCallback callback);
+    void CreateNewLoadQuest(DownResInfo data);
+    std::uint64_t CombineLoadPriority(int priority);
+    void AddToRequestMap(const DownResInfo& data);
+    void UnHanlderResDownLoad();
+    void HttpDownloadComplete(std::shared_ptr<DownResInfoEx> info);
+    void AddToFinishQueue(std::shared_ptr<DownResInfoEx> info);
+    std::int64_t GetDownloadSizeForSpeed() const { return m_downloader2.GetDownloadSizeForSpeed(); }
+    std::int64_t GetDownloadSizeForProgress() const { return m_downloader2.GetDownloadSizeForProgress(); }
+    void StopDownloadThread();
+    void StartDownLoadResSilence(int threadNum);
+    void StopDownLoadResSilence();
+    void AddPriorResInfo(const std::string& path);
+    void EachResDownload(const DownResInfo& info);
+    void AllResDownLoad();
+
+    // Frames the silent download waits between two requests.
+    int BackGDownloadCntPerF = 10;
+    // Marks the package full (the client configuration's level 40). Default:
+    // the service's local level.
+    std::function<void()> markFullPackage;
+
+    // State, readable by callers and tests.
+    int m_download_thread_num = 6;
+    int m_download_max_retry_time = 3;
+    bool SilentRunning() const { return silenceCoroutine_.running; }
+    bool DownloadFileStarted() const { return _bDownloadFile; }
+    bool DoNotUpToFullPkg() const { return doNotUpToFullPkg; }
+    bool HasAllResDownloadCallback() const { return static_cast<bool>(allResDownloadCallback); }
+    void SetAllResDownloadCallback(std::function<void()> cb) { allResDownloadCallback = std::move(cb); }
+    const std::map<std::uint64_t, DownResInfo>& FrontQueue() const { return m_unhandle_res_request_list; }
+    const std::map<std::uint64_t, DownResInfo>& BackQueue() const { return m_unhandle_back_res_request_list; }
+    const std::unordered_map<std::string, int>& Downloading() const { return m_downloading_list2; }
+    const std::vector<std::string>& SilenceDownloadList() const { return silencedownloadList; }
+    const std::string& ZwdbResName() const { return m_zwdb_res_name; }
+    WWWDownloader2& FrontPool() { return m_downloader2; }
+    WWWDownloader2* BackPool() { return m_back_downloader2.get(); }
+
+private:
+    // The silent download, resumed once per frame.
+    struct SilentTask {
+        bool running = false;
+        int phase = 0;
+        int waitFrames = 0;
+        std::size_t index = 0;
+        int skipped = 0;
+        std::size_t prior = 0;
+    };
+    void StepSilent();
+
+    ResService& service_;
+    std::uint64_t m_res_request_handle_count = 0;
+    std::unordered_map<std::string, std::vector<DownloadFileCompleteCallback>> m_res_request_map;
+    std::unordered_map<std::string, int> m_downloading_list2;
+    std::map<std::uint64_t, DownResInfo> m_unhandle_res_request_list;
+    std::map<std::uint64_t, DownResInfo> m_unhandle_back_res_request_list;
+    std::unordered_map<std::string, std::uint64_t> m_unhandle_res_key_of_backlist;
+    std::deque<std::shared_ptr<DownResInfoEx>> m_finish_queue;
+    std::mutex m_finish_queue_locker;
+    WWWDownloader2 m_downloader2;
+    std::unique_ptr<WWWDownloader2> m_back_downloader2;
+    std::vector<std::string> silencedownloadList;
+    bool _bDownloadFile = false;
+    bool doNotUpToFullPkg = false;
+    std::function<void()> allResDownloadCallback;
+    std::string m_zwdb_res_name;
+    SilentTask silenceCoroutine_;
+};
+
+}  // namespace wc

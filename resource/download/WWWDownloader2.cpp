@@ -1,0 +1,410 @@
+#include "resource/download/WWWDownloader2.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+#include "resource/FileHelperEx.h"
+#include "resource/ResService.h"
+#include "resource/download/HttpFetch.h"
+
+namespace wc {
+
+namespace fs = std::filesystem;
+
+// ---- the event -----------------------------------------------------------------
+
+void AutoResetEvent::Set() {
+    {
+        std::lock_guard<std::mutex> g(m_);
+        signalled_ = true;
+    }
+    cv_.notify_one();
+}
+
+void AutoResetEvent::SetAll() {
+    {
+        std::lock_guard<std::mutex> g(m_);
+        ++broadcast_;
+    }
+    cv_.notify_all();
+}
+
+bool AutoResetEvent::WaitOne(int timeoutMs) {
+    std::unique_lock<std::mutex> g(m_);
+    const int seen = broadcast_;
+    bool woke = cv_.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                             [&] { return signalled_ || broadcast_ != seen; });
+    if (signalled_) {
+        signalled_ = false;
+        return true;
+    }
+    return woke;
+}
+
+// ---- the pool --------------------------------------------------------------------
+
+WWWDownloader2::WWWDownloader2(ResService& service, CompleteFn onComplete)
+    : service_(service), onComplete_(std::move(onComplete)) {
+    urlFn_ = [](const std::string& path, int version, bool bak) {
+        return Util::GetHTTPDownloadPath(path, version, bak);
+    };
+}
+
+WWWDownloader2::~WWWDownloader2() { OnDestroy(); }
+
+void* WWWDownloader2::ThreadEntry(void* arg) {
+    auto* w = static_cast<Worker*>(arg);
+    w->owner->HandleHttpRequest(w->index);
+    w->alive.store(false);
+    return nullptr;
+}
+
+bool WWWDownloader2::CreateThread(Worker& w) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, threadStackSize);
+    w.alive.store(true);
+    int rc = pthread_create(&w.thread, &attr, &ThreadEntry, &w);
+    pthread_attr_destroy(&attr);
+    w.created = rc == 0;
+    if (rc != 0) {
+        w.alive.store(false);
+        ZLog::LogError("HttpRequest Thread {0} could not be created", w.index);
+    }
+    return w.created;
+}
+
+void WWWDownloader2::Start(int threadNum) {
+    _threadStartFlag.store(true);
+    abort_.store(false);
+    for (int i = 0; i < threadNum; ++i) {
+        if (_threads.size() < static_cast<std::size_t>(threadNum) && static_cast<std::size_t>(i) >= _threads.size()) {
+            auto w = std::make_unique<Worker>();
+            w->owner = this;
+            w->index = i;
+            CreateThread(*w);
+            _threads.push_back(std::move(w));
+        } else if (static_cast<std::size_t>(i) < _threads.size() && !_threads[i]->alive.load()) {
+            Worker& w = *_threads[i];
+            if (w.created) pthread_join(w.thread, nullptr);
+            w.created = false;
+            CreateThread(w);
+        }
+    }
+    ZLog::Log("key-path>>>>HttpRequest Start With {0} Thread", threadNum);
+}
+
+std::size_t WWWDownloader2::AliveCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(_threads.begin(), _threads.end(), [](const auto& w) { return w->alive.load(); }));
+}
+
+std::size_t WWWDownloader2::PendingCount() {
+    std::lock_guard<std::mutex> g(_httpThreadRequestLocker);
+    return RequestQueue.size();
+}
+
+int WWWDownloader2::StartRequestGetEx(const DownResInfo& request) {
+    Job job;
+    job.info = std::make_shared<DownResInfoEx>();
+    static_cast<DownResInfo&>(*job.info) = request;
+    job.info->Id = _requestId++;
+    job.info->Url = urlFn_(request.Path, request.version, request.RetryTime > 0);
+    job.timeoutMs = static_cast<long>(service_.ResDownloadTimeoutSecond) * 1000L;
+    job.checkMd5 = service_.BCheckMd5;
+    const int id = job.info->Id;
+    ZLog::Log("[key-path]WWWDownloader2 Request Enqueue {0}", job.info->Url);
+    {
+        std::lock_guard<std::mutex> g(_httpThreadRequestLocker);
+        RequestQueue.push_back(std::move(job));
+    }
+    DownloadEvent.Set();
+    return id;
+}
+
+void WWWDownloader2::OnUpdate() {
+    std::shared_ptr<DownResInfoEx> info;
+    {
+        std::lock_guard<std::mutex> g(_httpThreadResponseLocker);
+        if (ResponseQueue.empty()) return;
+        info = std::move(ResponseQueue.front());
+        ResponseQueue.pop_front();
+    }
+    if (onComplete_) onComplete_(std::move(info));
+}
+
+void WWWDownloader2::OnDestroy() {
+    if (_threads.empty()) return;
+    ZLog::Log("WWWDownloader2 OnDestroy");
+    _threadStartFlag.store(false);
+    abort_.store(true);
+    DownloadEvent.SetAll();
+    for (auto& w : _threads) {
+        if (w->created) pthread_join(w->thread, nullptr);
+        w->created = false;
+    }
+    _threads.clear();
+}
+
+void WWWDownloader2::AddToFinishQueue(std::shared_ptr<DownResInfoEx> info) {
+    ZLog::Log("WWWDownloader2 Response Enqueue url: {0} ", info->Path);
+    std::lock_guard<std::mutex> g(_httpThreadResponseLocker);
+    ResponseQueue.push_back(std::move(info));
+}
+
+// ---- worker side -------------------------------------------------------------------
+
+void WWWDownloader2::HandleHttpRequest(int index) {
+    ZLog::Log("HttpRequest Thread {0} Start", index);
+    HttpFetch fetch;
+    std::string md5Builder;
+    while (_threadStartFlag.load() && !abort_.load()) {
+        std::optional<Job> job;
+        {
+            std::lock_guard<std::mutex> g(_httpThreadRequestLocker);
+            if (!RequestQueue.empty()) {
+                job = std::move(RequestQueue.front());
+                RequestQueue.pop_front();
+            }
+        }
+        if (!job) {
+            DownloadEvent.WaitOne(500);
+            continue;
+        }
+        job->info->ThreadId = index;
+        StartRequestInThread(*job, fetch, md5Builder);
+    }
+    ZLog::Log("[KeyPath] Download thread {0} stop", index);
+}
+
+bool WWWDownloader2::MustCheckMd5(const DownResInfo& info, bool checkSwitch) {
+    if (checkSwitch) return true;
+    if (info.md5.empty()) return false;
+    std::string lower = info.Path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto endsWith = [&](std::string_view s) {
+        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
+    };
+    return endsWith(".pak") || endsWith(".lua");
+}
+
+namespace {
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+}  // namespace
+
+void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::string& md5Builder) {
+    DownResInfoEx& info = *job.info;
+    if (info.size > sizeAllowResumeDownload) {
+        StartRequestWithBreakPoint(job, fetch);
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    bool noBody = false;
+    auto stop = [this] { return abort_.load(); };
+    auto head = [&](long status, std::int64_t) {
+        if (status == 204) {
+            noBody = true;
+            return false;
+        }
+        // Only a whole-file answer is the file.
+        return status == 200;
+    };
+    auto body = [&](const std::uint8_t* d, std::size_t n) {
+        bytes.insert(bytes.end(), d, d + n);
+        _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
+        return true;
+    };
+    HttpFetch::Answer a = fetch.Get(info.Url, -1, job.timeoutMs, stop, head, body);
+    if (noBody) {
+        ZLog::LogWarning("receive stream is null!!");
+        info.Result = DownloadResult::FAILED;
+        info.Error = "receive stream is null!!";
+        AddToFinishQueue(job.info);
+        return;
+    }
+    if (!a.ok) {
+        if (a.webError) {
+            ZLog::LogWarning("http request WebException {0} error {1}", info.Path, a.error);
+        } else {
+            if (a.error == "download stopped" && a.status != 0 && a.status != 200)
+                a.error = "unexpected status " + std::to_string(a.status);
+            ZLog::LogWarning("http request Exception {0} error {1}", info.Path, a.error);
+        }
+        info.Error = a.error;
+        info.Result = DownloadResult::FAILED;
+        AddToFinishQueue(job.info);
+        return;
+    }
+    Util::MD5BufferInThread(bytes, md5Builder);
+    if (MustCheckMd5(info, job.checkMd5)) {
+        if (md5Builder == Lower(info.md5)) {
+            info.Result = DownloadResult::SUCCESS;
+            GetStreamComplete(info, std::move(bytes));
+        } else {
+            ZLog::LogWarning("[KeyPath]md5 error    path[{0}]   need_to_public_md5[{1}] really_download_md5[{2}]",
+                             info.Path, info.md5, md5Builder);
+            info.Result = DownloadResult::MD5_NOT_MATCH;
+        }
+    } else {
+        info.md5 = md5Builder;
+        info.Result = DownloadResult::SUCCESS;
+        GetStreamComplete(info, std::move(bytes));
+    }
+    AddToFinishQueue(job.info);
+}
+
+void WWWDownloader2::GetStreamComplete(DownResInfoEx& info, std::vector<std::uint8_t> bytes) {
+    info.size = static_cast<std::int64_t>(bytes.size());
+    info.Buffer = std::move(bytes);
+    if (info.Result != DownloadResult::SUCCESS) return;
+    bool ok = false;
+    if (info.FileType == FileType::NormalFile) {
+        ok = service_.UpdateResData(info.Path, info.version, info.md5, info.Buffer);
+    } else {
+        ok = !info.OutputPath.empty() && FileHelperEx::WriteFile(info.Buffer, info.OutputPath, false);
+    }
+    if (ok) {
+        _downloadSizeForProgress.fetch_add(static_cast<std::int64_t>(info.Buffer.size()));
+    } else {
+        info.Result = DownloadResult::FAILED;
+        info.Error = "write to file failed";
+    }
+}
+
+void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
+    DownResInfoEx& info = *job.info;
+    // The queue never retries a resumable download: the next request goes on
+    // from what is on disk.
+    info.RetryTime = 4;  // m_download_max_retry_time + 1
+    const std::string T = info.OutputPath;
+    const std::string S = T + ".version";
+    auto fail = [&](const std::string& error, bool web) {
+        if (web)
+            ZLog::LogWarning("http request WebException {0} error {1}", info.Path, error);
+        else
+            ZLog::LogWarning("http request Exception path[{0}] error[{1}] stacktrace[{2}]", info.Path, error, "");
+        info.Error = error;
+        info.Result = DownloadResult::FAILED;
+        AddToFinishQueue(job.info);
+    };
+    if (T.empty()) {
+        fail("no output path", false);
+        return;
+    }
+    std::error_code ec;
+    const std::string versionText = std::to_string(info.version);
+    auto readSidecar = [&]() -> std::string {
+        std::ifstream in(S, std::ios::binary);
+        if (!in) return std::string("\x01");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto writeSidecar = [&]() {
+        std::ofstream out(S, std::ios::binary | std::ios::trunc);
+        out << versionText;
+        return static_cast<bool>(out);
+    };
+    const bool exists = fs::is_regular_file(T, ec);
+    if (!(exists && readSidecar() == versionText)) {
+        if (exists) {
+            fs::remove(T, ec);
+        } else if (!FileHelperEx::CreateParentDirectory(T)) {
+            fail("cannot create the folder of " + T, false);
+            return;
+        }
+        if (!writeSidecar()) {
+            fail("cannot write " + S, false);
+            return;
+        }
+    }
+    std::int64_t L = fs::is_regular_file(T, ec) ? static_cast<std::int64_t>(fs::file_size(T, ec)) : 0;
+    if (L > info.size) {
+        // Longer than the file can be: not a prefix of it.
+        fs::remove(T, ec);
+        L = 0;
+    }
+    const std::int64_t remaining = info.size - L;
+    if (remaining >= 1) {
+        std::ofstream out(T, std::ios::binary | std::ios::app);
+        if (!out) {
+            fail("cannot open " + T, false);
+            return;
+        }
+        _downloadSizeForProgress.fetch_add(L);
+        std::string headError;
+        auto stop = [this] { return abort_.load() || !_threadStartFlag.load(); };
+        auto head = [&](long status, std::int64_t rangeStart) {
+            if (status == 206 && rangeStart == L) return true;
+            if (status == 200) {
+                // The whole file: what is on disk is not kept.
+                out.close();
+                out.open(T, std::ios::binary | std::ios::trunc);
+                if (!out) {
+                    headError = "cannot open " + T;
+                    return false;
+                }
+                return true;
+            }
+            headError = status == 206 ? "answer range starts at " + std::to_string(rangeStart) + ", not at " +
+                                            std::to_string(L)
+                                      : "unexpected status " + std::to_string(status);
+            return false;
+        };
+        bool writeFailed = false;
+        auto body = [&](const std::uint8_t* d, std::size_t n) {
+            out.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
+            out.flush();
+            if (!out) {
+                writeFailed = true;
+                return false;
+            }
+            _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
+            _downloadSizeForProgress.fetch_add(static_cast<std::int64_t>(n));
+            return true;
+        };
+        HttpFetch::Answer a = fetch.Get(info.Url, L, job.timeoutMs, stop, head, body);
+        out.close();
+        if (!a.ok) {
+            if (writeFailed) a.error = "write to file failed " + T;
+            else if (!headError.empty()) a.error = headError;
+            fail(a.error, a.webError);
+            return;
+        }
+        fs::remove(S, ec);
+    }
+    const std::int64_t got = fs::is_regular_file(T, ec) ? static_cast<std::int64_t>(fs::file_size(T, ec)) : -1;
+    if (got != info.size) {
+        // Never hand on a file whose parts do not add up; start over next time.
+        fs::remove(T, ec);
+        fs::remove(S, ec);
+        fail("file length " + std::to_string(got) + " is not the expected " + std::to_string(info.size), false);
+        return;
+    }
+    std::string md5 = Util::Md5file(T);
+    if (MustCheckMd5(info, job.checkMd5)) {
+        if (!md5.empty() && md5 == Lower(info.md5)) {
+            info.Result = DownloadResult::SUCCESS;
+            service_.UpdateRes(info.Path, info.version, md5);
+        } else {
+            ZLog::LogError("[KeyPath]md5 error    path[{0}]   need_to_public_md5[{1}] really_download_md5[{2}]",
+                           info.Path, info.md5, md5);
+            info.Result = DownloadResult::MD5_NOT_MATCH;
+            service_.UpdateRes(info.Path, 0, md5);
+            fs::remove(T, ec);
+        }
+    } else {
+        info.md5 = md5;
+        info.Result = DownloadResult::SUCCESS;
+        service_.UpdateRes(info.Path, info.version, md5);
+    }
+    AddToFinishQueue(job.info);
+}
+
+}  // namespace wc

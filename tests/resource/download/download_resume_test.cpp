@@ -1,0 +1,170 @@
+// Large files: resumed by byte range from what is on disk, with the version
+// sidecar, and never assembled from parts that do not belong together.
+#include <gtest/gtest.h>
+
+#include "tests/resource/download/DownloadFixture.h"
+
+namespace dltest {
+namespace {
+
+constexpr std::int64_t kSize = 11 * 1024 * 1024;  // above the resumable limit
+constexpr std::int64_t kPart = 5242880;
+
+class ResumeTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        body_ = Content(static_cast<std::size_t>(kSize), 9);
+        Serve("pack/big.zip", body_);
+        target_ = writable_ / "pack/rawpack/big.zip";
+    }
+    std::shared_ptr<Outcome> Fetch(bool checkMd5 = true) {
+        svc_.BCheckMd5 = checkMd5;
+        auto out = std::make_shared<Outcome>();
+        auto r = Request("pack/big.zip", Md5Of(body_), kSize);
+        r.FileType = wc::FileType::ZipFile;
+        r.OutputPath = target_.string();
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        svc_.Start();
+        EXPECT_TRUE(RunUntil([&] { return out->calls == 1; }));
+        return out;
+    }
+    void Partial(const std::string& content, const char* sidecar) {
+        WriteBytes(target_, content);
+        fs::path s = target_.string() + ".version";
+        if (sidecar) WriteBytes(s, sidecar);
+        else fs::remove(s);
+    }
+    std::string Range() {
+        auto reqs = server_->Requests();
+        return reqs.empty() ? std::string("<none>") : reqs.back().range;
+    }
+    std::string body_;
+    fs::path target_;
+};
+
+TEST_F(ResumeTest, SidecarDecidesWhetherThePartialFileIsKept) {
+    struct Case {
+        const char* name;
+        const char* sidecar;  // null: none
+        const char* range;
+        std::int64_t progressFrom;  // bytes counted before the transfer
+    };
+    const Case cases[] = {
+        {"same version", "7", "bytes=5242880-", kPart},
+        {"other version", "6", "bytes=0-", 0},
+        {"no sidecar", nullptr, "bytes=0-", 0},
+        {"padded version", "7\n", "bytes=0-", 0},
+    };
+    for (const auto& c : cases) {
+        server_->ClearRequests();
+        Partial(body_.substr(0, kPart), c.sidecar);
+        const std::int64_t progress0 = q_->GetDownloadSizeForProgress();
+        const std::int64_t speed0 = q_->GetDownloadSizeForSpeed();
+        auto out = Fetch();
+        EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS) << c.name;
+        EXPECT_EQ(server_->Requests().size(), 1u) << c.name;
+        EXPECT_EQ(Range(), c.range) << c.name;
+        EXPECT_EQ(q_->GetDownloadSizeForProgress() - progress0, c.progressFrom + (kSize - c.progressFrom)) << c.name;
+        EXPECT_EQ(q_->GetDownloadSizeForSpeed() - speed0, kSize - c.progressFrom) << c.name;
+        EXPECT_TRUE(ReadBytes(target_) == body_) << c.name;
+        EXPECT_FALSE(fs::exists(target_.string() + ".version")) << c.name;
+        EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 7) << c.name;
+    }
+}
+
+TEST_F(ResumeTest, CompleteFileOnDiskIsDecidedByItsChecksumWithoutARequest) {
+    Partial(body_, "7");
+    auto out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(server_->Arrivals(), 0);
+    EXPECT_TRUE(fs::exists(target_.string() + ".version"));
+
+    std::string wrong = body_;
+    wrong[100] ^= 0x55;
+    Partial(wrong, "7");
+    out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::MD5_NOT_MATCH);
+    EXPECT_EQ(server_->Arrivals(), 0);
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 0);
+    // The queue does not retry a resumable download: one callback, then the
+    // next request starts over from byte 0.
+    out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(Range(), "bytes=0-");
+}
+
+TEST_F(ResumeTest, LocalFileLongerThanTheFileIsFetchedAgain) {
+    Partial(body_ + "trailing bytes of something else", "7");
+    auto out = Fetch(false);
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(Range(), "bytes=0-");
+    EXPECT_TRUE(ReadBytes(target_) == body_);
+}
+
+TEST_F(ResumeTest, ServerIgnoringRangeRestartsTheFileFromTheStart) {
+    // A prefix that is not the file's: appending to it would corrupt it.
+    Partial(Content(static_cast<std::size_t>(kPart), 77), "7");
+    wc::ContentServer::Faults f;
+    f.ignoreRange = true;
+    server_->SetFaults(f);
+    auto out = Fetch(false);
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(server_->Requests().back().status, 200);
+    EXPECT_EQ(Range(), "bytes=5242880-");
+    EXPECT_TRUE(ReadBytes(target_) == body_);
+}
+
+TEST_F(ResumeTest, DroppedTransferKeepsThePartAndTheNextRequestGoesOn) {
+    wc::ContentServer::Faults f;
+    f.dropAfter = 3000000;
+    f.count = 1;
+    server_->SetFaults(f);
+    auto out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    EXPECT_EQ(server_->Requests().size(), 1u);  // never retried by the queue
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target_)), 3000000);
+    EXPECT_EQ(ReadBytes(target_.string() + ".version"), "7");
+
+    out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(Range(), "bytes=3000000-");
+    EXPECT_TRUE(ReadBytes(target_) == body_);
+}
+
+TEST_F(ResumeTest, StoppingTheWorkersEndsAResumableTransferAndKeepsThePart) {
+    Partial(body_.substr(0, kPart), "7");
+    wc::ContentServer::Faults f;
+    f.delayMs = 60000;
+    server_->SetFaults(f);
+    svc_.BCheckMd5 = true;
+    auto out = std::make_shared<Outcome>();
+    auto r = Request("pack/big.zip", Md5Of(body_), kSize);
+    r.FileType = wc::FileType::ZipFile;
+    r.OutputPath = target_.string();
+    r.Callback = Recorder(out);
+    q_->CreateNewLoadQuest(r);
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return server_->Arrivals() == 1; }));
+    q_->StopDownloadThread();
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    EXPECT_EQ(out->last.Error, "download stopped");
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target_)), kPart);
+    EXPECT_EQ(ReadBytes(target_.string() + ".version"), "7");
+    EXPECT_EQ(server_->Arrivals(), 1);
+}
+
+TEST_F(ResumeTest, ShortFileWithoutChecksumIsNotReportedAsSuccess) {
+    // The list says the file is larger than what the server holds.
+    Serve("pack/big.zip", body_.substr(0, static_cast<std::size_t>(kSize - 1000)));
+    auto out = Fetch(false);
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 0);
+}
+
+}  // namespace
+}  // namespace dltest

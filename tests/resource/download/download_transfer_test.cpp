@@ -1,0 +1,179 @@
+// Whole-file transfers: retries to the backup root, checksums, broken
+// answers, and abort at quit.
+#include <gtest/gtest.h>
+
+#include "tests/resource/download/DownloadFixture.h"
+
+namespace dltest {
+namespace {
+
+TEST_F(DownloadTest, NotFoundIsRetriedThreeTimesOnTheBackupRootThenFails) {
+    restest::LogCapture log;
+    auto out = std::make_shared<Outcome>();
+    auto r = Request("gone/file.ab", "");
+    r.Callback = Recorder(out);
+    q_->CreateNewLoadQuest(r);
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    Frames(20);
+    EXPECT_EQ(out->calls, 1);
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    EXPECT_FALSE(out->last.Error.empty());
+    EXPECT_EQ(log.Count("[key-path] Retry_Download_Resource: /gone/file.ab"), 3u);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/main//gone/file.ab", "/bak//gone/file.ab", "/bak//gone/file.ab",
+                                                 "/bak//gone/file.ab"}));
+}
+
+TEST_F(DownloadTest, RewriteAddressFormIsServed) {
+    wc::Util::hooks.resRoots = [this] {
+        wc::Util::ResRoots r;
+        r.resRoot = server_->BaseUrl() + "/main";
+        r.resRootBak = r.resRoot;
+        r.remoteResVersion = 12;
+        r.bOpenUrlRewrite = true;
+        return r;
+    };
+    Serve("a/b.ab", "rewritten");
+    auto out = std::make_shared<Outcome>();
+    q_->CreateNewLoadQuest("a/b.ab", 3, Recorder(out));
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/main/_res_md5_12_/a/b.ab"}));
+    EXPECT_EQ(ReadBytes(writable_ / "a/b.ab"), "rewritten");
+}
+
+// Which files must match their expected checksum.
+TEST_F(DownloadTest, ChecksumRuleByKindAndSwitch) {
+    const std::string body = "function f() return 1 end";
+    const std::string good = Md5Of(body);
+    const std::string bad = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* path;
+        bool checkSwitch;
+        std::string expected;
+        wc::DownloadResult result;
+        int requests;
+    };
+    const Case cases[] = {
+        {"c/a.lua", false, bad, wc::DownloadResult::MD5_NOT_MATCH, 4},
+        {"c/b.PAK", false, bad, wc::DownloadResult::MD5_NOT_MATCH, 4},
+        {"c/c.lua", false, "", wc::DownloadResult::SUCCESS, 1},
+        {"c/d.ab", false, bad, wc::DownloadResult::SUCCESS, 1},
+        {"c/e.ab", true, bad, wc::DownloadResult::MD5_NOT_MATCH, 4},
+        {"c/f.ab", true, good, wc::DownloadResult::SUCCESS, 1},
+        {"c/g.lua", false, good, wc::DownloadResult::SUCCESS, 1},
+    };
+    svc_.Start();
+    for (const auto& c : cases) {
+        Serve(c.path, body);
+        server_->ClearRequests();
+        svc_.BCheckMd5 = c.checkSwitch;
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(c.path, c.expected);
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; })) << c.path;
+        EXPECT_EQ(out->last.Result, c.result) << c.path;
+        EXPECT_EQ(static_cast<int>(server_->Requests().size()), c.requests) << c.path;
+        const bool stored = fs::exists(writable_ / c.path);
+        EXPECT_EQ(stored, c.result == wc::DownloadResult::SUCCESS) << c.path;
+        if (c.result == wc::DownloadResult::SUCCESS) {
+            EXPECT_EQ(out->last.md5, good) << c.path;
+        }
+    }
+}
+
+TEST_F(DownloadTest, WrongBytesAreRetriedThenReportedAsMismatch) {
+    const std::string body = Content(10000);
+    Serve("w.ab", body);
+    wc::ContentServer::Faults f;
+    f.wrongBytes = true;
+    server_->SetFaults(f);
+    svc_.BCheckMd5 = true;
+    restest::LogCapture log;
+    auto out = std::make_shared<Outcome>();
+    auto r = Request("w.ab", Md5Of(body));
+    r.Callback = Recorder(out);
+    q_->CreateNewLoadQuest(r);
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::MD5_NOT_MATCH);
+    EXPECT_EQ(log.Count("[KeyPath]md5 error    path[/w.ab]"), 4u);
+    EXPECT_FALSE(fs::exists(writable_ / "w.ab"));
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("w.ab"), 0);
+}
+
+TEST_F(DownloadTest, WrongBytesOnceThenARetrySucceeds) {
+    const std::string body = Content(10000, 2);
+    Serve("w1.ab", body);
+    wc::ContentServer::Faults f;
+    f.wrongBytes = true;
+    f.count = 1;
+    server_->SetFaults(f);
+    svc_.BCheckMd5 = true;
+    auto out = std::make_shared<Outcome>();
+    auto r = Request("w1.ab", Md5Of(body));
+    r.Callback = Recorder(out);
+    q_->CreateNewLoadQuest(r);
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(out->last.RetryTime, 1);
+    EXPECT_EQ(ReadBytes(writable_ / "w1.ab"), body);
+}
+
+TEST_F(DownloadTest, BrokenAnswersFailWithoutStoringAnything) {
+    struct Case {
+        const char* name;
+        wc::ContentServer::Faults faults;
+    };
+    wc::ContentServer::Faults drop;
+    drop.dropAfter = 5000;
+    wc::ContentServer::Faults status500;
+    status500.status = 500;
+    wc::ContentServer::Faults partialAnswer;  // a 206 for a request that asked for the whole file
+    partialAnswer.status = 206;
+    const Case cases[] = {{"drop", drop}, {"500", status500}, {"206", partialAnswer}};
+    svc_.Start();
+    for (const auto& c : cases) {
+        const std::string rel = std::string("broken/") + c.name + ".ab";
+        Serve(rel, Content(20000, 3));
+        server_->SetFaults(c.faults);
+        server_->ClearRequests();
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(rel, "");
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; })) << c.name;
+        EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED) << c.name;
+        EXPECT_EQ(server_->Requests().size(), 4u) << c.name;
+        EXPECT_FALSE(fs::exists(writable_ / rel)) << c.name;
+    }
+}
+
+TEST_F(DownloadTest, QuitAbortsARunningTransferPromptly) {
+    Serve("hang.ab", "never");
+    Serve("big/hang.pack", Content(11 * 1024 * 1024, 4));
+    wc::ContentServer::Faults f;
+    f.delayMs = 60000;
+    server_->SetFaults(f);
+    auto a = std::make_shared<Outcome>(), b = std::make_shared<Outcome>();
+    auto r = Request("hang.ab", "");
+    r.Callback = Recorder(a);
+    q_->CreateNewLoadQuest(r);
+    auto big = Request("big/hang.pack", "", 11 * 1024 * 1024);
+    big.Callback = Recorder(b);
+    q_->CreateNewLoadQuest(big);
+    svc_.Start();
+    ASSERT_TRUE(RunUntil([&] { return server_->Arrivals() == 2; }));
+    auto t0 = std::chrono::steady_clock::now();
+    svc_.OnDestroy();
+    auto took = std::chrono::steady_clock::now() - t0;
+    // Far below both the server's delay and the request time-out.
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(q_->FrontPool().AliveCount(), 0u);
+}
+
+}  // namespace
+}  // namespace dltest
