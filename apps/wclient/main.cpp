@@ -11,7 +11,7 @@
 
 #include "apps/wclient/Options.h"
 #include "client/ClientBoot.h"
-#include "client/adapters/ScriptSlots.h"
+#include "client/adapters/HostSlots.h"
 #include "core/log/ZLog.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
@@ -55,7 +55,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
-    wc::RegisterScriptSlots();
+    wc::RegisterHostSlots();
     wc::InstallClient(main);
 
     wc::ZLog::Log("wclient: packaged {0}, writable {1}", engine::Application::streamingAssetsPath,
@@ -78,7 +78,7 @@ int Run(const wc::ClientOptions& opt) {
         }
     }
     loop.Quit();
-    wc::ShutdownScriptSlots();
+    wc::ShutdownHostSlots();
     if (!opt.screenshot.empty()) {
         std::printf("wclient: no drawing device yet; no screenshot written to %s\n", opt.screenshot.c_str());
     }

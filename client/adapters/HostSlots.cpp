@@ -1,8 +1,10 @@
-#include "client/adapters/ScriptSlots.h"
+#include "client/adapters/HostSlots.h"
 
 #include <memory>
 
 #include "client/managers/Managers.h"
+#include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
 #include "script/LuaException.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
@@ -79,16 +81,38 @@ public:
     }
 };
 
+// The resource service is created when the driver first asks for it; its
+// download queue and worker threads start with it, once.
+class ResServiceSlot : public IResService {
+public:
+    void Reset() override { ResService::GetInstance().Reset(); }
+    void GetInstance() override {
+        ResService& service = ResService::GetInstance();
+        if (started_) return;
+        started_ = true;
+        ResDownloadManager::Install(service);
+        service.Start();
+    }
+    void Update(float dt) override { ResService::GetInstance().Update(dt); }
+    void ClearList() override { ResService::GetInstance().ClearList(); }
+    void OnDestroy() override { ResService::GetInstance().OnDestroy(); }
+
+private:
+    bool started_ = false;
+};
+
 }  // namespace
 
-void RegisterScriptSlots() {
+void RegisterHostSlots() {
     IScriptManager::Register(std::make_shared<LuaScriptManagerSlot>());
     ILuaLoader::Register(std::make_shared<LuaLoaderSlot>());
+    IResService::Register(std::make_shared<ResServiceSlot>());
 }
 
-void ShutdownScriptSlots() {
+void ShutdownHostSlots() {
     IScriptManager::Register(nullptr);
     ILuaLoader::Register(nullptr);
+    IResService::Register(nullptr);
     LuaLoader::DestroyInstance();
     LuaScriptMgr::DestroyInstance();
 }
