@@ -10,6 +10,7 @@
 
 #include "core/crypto/TextEncrypt.h"
 #include "core/log/ZLog.h"
+#include "engine/assets/AssetBundle.h"
 
 namespace wc {
 namespace {
@@ -207,6 +208,18 @@ std::uint32_t DataEncrypt::SeedValue(const Setting& setting) {
     ZLog::LogError("Setting {0} is not a 32-bit number; the built-in value is used", setting.Key());
     parse(setting.Default(), v);
     return v;
+}
+
+std::shared_ptr<engine::AssetBundle> DataEncrypt::LoadBundleFromEncryptFile(const std::string& path) {
+    std::vector<std::uint8_t> payload;
+    if (LoadEncryptBufferByPath(path, payload)) return engine::AssetBundle::LoadFromMemory(payload, path);
+    return engine::AssetBundle::LoadFromFile(path);
+}
+
+std::shared_ptr<engine::AssetBundleCreateRequest> DataEncrypt::LoadBundleFromEncryptFileAsync(const std::string& path) {
+    std::vector<std::uint8_t> payload;
+    if (LoadEncryptBufferByPath(path, payload)) return engine::AssetBundle::LoadFromMemoryAsync(std::move(payload), path);
+    return engine::AssetBundle::LoadFromFileAsync(path);
 }
 
 }  // namespace wc

@@ -10,11 +10,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/settings/Settings.h"
+
+namespace engine {
+class AssetBundle;
+class AssetBundleCreateRequest;
+}  // namespace engine
 
 namespace wc {
 
@@ -65,6 +71,13 @@ public:
     // The same for a file; false when the ciphers are off, the file cannot be
     // read, is not a container or is damaged.
     static bool LoadEncryptBufferByPath(const std::string& path, std::vector<std::uint8_t>& fileBuffer);
+
+    // An asset bundle from the deciphered payload when the file is a sound
+    // container and the ciphers are on, else the bundle read straight from
+    // the file; null when neither gives a bundle.
+    static std::shared_ptr<engine::AssetBundle> LoadBundleFromEncryptFile(const std::string& path);
+    // The same across frames.
+    static std::shared_ptr<engine::AssetBundleCreateRequest> LoadBundleFromEncryptFileAsync(const std::string& path);
 
     // A complete container (header and enciphered payload) for payload under
     // key: the one definition of the header for the writers.

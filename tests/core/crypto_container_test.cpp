@@ -9,6 +9,9 @@
 #include "core/crypto/DataEncrypt.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/log/ZLog.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/task/AsyncOperation.h"
 
 namespace {
 
@@ -141,6 +144,39 @@ TEST_F(Container, FileRoundTripAndDamage) {
     }
     Bytes out;
     EXPECT_FALSE(DataEncrypt::LoadEncryptBufferByPath((dir_ / "missing.bin").string(), out));
+}
+
+}  // namespace
+
+namespace {
+
+// A bundle read through the container: deciphered when it is one, straight
+// from the file otherwise, across frames as well.
+TEST_F(Container, BundlesFromContainersAndPlainFiles) {
+    engine::BundleContents contents;
+    contents.name = "ui/probe.mirel3d";
+    contents.entries.push_back({"note", engine::AssetType::Text, Bytes{'h', 'i'}});
+    Bytes bundle;
+    std::string error;
+    ASSERT_TRUE(engine::WriteBundle(contents, bundle, error)) << error;
+
+    const std::string plain = Write("plain.mirel3d", bundle);
+    const std::string sealed = Write("sealed.mirel3d", DataEncrypt::BuildContainer(bundle, wc::TextEncrypt::Key()));
+    for (const std::string& path : {plain, sealed}) {
+        SCOPED_TRACE(path);
+        auto loaded = DataEncrypt::LoadBundleFromEncryptFile(path);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->Contains("note"));
+        loaded->Unload(true);
+
+        auto request = DataEncrypt::LoadBundleFromEncryptFileAsync(path);
+        ASSERT_TRUE(request);
+        for (int frame = 0; frame < 4 && !request->isDone(); ++frame) engine::AsyncOperation::UpdateAll();
+        ASSERT_TRUE(request->isDone());
+        ASSERT_TRUE(request->assetBundle());
+        request->assetBundle()->Unload(true);
+    }
+    EXPECT_FALSE(DataEncrypt::LoadBundleFromEncryptFile(Write("junk.mirel3d", Bytes{1, 2, 3})));
 }
 
 }  // namespace
