@@ -20,6 +20,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
 
 echo "== fuzz targets (${fuzz_seconds}s each) =="
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build-fuzz" \
+CC=clang CXX=clang++ WC_TARGET=fuzz_all "$root/scripts/build.sh" "$root/build-fuzz" \
   -DCMAKE_BUILD_TYPE=Debug -DWC_FUZZ=ON -DWC_TESTS=OFF -DWC_BENCH=OFF
 "$root/scripts/run-fuzz.sh" "$root/build-fuzz" "$fuzz_seconds"
