@@ -104,8 +104,11 @@ struct SceneAccess {
         }
         if (b->enabled_ && !b->enableDelivered_) {
             b->enableDelivered_ = true;
-            Register(b);
-            if (!b->started_ && !b->startQueued_) {
+            // Only started behaviours are listed, so the per-frame passes
+            // need no test of their own.
+            if (b->started_) {
+                Register(b);
+            } else if (!b->startQueued_) {
                 b->startQueued_ = true;
                 S().pendingStart.emplace_back(b);
             }
@@ -120,7 +123,6 @@ struct SceneAccess {
     }
 
     static void MarkPersistent(GameObject* go) { go->persistent_ = true; }
-    static bool Started(const Behaviour* b) { return b->started_; }
     static void Bury(std::shared_ptr<Object> o) { S().graveyard.push_back(std::move(o)); }
 
     static void InsertRoot(GameObject* go) {
@@ -629,6 +631,7 @@ void Scene::RunStarts() {
             if (b->started_ || b->destroying_ || !b->enableDelivered_) continue;
             b->started_ = true;
             b->Start();
+            if (!b->IsDestroyed() && !b->destroying_ && b->enableDelivered_) SceneAccess::Register(b);
         }
     }
 }
@@ -639,8 +642,8 @@ template <class F>
 void RunList(int kind, const F& call) {
     CallList& l = S().lists[kind];
     ++l.iterating;
-    // Behaviours enabled during the pass are appended and skipped until they
-    // have started; removed ones leave a null slot.
+    // Behaviours listed during the pass are appended and called in the same
+    // pass; removed ones leave a null slot.
     for (std::size_t i = 0; i < l.items.size(); ++i) {
         Behaviour* b = l.items[i];
         if (b) call(b);
@@ -653,19 +656,19 @@ void RunList(int kind, const F& call) {
 
 void Scene::RunFixedUpdate() {
     RunList(kFixedList, [](Behaviour* b) {
-        if (SceneAccess::Started(b)) b->FixedUpdate();
+        b->FixedUpdate();
     });
 }
 
 void Scene::RunUpdate() {
     RunList(kUpdateList, [](Behaviour* b) {
-        if (SceneAccess::Started(b)) b->Update();
+        b->Update();
     });
 }
 
 void Scene::RunLateUpdate() {
     RunList(kLateList, [](Behaviour* b) {
-        if (SceneAccess::Started(b)) b->LateUpdate();
+        b->LateUpdate();
     });
 }
 

@@ -30,6 +30,7 @@ FrameLoop::FrameLoop() {
 
 void FrameLoop::RunFrame() {
     if (quit_) return;
+    inFrame_ = true;
     Time::BeginFrame();
     Scene::RunStarts();
     while (Time::BeginFixedStep()) Scene::RunFixedUpdate();
@@ -42,6 +43,8 @@ void FrameLoop::RunFrame() {
     Tasks::ResumeEndOfFrame();
     Scene::RunDestroys();
     ++framesRun_;
+    inFrame_ = false;
+    if (quitPending_) Quit();
 }
 
 void FrameLoop::SetPaused(bool paused) {
@@ -67,6 +70,10 @@ void FrameLoop::NotifyLowMemory() {
 
 void FrameLoop::Quit() {
     if (quit_) return;
+    if (inFrame_) {
+        quitPending_ = true;
+        return;
+    }
     quit_ = true;
     Scene::BroadcastQuit();
     Scene::DestroyAll();

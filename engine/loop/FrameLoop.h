@@ -32,7 +32,9 @@ public:
     // OnLowMemory on behaviours, then the low-memory callbacks.
     void NotifyLowMemory();
     // The quit path, once: OnApplicationQuit, then every object is
-    // destroyed (OnDisable, OnDestroy) and every task stopped.
+    // destroyed (OnDisable, OnDestroy) and every task stopped. Asked for
+    // from inside a frame (a component's update), it runs when that frame
+    // has ended, so no callback loses the object it runs on.
     void Quit();
     bool hasQuit() const { return quit_; }
 
@@ -57,6 +59,8 @@ private:
     bool paused_ = false;
     bool focused_ = true;
     bool quit_ = false;
+    bool inFrame_ = false;
+    bool quitPending_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,77 @@
+#include "apps/wclient/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace wc {
+
+namespace {
+
+bool ParseCount(const std::string& text, std::int64_t& out) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && out >= 0;
+}
+
+}  // namespace
+
+const char* ClientUsage() {
+    return "usage: wclient [options]\n"
+           "  --packaged DIR     folder of the application's packaged files\n"
+           "  --writable DIR     writable data folder (logs, saved tables, downloads);\n"
+           "                     default $XDG_DATA_HOME/wclient or ~/.local/share/wclient\n"
+           "  --frames N         stop after N frames (default: run until quit)\n"
+           "  --window           open a window (no window device yet: runs headless)\n"
+           "  --screenshot FILE  write a screenshot after the last frame (no drawing device yet)\n"
+           "  --help             show this text\n"
+           "exit codes: 0 ok, 1 failed start-up, 2 bad arguments\n";
+}
+
+std::string DefaultWritableFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/wclient";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/wclient";
+    return "wclient-data";
+}
+
+ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::string& defaultPackaged,
+                               const std::string& defaultWritable) {
+    ParseResult r;
+    r.options.packaged = defaultPackaged;
+    r.options.writable = defaultWritable;
+    auto fail = [&r](std::string why) {
+        r.ok = false;
+        r.error = std::move(why);
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+            out = args[++i];
+            return true;
+        };
+        if (a == "--help") {
+            r.options.help = true;
+        } else if (a == "--window") {
+            r.options.window = true;
+        } else if (a == "--packaged") {
+            if (!value(r.options.packaged)) return fail("--packaged needs a folder");
+        } else if (a == "--writable") {
+            if (!value(r.options.writable)) return fail("--writable needs a folder");
+        } else if (a == "--screenshot") {
+            if (!value(r.options.screenshot)) return fail("--screenshot needs a file name");
+        } else if (a == "--frames") {
+            std::string text;
+            std::int64_t n = 0;
+            if (!value(text) || !ParseCount(text, n)) return fail("--frames needs a whole number of frames, 0 or more");
+            r.options.frames = n;
+        } else {
+            return fail("unknown option " + a);
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace wc

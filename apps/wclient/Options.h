@@ -1,0 +1,36 @@
+#pragma once
+// Command-line options of the client.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wc {
+
+struct ClientOptions {
+    std::string packaged;    // the application's packaged files
+    std::string writable;    // the writable data folder (logs, saved tables, downloads)
+    std::optional<std::int64_t> frames;  // stop after this many frames
+    bool window = false;
+    std::string screenshot;  // written after the last frame, once a device can draw
+    bool help = false;
+};
+
+struct ParseResult {
+    bool ok = false;
+    std::string error;  // why the arguments were refused
+    ClientOptions options;
+};
+
+// Parses argv[1..]. `defaultPackaged` and `defaultWritable` fill the options
+// not given.
+ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::string& defaultPackaged,
+                               const std::string& defaultWritable);
+
+// The writable folder used without --writable: $XDG_DATA_HOME/wclient, else
+// ~/.local/share/wclient, else "wclient-data" in the working folder.
+std::string DefaultWritableFolder();
+
+const char* ClientUsage();
+
+}  // namespace wc

@@ -1,0 +1,115 @@
+// wclient: the client. Starts the engine headless, puts the entry component
+// on "GameMain" and a "MainCamera"-tagged object into the scene, and runs
+// frames until the frame limit, the scripts or a signal end it.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/wclient/Options.h"
+#include "core/log/ZLog.h"
+#include "engine/app/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/time/Time.h"
+
+#ifndef WC_DEFAULT_PACKAGED
+#define WC_DEFAULT_PACKAGED "packaged"
+#endif
+
+namespace {
+
+// Stands in for the entry component until the client driver exists: it
+// checks that the main camera is there, as the real entry does, and reports.
+class EntryPlaceholder : public engine::Behaviour {
+public:
+    void Start() override {
+        engine::GameObject* camera = engine::GameObject::FindWithTag("MainCamera");
+        if (!camera) {
+            wc::ZLog::LogError("MainStart Start : find MainCamera failed ");
+            return;
+        }
+        wc::ZLog::Log("[keypath] wclient entry started on {0}, camera {1}", gameObject()->name(), camera->name());
+    }
+    void OnApplicationQuit() override { wc::ZLog::Log("[keypath] wclient quit"); }
+};
+
+void OnSignal(int) { engine::FrameLoop::RequestQuit(); }
+
+int Run(const wc::ClientOptions& opt) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(opt.packaged, ec)) {
+        std::fprintf(stderr, "wclient: packaged folder %s not found\n", opt.packaged.c_str());
+        return 1;
+    }
+    fs::create_directories(opt.writable, ec);
+    if (!fs::is_directory(opt.writable, ec)) {
+        std::fprintf(stderr, "wclient: cannot make the writable folder %s\n", opt.writable.c_str());
+        return 1;
+    }
+    engine::Application::streamingAssetsPath = fs::absolute(opt.packaged, ec).lexically_normal().string();
+    engine::Application::dataPath = engine::Application::streamingAssetsPath;
+    engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
+    wc::ZLog::OpenLog();
+
+    if (opt.window) std::printf("wclient: no window device yet; running headless\n");
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    engine::Time::Reset();
+    engine::FrameLoop loop;
+    engine::GameObject* camera = engine::GameObject::Create("Main Camera");
+    camera->set_tag("MainCamera");
+    engine::Object::DontDestroyOnLoad(camera);
+    engine::GameObject* main = engine::GameObject::Create("GameMain");
+    engine::Object::DontDestroyOnLoad(main);
+    main->AddComponent<EntryPlaceholder>();
+
+    wc::ZLog::Log("wclient: packaged {0}, writable {1}", engine::Application::streamingAssetsPath,
+                  engine::Application::persistentDataPath);
+    std::printf("wclient: running\n");
+    std::fflush(stdout);
+
+    using clock = std::chrono::steady_clock;
+    const auto frameTime = std::chrono::microseconds(16667);
+    auto next = clock::now();
+    while (!engine::FrameLoop::quitRequested() && !loop.hasQuit()) {
+        if (opt.frames && loop.framesRun() >= *opt.frames) break;
+        loop.RunFrame();
+        next += frameTime;
+        auto now = clock::now();
+        if (next > now) {
+            std::this_thread::sleep_until(next);
+        } else {
+            next = now;  // running late: do not try to catch up
+        }
+    }
+    loop.Quit();
+    if (!opt.screenshot.empty()) {
+        std::printf("wclient: no drawing device yet; no screenshot written to %s\n", opt.screenshot.c_str());
+    }
+    std::printf("wclient: %lld frames; log folder %s\n", static_cast<long long>(loop.framesRun()),
+                engine::Application::persistentDataPath.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    wc::ParseResult parsed = wc::ParseClientOptions(args, WC_DEFAULT_PACKAGED, wc::DefaultWritableFolder());
+    if (!parsed.ok) {
+        std::fprintf(stderr, "wclient: %s\n%s", parsed.error.c_str(), wc::ClientUsage());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::printf("%s", wc::ClientUsage());
+        return 0;
+    }
+    return Run(parsed.options);
+}

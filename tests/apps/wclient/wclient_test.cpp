@@ -1,0 +1,129 @@
+// Runs the client program: its options, exit codes and the quit path on a
+// signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Starts wclient with `args`; when `signalOnRunning` is set, sends it once
+// the program says it is running. Waits for the exit.
+RunResult Start(const std::vector<std::string>& args, int signalOnRunning = 0) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], STDOUT_FILENO);
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
+        close(pipefd[0]);
+        std::vector<char*> argv;
+        std::string path = WCLIENT_PATH;
+        argv.push_back(path.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    RunResult r;
+    char buf[512];
+    bool signalled = false;
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) {
+        r.out.append(buf, static_cast<std::size_t>(n));
+        if (signalOnRunning && !signalled && r.out.find("wclient: running\n") != std::string::npos) {
+            kill(pid, signalOnRunning);
+            signalled = true;
+        }
+    }
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+class WclientTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(testing::TempDir()) / ("wclient_" + std::to_string(getpid()) + "_" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "packaged");
+        writable = (dir / "writable" / "nested").string();
+        packaged = (dir / "packaged").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    std::string writable;
+    std::string packaged;
+};
+
+TEST_F(WclientTest, RunsFramesAndExitsZero) {
+    RunResult r = Start({"--frames", "100", "--writable", writable, "--packaged", packaged});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(fs::is_directory(writable));
+    EXPECT_NE(r.out.find("100 frames"), std::string::npos) << r.out;
+}
+
+TEST_F(WclientTest, OptionsAndExitCodes) {
+    std::string file = (dir / "plain-file").string();
+    std::ofstream(file) << "x";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* inOutput;
+    };
+    const Case cases[] = {
+        {{"--frames", "x"}, 2, nullptr},
+        {{"--frames", "-1"}, 2, nullptr},
+        {{"--frames", "3k"}, 2, nullptr},
+        {{"--frames"}, 2, nullptr},
+        {{"--writable"}, 2, nullptr},
+        {{"--packaged", ""}, 2, nullptr},
+        {{"--no-such-option"}, 2, nullptr},
+        {{"--help"}, 0, "--packaged DIR"},
+        {{"--frames", "1", "--writable", writable, "--packaged", (dir / "missing").string()}, 1, nullptr},
+        {{"--frames", "1", "--writable", file + "/below", "--packaged", packaged}, 1, nullptr},
+        {{"--frames", "2", "--writable", writable, "--packaged", packaged, "--window"}, 0, "no window device yet"},
+        {{"--frames", "0", "--writable", writable, "--packaged", packaged, "--screenshot", (dir / "s.png").string()},
+         0, "no drawing device yet"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (auto& a : c.args) line += a + " ";
+        RunResult r = Start(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << line << "\n" << r.out;
+        if (c.inOutput) {
+            EXPECT_NE(r.out.find(c.inOutput), std::string::npos) << line << "\n" << r.out;
+        }
+    }
+}
+
+TEST_F(WclientTest, SignalsQuitThroughTheNormalPath) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        RunResult r = Start({"--writable", writable, "--packaged", packaged}, sig);
+        EXPECT_EQ(r.exitCode, 0) << sig << "\n" << r.out;
+        EXPECT_NE(r.out.find(" frames; log folder "), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
