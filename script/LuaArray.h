@@ -25,8 +25,18 @@ public:
 
 template <class T> class LuaArrayOf final : public LuaArray {
 public:
-    LuaArrayOf() = default;
-    explicit LuaArrayOf(std::vector<T> v) : items(std::move(v)) {}
+    LuaArrayOf() { Declared(); }
+    explicit LuaArrayOf(std::vector<T> v) : items(std::move(v)) { Declared(); }
+    // Arrays are one class for the scripts: the type links to LuaArray.
+    static const LuaType* Declared() {
+        static const LuaType* t = [] {
+            LuaType* x = LuaType::Declare<LuaArrayOf<T>, LuaArray>();
+            x->SetName(LuaType::Of<T>()->fullName + "[]");
+            x->isArray = true;
+            return x;
+        }();
+        return t;
+    }
     int Length() const override { return static_cast<int>(items.size()); }
     const LuaType* ElementType() const override { return LuaType::Of<T>(); }
     void PushElement(lua_State* L, int i) const override;

@@ -115,17 +115,17 @@ const LuaType* LightUserDataType() {
     return t;
 }
 const LuaType* ByteArrayType() {
-    static LuaType* t = [] {
-        LuaType* x = LuaType::Declare<LuaByteArray, LuaArray>("byte[]");
-        x->isArray = true;
+    static const LuaType* t = [] {
+        const LuaType* x = LuaByteArray::Declared();
+        const_cast<LuaType*>(x)->SetName("byte[]");
         return x;
     }();
     return t;
 }
 const LuaType* CharArrayType() {
-    static LuaType* t = [] {
-        LuaType* x = LuaType::Declare<LuaCharArray, LuaArray>("char[]");
-        x->isArray = true;
+    static const LuaType* t = [] {
+        const LuaType* x = LuaCharArray::Declared();
+        const_cast<LuaType*>(x)->SetName("char[]");
         return x;
     }();
     return t;

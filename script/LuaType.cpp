@@ -30,6 +30,8 @@ std::string Demangle(const char* name) {
 
 std::string LuaTypeName(const std::type_info& info) {
     std::string full = Demangle(info.name());
+    for (std::size_t at; (at = full.find("(anonymous namespace)::")) != std::string::npos;)
+        full.erase(at, sizeof("(anonymous namespace)::") - 1);
     // Drop template arguments' namespaces too: only "::" handling matters here.
     std::string out;
     std::size_t segmentStart = 0;

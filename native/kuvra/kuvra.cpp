@@ -44,8 +44,24 @@ const char* const kValueNames[kValueTypeCount] = {"",    "Vector3", "Quaternion"
 // inheritance follows ".base" at lookup time.
 const char kClassCode[] = R"LUA(
 local rawget, rawset, setmetatable, error, tostring = rawget, rawset, setmetatable, error, tostring
+local type = type
+-- Numeric keys reach the element accessors ".geti"/".seti" of array classes.
+local function find(M, name)
+  local c = M
+  repeat
+    local f = rawget(c, name)
+    if f ~= nil then return f end
+    c = rawget(c, ".base")
+  until c == nil
+  return nil
+end
 local function index_of(M)
   return function(self, k)
+    if type(k) == "number" then
+      local geti = find(M, ".geti")
+      if geti ~= nil then return geti(self, k) end
+      return nil
+    end
     local c = M
     repeat
       local v = rawget(c, k)
@@ -59,6 +75,10 @@ local function index_of(M)
 end
 local function newindex_of(M)
   return function(self, k, v)
+    if type(k) == "number" then
+      local seti = find(M, ".seti")
+      if seti ~= nil then seti(self, k, v) return end
+    end
     local c = M
     repeat
       local s = rawget(c, ".set")[k]
