@@ -1,0 +1,37 @@
+#pragma once
+// Every text a binding function writes to the log, and the one place that
+// writes it. Failures of binding functions never become Lua errors: they are
+// logged at the error level on the bridge's script channel and the function
+// returns no results.
+#include <string>
+#include <string_view>
+
+namespace wc::bind {
+
+struct Texts {
+    // No signature takes the given argument count ({0}: full class name, {1}: function name).
+    static constexpr std::string_view kInvalidArguments = "invalid arguments to method: {0}.{1}";
+    static constexpr std::string_view kInvalidCtorArguments = "invalid arguments to ctor method: {0}.New";
+    // A variable read or written through a nil instance ({0}: the variable's script name).
+    static constexpr std::string_view kNilIndex = "attempt to index {0} on a nil value";
+    // An argument of the wrong Lua type ({0}: expected kind, {1}: Lua type name).
+    static constexpr std::string_view kTypeError = "{0} expected, got {1}";
+    // A host object of the wrong class ({0}, {1}: full type names); a destroyed engine object.
+    static constexpr std::string_view kWrongClass = "{0} expected, got {1}";
+    static constexpr std::string_view kDestroyed = "{0} expected, got nil";
+    // A method called on an instance that is not there.
+    static constexpr std::string_view kNullInstance = "object reference not set: {0} has no instance";
+    // An instance that is not of the class of the variable.
+    static constexpr std::string_view kBadCast = "cannot use {1} as {0}";
+    static constexpr std::string_view kUnknownException = "unknown host exception";
+};
+
+// One error line on the script channel (level 1, which also raises the alert).
+void LogError(const std::string& text);
+// An exception caught by a binding function: "{message}:\n{stack trace}";
+// returns 0, the number of results.
+int LogException(const std::string& message, const std::string& stackTrace = std::string());
+// The Lua type name of the value at pos, "no value" for a missing argument.
+const char* LuaTypeNameAt(struct lua_State* L, int pos);
+
+}  // namespace wc::bind
