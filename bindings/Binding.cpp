@@ -27,7 +27,9 @@ void TypeError(lua_State* L, int pos, std::string_view expected) {
 }
 
 double CheckNumber(lua_State* L, int pos) {
-    if (lua_isnumber(L, pos)) return lua_tonumber(L, pos);
+    // One call in the common case: only a zero needs the type test.
+    lua_Number d = lua_tonumber(L, pos);
+    if (d != 0 || lua_isnumber(L, pos)) return d;
     TypeError(L, pos, "number");
     return 0;
 }

@@ -44,10 +44,12 @@ extern "C" {
 #include "engine/core/MathColor.h"
 #include "engine/core/MathQuaternion.h"
 #include "engine/core/MathVector.h"
+#include "native/kuvra/kuvra.h"
 #include "script/HostObject.h"
 #include "script/LuaException.h"
 #include "script/LuaFunction.h"
 #include "script/LuaStack.h"
+#include "script/LuaState.h"
 #include "script/LuaTable.h"
 #include "script/LuaType.h"
 #include "script/LuaValue.h"
@@ -328,10 +330,23 @@ template <class P, class S> decltype(auto) PassArg(S& s) {
         return (s);
 }
 
-// The instance of C at position 1, or NullInstance.
-template <class C> C* InstanceOf(lua_State* L, bool validate) {
-    HostObject o = validate ? CheckInstance(L, LuaType::Of<C>()) : LuaStack::ToObject(L, 1);
-    C* self = o.template As<C>();
+// The instance of C at position 1, or NullInstance. `holder` keeps the
+// object alive for the call, even when the call drops it from the object
+// table. The common case (a live host object of C or a subclass) takes one
+// id read and one table lookup.
+template <class C> C* InstanceOf(lua_State* L, bool validate, HostObject& holder) {
+    const int id = native::kuvra_rawnetobj(L, 1);
+    if (id > 1) {
+        ObjectTranslator* tr = LuaState::GetTranslator(L);
+        if (tr && tr->objects.TryGetValue(id, holder) && holder.type() &&
+            holder.type()->IsAssignableTo(LuaType::Of<C>())) {
+            if (C* self = holder.template As<C>()) return self;
+        }
+    }
+    holder = validate ? CheckInstance(L, LuaType::Of<C>()) : LuaStack::ToObject(L, 1);
+    C* self = holder.template As<C>();
+    if (!self && !holder.empty() && holder.type())  // an object of another class: the cast fails
+        throw std::runtime_error(FormatText(Texts::kBadCast, ClassName<C>(), holder.type()->fullName));
     if (!self) throw NullInstance(FormatText(Texts::kNullInstance, ClassName<C>()));
     return self;
 }
@@ -341,7 +356,8 @@ template <class C, auto F, bool Validate, bool ForceStatic = false> int Invoke(l
     using S = Sig<C, F, ForceStatic>;
     using P = typename S::Params;
     C* self = nullptr;
-    if constexpr (S::instance) self = InstanceOf<C>(L, Validate);
+    HostObject holder;
+    if constexpr (S::instance) self = InstanceOf<C>(L, Validate, holder);
     return [L, self]<std::size_t... I>(std::index_sequence<I...>) -> int {
         // Braced initialisation reads the arguments in position order.
         std::tuple<Storage<std::tuple_element_t<I, P>>...> args{
@@ -392,7 +408,7 @@ template <class Body> int Frame(Body&& body, const char* variable = nullptr) noe
 template <class C, bool Ctor, auto... Fs> int Dispatch(lua_State* L, const char* name) {
     if constexpr (sizeof...(Fs) == 1) {
         constexpr int count = (Sig<C, Fs, Ctor>::count, ...);
-        LuaStack::CheckArgsCount(L, count);
+        if (lua_gettop(L) != count) LuaStack::CheckArgsCount(L, count);
         return (Invoke<C, Fs, true, Ctor>(L), ...);
     } else {
         const int n = lua_gettop(L);
@@ -433,15 +449,16 @@ template <class C, Name N, auto G> int Getter(lua_State* L) {
     using GT = decltype(G);
     return Frame(
         [L]() -> int {
+            HostObject holder;
             if constexpr (std::is_member_object_pointer_v<GT>) {
-                return PushResult(L, InstanceOf<C>(L, false)->*G);
+                return PushResult(L, InstanceOf<C>(L, false, holder)->*G);
             } else if constexpr (std::is_pointer_v<GT> && !std::is_function_v<std::remove_pointer_t<GT>>) {
                 return PushResult(L, *G);  // a static variable
             } else {
                 using S = Sig<C, G>;
                 static_assert(S::arity == 0, "a getter takes no arguments");
                 if constexpr (S::instance) {
-                    C* self = InstanceOf<C>(L, false);
+                    C* self = InstanceOf<C>(L, false, holder);
                     if constexpr (S::Traits::member)
                         return PushResult(L, (self->*G)());
                     else if constexpr (std::is_pointer_v<std::remove_cvref_t<std::tuple_element_t<0, typename S::Args>>>)
@@ -460,9 +477,10 @@ template <class C, Name N, auto Set> int Setter(lua_State* L) {
     using ST = decltype(Set);
     return Frame(
         [L]() -> int {
+            HostObject holder;
             if constexpr (std::is_member_object_pointer_v<ST>) {
                 using V = std::remove_cvref_t<decltype(std::declval<C&>().*Set)>;
-                C* self = InstanceOf<C>(L, false);
+                C* self = InstanceOf<C>(L, false, holder);
                 self->*Set = CheckArg<Storage<V>>(L, 2);
             } else if constexpr (std::is_pointer_v<ST> && !std::is_function_v<std::remove_pointer_t<ST>>) {
                 using V = std::remove_cvref_t<decltype(*Set)>;
@@ -472,7 +490,7 @@ template <class C, Name N, auto Set> int Setter(lua_State* L) {
                 static_assert(S::arity == 1, "a setter takes one value");
                 using V = std::tuple_element_t<0, typename S::Params>;
                 if constexpr (S::instance) {
-                    C* self = InstanceOf<C>(L, false);
+                    C* self = InstanceOf<C>(L, false, holder);
                     Storage<V> value = CheckArg<Storage<V>>(L, 2);
                     if constexpr (S::Traits::member)
                         (self->*Set)(PassArg<V>(value));

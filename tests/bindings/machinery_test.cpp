@@ -228,6 +228,7 @@ TEST_F(MachineryTest, FailureTexts) {
          ""},
         {"local w = Probe.width", {"attempt to index width on a nil value:\n"}, ""},
         {"Probe.width = 3", {"attempt to index width on a nil value:\n"}, ""},
+        {"local g = Probe['.get'].width(Other.New())", {"cannot use Other as Probe:\n"}, ""},
     };
     ASSERT_EQ(Run("p = Probe.New()"), "");
     for (const Case& c : cases) {
