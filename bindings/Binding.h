@@ -40,6 +40,7 @@ extern "C" {
 }
 
 #include "bindings/BindingTexts.h"
+#include "bindings/DelegateFactory.h"
 #include "core/text/Format.h"
 #include "engine/core/MathColor.h"
 #include "engine/core/MathQuaternion.h"
@@ -540,6 +541,45 @@ template <class C> int GetClassType(lua_State* L) {
     });
 }
 
+// ---- indexer and delegate constructors ---------------------------------------------------------------------
+
+// The key getter (instance, key) and key setter (instance, key, value) of "this".
+template <class C, auto KeyGet> int KeyGetter(lua_State* L) {
+    return Frame([L] {
+        if (lua_gettop(L) != 2) LuaStack::CheckArgsCount(L, 2);
+        return Invoke<C, KeyGet, true>(L);
+    });
+}
+template <class C, auto KeySet> int KeySetter(lua_State* L) {
+    return Frame([L] {
+        if (lua_gettop(L) != 3) LuaStack::CheckArgsCount(L, 3);
+        Invoke<C, KeySet, true>(L);
+        return 0;
+    });
+}
+// "this": pushes an accessor bound to the instance; indexing it calls the
+// key getter, assigning through it the key setter.
+template <class C, auto KeyGet, auto KeySet> int ThisGetter(lua_State* L) {
+    return Frame(
+        [L] {
+            HostObject holder;
+            InstanceOf<C>(L, false, holder);
+            lua_settop(L, 1);
+            native::kuvra_bindthis(L, &KeyGetter<C, KeyGet>, &KeySetter<C, KeySet>);
+            return 1;
+        },
+        "this");
+}
+
+// A delegate constructor: the script function at 1 as a host callback of D.
+template <class D> int DelegateCtor(lua_State* L) {
+    return Frame([L] {
+        LuaFunctionPtr f = CheckFunction(L, 1);
+        LuaStack::PushObject(L, DelegateFactory::CreateDelegate(LuaType::Of<D>(), f));
+        return 1;
+    });
+}
+
 // ---- entry builders for the registration tables -----------------------------------------------------------
 
 template <class C, Name N, auto... Fs> Entry Fn() {
@@ -566,6 +606,11 @@ template <class C, Name N, auto G, auto S = nullptr> Entry Var() {
     else if constexpr (dataPtr) set = &Setter<C, N, G>;
     return Entry{N.text, nullptr, get, set, true};
 }
+template <class C, auto KeyGet, auto KeySet> Entry Indexer() {
+    return Entry{"this", nullptr, &ThisGetter<C, KeyGet, KeySet>, nullptr, true};
+}
+// Delegate type D nested in the class, under its own simple name.
+template <Name N, class D> Entry Delegate() { return Entry{N.text, &DelegateCtor<D>, nullptr, nullptr, false}; }
 // A read-only view of a data member or static variable.
 template <class C, Name N, auto G> Entry ReadOnly() {
     return Entry{N.text, nullptr, &Getter<C, N, G>, nullptr, true};

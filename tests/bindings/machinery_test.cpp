@@ -75,12 +75,29 @@ float PointSum(Point& p) { return p.x + p.y; }
 
 float g_level = 1.5f;
 
+// An indexer and two nested callback types, one of them registered.
+struct HitCheck {};
+struct OnDone {
+    LuaFunctionPtr func;
+};
+double KeyRead(Probe& p, int key) { return p.width * 100 + key; }
+void KeyWrite(Probe& p, int key, int value) { p.seen = std::to_string(key) + "=" + std::to_string(value); }
+
 class MachineryTest : public BindingTest {
 protected:
+    void TearDown() override {
+        DelegateFactory::Unregister(LuaType::Of<OnDone>());
+        BindingTest::TearDown();
+    }
     void RegisterMore(LuaState& s) override {
         LuaType::Declare<Probe>("Probe");
         LuaType::Declare<Other>("Other");
         LuaType::Declare<Point, std::nullptr_t>("Point");
+        LuaType::Declare<HitCheck>("Probe.HitCheck");
+        LuaType::Declare<OnDone>("Probe.OnDone");
+        DelegateFactory::Register(LuaType::Of<OnDone>(), [](const LuaFunctionPtr& f) {
+            return HostObject::Shared(std::make_shared<OnDone>(OnDone{f}));
+        });
         s.BeginModule(nullptr);
         Register(s, ClassReg{LuaType::Of<Probe>(), LuaType::Root(), "Probe", false,
                              {
@@ -107,8 +124,12 @@ protected:
                                  Var<Probe, "seen", &Probe::seen>(),
                                  Var<Probe, "width", &Probe::width>(),
                                  Var<Probe, "level", &g_level>(),
+                                 Indexer<Probe, &KeyRead, &KeyWrite>(),
+                                 Delegate<"HitCheck", HitCheck>(),
+                                 Delegate<"OnDone", OnDone>(),
                                  ClassTypeEntry<Probe>(),
                              }});
+        Register(s, ClassReg{LuaType::Of<OnDone>(), LuaType::Root(), "OnDone", false, {}});
         Register(s, ClassReg{LuaType::Of<Other>(), LuaType::Root(), "Other", false, {Ctor<Other, &NewOther>()}});
         Register(s, ClassReg{LuaType::Of<Point>(), nullptr, "Point", false,
                              {
@@ -229,6 +250,13 @@ TEST_F(MachineryTest, FailureTexts) {
         {"local w = Probe.width", {"attempt to index width on a nil value:\n"}, ""},
         {"Probe.width = 3", {"attempt to index width on a nil value:\n"}, ""},
         {"local g = Probe['.get'].width(Other.New())", {"cannot use Other as Probe:\n"}, ""},
+        {"local d = Probe.HitCheck(print)",
+         {"Delegate Probe.HitCheck not register", "Delegate Probe.HitCheck not register:\n"},
+         ""},
+        {"local d = Probe.OnDone(7)", {"function expected, got number"}, ""},
+        {"p.seen = tostring(p.this['x'])", {"number expected, got string"}, "500"},
+        {"p.seen = tostring(Probe.this)", {"attempt to index this on a nil value:\n"}, "nil"},
+        {"p.this[1] = 'x'", {"number expected, got string"}, "1=0"},
     };
     ASSERT_EQ(Run("p = Probe.New()"), "");
     for (const Case& c : cases) {
@@ -269,6 +297,20 @@ TEST_F(MachineryTest, ResultsAndVariables) {
     engine::Object::DestroyImmediate(engine::GameObject::Find("box"));
     EXPECT_EQ(Eval("p:GetGo(go)"), "nil");
     EXPECT_EQ(Errors(), std::vector<std::string>{"MirelEngine.GameObject expected, got nil"});
+}
+
+TEST_F(MachineryTest, IndexerAndDelegates) {
+    ASSERT_EQ(Run("p = Probe.New(4) acc = p.this"), "");
+    EXPECT_EQ(Eval("acc[7]"), "407");
+    ASSERT_EQ(Run("acc[2] = 9"), "");
+    EXPECT_EQ(Eval("p.seen"), "2=9");
+    // A registered callback type wraps the function.
+    ASSERT_EQ(Run("d = Probe.OnDone(function() end)"), "");
+    HostObject o = LuaStack::ToObject(L, (lua_getglobal(L, "d"), -1));
+    lua_pop(L, 1);
+    ASSERT_NE(o.As<OnDone>(), nullptr);
+    EXPECT_NE(o.As<OnDone>()->func, nullptr);
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(MachineryTest, ValueTypeChangesInPlace) {
