@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "native/kuvra/kuvra.h"
 #include "script/LuaStack.h"
 #include "script/LuaState.h"
@@ -177,6 +180,63 @@ int EngObjSetName(lua_State* L) {
     if (!o.IsNull()) o.engineObject()->set_name(name.value_or(std::string()));
     return 0;
 }
+int EngObjDontDestroyOnLoad(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (!o.IsNull()) engine::Object::DontDestroyOnLoad(o.engineObject());
+    return 0;
+}
+int EngObjGetHashCode(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    std::uint64_t id = o.engineObject() ? o.engineObject()->GetInstanceID() : 0;
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::int32_t>(id ^ (id >> 32))));
+    return 1;
+}
+// Scene objects and the components on active scene objects whose class is
+// `type` or derives from it, in scene order.
+std::vector<HostObject> FindOfType(const LuaType* type, bool firstOnly) {
+    std::vector<HostObject> out;
+    if (type == nullptr) return out;
+    for (engine::GameObject* root : engine::Scene::GetRootGameObjects()) {
+        for (engine::Component* c : root->GetComponentsInChildren<engine::Component>(false)) {
+            HostObject h = HostObject::Engine(c);
+            if (!h.IsNull() && h.type()->IsAssignableTo(type)) {
+                out.push_back(h);
+                if (firstOnly) return out;
+            }
+        }
+    }
+    return out;
+}
+int EngObjFindObjectOfType(lua_State* L) {
+    LuaType* t = LuaStack::CheckObject(L, 1, LuaType::Of<LuaType>()).As<LuaType>();
+    auto found = FindOfType(t, true);
+    if (found.empty())
+        lua_pushnil(L);
+    else
+        LuaStack::PushObject(L, found[0]);
+    return 1;
+}
+int EngObjFindObjectsOfType(lua_State* L) {
+    LuaType* t = LuaStack::CheckObject(L, 1, LuaType::Of<LuaType>()).As<LuaType>();
+    LuaStack::Push(L, std::make_shared<LuaArrayOf<HostObject>>(FindOfType(t, false)));
+    return 1;
+}
+int EngObjInstantiate(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    auto* go = dynamic_cast<engine::GameObject*>(o.engineObject());
+    engine::Transform* parent = nullptr;
+    if (lua_gettop(L) >= 2) {
+        HostObject p = LuaStack::ToObject(L, 2);
+        parent = dynamic_cast<engine::Transform*>(p.engineObject());
+    }
+    bool stays = lua_gettop(L) >= 3 && lua_toboolean(L, 3);
+    if (go == nullptr || o.IsNull()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    LuaStack::Push(L, engine::GameObject::Instantiate(go, parent, stays));
+    return 1;
+}
 int EngObjGetClassType(lua_State* L) {
     LuaStack::Push(L, LuaType::Of<engine::Object>());
     return 1;
@@ -227,7 +287,12 @@ void MirelEngine_ObjectWrap::Register(LuaState& L) {
     L.BeginClass(t, LuaType::Root(), "Object");
     L.RegFunction("Destroy", G::Guard<EngObjDestroy>);
     L.RegFunction("DestroyImmediate", G::Guard<EngObjDestroyImmediate>);
+    L.RegFunction("DontDestroyOnLoad", G::Guard<EngObjDontDestroyOnLoad>);
+    L.RegFunction("FindObjectOfType", G::Guard<EngObjFindObjectOfType>);
+    L.RegFunction("FindObjectsOfType", G::Guard<EngObjFindObjectsOfType>);
+    L.RegFunction("GetHashCode", G::Guard<EngObjGetHashCode>);
     L.RegFunction("GetInstanceID", G::Guard<EngObjGetInstanceID>);
+    L.RegFunction("Instantiate", G::Guard<EngObjInstantiate>);
     L.RegFunction("Equals", G::Guard<EngObjEq>);
     L.RegFunction("GetClassType", G::Guard<EngObjGetClassType>);
     L.RegFunction("ToString", G::Guard<EngObjToString>);

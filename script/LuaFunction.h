@@ -40,13 +40,27 @@ public:
         PCall();
         EndPCall();
     }
-    // One argument, the first result converted to R (R{} when it cannot be).
-    template <class R, class A> R Invoke(const A& arg) {
-        BeginPCall();
-        PushGeneric(arg);
-        PCall();
-        R r = CheckValue<R>();
-        EndPCall();
+    // The first result converted to R (R{} when it cannot be). Runs as one
+    // protected call with one result and no frame bookkeeping: a nested call
+    // of the same handle from inside keeps its own frame as usual.
+    template <class R, class... A> R Invoke(const A&... args) {
+        if (luaState == nullptr) throw LuaException("LuaFunction has been disposed");
+        lua_State* L = luaState->L;
+        int handler = luaState->BeginPCall(reference);
+        (LuaStack::Push(L, args), ...);
+        if (lua_pcall(L, static_cast<int>(sizeof...(A)), 1, handler) != 0) {
+            const char* msg = lua_tostring(L, -1);
+            BridgeLog::LuaLog(1, msg ? msg : "(error object is not a string)");
+            lua_settop(L, handler - 1);
+            return R{};
+        }
+        R r{};
+        try {
+            r = LuaStack::Check<R>(L, handler + 1);
+        } catch (const std::exception& e) {
+            BridgeLog::LuaLog(1, e.what());
+        }
+        lua_settop(L, handler - 1);
         return r;
     }
 

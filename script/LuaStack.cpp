@@ -155,6 +155,8 @@ void LuaStack::Push(lua_State* L, const LuaValue& value) {
                 lua_pushnil(L);
             else if constexpr (std::is_same_v<T, LightUserData>)
                 lua_pushlightuserdata(L, v.pointer);
+            else if constexpr (std::is_same_v<T, LuaLayerMask>)
+                lua_pushnumber(L, v.value);  // only the typed push gives the value table
             else
                 LuaStack::Push(L, v);
         },
@@ -240,6 +242,72 @@ void LuaStack::Push(lua_State* L, const LuaBounds& v) {
     lua_setmetatable(L, -2);
 }
 
+namespace {
+// Pushes the cached constructor `ref`, or a plain table tagged `tag` when the
+// value libraries are not there (before start): then `fields` name the
+// arguments.
+bool PushConstructor(lua_State* L, int ref) {
+    if (ref <= 0) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    return true;
+}
+void PlainFromArguments(lua_State* L, int first, std::initializer_list<const char*> fields, int tag) {
+    int n = static_cast<int>(fields.size());
+    lua_createtable(L, 0, n);
+    int i = 0;
+    for (const char* f : fields) {
+        lua_pushvalue(L, first + i++);
+        lua_setfield(L, -2, f);
+    }
+    kuvra_pushvaluemeta(L, tag);
+    lua_setmetatable(L, -2);
+    lua_replace(L, first);
+    lua_settop(L, first);
+}
+}  // namespace
+
+void LuaStack::Push(lua_State* L, const LuaRaycastHit& hit, int flag) {
+    LuaState* state = LuaState::Get(L);
+    bool ctor = PushConstructor(L, state ? state->PackRaycastHit : 0);
+    int first = lua_gettop(L) + 1;
+    auto opt = [&](int bit, auto&& push) {
+        if (flag & (1 << bit))
+            push();
+        else
+            lua_pushnil(L);
+    };
+    opt(0, [&] { PushObject(L, hit.collider); });
+    lua_pushnumber(L, hit.distance);
+    opt(1, [&] { Push(L, hit.normal); });
+    opt(2, [&] { Push(L, hit.point); });
+    opt(3, [&] { PushObject(L, hit.rigidbody); });
+    opt(4, [&] { PushObject(L, hit.transform); });
+    if (ctor)
+        CallCached(L, 6, 1);
+    else
+        PlainFromArguments(L, first, {"collider", "distance", "normal", "point", "rigidbody", "transform"},
+                           kValueRaycastHit);
+}
+
+void LuaStack::Push(lua_State* L, const LuaTouch& t, int flag) {
+    LuaState* state = LuaState::Get(L);
+    bool ctor = PushConstructor(L, state ? state->PackTouch : 0);
+    int first = lua_gettop(L) + 1;
+    lua_pushnumber(L, t.fingerId);
+    if (flag & 2) Push(L, t.position); else lua_pushnil(L);
+    if (flag & 4) Push(L, t.rawPosition); else lua_pushnil(L);
+    if (flag & 1) Push(L, t.deltaPosition); else lua_pushnil(L);
+    lua_pushnumber(L, t.deltaTime);
+    lua_pushnumber(L, t.tapCount);
+    lua_pushnumber(L, t.phase);
+    if (ctor)
+        CallCached(L, 7, 1);
+    else
+        PlainFromArguments(L, first,
+                           {"fingerId", "position", "rawPosition", "deltaPosition", "deltaTime", "tapCount", "phase"},
+                           kValueTouch);
+}
+
 void LuaStack::PushObject(lua_State* L, const HostObject& obj) {
     if (obj.IsNull()) {
         lua_pushnil(L);
@@ -253,6 +321,19 @@ void LuaStack::PushObject(lua_State* L, const HostObject& obj) {
     LuaState* state = LuaState::Get(L);
     int meta = state ? state->GetMetaReference(type) : 0;
     if (meta == 0 && type->isArray && state) meta = state->ArrayMetatable;
+    if (meta == 0 && state) {
+        // A type may name a module that registers it on first use.
+        std::string module = state->GetPreModule(type);
+        if (!module.empty()) {
+            lua_getglobal(L, "require");
+            lua_pushlstring(L, module.data(), module.size());
+            if (lua_pcall(L, 1, 0, 0) != 0) {
+                BridgeLog::LuaLog(1, lua_tostring(L, -1) ? lua_tostring(L, -1) : "require failed");
+                lua_pop(L, 1);
+            }
+            meta = state->GetMetaReference(type);
+        }
+    }
     if (meta == 0) {
         BridgeLog::LogError("Type {0} not wrap to lua", type->fullName);
         lua_pushnil(L);
@@ -303,10 +384,6 @@ void LuaStack::TypeError(lua_State* L, int pos, const char* expected) {
     throw LuaStackError(pos, FormatText("{0} expected, got {1}", expected, got));
 }
 
-double LuaStack::CheckNumber(lua_State* L, int pos) {
-    if (!lua_isnumber(L, pos)) TypeError(L, pos, "number");
-    return lua_tonumber(L, pos);
-}
 
 bool LuaStack::CheckBoolean(lua_State* L, int pos) {
     if (lua_type(L, pos) != LUA_TBOOLEAN) TypeError(L, pos, "boolean");
@@ -366,6 +443,8 @@ HostObject LuaStack::ToObject(lua_State* L, int pos) {
     LuaState::GetTranslator(L)->objects.TryGetValue(id, o);
     return o;
 }
+
+
 
 HostObject LuaStack::CheckObject(lua_State* L, int pos, const LuaType* type) {
     int t = lua_type(L, pos);
@@ -682,21 +761,6 @@ LuaValue LuaStack::ToVarObject(lua_State* L, int pos) {
 }
 
 // ---- guard -----------------------------------------------------------------------------------
-
-int LuaStack::GuardedCall(int (*f)(lua_State*), lua_State* L) {
-    try {
-        return f(L);
-    } catch (const LuaStackError& e) {
-        lua_pushstring(L, e.what());
-        return -e.argument() - 1;
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-        return -1;
-    } catch (...) {
-        lua_pushliteral(L, "unknown host exception");
-        return -1;
-    }
-}
 
 int LuaStack::RaiseFromTop(lua_State* L, int argument) {
     if (argument > 0) return luaL_argerror(L, argument, lua_tostring(L, -1));

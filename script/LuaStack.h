@@ -21,10 +21,14 @@ extern "C" {
 #include "engine/core/MathColor.h"
 #include "engine/core/MathQuaternion.h"
 #include "engine/core/MathVector.h"
+#include "native/kuvra/kuvra.h"
 #include "script/HostObject.h"
 #include "script/LuaArray.h"
+#include "script/LuaBaseRef.h"
 #include "script/LuaException.h"
+#include "script/LuaState.h"
 #include "script/LuaValue.h"
+#include "script/ObjectTranslator.h"
 
 namespace wc {
 
@@ -96,6 +100,12 @@ public:
     template <class T> static void Push(lua_State* L, const engine::Ref<T>& ref) { PushObject(L, HostObject::Engine(ref)); }
 
     static void PushLayerMask(lua_State* L, const LuaLayerMask& v);
+    // Built by the script-side constructors "RaycastHit.New" and "Touch.New".
+    // flag bits of a hit: 0 collider, 1 normal, 2 point, 3 rigid body,
+    // 4 transform (distance always); of a touch: 1 position, 2 raw position,
+    // 0 delta position. A failing constructor throws LuaException.
+    static void Push(lua_State* L, const LuaRaycastHit& hit, int flag = 31);
+    static void Push(lua_State* L, const LuaTouch& touch, int flag = 7);
     // A host object: its class's userdata (the same userdata while it lives),
     // nil for null or a destroyed engine object, nil and "Type {0} not wrap to
     // lua" for a type without a class.
@@ -117,7 +127,11 @@ public:
     template <class T> static T Check(lua_State* L, int pos);
     template <class T> static T To(lua_State* L, int pos);
 
-    static double CheckNumber(lua_State* L, int pos);
+    static double CheckNumber(lua_State* L, int pos) {
+        double d = lua_tonumber(L, pos);
+        if (d == 0 && !lua_isnumber(L, pos)) TypeError(L, pos, "number");
+        return d;
+    }
     static double ToNumber(lua_State* L, int pos) { return lua_tonumber(L, pos); }
     static bool CheckBoolean(lua_State* L, int pos);
     static bool ToBoolean(lua_State* L, int pos) { return lua_toboolean(L, pos) != 0; }
@@ -152,6 +166,30 @@ public:
         HostObject o = CheckObject(L, pos, LuaType::Of<T>());
         T* p = o.As<T>();
         return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    }
+
+    // The host object at pos as T without taking a share of it: the fast read
+    // of a bound method's instance. Null for nil, for a destroyed engine
+    // object and for an object of another class (which throws like
+    // CheckObject). Valid while the argument is on the stack and the host
+    // does not drop the object.
+    template <class T> static T* CheckSelf(lua_State* L, int pos) {
+        const HostObject* o = PeekObject(L, pos);
+        if (o == nullptr) return CheckObject(L, pos, LuaType::Of<T>()).template As<T>();
+        if (o->IsNull()) return nullptr;
+        const LuaType* want = LuaType::Of<T>();
+        if (o->type() == want) return static_cast<T*>(o->get());
+        T* p = o->As<T>();
+        if (p == nullptr) CheckObject(L, pos, want);  // throws the class error
+        return p;
+    }
+    static const HostObject* PeekObject(lua_State* L, int pos) {
+        int id = native::kuvra_rawnetobj(L, pos);
+        if (id <= 1) return nullptr;
+        LuaState* s = LuaState::mainState;
+        const ObjectTranslator* t = (s && s->L == L) ? s->translator.get() : LuaState::GetTranslator(L);
+        const HostObject* o = t ? t->objects.Peek(id) : nullptr;
+        return (o && !o->empty()) ? o : nullptr;
     }
 
     static LuaByteBuffer CheckByteBuffer(lua_State* L, int pos);
@@ -196,7 +234,7 @@ public:
     // Runs f; a LuaStackError or another exception becomes a Lua error raised
     // from a frame that holds no objects with destructors.
     template <int (*F)(lua_State*)> static int Guard(lua_State* L) {
-        int n = GuardedCall(F, L);
+        int n = GuardedCall<F>(L);
         if (n >= 0) return n;
         return RaiseFromTop(L, -n - 1);
     }
@@ -204,7 +242,20 @@ public:
     [[noreturn]] static void TypeError(lua_State* L, int pos, const char* expected);
 
 private:
-    static int GuardedCall(int (*f)(lua_State*), lua_State* L);
+    template <int (*F)(lua_State*)> static int GuardedCall(lua_State* L) {
+        try {
+            return F(L);
+        } catch (const LuaStackError& e) {
+            lua_pushstring(L, e.what());
+            return -e.argument() - 1;
+        } catch (const std::exception& e) {
+            lua_pushstring(L, e.what());
+            return -1;
+        } catch (...) {
+            lua_pushliteral(L, "unknown host exception");
+            return -1;
+        }
+    }
     static int RaiseFromTop(lua_State* L, int argument);
 };
 

@@ -28,6 +28,13 @@ std::function<std::string(int)> LuaState::layerName = [](int layer) { return eng
 
 namespace {
 
+// Scripts come from downloaded packages: only source text is loaded. The
+// interpreter does not verify precompiled chunks, so a forged one could break
+// out of the interpreter; they are refused with a load error.
+int LoadText(lua_State* L, const unsigned char* data, std::size_t size, const char* name) {
+    return luaL_loadbufferx(L, reinterpret_cast<const char*>(data), size, name, "t");
+}
+
 // "ui.main" / "ui/main" / "ui/main.lua" -> "ui/main.lua".
 std::string ScriptFileName(std::string name) {
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) name.resize(name.size() - 4);
@@ -36,14 +43,6 @@ std::string ScriptFileName(std::string name) {
     return name + ".lua";
 }
 
-// Removes the host object of a collected userdata from the object table.
-int CollectUserData(lua_State* L) {
-    int id = kuvra_rawnetobj(L, 1);
-    if (id != -1) {
-        if (ObjectTranslator* t = LuaState::GetTranslator(L)) t->RemoveObject(id);
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -61,6 +60,7 @@ LuaState::LuaState() {
     L = luaL_newstate();
     kuvra_openlibs(L);
     kuvra_openint64(L);
+    tracebackRef_ = kuvra_tracebackref(L);
     LuaStatic::OpenLibs(L);
     stateMap[L] = this;
     BridgeLog::traceback = [] { return mainState ? mainState->Traceback() : std::string(); };
@@ -176,7 +176,7 @@ int LuaState::BeginClass(const LuaType* t, const LuaType* baseType, const char* 
         reference = kuvra_beginclass(L, scriptName.c_str(), baseRef, 0);
         BindTypeRef(reference, t);
     }
-    kuvra_function(L, "__gc", CollectUserData);
+    kuvra_function(L, "__gc", &LuaState::Collect);
     return reference;
 }
 
@@ -455,7 +455,7 @@ std::optional<LuaValues> LuaState::LuaLoadBuffer(std::span<const unsigned char> 
     kuvra_pushtraceback(L);
     int oldTop = lua_gettop(L);
     std::string name(chunkName);
-    int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(buffer.data()), buffer.size(), name.c_str());
+    int status = LoadText(L, buffer.data(), buffer.size(), name.c_str());
     if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, oldTop);
     if (status == 0) {
         auto results = CheckObjects(oldTop);
@@ -469,7 +469,6 @@ std::optional<LuaValues> LuaState::LuaLoadBuffer(std::span<const unsigned char> 
     return std::nullopt;
 }
 
-int LuaState::BeginPCall(int reference) { return kuvra_beginpcall(L, reference); }
 
 void LuaState::PCall(int args, int oldTop) {
     if (lua_pcall(L, args, LUA_MULTRET, oldTop) != 0) {
@@ -511,6 +510,21 @@ void LuaState::LuaGetField(int index, const char* key) { lua_getfield(L, index, 
 const void* LuaState::LuaToPointer(int index) { return lua_topointer(L, index); }
 std::optional<std::string> LuaState::CheckString(int index) { return LuaStack::CheckString(L, index); }
 LuaValue LuaState::ToVariant(int index) { return LuaStack::ToVarObject(L, index); }
+
+int LuaState::Collect(lua_State* L) {
+    int id = kuvra_rawnetobj(L, 1);
+    if (id != -1) {
+        if (ObjectTranslator* t = GetTranslator(L)) t->RemoveObject(id);
+    }
+    return 0;
+}
+
+bool LuaState::SetGlobalBool(std::string_view name, bool value) {
+    if (name.empty()) return false;
+    lua_pushboolean(L, value ? 1 : 0);
+    lua_setglobal(L, std::string(name).c_str());
+    return true;
+}
 
 void LuaState::InstallPrintAndError() {
     lua_pushcfunction(L, LuaStack::Guard<LuaStatic::Print>);
@@ -575,7 +589,7 @@ int LuaStatic::Loader(lua_State* L) {
     std::optional<std::vector<unsigned char>> bytes;
     if (state && state->loader) bytes = state->loader(name);
     if (!bytes) return 0;
-    if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), name.c_str()) != 0) {
+    if (LoadText(L, bytes->data(), bytes->size(), name.c_str()) != 0) {
         lua_pop(L, 1);
         BridgeLog::LogError("file {0} failed", name);
         return 0;
@@ -603,7 +617,7 @@ int LuaStatic::DoFile(lua_State* L) {
     auto bytes = ReadAbsoluteFile(name);
     if (!bytes) return 0;
     int base = lua_gettop(L);
-    if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), name.c_str()) != 0) return 1;
+    if (LoadText(L, bytes->data(), bytes->size(), name.c_str()) != 0) return 1;
     if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
         const char* msg = lua_tostring(L, -1);
         throw LuaStackError(0, msg ? msg : "(error object is not a string)");

@@ -18,7 +18,9 @@
 
 #include "script/LuaValue.h"
 
-struct lua_State;
+extern "C" {
+#include <lua.h>
+}
 
 namespace wc {
 
@@ -92,7 +94,12 @@ public:
                                            std::string& err);
 
     // Protected-call steps of function handles.
-    int BeginPCall(int reference);
+    int BeginPCall(int reference) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef_);
+        int handler = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+        return handler;
+    }
     void PCall(int args, int oldTop);
     void EndPCall(int oldTop);
     void PushArgs(const LuaValues* args);
@@ -114,6 +121,13 @@ public:
     const void* LuaToPointer(int index);
     std::optional<std::string> CheckString(int index);
     LuaValue ToVariant(int index);
+
+    // Sets the boolean global `name` ("OPEN_DEBUG_MODULE"); false, setting
+    // nothing, for an empty name.
+    bool SetGlobalBool(std::string_view name, bool value);
+    // The "__gc" of every class: removes a collected userdata's object from
+    // the object table.
+    static int Collect(lua_State* L);
 
     // Replaces the scripts' "print" and "error" (called once the packages are
     // open and "core/global" ran).
@@ -152,6 +166,7 @@ public:
     int beginCount = 0;
 
 private:
+    int tracebackRef_ = 0;  // the traceback handler's registry slot
     void OpenBaseLibs();
     void BindTypeRef(int reference, const LuaType* t);
     bool PushLuaTable(std::string_view fullPath, bool checkMap);

@@ -13,9 +13,11 @@ std::mutex& RegistryLock() {
     static std::mutex m;
     return m;
 }
+// Type descriptions live as long as the process; the registry is never torn
+// down, so descriptions stay reachable from it until exit.
 std::unordered_map<std::type_index, LuaType*>& Registry() {
-    static std::unordered_map<std::type_index, LuaType*> map;
-    return map;
+    static auto* map = new std::unordered_map<std::type_index, LuaType*>();
+    return *map;
 }
 
 std::string Demangle(const char* name) {

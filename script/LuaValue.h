@@ -80,4 +80,15 @@ private:
 
 using LuaValues = std::vector<LuaValue>;
 
+// A ray-cast hit as the scripts get it: collider, rigid body and transform
+// are host objects (empty when none).
+struct LuaRaycastHit {
+    static constexpr bool kLuaValueType = true;
+    HostObject collider;
+    float distance = 0;
+    LuaVector3 normal, point;
+    HostObject rigidbody;
+    HostObject transform;
+};
+
 }  // namespace wc

@@ -45,4 +45,13 @@ struct LuaBounds {
     bool operator==(const LuaBounds&) const = default;
 };
 
+struct LuaTouch {
+    static constexpr bool kLuaValueType = true;
+    int fingerId = 0;
+    LuaVector2 position, rawPosition, deltaPosition;
+    float deltaTime = 0;
+    int tapCount = 0;
+    int phase = 0;
+};
+
 }  // namespace wc

@@ -29,6 +29,9 @@ public:
     HostObject Destroy(int id);  // clears the object, keeps the id allocated
     HostObject Replace(int id, const HostObject& obj);
     HostObject operator[](int id) const;
+    // The stored object without copying it (null outside the range); valid
+    // until the table changes.
+    const HostObject* Peek(int id) const { return InRange(id) ? &list[static_cast<std::size_t>(id)].obj : nullptr; }
     int Count() const { return count; }
     void Clear();
     int GetIdleSpace() const;
@@ -51,6 +54,12 @@ public:
     int AddObject(const HostObject& obj);
     // The id of a host object (by identity); false and -1 when it has none.
     bool Getudata(const void* identity, int& id) const;
+    // The same for a typed pointer (any base-class pointer finds the object).
+    template <class T>
+        requires(!std::is_void_v<T>)
+    bool Getudata(const T* obj, int& id) const {
+        return Getudata(static_cast<const void*>(HostObject::MostDerived(const_cast<T*>(obj))), id);
+    }
     HostObject GetObject(int id) const;
     // The object of the userdata at pos: false for a value that is no
     // host-object userdata (or an id no longer in the table).

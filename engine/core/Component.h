@@ -104,8 +104,9 @@ public:
     virtual void OnLowMemory() {}
 
     // A task that ends when this behaviour is destroyed or its object
-    // deactivated. Its first step runs at once. A destroyed behaviour starts
-    // nothing (the handle is not running).
+    // deactivated. Its first step runs at once. A destroyed behaviour, or one
+    // whose object is inactive, starts nothing (the handle is not running;
+    // the inactive case logs a warning).
     TaskHandle StartTask(Task task);
     bool StopTask(const TaskHandle& handle);
     void StopAllTasks();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -25,7 +26,9 @@ public:
     // Clone, named like the original plus "(Clone)". The copy is a scene
     // object placed under `parent` (nullptr: top level) with the original's
     // local placement; with `worldPositionStays` it keeps the original's
-    // world placement instead. Awake and OnEnable run for its active parts
+    // world placement instead. Without a parent (a destroyed or template
+    // parent counts as none) it takes the original's world position and
+    // rotation. Awake and OnEnable run for its active parts
     // before this returns. Null or destroyed originals give nullptr.
     static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
                                    bool worldPositionStays = false);
@@ -163,6 +166,24 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
 };
+
+// Components of type T on active scene objects, in scene order.
+template <class T>
+std::vector<T*> FindObjectsOfType() {
+    std::vector<T*> out;
+    for (GameObject* root : Scene::GetRootGameObjects()) {
+        for (T* t : root->GetComponentsInChildren<T>(false)) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+T* FindObjectOfType() {
+    for (GameObject* root : Scene::GetRootGameObjects()) {
+        if (T* t = root->GetComponentInChildren<T>(false)) return t;
+    }
+    return nullptr;
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -179,7 +179,7 @@ void Object::Destroy(Object* obj, float delaySeconds) {
         Debug::LogError("Destroying the transform component is not permitted. Destroy the object instead.");
         return;
     }
-    S().pendingDestroy.push_back({Ref<Object>(obj), static_cast<double>(Time::time()) + std::max(0.0f, delaySeconds)});
+    S().pendingDestroy.push_back({Ref<Object>(obj), Time::timeAsDouble() + std::max(0.0f, delaySeconds)});
 }
 
 void Object::DestroyImmediate(Object* obj) {
@@ -272,7 +272,13 @@ bool Behaviour::isActiveAndEnabled() const {
 }
 
 TaskHandle Behaviour::StartTask(Task task) {
-    if (IsDestroyed() || destroying_) return {};
+    if (IsDestroyed() || destroying_ || !owner_) return {};
+    // Deactivation ends a behaviour's tasks, so none may start while its
+    // object is inactive (or a template, which is never active in the scene).
+    if (owner_->template_ || !owner_->activeInHierarchy_) {
+        Debug::LogWarning("Task not started: the object \"" + owner_->name() + "\" is not active");
+        return {};
+    }
     return Tasks::Start(std::move(task), GetInstanceID());
 }
 
@@ -675,7 +681,7 @@ void Scene::RunLateUpdate() {
 void Scene::RunDestroys() {
     auto& pending = S().pendingDestroy;
     if (!pending.empty()) {
-        const double now = Time::time();
+        const double now = Time::timeAsDouble() + 1e-6;
         std::vector<PendingDestroy> due;
         std::vector<PendingDestroy> later;
         for (auto& p : pending) (p.at <= now ? due : later).push_back(std::move(p));

@@ -35,6 +35,7 @@ struct Scheduler {
     std::unordered_map<std::uint64_t, int> ownedCount;
     std::uint64_t nextId = 1;
     bool inEndOfFrame = false;
+    bool clearing = false;  // everything is being stopped: wake no waiter
     std::function<void(const std::string&)> onError;
 };
 
@@ -84,6 +85,7 @@ void Finish(const std::shared_ptr<TaskState>& state) {
         Kill(child);
     }
     auto waiters = std::move(state->waiters);
+    if (S().clearing) return;
     for (auto& w : waiters) {
         auto waiter = w.lock();
         if (waiter && !waiter->done && waiter->wait == WaitKind::OtherTask && waiter->awaited == state) {
@@ -194,7 +196,7 @@ void NextFrame::await_suspend(Task::Handle h) const { BeginWait(h, WaitKind::Nex
 
 void WaitSeconds::await_suspend(Task::Handle h) const {
     BeginWait(h, WaitKind::Seconds);
-    h.promise().state->until = static_cast<double>(Time::time()) + seconds;
+    h.promise().state->until = Time::timeAsDouble() + seconds;
 }
 
 void WaitUntil::await_suspend(Task::Handle h) {
@@ -229,8 +231,10 @@ void Tasks::StopOwnedBy(std::uint64_t owner) {
 }
 
 void Tasks::Clear() {
+    S().clearing = true;
     auto snapshot = S().tasks;
     for (auto& t : snapshot) Kill(t);
+    S().clearing = false;
     Compact();
 }
 
@@ -242,7 +246,9 @@ std::size_t Tasks::RunningCount() {
 
 void Tasks::ResumeFrame() {
     const std::int64_t frame = Time::frameCount();
-    const double now = Time::time();
+    // A little tolerance, so that sums of frame times that land on the
+    // wait's end are not missed by rounding.
+    const double now = Time::timeAsDouble() + 1e-6;
     auto snapshot = S().tasks;
     for (auto& t : snapshot) {
         if (t->done || t->running || t->frame >= frame) continue;

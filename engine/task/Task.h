@@ -136,7 +136,7 @@ public:
     // Stops a task; false when it was not running.
     static bool Stop(const TaskHandle& handle);
     static void StopOwnedBy(std::uint64_t owner);
-    // Stops every task (tests, shutdown).
+    // Stops every task (tests, shutdown); no waiter is woken by it.
     static void Clear();
     static std::size_t RunningCount();
 

@@ -32,31 +32,50 @@ private:
     double now_;
 };
 
+namespace detail {
+// The stored frame values; read through Time, written by Time.cpp only.
+struct FrameTimes {
+    double time = 0;
+    double delta = 0;
+    double unscaledDelta = 0;
+    double unscaledTime = 0;
+    double fixedTime = 0;
+    double fixedDelta = 0.02;
+    double maximumDelta = 1.0 / 3.0;
+    double scale = 1;
+    std::int64_t frames = 0;
+    bool inFixed = false;
+};
+inline FrameTimes frameTimes;
+}  // namespace detail
+
+// The getters are inline reads: components read them every frame.
 class Time {
 public:
     // Scaled seconds since the clock was reset, at the start of this frame
     // (inside a fixed step: the time of that step).
-    static float time();
+    static float time() { return static_cast<float>(timeAsDouble()); }
+    static double timeAsDouble() { return T().inFixed ? T().fixedTime : T().time; }
     // Scaled seconds of this frame (inside a fixed step: the fixed step).
-    static float deltaTime();
-    static float unscaledDeltaTime();
+    static float deltaTime() { return static_cast<float>(T().inFixed ? T().fixedDelta : T().delta); }
+    static float unscaledDeltaTime() { return static_cast<float>(T().unscaledDelta); }
     // Real seconds since reset at the start of this frame.
-    static float unscaledTime();
-    static double unscaledTimeAsDouble();
+    static float unscaledTime() { return static_cast<float>(T().unscaledTime); }
+    static double unscaledTimeAsDouble() { return T().unscaledTime; }
     // Real seconds since reset, read from the clock now.
     static float realtimeSinceStartup();
-    static float timeScale();
+    static float timeScale() { return static_cast<float>(T().scale); }
     static void setTimeScale(float scale);
     // Frames begun since reset; 1 during the first frame.
-    static std::int64_t frameCount();
-    static float fixedDeltaTime();
+    static std::int64_t frameCount() { return T().frames; }
+    static float fixedDeltaTime() { return static_cast<float>(T().fixedDelta); }
     static void setFixedDeltaTime(float step);
-    static float fixedTime();
+    static float fixedTime() { return static_cast<float>(T().fixedTime); }
     // Upper bound of one frame's scaled advance, so that a long stall does
     // not turn into hundreds of fixed steps.
-    static float maximumDeltaTime();
+    static float maximumDeltaTime() { return static_cast<float>(T().maximumDelta); }
     static void setMaximumDeltaTime(float seconds);
-    static bool inFixedTimeStep();
+    static bool inFixedTimeStep() { return T().inFixed; }
 
     // The clock source; nullptr selects the system clock. The caller keeps
     // the clock alive while it is set.
@@ -70,6 +89,9 @@ public:
     // True (and the fixed time advanced) while another fixed step is due.
     static bool BeginFixedStep();
     static void EndFixedSteps();
+
+private:
+    static detail::FrameTimes& T() { return detail::frameTimes; }
 };
 
 }  // namespace engine

@@ -11,15 +11,14 @@ namespace {
 
 // Registry keys: addresses of these statics as light userdata.
 char kUdCacheKey, kRefOfKey, kValueMetaKey, kValueTagKey, kClassRefKey, kInitClassKey, kNullKey, kInt64MetaKey,
-    kTracebackKey;
+    kTracebackKey, kTracebackRefKey;
 
-constexpr std::uint32_t kHostMagic = 0x6b757672u;   // host-object userdata
+constexpr std::uint32_t kHostMagic = KuvraHostUd::kMagic;  // host-object userdata
 constexpr std::uint32_t kInt64Magic = 0x6b693634u;  // 64-bit integer userdata
 
-struct HostUd {
-    std::uint32_t magic;
-    std::int32_t id;
-};
+int g_tracebackRef = LUA_NOREF;
+
+using HostUd = KuvraHostUd;
 struct Int64Ud {
     std::uint32_t magic;
     std::uint32_t pad;
@@ -55,37 +54,53 @@ local function find(M, name)
   until c == nil
   return nil
 end
+-- The first class level is looked up without a loop so that the lookup
+-- compiles into the caller's trace; inherited entries take the slow path.
 local function index_of(M)
-  return function(self, k)
+  local getters = rawget(M, ".get")
+  local function slow(self, k)
     if type(k) == "number" then
       local geti = find(M, ".geti")
       if geti ~= nil then return geti(self, k) end
       return nil
     end
-    local c = M
-    repeat
+    local c = rawget(M, ".base")
+    while c ~= nil do
       local v = rawget(c, k)
       if v ~= nil then return v end
       local g = rawget(c, ".get")[k]
       if g ~= nil then return g(self) end
       c = rawget(c, ".base")
-    until c == nil
+    end
     return nil
+  end
+  return function(self, k)
+    local v = rawget(M, k)
+    if v ~= nil then return v end
+    local g = rawget(getters, k)
+    if g ~= nil then return g(self) end
+    return slow(self, k)
   end
 end
 local function newindex_of(M)
-  return function(self, k, v)
+  local setters = rawget(M, ".set")
+  local function slow(self, k, v)
     if type(k) == "number" then
       local seti = find(M, ".seti")
       if seti ~= nil then seti(self, k, v) return end
     end
-    local c = M
-    repeat
+    local c = rawget(M, ".base")
+    while c ~= nil do
       local s = rawget(c, ".set")[k]
       if s ~= nil then s(self, v) return end
       c = rawget(c, ".base")
-    until c == nil
-    error("field or property '" .. tostring(k) .. "' does not exist or is read-only", 2)
+    end
+    error("field or property '" .. tostring(k) .. "' does not exist or is read-only", 3)
+  end
+  return function(self, k, v)
+    local s = rawget(setters, k)
+    if s ~= nil then s(self, v) return end
+    slow(self, k, v)
   end
 end
 local classmeta = {
@@ -320,6 +335,10 @@ int kuvra_openlibs(lua_State* L) {
     SetRegistry(L, &kInitClassKey);
 
     lua_pushcfunction(L, Traceback);
+    lua_pushvalue(L, -1);
+    g_tracebackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushinteger(L, g_tracebackRef);
+    SetRegistry(L, &kTracebackRefKey);
     SetRegistry(L, &kTracebackKey);
 
     // The reserved null userdata (id 1), kept alive by the registry.
@@ -552,7 +571,22 @@ void kuvraL_unref(lua_State* L, int ref) {
 
 void kuvra_getref(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
 
-void kuvra_pushtraceback(lua_State* L) { PushRegistry(L, &kTracebackKey); }
+void kuvra_pushtraceback(lua_State* L) {
+    // The handler's integer slot is the quick way; it is the same in every
+    // state made the same way, and checked, so another state falls back to
+    // the keyed entry.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_tracebackRef);
+    if (lua_tocfunction(L, -1) == Traceback) return;
+    lua_pop(L, 1);
+    PushRegistry(L, &kTracebackKey);
+}
+
+int kuvra_tracebackref(lua_State* L) {
+    PushRegistry(L, &kTracebackRefKey);
+    int ref = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return ref;
+}
 
 int kuvra_beginpcall(lua_State* L, int ref) {
     kuvra_pushtraceback(L);
@@ -614,14 +648,6 @@ void kuvra_createtable(lua_State* L, const char* name, int size) {
     lua_createtable(L, size > 0 ? size : 0, 0);
     lua_pushvalue(L, -1);
     lua_setglobal(L, name);
-}
-
-int kuvra_rawnetobj(lua_State* L, int index) {
-    auto* p = static_cast<HostUd*>(lua_touserdata(L, index));
-    if (p == nullptr || lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(HostUd) ||
-        p->magic != kHostMagic)
-        return -1;
-    return p->id;
 }
 
 bool kuvra_pushudata(lua_State* L, int id) {

@@ -80,6 +80,8 @@ void kuvra_getref(lua_State* L, int ref);
 // The traceback handler: a function that turns an error message into the
 // message followed by the Lua stack traceback.
 void kuvra_pushtraceback(lua_State* L);
+// The registry reference of this state's traceback handler.
+int kuvra_tracebackref(lua_State* L);
 // Pushes the traceback handler and the function of `ref`; returns the
 // handler's stack index.
 int kuvra_beginpcall(lua_State* L, int ref);
@@ -93,8 +95,19 @@ bool kuvra_getpath(lua_State* L, const char* path);
 // A named global table (created when absent), left on the stack.
 void kuvra_createtable(lua_State* L, const char* name, int size);
 
-// Host-object userdata.
-int kuvra_rawnetobj(lua_State* L, int index);      // object id, else -1
+// Host-object userdata: a marker and the object id.
+struct KuvraHostUd {
+    static constexpr std::uint32_t kMagic = 0x6b757672u;
+    std::uint32_t magic;
+    std::int32_t id;
+};
+// The object id of a host-object userdata, else -1. (A light userdata also
+// gives a pointer, but its length reads 0.)
+inline int kuvra_rawnetobj(lua_State* L, int index) {
+    auto* p = static_cast<KuvraHostUd*>(lua_touserdata(L, index));
+    if (p == nullptr || lua_objlen(L, index) != sizeof(KuvraHostUd) || p->magic != KuvraHostUd::kMagic) return -1;
+    return p->id;
+}
 bool kuvra_pushudata(lua_State* L, int id);        // live userdata of id
 void kuvra_pushnewudata(lua_State* L, int metaRef, int id);
 // The reserved userdata of id 1, the script-side null.

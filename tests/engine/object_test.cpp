@@ -235,6 +235,9 @@ TEST_F(ObjectTest, FindByNamePathAndTagSeesActiveSceneObjectsOnly) {
                            {"Camera2", nullptr},  {"", nullptr},        {"GameMain/Nope", nullptr}};
     for (const Case& c : byName) EXPECT_EQ(GameObject::Find(c.query), c.want) << c.query;
     EXPECT_EQ(GameObject::FindWithTag("MainCamera"), cam);
+    engine::Transform* ts[] = {main->transform(), cam->transform()};
+    EXPECT_EQ(engine::FindObjectsOfType<engine::Transform>(), std::vector<engine::Transform*>(ts, ts + 2));
+    EXPECT_EQ(engine::FindObjectOfType<engine::Transform>(), main->transform());
     cam->SetActive(false);
     EXPECT_EQ(GameObject::FindWithTag("MainCamera"), nullptr);
     EXPECT_EQ(main->transform()->Find("Camera"), cam->transform());  // inactive children included

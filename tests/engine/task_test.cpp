@@ -54,6 +54,31 @@ TEST_F(TaskTest, EachWaitResumesInItsFrame) {
     EXPECT_EQ(Tasks::RunningCount(), 0u);
 }
 
+TEST_F(TaskTest, WaitSecondsCountsScaledTime) {
+    struct Case {
+        float scale;
+        double frameDt;
+        float seconds;
+        int wantFrames;  // frames after the start until it resumes
+    };
+    const Case cases[] = {{1, 0.1, 0.3f, 3}, {0.5f, 0.1, 0.3f, 6}, {2, 0.1, 0.3f, 2}, {1, 0.1, 0, 1}};
+    for (const Case& c : cases) {
+        engine::Time::setTimeScale(c.scale);
+        Frame(c.frameDt);
+        bool done = false;
+        Tasks::Start([](float secs, bool* d) -> Task {
+            co_await engine::WaitSeconds{secs};
+            *d = true;
+        }(c.seconds, &done));
+        int frames = 0;
+        while (!done && frames < 100) {
+            Frame(c.frameDt);
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.wantFrames) << c.scale << " " << c.seconds;
+    }
+}
+
 Task Once(Steps note, std::string name) {
     note(name);
     co_await NextFrame{};
@@ -121,6 +146,20 @@ TEST_F(TaskTest, AwaitingAnotherTask) {
     EXPECT_FALSE(Tasks::Stop(longOne));
     want = {"3:other ended", "3:after empty handle"};
     EXPECT_EQ(j, want);
+
+    // Stopping everything wakes no waiter.
+    j.clear();
+    TaskHandle again = Tasks::Start([](Steps n) -> Task {
+        co_await engine::WaitSeconds{100};
+        n("never");
+    }(note));
+    Tasks::Start([](Steps n, TaskHandle other) -> Task {
+        co_await other;
+        n("woken by the clear");
+    }(note, again));
+    Tasks::Clear();
+    EXPECT_TRUE(j.empty());
+    EXPECT_EQ(Tasks::RunningCount(), 0u);
 }
 
 TEST_F(TaskTest, StoppingEndsATaskAndTheOnesItStarted) {
@@ -174,6 +213,19 @@ TEST_F(TaskTest, TasksEndWithTheirOwner) {
     EXPECT_EQ(Tasks::RunningCount(), 1u);
     go->SetActive(false);  // deactivation ends the owner's tasks
     EXPECT_EQ(Tasks::RunningCount(), 0u);
+    go->SetActive(true);
+
+    // Nothing starts on an inactive object, not even the first step.
+    go->SetActive(false);
+    bool ran = false;
+    engine::Debug::SetConsoleEcho(false);
+    TaskHandle h = l->StartTask([](bool* r) -> Task {
+        *r = true;
+        co_return;
+    }(&ran));
+    engine::Debug::SetConsoleEcho(true);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(h.IsRunning());
     go->SetActive(true);
 
     GameObject* other = GameObject::Create("other");

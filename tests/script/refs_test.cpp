@@ -1,6 +1,5 @@
 // Function and table handles: use counts, release, equality, protected calls,
 // the release queue across collection cycles.
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -207,7 +206,10 @@ TEST_F(RefsTest, TableAccess) {
     EXPECT_EQ(items[0].Number(), 10);
     EXPECT_TRUE(items[1].IsNil());
     EXPECT_EQ(items[2].Number(), 30);
-    EXPECT_TRUE(std::regex_match(arr->ToString(), std::regex("table:0x[0-9A-F]+")));
+    std::string text = arr->ToString();
+    ASSERT_GT(text.size(), 8u);
+    EXPECT_EQ(text.substr(0, 8), "table:0x");
+    EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF", 8), std::string::npos) << text;
 
     int top = lua_gettop(L);
     auto trap = state->GetTable("trap");
@@ -224,6 +226,14 @@ TEST_F(RefsTest, TableAccess) {
     }
     EXPECT_EQ(lua_gettop(L), top);
     EXPECT_EQ(seen, (std::map<std::string, double>{{"n", 3}, {"added", 7}}));
+    // The view gives back only its own use: the handle others hold lives on.
+    EXPECT_TRUE(cfg->IsAlive());
+    EXPECT_EQ(cfg->Get("n").Number(), 3);
+    {
+        LuaDictTable dict = cfg->ToDictTable();
+        dict.Dispose();  // an explicit release of the view releases the table
+    }
+    EXPECT_TRUE(IsNull(cfg));
 }
 
 }  // namespace

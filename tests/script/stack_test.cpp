@@ -295,3 +295,40 @@ TEST_F(StackTest, ScriptUtilities) {
 
 }  // namespace
 }  // namespace wc::test
+
+namespace wc::test {
+namespace {
+
+TEST_F(StackTest, HitsAndTouchesGoThroughTheScriptConstructors) {
+    files["core/global.lua"] = CoreGlobal();
+    state->Start();
+    LuaRaycastHit hit;
+    hit.distance = 2.5f;
+    hit.point = {1, 2, 3};
+    hit.normal = {0, 1, 0};
+    LuaStack::Push(L, hit, 1 << 2);  // point only (distance always)
+    lua_setglobal(L, "h");
+    LuaTouch touch;
+    touch.fingerId = 4;
+    touch.position = {10, 20};
+    touch.deltaPosition = {1, 1};
+    LuaStack::Push(L, touch, 2);  // position only
+    lua_setglobal(L, "t");
+    Run(R"(
+        -- the constructors store their arguments in order
+        hit_ok = getmetatable(h) == RaycastHit and h[1] == nil and h[2] == 2.5 and h[3] == nil
+                 and h[4].y == 2
+        touch_ok = getmetatable(t) == Touch and t[1] == 4 and t[2].x == 10 and t[3] == nil and t[4] == nil
+    )");
+    EXPECT_TRUE((*state)["hit_ok"].Bool());
+    EXPECT_TRUE((*state)["touch_ok"].Bool());
+    // The generic push of a layer mask is its number.
+    LuaStack::Push(L, LuaValue(LuaLayerMask{8}));
+    EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER);
+    LuaStack::Push(L, LuaLayerMask{8});
+    EXPECT_EQ(lua_type(L, -1), LUA_TTABLE);
+    lua_settop(L, 0);
+}
+
+}  // namespace
+}  // namespace wc::test

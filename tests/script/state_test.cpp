@@ -86,6 +86,22 @@ TEST_F(StateTest, ScriptErrorsAreLoggedWithTracebackAndStackIsRestored) {
     EXPECT_EQ(lua_gettop(L), top);
 }
 
+TEST_F(StateTest, PrecompiledChunksAreRefused) {
+    Run("dumped = string.dump(function() ran_binary = true end)");
+    std::string binary = (*state)["dumped"].String();
+    ASSERT_FALSE(binary.empty());
+    files["bin.lua"] = binary;
+    EXPECT_FALSE(state->DoFile("bin").has_value());
+    Run("pcall(require, 'bin')");
+    std::string err;
+    state->LuaLoadBuffer(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(binary.data()),
+                                                        binary.size()),
+                         "bin", err);
+    EXPECT_FALSE(err.empty());
+    EXPECT_TRUE((*state)["ran_binary"].IsNil());
+    EXPECT_EQ(Count(1, "file bin.lua failed"), 1);
+}
+
 TEST_F(StateTest, GlobalDofileReadsOnlyExistingAbsoluteFiles) {
     auto dir = std::filesystem::temp_directory_path() / ("wc_dofile_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -216,6 +232,10 @@ TEST_F(StateTest, IndexerReadsGlobalsAndDottedFields) {
     EXPECT_EQ((*state)["t.u.v"].String(), "deep");
     EXPECT_TRUE((*state)["t.missing.v"].IsNil());
     EXPECT_TRUE((*state)["t.u"].Is<LuaTablePtr>());
+    // A name cached for a function handle is no table to read through.
+    Run("fn = function() end");
+    auto fn = state->GetFunction("fn");
+    EXPECT_TRUE((*state)["fn.x"].IsNil());
 }
 
 struct Base {

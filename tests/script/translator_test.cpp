@@ -4,6 +4,9 @@
 #include <fstream>
 
 #include "engine/app/Application.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "native/kuvra/kuvra.h"
 #include "script/LuaStack.h"
 #include "script/ObjectTranslator.h"
@@ -68,6 +71,31 @@ TEST_F(TranslatorTest, OneObjectOneUserdataUntilCollected) {
     EXPECT_EQ(thing.use_count(), 1);  // the table let go of it
     LuaStack::Push(L, thing);
     EXPECT_EQ(IdOfTop(), first);  // the freed id comes back first
+    lua_settop(L, 0);
+}
+
+struct Base2 {
+    virtual ~Base2() = default;
+    int b = 0;
+};
+struct Multi : Thing, Base2 {};
+
+TEST_F(TranslatorTest, ObjectsAreFoundThroughAnyBasePointer) {
+    state->BeginModule(nullptr);
+    state->BeginClass<Multi, Base2>("Multi");
+    state->EndClass();
+    state->EndModule();
+    auto m = std::make_shared<Multi>();
+    std::shared_ptr<Base2> asBase = m;
+    LuaStack::Push(L, asBase);
+    int pushed = IdOfTop();
+    int id = -1;
+    ASSERT_TRUE(state->translator->Getudata(static_cast<Base2*>(m.get()), id));
+    EXPECT_EQ(id, pushed);
+    ASSERT_TRUE(state->translator->Getudata(m.get(), id));
+    EXPECT_EQ(id, pushed);
+    // Read back as its base class through the recorded conversion.
+    EXPECT_EQ(LuaStack::CheckObjectAs<Base2>(L, -1).get(), asBase.get());
     lua_settop(L, 0);
 }
 
@@ -158,6 +186,49 @@ TEST_F(TranslatorTest, SnapshotListsObjectsAddedWithStatisticsOn) {
     EXPECT_NE(line.find("\tcurrent_name[test.Thing]"), std::string::npos);
     EXPECT_NE(line.find("\tadd_name[test.Thing]"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace wc::test
+
+namespace wc::test {
+namespace {
+
+class Marker : public engine::Cloneable<Marker, engine::Component> {};
+
+TEST_F(TranslatorTest, EngineObjectClassFindsCopiesAndDestroys) {
+    state->BeginModule(nullptr);
+    state->BeginModule("MirelEngine");
+    state->BeginClass<engine::Component, engine::Object>("Component");
+    state->EndClass();
+    state->BeginClass<engine::GameObject, engine::Object>("GameObject");
+    state->EndClass();
+    state->BeginClass<Marker, engine::Component>("Marker");
+    state->EndClass();
+    state->EndModule();
+    state->EndModule();
+    engine::GameObject* go = engine::GameObject::Create("holder");
+    go->AddComponent<Marker>();
+    LuaStack::Push(L, go);
+    lua_setglobal(L, "go");
+    Run(R"(
+        local O = MirelEngine.Object
+        found = O.FindObjectOfType(kuvra.typeof(MirelEngine.Marker))
+        all = O.FindObjectsOfType(kuvra.typeof(MirelEngine.Marker)).Length
+        copy = O.Instantiate(go)
+        copy_name = copy.name
+        O.DestroyImmediate(copy)
+        copy_gone = kuvra.isnull(copy)
+        id_ok = go:GetInstanceID() > 0
+    )");
+    EXPECT_TRUE((*state)["found"].Is<HostObject>());
+    EXPECT_EQ((*state)["all"].Number(), 1);
+    EXPECT_EQ((*state)["copy_name"].String(), "holder(Clone)");
+    EXPECT_TRUE((*state)["copy_gone"].Bool());
+    EXPECT_TRUE((*state)["id_ok"].Bool());
+    engine::Scene::DestroyAll();
+    Run("after = kuvra.isnull(go)");
+    EXPECT_TRUE((*state)["after"].Bool());
 }
 
 }  // namespace
