@@ -1,5 +1,6 @@
 #include "script/LuaScriptMgr.h"
 
+#include <charconv>
 #include <cmath>
 
 extern "C" {
@@ -204,13 +205,7 @@ bool LuaScriptMgr::IsFuncExists(std::string_view name) {
     return found;
 }
 
-bool LuaScriptMgr::SetLuaBool(std::string_view name, bool value) {
-    if (name.empty()) return false;
-    std::string key(name);
-    lua_pushboolean(lua->L, value ? 1 : 0);
-    lua_setglobal(lua->L, key.c_str());
-    return true;
-}
+bool LuaScriptMgr::SetLuaBool(std::string_view name, bool value) { return lua->SetGlobalBool(name, value); }
 
 void LuaScriptMgr::ReleaseLuaObj(const void* identity) {
     if (!_translator || !identity) return;
@@ -285,8 +280,16 @@ std::optional<std::string> LuaScriptMgr::GetLuaString(lua_State* L, int pos) {
             return std::nullopt;
         case LUA_TBOOLEAN:
             return std::string(lua_toboolean(L, pos) ? "True" : "False");
-        case LUA_TNUMBER:
-            return FormatArg(static_cast<double>(lua_tonumber(L, pos))).ToString();
+        case LUA_TNUMBER: {
+            // The shortest text that reads back as the same double, with an
+            // upper-case exponent mark ("1.5", "1E+20").
+            char buf[64];
+            auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), static_cast<double>(lua_tonumber(L, pos)));
+            std::string text(buf, ec == std::errc() ? end : buf);
+            for (char& c : text)
+                if (c == 'e') c = 'E';
+            return text;
+        }
         case LUA_TSTRING: {
             std::size_t len = 0;
             const char* s = lua_tolstring(L, pos, &len);

@@ -134,7 +134,9 @@ std::unique_ptr<PakArchive> PakArchive::OpenMemory(std::vector<std::uint8_t> byt
 
 std::unique_ptr<PakArchive> PakArchive::OpenFile(const std::string& path, std::string_view seed,
                                                  std::string& error) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a named pipe in its place cannot stall the open; it
+    // is then refused as no regular file.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         error = std::string("cannot open package: ") + std::strerror(errno);
         return nullptr;

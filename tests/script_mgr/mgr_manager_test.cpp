@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "script/LuaScriptMgr.h"
+#include "script/LuaStack.h"
 #include "tests/script_mgr/ScriptMgrFixture.h"
 
 namespace {
@@ -198,6 +199,66 @@ TEST(ScriptMgrStart, NeedsATracebackFunction) {
     });
     EXPECT_THROW(mgr.Start(), wc::LuaException);
     wc::LuaScriptMgr::DestroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+int LuaStringProbe(lua_State* L) {
+    auto text = wc::LuaScriptMgr::GetLuaString(L, 1);
+    if (text)
+        lua_pushlstring(L, text->data(), text->size());
+    else
+        lua_pushliteral(L, "<null>");
+    return 1;
+}
+
+TEST_F(ScriptMgr, LuaStringOfEachKind) {
+    lua_State* L = mgr_->GetL();
+    lua_pushcfunction(L, wc::LuaStack::Guard<LuaStringProbe>);
+    lua_setglobal(L, "probe");
+    struct Case {
+        const char* argument;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"nil", "<null>"},
+        {"true", "True"},
+        {"false", "False"},
+        {"1.5", "1.5"},
+        {"1e20", "1E+20"},
+        {"-3", "-3"},
+        {"'a\\0b'", "a\\0b"},
+        {"setmetatable({}, { __tostring = function() return 'tbl' end })", "tbl"},
+    };
+    for (const auto& c : cases) {
+        mgr_->DoString(std::string("probe_out = probe(") + c.argument + ")");
+        std::string expected = c.text;
+        if (expected == "a\\0b") expected = std::string("a\0b", 3);
+        lua_getglobal(L, "probe_out");
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        EXPECT_EQ(std::string(s ? s : "", len), expected) << c.argument;
+        lua_pop(L, 1);
+    }
+}
+
+TEST_F(ScriptMgr, RunningGivenBytesSkipsNamesAlreadyLoaded) {
+    std::vector<std::uint8_t> text{'g', 'i', 'v', 'e', 'n', ' ', '=', ' ', '1'};
+    EXPECT_FALSE(mgr_->DoFile(nullptr, "given.lua"));
+    std::string err;
+    mgr_->DoFile(&text, "given.lua", err);
+    EXPECT_TRUE(err.empty()) << err;
+    EXPECT_EQ(Global("given"), "1");
+    std::vector<std::uint8_t> broken{'x', ' ', '='};
+    mgr_->DoFile(&broken, "broken.lua", err);
+    EXPECT_FALSE(err.empty()) << "a load error comes back in err";
+
+    mgr_->DoFile("main.lua");  // the loader records main.lua
+    std::vector<std::uint8_t> again{'m', 'a', 'i', 'n', '_', 'r', 'u', 'n', 's', ' ', '=', ' ', '9'};
+    EXPECT_FALSE(mgr_->DoFile(&again, "main.lua"));
+    EXPECT_EQ(Global("main_runs"), "1") << "a name the loader delivered is not run again from bytes";
 }
 
 }  // namespace

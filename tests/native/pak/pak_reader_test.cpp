@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "native/pak/PackageAnalyser.h"
@@ -157,6 +158,8 @@ TEST_F(PakReader, NameMustBeOneTextWithOneFinalZero) {
     EXPECT_FALSE(ParsePackageFile(reader_.get(), inner));
     EXPECT_FALSE(ParsePackageFile(reader_.get(), std::vector<char>{'\0'}));
     EXPECT_FALSE(ParsePackageFile(reader_.get(), NameZ(dir_))) << "a folder is no package";
+    ASSERT_EQ(::mkfifo((dir_ + "/pipe.pak").c_str(), 0600), 0);
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), NameZ(dir_ + "/pipe.pak"))) << "a pipe is refused, not waited on";
     EXPECT_FALSE(ParsePackageFile(reader_.get(), NameZ(dir_ + "/missing.pak")));
     EXPECT_FALSE(LastPackageError(reader_.get()).empty());
     EXPECT_TRUE(ParsePackageFile(reader_.get(), NameZ(path)));
