@@ -5,17 +5,10 @@ extern "C" {
 }
 
 #include "native/kuvra/kuvra.h"
-#include "script/BridgeLog.h"
+#include "script/LuaDLL.h"
 #include "script/LuaState.h"
 
 namespace wc::bind {
-
-void LogError(const std::string& text) { BridgeLog::LuaLog(1, text); }
-
-int LogException(const std::string& message, const std::string& stackTrace) {
-    LogError(message + ":\n" + stackTrace);
-    return 0;
-}
 
 const char* LuaTypeNameAt(lua_State* L, int pos) {
     int t = lua_type(L, pos);
@@ -23,7 +16,7 @@ const char* LuaTypeNameAt(lua_State* L, int pos) {
 }
 
 void TypeError(lua_State* L, int pos, std::string_view expected) {
-    LogError(FormatText(Texts::kTypeError, expected, LuaTypeNameAt(L, pos)));
+    LuaDLL::luaL_typerror(L, pos, std::string(expected), LuaTypeNameAt(L, pos));
 }
 
 double CheckNumber(lua_State* L, int pos) {
@@ -34,11 +27,7 @@ double CheckNumber(lua_State* L, int pos) {
     return 0;
 }
 
-bool CheckBoolean(lua_State* L, int pos) {
-    if (lua_type(L, pos) == LUA_TBOOLEAN) return lua_toboolean(L, pos) != 0;
-    TypeError(L, pos, "boolean");
-    return false;
-}
+bool CheckBoolean(lua_State* L, int pos) { return LuaDLL::luaL_checkboolean(L, pos); }
 
 std::optional<std::string> CheckString(lua_State* L, int pos) {
     int t = lua_type(L, pos);
@@ -94,7 +83,7 @@ HostObject CheckObject(lua_State* L, int pos, const LuaType* type) {
     HostObject o = LuaStack::ToObject(L, pos);
     if (o.empty()) return {};  // the script-side null, or an object the host dropped
     if (o.type() && !o.type()->IsAssignableTo(type)) {
-        LogError(FormatText(Texts::kWrongClass, type->fullName, TypeNameOf(o)));
+        LuaDLL::luaL_argerror(L, pos, FormatText(Texts::kWrongClass, type->fullName, TypeNameOf(o)));
         return {};
     }
     return o;
@@ -106,7 +95,7 @@ HostObject CheckEngineObject(lua_State* L, int pos, const LuaType* type) {
     if (IsHostValue(L, pos)) {
         HostObject o = LuaStack::ToObject(L, pos);
         if (!o.empty() && o.IsNull()) {
-            LogError(FormatText(Texts::kDestroyed, type->fullName));
+            LuaDLL::luaL_argerror(L, pos, FormatText(Texts::kDestroyed, type->fullName));
             return {};
         }
     }
@@ -127,7 +116,7 @@ bool EngineEquals(const HostObject& a, const HostObject& b) {
 }
 
 int ToStringEntry(lua_State* L) {
-    return Frame([L] {
+    return Frame(L, [L] {
         HostObject o = LuaStack::ToObject(L, 1);
         if (o.empty())
             lua_pushnil(L);

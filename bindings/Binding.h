@@ -40,13 +40,14 @@ extern "C" {
 }
 
 #include "bindings/BindingTexts.h"
-#include "bindings/DelegateFactory.h"
 #include "core/text/Format.h"
 #include "engine/core/MathColor.h"
 #include "engine/core/MathQuaternion.h"
 #include "engine/core/MathVector.h"
 #include "native/kuvra/kuvra.h"
+#include "script/DelegateFactory.h"
 #include "script/HostObject.h"
+#include "script/LuaDLL.h"
 #include "script/LuaException.h"
 #include "script/LuaFunction.h"
 #include "script/LuaStack.h"
@@ -390,16 +391,16 @@ template <class C, auto F, bool Validate, bool ForceStatic = false> int Invoke(l
 
 // Runs a binding body; every exception ends it logged, with 0 results.
 // `variable` names the variable of an accessor (for the nil-instance text).
-template <class Body> int Frame(Body&& body, const char* variable = nullptr) noexcept {
+template <class Body> int Frame(lua_State* L, Body&& body, const char* variable = nullptr) noexcept {
     try {
         return body();
     } catch (const NullInstance& e) {
-        if (variable) return LogException(FormatText(Texts::kNilIndex, variable));
-        return LogException(e.what());
+        if (variable) return LuaDLL::kuvraL_exception(L, e, FormatText(Texts::kNilIndex, variable).c_str());
+        return LuaDLL::kuvraL_exception(L, e);
     } catch (const std::exception& e) {
-        return LogException(e.what());
+        return LuaDLL::kuvraL_exception(L, e);
     } catch (...) {
-        return LogException(std::string(Texts::kUnknownException));
+        return LuaDLL::kuvraL_exception(L, std::runtime_error(std::string(Texts::kUnknownException)));
     }
 }
 
@@ -426,18 +427,18 @@ template <class C, bool Ctor, auto... Fs> int Dispatch(lua_State* L, const char*
         }
         if (called) return result;
         if constexpr (Ctor)
-            LogError(FormatText(Texts::kInvalidCtorArguments, ClassName<C>()));
+            LuaDLL::luaL_throw(L, FormatText(Texts::kInvalidCtorArguments, ClassName<C>()));
         else
-            LogError(FormatText(Texts::kInvalidArguments, ClassName<C>(), name));
+            LuaDLL::luaL_throw(L, FormatText(Texts::kInvalidArguments, ClassName<C>(), name));
         return 0;
     }
 }
 
 template <class C, Name N, auto... Fs> int Method(lua_State* L) {
-    return Frame([L] { return Dispatch<C, false, Fs...>(L, N.text); });
+    return Frame(L, [L] { return Dispatch<C, false, Fs...>(L, N.text); });
 }
 template <class C, auto... Fs> int New(lua_State* L) {
-    return Frame([L] { return Dispatch<C, true, Fs...>(L, "New"); });
+    return Frame(L, [L] { return Dispatch<C, true, Fs...>(L, "New"); });
 }
 
 // ---- variables -------------------------------------------------------------------------------------------
@@ -448,8 +449,7 @@ template <class G> struct AccessorKind {
 
 template <class C, Name N, auto G> int Getter(lua_State* L) {
     using GT = decltype(G);
-    return Frame(
-        [L]() -> int {
+    return Frame(L, [L]() -> int {
             HostObject holder;
             if constexpr (std::is_member_object_pointer_v<GT>) {
                 return PushResult(L, InstanceOf<C>(L, false, holder)->*G);
@@ -476,8 +476,7 @@ template <class C, Name N, auto G> int Getter(lua_State* L) {
 
 template <class C, Name N, auto Set> int Setter(lua_State* L) {
     using ST = decltype(Set);
-    return Frame(
-        [L]() -> int {
+    return Frame(L, [L]() -> int {
             HostObject holder;
             if constexpr (std::is_member_object_pointer_v<ST>) {
                 using V = std::remove_cvref_t<decltype(std::declval<C&>().*Set)>;
@@ -514,7 +513,7 @@ template <class C, Name N, auto Set> int Setter(lua_State* L) {
 bool EngineEquals(const HostObject& a, const HostObject& b);
 
 template <class C> int Eq(lua_State* L) {
-    return Frame([L] {
+    return Frame(L, [L] {
         LuaStack::CheckArgsCount(L, 2);
         HostObject a = LuaStack::ToObject(L, 1), b = LuaStack::ToObject(L, 2);
         bool eq;
@@ -535,7 +534,7 @@ template <class C> int Eq(lua_State* L) {
 int ToStringEntry(lua_State* L);
 
 template <class C> int GetClassType(lua_State* L) {
-    return Frame([L] {
+    return Frame(L, [L] {
         LuaStack::Push(L, static_cast<const LuaType*>(LuaType::Of<C>()));
         return 1;
     });
@@ -545,13 +544,13 @@ template <class C> int GetClassType(lua_State* L) {
 
 // The key getter (instance, key) and key setter (instance, key, value) of "this".
 template <class C, auto KeyGet> int KeyGetter(lua_State* L) {
-    return Frame([L] {
+    return Frame(L, [L] {
         if (lua_gettop(L) != 2) LuaStack::CheckArgsCount(L, 2);
         return Invoke<C, KeyGet, true>(L);
     });
 }
 template <class C, auto KeySet> int KeySetter(lua_State* L) {
-    return Frame([L] {
+    return Frame(L, [L] {
         if (lua_gettop(L) != 3) LuaStack::CheckArgsCount(L, 3);
         Invoke<C, KeySet, true>(L);
         return 0;
@@ -560,8 +559,7 @@ template <class C, auto KeySet> int KeySetter(lua_State* L) {
 // "this": pushes an accessor bound to the instance; indexing it calls the
 // key getter, assigning through it the key setter.
 template <class C, auto KeyGet, auto KeySet> int ThisGetter(lua_State* L) {
-    return Frame(
-        [L] {
+    return Frame(L, [L] {
             HostObject holder;
             InstanceOf<C>(L, false, holder);
             lua_settop(L, 1);
@@ -573,9 +571,9 @@ template <class C, auto KeyGet, auto KeySet> int ThisGetter(lua_State* L) {
 
 // A delegate constructor: the script function at 1 as a host callback of D.
 template <class D> int DelegateCtor(lua_State* L) {
-    return Frame([L] {
+    return Frame(L, [L] {
         LuaFunctionPtr f = CheckFunction(L, 1);
-        LuaStack::PushObject(L, DelegateFactory::CreateDelegate(LuaType::Of<D>(), f));
+        LuaStack::PushObject(L, DelegateFactory::CreateDelegate(LuaType::Of<D>(), std::move(f)));
         return 1;
     });
 }

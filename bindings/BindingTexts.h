@@ -1,8 +1,8 @@
 #pragma once
-// Every text a binding function writes to the log, and the one place that
-// writes it. Failures of binding functions never become Lua errors: they are
-// logged at the error level on the bridge's script channel and the function
-// returns no results.
+// Every text a binding function writes to the log. Failures of binding
+// functions never become Lua errors: they are logged at the error level on
+// the bridge's script channel (through LuaDLL's logging failure calls) and
+// the function returns no results.
 #include <string>
 #include <string_view>
 
@@ -26,11 +26,6 @@ struct Texts {
     static constexpr std::string_view kUnknownException = "unknown host exception";
 };
 
-// One error line on the script channel (level 1, which also raises the alert).
-void LogError(const std::string& text);
-// An exception caught by a binding function: "{message}:\n{stack trace}";
-// returns 0, the number of results.
-int LogException(const std::string& message, const std::string& stackTrace = std::string());
 // The Lua type name of the value at pos, "no value" for a missing argument.
 const char* LuaTypeNameAt(struct lua_State* L, int pos);
 

@@ -22,6 +22,7 @@ const std::vector<Module>& Modules() {
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::TimeWrap}},
+        {"CookieManagerSpace", {&bind::CookieManagerWrap}},
     };
     return modules;
 }

@@ -17,6 +17,7 @@ extern "C" {
 #include "script/BridgeLog.h"
 #include "script/LuaScriptMgr.h"
 #include "script/LuaState.h"
+#include "script/cookies/CookieManager.h"
 
 namespace wc {
 namespace {
@@ -64,6 +65,7 @@ struct HostScope {
     LuaScriptMgr::LuaPathDelegate path = LuaScriptMgr::mLuaPath;
     LuaScriptMgr::LuaGetBuffDelegate buf = LuaScriptMgr::mLuaGetBuf;
     ~HostScope() {
+        CookieManager::DestroyInstance();  // writes its pending saves while the state lives
         LuaScriptMgr::DestroyInstance();
         LuaScriptMgr::mLuaPath = path;
         LuaScriptMgr::mLuaGetBuf = buf;

@@ -9,6 +9,7 @@
 #include "core/util/Util.h"
 #include "engine/core/GameObject.h"
 #include "script/LuaScriptMgr.h"
+#include "script/cookies/CookieManager.h"
 
 namespace wc::bind {
 namespace {
@@ -40,6 +41,11 @@ int UtGetLuaObjectCount() { return LuaScriptMgr::GetInstance().lua->translator->
 int UtGetLuaNullObjectCount() { return LuaScriptMgr::GetInstance().lua->translator->GetNullObjCnt(); }
 void UtPrintLuaObject() { LuaScriptMgr::GetInstance().lua->translator->PrintLuaObject(); }
 std::shared_ptr<Util> UtNew() { return std::make_shared<Util>(); }
+
+// ---- CookieManager ----------------------------------------------------------------------------------
+
+// The singleton lives on after the state; the script side does not own it.
+HostObject CmShared() { return HostObject::Unowned(&CookieManager::sharedCookieManager()); }
 
 }  // namespace
 
@@ -112,6 +118,20 @@ ClassReg UtilWrap() {
                 Var<U, "DelayUnloadFrameConnt", &Util::DelayUnloadFrameConnt>(),
                 Var<U, "m_data_path", &Util::m_data_path>(),
                 ClassTypeEntry<U>(),
+            }};
+}
+
+ClassReg CookieManagerWrap() {
+    using M = CookieManager;
+    LuaType::Declare<M>("CookieManagerSpace.CookieManager");
+    return {LuaType::Of<M>(), LuaType::Root(), "CookieManager", false,
+            {
+                Fn<M, "sharedCookieManager", &CmShared>(),
+                Fn<M, "CreateCookie", &CookieManager::CreateCookie>(),
+                Fn<M, "WriteSingleCookie", &CookieManager::WriteSingleCookie>(),
+                Fn<M, "GetCookiePath", &CookieManager::GetCookiePath>(),
+                ToStringFn(),
+                ClassTypeEntry<M>(),
             }};
 }
 

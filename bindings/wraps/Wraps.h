@@ -16,6 +16,9 @@ ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg TimeWrap();
 
+// Module "CookieManagerSpace".
+ClassReg CookieManagerWrap();
+
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();
 

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "script/BridgeLog.h"
 #include "script/LuaState.h"
+#include "script/cookies/CookieManager.h"
 
 namespace bindtest {
 
@@ -49,6 +50,7 @@ void BindingTest::SetUp() {
 }
 
 void BindingTest::TearDown() {
+    wc::CookieManager::DestroyInstance();
     wc::LuaScriptMgr::DestroyInstance();
     wc::LuaScriptMgr::mLuaPath = savedPath_;
     wc::LuaScriptMgr::mLuaGetBuf = savedBuf_;

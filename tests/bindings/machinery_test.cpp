@@ -77,27 +77,18 @@ float g_level = 1.5f;
 
 // An indexer and two nested callback types, one of them registered.
 struct HitCheck {};
-struct OnDone {
-    LuaFunctionPtr func;
-};
 double KeyRead(Probe& p, int key) { return p.width * 100 + key; }
 void KeyWrite(Probe& p, int key, int value) { p.seen = std::to_string(key) + "=" + std::to_string(value); }
 
 class MachineryTest : public BindingTest {
 protected:
-    void TearDown() override {
-        DelegateFactory::Unregister(LuaType::Of<OnDone>());
-        BindingTest::TearDown();
-    }
+
     void RegisterMore(LuaState& s) override {
         LuaType::Declare<Probe>("Probe");
         LuaType::Declare<Other>("Other");
         LuaType::Declare<Point, std::nullptr_t>("Point");
         LuaType::Declare<HitCheck>("Probe.HitCheck");
-        LuaType::Declare<OnDone>("Probe.OnDone");
-        DelegateFactory::Register(LuaType::Of<OnDone>(), [](const LuaFunctionPtr& f) {
-            return HostObject::Shared(std::make_shared<OnDone>(OnDone{f}));
-        });
+
         s.BeginModule(nullptr);
         Register(s, ClassReg{LuaType::Of<Probe>(), LuaType::Root(), "Probe", false,
                              {
@@ -126,10 +117,11 @@ protected:
                                  Var<Probe, "level", &g_level>(),
                                  Indexer<Probe, &KeyRead, &KeyWrite>(),
                                  Delegate<"HitCheck", HitCheck>(),
-                                 Delegate<"OnDone", OnDone>(),
+                                 Delegate<"OnDone", LuaAction>(),
                                  ClassTypeEntry<Probe>(),
                              }});
-        Register(s, ClassReg{LuaType::Of<OnDone>(), LuaType::Root(), "OnDone", false, {}});
+        DelegateFactory::Create<LuaAction>(nullptr);  // names the callback type
+        Register(s, ClassReg{LuaType::Of<LuaAction>(), LuaType::Root(), "Action", false, {}});
         Register(s, ClassReg{LuaType::Of<Other>(), LuaType::Root(), "Other", false, {Ctor<Other, &NewOther>()}});
         Register(s, ClassReg{LuaType::Of<Point>(), nullptr, "Point", false,
                              {
@@ -305,11 +297,12 @@ TEST_F(MachineryTest, IndexerAndDelegates) {
     ASSERT_EQ(Run("acc[2] = 9"), "");
     EXPECT_EQ(Eval("p.seen"), "2=9");
     // A registered callback type wraps the function.
-    ASSERT_EQ(Run("d = Probe.OnDone(function() end)"), "");
+    ASSERT_EQ(Run("called = 0 d = Probe.OnDone(function() called = called + 1 end)"), "");
     HostObject o = LuaStack::ToObject(L, (lua_getglobal(L, "d"), -1));
     lua_pop(L, 1);
-    ASSERT_NE(o.As<OnDone>(), nullptr);
-    EXPECT_NE(o.As<OnDone>()->func, nullptr);
+    ASSERT_NE(o.As<LuaAction>(), nullptr);
+    (*o.As<LuaAction>())();
+    EXPECT_EQ(Eval("called"), "1");
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -23,6 +23,11 @@ eq(Util.DelayUnloadFrameConnt, 12, "DelayUnloadFrameConnt")
 Util.DoLuaString("doLuaStringRan = true")
 eq(doLuaStringRan, true, "DoLuaString")
 
+-- Saved tables.
+local cookies = CookieManagerSpace.CookieManager.sharedCookieManager()
+eq(cookies, CookieManagerSpace.CookieManager.sharedCookieManager(), "one cookie manager")
+eq(type(cookies:GetCookiePath()), "string", "GetCookiePath")
+
 -- Scene objects and transforms with the value tables.
 local E = MirelEngine
 local root = E.GameObject.New("root")
