@@ -172,7 +172,7 @@ void DeclareEngineTypes() {
 
 ClassReg GameObjectWrap() {
     using G = GameObject;
-    return {LuaType::Of<G>(), LuaType::Of<engine::Object>(), "GameObject", false,
+    return {LuaType::Of<G>(), LuaType::Of<engine::Object>(), EngineName("scene object").data(), false,
             {
                 Fn<G, "GetComponent", &GoGetComponent>(),
                 Fn<G, "GetComponentInChildren", &GoGetComponentInChildren, &GoGetComponentInChildrenAll>(),
@@ -196,7 +196,7 @@ ClassReg GameObjectWrap() {
 
 ClassReg TransformWrap() {
     using T = Transform;
-    return {LuaType::Of<T>(), LuaType::Of<Component>(), "Transform", false,
+    return {LuaType::Of<T>(), LuaType::Of<Component>(), EngineName("transform").data(), false,
             {
                 Fn<T, "Rotate", &TrRotate, &TrRotateIn, &TrRotateXYZ>(),
                 Fn<T, "LookAt", &TrLookAtTransform, &TrLookAt, &TrLookAtUp>(),
@@ -223,7 +223,7 @@ ClassReg TransformWrap() {
 
 ClassReg BehaviourWrap() {
     using B = Behaviour;
-    return {LuaType::Of<B>(), LuaType::Of<Component>(), "Behaviour", false,
+    return {LuaType::Of<B>(), LuaType::Of<Component>(), EngineName("behaviour base").data(), false,
             {
                 EqEntry<B>(),
                 ToStringFn(),
@@ -234,7 +234,7 @@ ClassReg BehaviourWrap() {
 
 ClassReg ComponentWrap() {
     using C = Component;
-    return {LuaType::Of<C>(), LuaType::Of<engine::Object>(), "Component", false,
+    return {LuaType::Of<C>(), LuaType::Of<engine::Object>(), EngineName("component base").data(), false,
             {
                 Fn<C, "GetComponent", &CoGetComponent>(),
                 Fn<C, "GetComponentInChildren", &CoGetComponentInChildren>(),
@@ -249,7 +249,7 @@ ClassReg ComponentWrap() {
 
 ClassReg TimeWrap() {
     using T = Time;
-    return {LuaType::Of<T>(), nullptr, "Time", true,
+    return {LuaType::Of<T>(), nullptr, EngineName("time").data(), true,
             {
                 Var<T, "time", &TiTime>(),
                 Var<T, "deltaTime", &TiDeltaTime>(),
