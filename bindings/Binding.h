@@ -332,20 +332,25 @@ template <class P, class S> decltype(auto) PassArg(S& s) {
         return (s);
 }
 
-// The instance of C at position 1, or NullInstance. `holder` keeps the
-// object alive for the call, even when the call drops it from the object
-// table. The common case (a live host object of C or a subclass) takes one
-// id read and one table lookup.
+// The instance of C at position 1, or NullInstance. The common case (a live
+// host object of C or a subclass) reads the object table in place. When the
+// object table holds the only share of the object, `holder` takes one for
+// the call, so a call that drops its own object from the table still runs
+// on a live object; engine objects stay valid through the frame anyway.
 template <class C> C* InstanceOf(lua_State* L, bool validate, HostObject& holder) {
-    const int id = native::kuvra_rawnetobj(L, 1);
-    if (id > 1) {
-        ObjectTranslator* tr = LuaState::GetTranslator(L);
-        if (tr && tr->objects.TryGetValue(id, holder) && holder.type() &&
-            holder.type()->IsAssignableTo(LuaType::Of<C>())) {
-            if (C* self = holder.template As<C>()) return self;
+    const LuaType* want = LuaType::Of<C>();
+    if (const HostObject* o = LuaStack::PeekObject(L, 1)) {
+        C* self = nullptr;
+        if (o->type() == want)
+            self = static_cast<C*>(o->get());
+        else if (o->type() && o->type()->IsAssignableTo(want))
+            self = o->template As<C>();
+        if (self) {
+            if (o->pointer().use_count() == 1) holder = *o;
+            return self;
         }
     }
-    holder = validate ? CheckInstance(L, LuaType::Of<C>()) : LuaStack::ToObject(L, 1);
+    holder = validate ? CheckInstance(L, want) : LuaStack::ToObject(L, 1);
     C* self = holder.template As<C>();
     if (!self && !holder.empty() && holder.type())  // an object of another class: the cast fails
         throw std::runtime_error(FormatText(Texts::kBadCast, ClassName<C>(), holder.type()->fullName));

@@ -51,6 +51,13 @@ void AddChildBool(bool) { g_static = "bool"; }
 void AddChildObjBool(engine::GameObject*, bool) { g_static = "object,bool"; }
 void AddChildObjObj(engine::GameObject*, engine::GameObject* b) { g_static = b ? "object,object" : "object,nil"; }
 
+// Drops its own object from the object table, then keeps using it.
+void ReleaseSelf(Probe& p) {
+    LuaScriptMgr::ReleaseLuaObj(&p);
+    p.seen.assign(64, 'r');
+    g_static = p.seen;
+}
+
 std::tuple<std::string, double> Pair(Probe&) { return {"digest", 2}; }
 Mode GetMode(Probe&) { return Mode::B; }
 std::int64_t Big(Probe&) { return 1234567890123LL; }
@@ -106,6 +113,7 @@ protected:
                                  Fn<Probe, "AddChild", &AddChildObj, &AddChildBool, &AddChildObjBool,
                                     &AddChildObjObj>(),
                                  Fn<Probe, "Pair", &Pair>(),
+                                 Fn<Probe, "ReleaseSelf", &ReleaseSelf>(),
                                  Fn<Probe, "GetMode", &GetMode>(),
                                  Fn<Probe, "Big", &Big>(),
                                  Fn<Probe, "GetGo", &GetGo>(),
@@ -270,6 +278,14 @@ TEST_F(MachineryTest, ReleasedInstanceReadsAsNil) {
     ClearLines();
     EXPECT_EQ(Eval("p.width"), "nil");
     EXPECT_EQ(Errors(), std::vector<std::string>{"attempt to index width on a nil value:\n"});
+}
+
+TEST_F(MachineryTest, CallOutlivesItsObjectLeavingTheTable) {
+    ASSERT_EQ(Run("Probe.New():ReleaseSelf()"), "");
+    EXPECT_EQ(g_static, std::string(64, 'r'));
+    ASSERT_EQ(Run("p = Probe.New() p:ReleaseSelf()"), "");
+    EXPECT_EQ(Eval("p.seen"), "nil");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"attempt to index seen on a nil value:\n"});
 }
 
 TEST_F(MachineryTest, ResultsAndVariables) {
