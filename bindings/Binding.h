@@ -22,6 +22,7 @@
 //   method of C written as an adapter;
 // - any other free function is a static function (arguments from 1);
 // - a std::tuple result pushes every element (several results).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -76,6 +77,12 @@ struct NullInstance : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A trailing parameter list: every argument from its position on, as host
+// values. A signature ending in Rest accepts any count from its fixed part on.
+struct Rest {
+    LuaValues values;
+};
+
 // ---- registration table ---------------------------------------------------------------------
 
 struct Entry {
@@ -125,6 +132,7 @@ template <class P> using Storage = typename StorageOf<std::remove_cvref_t<P>>::t
 template <class S> const LuaType* ParamType() {
     if constexpr (std::is_same_v<S, std::string> || std::is_same_v<S, std::optional<std::string>>)
         return LuaType::Of<std::string>();
+    else if constexpr (std::is_same_v<S, Rest>) return LuaType::Root();
     else if constexpr (std::is_same_v<S, LuaFunctionPtr>) return LuaFunctionType();
     else if constexpr (std::is_same_v<S, LuaTablePtr>) return LuaTableType();
     else if constexpr (std::is_same_v<S, LuaValue> || std::is_same_v<S, HostObject>) return LuaType::Root();
@@ -169,6 +177,8 @@ HostObject CheckInstance(lua_State* L, const LuaType* type);
 
 template <class S> S CheckArg(lua_State* L, int pos) {
     if constexpr (std::is_same_v<S, bool>) return CheckBoolean(L, pos);
+    else if constexpr (std::is_same_v<S, Rest>)
+        return Rest{LuaStack::CheckParamsObject(L, pos, std::max(0, lua_gettop(L) - pos + 1))};
     else if constexpr (std::is_enum_v<S>) return static_cast<S>(TruncateTo<std::int32_t>(CheckNumber(L, pos)));
     else if constexpr (std::is_integral_v<S>) return TruncateTo<S>(CheckNumber(L, pos));
     else if constexpr (std::is_floating_point_v<S>) return static_cast<S>(CheckNumber(L, pos));
@@ -215,6 +225,8 @@ template <class S> S CheckArg(lua_State* L, int pos) {
 // The unvalidated readers, used once an overload's types matched.
 template <class S> S ToArg(lua_State* L, int pos) {
     if constexpr (std::is_same_v<S, bool>) return lua_toboolean(L, pos) != 0;
+    else if constexpr (std::is_same_v<S, Rest>)
+        return Rest{LuaStack::ToParamsObject(L, pos, std::max(0, lua_gettop(L) - pos + 1))};
     else if constexpr (std::is_enum_v<S>) return static_cast<S>(TruncateTo<std::int32_t>(lua_tonumber(L, pos)));
     else if constexpr (std::is_integral_v<S>) return TruncateTo<S>(lua_tonumber(L, pos));
     else if constexpr (std::is_floating_point_v<S>) return static_cast<S>(lua_tonumber(L, pos));
@@ -304,8 +316,16 @@ template <class C, auto F, bool ForceStatic = false> struct Sig {
     static constexpr bool instance = Traits::member || adapter;
     using Params = std::conditional_t<adapter, typename TupleTail<Args>::type, Args>;
     static constexpr int arity = static_cast<int>(std::tuple_size_v<Params>);
-    static constexpr int count = arity + (instance ? 1 : 0);
+    static constexpr bool variadic = [] {
+        if constexpr (arity == 0)
+            return false;
+        else
+            return std::is_same_v<std::remove_cvref_t<std::tuple_element_t<arity - 1, Params>>, Rest>;
+    }();
+    // The stack height it takes (for a trailing list: the least one).
+    static constexpr int count = arity + (instance ? 1 : 0) - (variadic ? 1 : 0);
     static constexpr int first = instance ? 2 : 1;
+    static bool Takes(int n) { return variadic ? n >= count : n == count; }
 };
 
 template <class C> const std::string& ClassName() { return LuaType::Of<C>()->fullName; }
@@ -415,17 +435,17 @@ template <class Body> int Frame(lua_State* L, Body&& body, const char* variable 
 template <class C, bool Ctor, auto... Fs> int Dispatch(lua_State* L, const char* name) {
     if constexpr (sizeof...(Fs) == 1) {
         constexpr int count = (Sig<C, Fs, Ctor>::count, ...);
-        if (lua_gettop(L) != count) LuaStack::CheckArgsCount(L, count);
+        if (!(Sig<C, Fs, Ctor>::Takes(lua_gettop(L)) && ...)) LuaStack::CheckArgsCount(L, count);
         return (Invoke<C, Fs, true, Ctor>(L), ...);
     } else {
         const int n = lua_gettop(L);
-        const int same = ((Sig<C, Fs, Ctor>::count == n ? 1 : 0) + ...);
+        const int same = ((Sig<C, Fs, Ctor>::Takes(n) ? 1 : 0) + ...);
         int result = 0;
         bool called = false;
         if (same == 1) {
-            called = ((Sig<C, Fs, Ctor>::count == n ? (result = Invoke<C, Fs, true, Ctor>(L), true) : false) || ...);
+            called = ((Sig<C, Fs, Ctor>::Takes(n) ? (result = Invoke<C, Fs, true, Ctor>(L), true) : false) || ...);
         } else if (same > 1) {
-            called = ((Sig<C, Fs, Ctor>::count == n && Matches<C, Fs, Ctor>(L)
+            called = ((Sig<C, Fs, Ctor>::Takes(n) && Matches<C, Fs, Ctor>(L)
                            ? (result = Invoke<C, Fs, false, Ctor>(L), true)
                            : false) ||
                       ...);

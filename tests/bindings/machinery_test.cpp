@@ -51,6 +51,12 @@ void AddChildBool(bool) { g_static = "bool"; }
 void AddChildObjBool(engine::GameObject*, bool) { g_static = "object,bool"; }
 void AddChildObjObj(engine::GameObject*, engine::GameObject* b) { g_static = b ? "object,object" : "object,nil"; }
 
+// A trailing parameter list after a fixed part.
+void Listed(Probe& p, std::string_view head, Rest rest) {
+    p.seen = std::string(head) + ":" + std::to_string(rest.values.size());
+    for (const LuaValue& v : rest.values) p.seen += v.Is<double>() ? " n" : v.IsNil() ? " nil" : " x";
+}
+
 // Drops its own object from the object table, then keeps using it.
 void ReleaseSelf(Probe& p) {
     LuaScriptMgr::ReleaseLuaObj(&p);
@@ -114,6 +120,7 @@ protected:
                                     &AddChildObjObj>(),
                                  Fn<Probe, "Pair", &Pair>(),
                                  Fn<Probe, "ReleaseSelf", &ReleaseSelf>(),
+                                 Fn<Probe, "Listed", &Listed>(),
                                  Fn<Probe, "GetMode", &GetMode>(),
                                  Fn<Probe, "Big", &Big>(),
                                  Fn<Probe, "GetGo", &GetGo>(),
@@ -210,6 +217,9 @@ TEST_F(MachineryTest, OverloadChoice) {
         {"Probe.AddChild(true)", "bool"},
         {"Probe.AddChild(go)", "object"},
         {"Probe.AddChild(nil)", "object"},
+        // A trailing list takes every count from its fixed part on.
+        {"p:Listed('a')", "a:0"},
+        {"p:Listed('a', 1, nil, 'z')", "a:3 n nil x"},
         // Counts alone choose between single signatures.
         {"p:Count(1)", "1"},
         {"p:Count(1, 4)", "2 4"},
@@ -238,6 +248,9 @@ TEST_F(MachineryTest, FailureTexts) {
          ""},
         {"p:SetScale('big')", {"number expected, got string"}, "SetScale 0"},
         {"p:Pick()", {"invalid arguments to method: Probe.Pick"}, ""},
+        {"p:Listed()",
+         {"no overload for method takes '1' arguments", "no overload for method takes '1' arguments:\n"},
+         ""},
         {"p:Pick({}, 1)", {"invalid arguments to method: Probe.Pick"}, ""},
         {"Probe.AddChild('x')", {"invalid arguments to method: Probe.AddChild"}, ""},
         {"Probe.New(1, 2)", {"invalid arguments to ctor method: Probe.New"}, ""},
