@@ -67,22 +67,41 @@ protected:
 
 TEST_F(ManifestTest, BoundClassesFollowTheManifestOrder) {
     nlohmann::json m = LoadManifest();
-    auto bound = wc::LuaBinder::BoundClasses();
-    ASSERT_EQ(bound.size(), m["classes"].size());
-    for (std::size_t i = 0; i < bound.size(); ++i) {
-        EXPECT_EQ(bound[i].module, m["classes"][i]["module"].get<std::string>());
-        EXPECT_EQ(bound[i].name, m["classes"][i]["name"].get<std::string>());
+    std::set<std::pair<std::string, std::string>> marked, registered;
+    for (const auto& c : m["classes"])
+        if (c["bound"].get<bool>()) marked.insert({c["module"].get<std::string>(), c["name"].get<std::string>()});
+    // Modules in their order; global classes in theirs (a subsequence of the
+    // full order, so a class joining later finds its place).
+    const auto& modules = m["moduleOrder"];
+    const auto& global = m["globalOrder"];
+    std::size_t mi = 0, gi = 0;
+    for (const auto& b : wc::LuaBinder::BoundClasses()) {
+        SCOPED_TRACE(b.module + "." + b.name);
+        registered.insert({b.module, b.name});
+        while (mi < modules.size() && modules[mi].get<std::string>() != b.module) ++mi;
+        EXPECT_LT(mi, modules.size()) << "module out of order";
+        if (b.module.empty()) {
+            while (gi < global.size() && global[gi].get<std::string>() != b.name) ++gi;
+            EXPECT_LT(gi, global.size()) << "global class out of order";
+        }
     }
+    EXPECT_EQ(registered, marked);
 }
 
 TEST_F(ManifestTest, EveryNameIsRegisteredInItsPlace) {
     nlohmann::json m = LoadManifest();
-    const std::vector<std::string> modules = {"", "MirelEngine", "Mirel", "GameClient", "CookieManagerSpace"};
+    std::vector<std::string> modules;
+    for (const auto& mod : m["moduleOrder"]) modules.push_back(mod);
     for (const auto& cls : m["classes"]) {
         const std::string module = cls["module"], name = cls["name"];
         SCOPED_TRACE(module + "." + name);
         int top = lua_gettop(L);
         PushClass(module, name);
+        if (!cls["bound"].get<bool>()) {
+            EXPECT_TRUE(lua_isnil(L, -1)) << "registered but not marked as bound";
+            lua_settop(L, top);
+            continue;
+        }
         ASSERT_TRUE(lua_istable(L, -1)) << "class table missing";
         int t = lua_gettop(L);
 
