@@ -11,7 +11,10 @@ namespace bindtest {
 const char* const kBootstrap = R"(
 local function values(name) local t = {} t.__index = t _G[name] = t return t end
 local V3 = values("Vector3") function V3.New(x, y, z) return setmetatable({x = x, y = y, z = z}, V3) end
-values("Vector2") values("Vector4") values("Color") values("Quaternion") values("LayerMask")
+local V2 = values("Vector2") function V2.New(x, y) return setmetatable({x = x, y = y}, V2) end
+local C = values("Color") function C.New(r, g, b, a) return setmetatable({r = r, g = g, b = b, a = a}, C) end
+local Q = values("Quaternion") function Q.New(x, y, z, w) return setmetatable({x = x, y = y, z = z, w = w}, Q) end
+values("Vector4") values("LayerMask")
 local T = values("Touch") function T.New(...) return setmetatable({...}, T) end
 local H = values("RaycastHit") function H.New(...) return setmetatable({...}, H) end
 local R = values("Ray") function R.New(d, o) return setmetatable({direction = d, origin = o}, R) end

@@ -32,6 +32,9 @@ struct Probe {
     void Mode1(Mode m) { seen = std::to_string(static_cast<int>(m)); }
     void Go1(engine::GameObject* go) { seen = go ? go->name() : "<null>"; }
     void Fail() { throw std::runtime_error("boom"); }
+    void Tint(engine::Color c) { seen = Num(c.r) + " " + Num(c.g) + " " + Num(c.b) + " " + Num(c.a); }
+    void Move(engine::Vector2 v) { seen = Num(v.x) + " " + Num(v.y); }
+    void Turn(engine::Quaternion q) { seen = Num(q.x) + " " + Num(q.y) + " " + Num(q.z) + " " + Num(q.w); }
     static std::string Num(double d) {
         char b[32];
         std::snprintf(b, sizeof b, "%g", d);
@@ -113,6 +116,9 @@ protected:
                                  Fn<Probe, "Mode", &Probe::Mode1>(),
                                  Fn<Probe, "Go", &Probe::Go1>(),
                                  Fn<Probe, "Fail", &Probe::Fail>(),
+                                 Fn<Probe, "Tint", &Probe::Tint>(),
+                                 Fn<Probe, "Move", &Probe::Move>(),
+                                 Fn<Probe, "Turn", &Probe::Turn>(),
                                  Fn<Probe, "Pick", &PickName, &PickId>(),
                                  Fn<Probe, "PickId", &PickId, &PickName>(),
                                  Fn<Probe, "Count", &Count1, &Count2>(),
@@ -179,6 +185,10 @@ TEST_F(MachineryTest, ArgumentConversions) {
         {"Str", "print", "<null>", "string expected, got function"},
         {"Mode", "7", "7", ""},
         {"Mode", "3.9", "3", ""},
+        {"Tint", "Color.New(1, 0.5, 0, 1)", "1 0.5 0 1", ""},
+        {"Tint", "{r = 0.25}", "0.25 0 0 0", ""},
+        {"Move", "Vector2.New(3, -4)", "3 -4", ""},
+        {"Turn", "Quaternion.New(0, 0, 0, 1)", "0 0 0 1", ""},
         {"Go", "nil", "<null>", ""},
         {"Go", "go", "box", ""},
         {"Go", "Probe.New()", "<null>", "MirelEngine.GameObject expected, got Probe"},

@@ -46,6 +46,10 @@ local w = root.transform:TransformPoint(1, 0, 0)
 eq(w.x, 2, "TransformPoint")
 root.transform:Rotate(0, 90, 0)
 eq(math.floor(root.transform.eulerAngles.y + 0.5), 90, "Rotate")
+root.transform.localRotation = Quaternion.New(0, 0, 0, 1)
+local q = root.transform.localRotation
+eq(q.w, 1, "localRotation w") eq(q.y, 0, "localRotation y")
+eq(root.transform.forward.z, 1, "forward")
 root.tag = "Player"
 eq(root.tag, "Player", "tag")
 root.layer = 5
