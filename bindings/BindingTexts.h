@@ -14,8 +14,8 @@ struct Texts {
     static constexpr std::string_view kInvalidCtorArguments = "invalid arguments to ctor method: {0}.New";
     // A variable read or written through a nil instance ({0}: the variable's script name).
     static constexpr std::string_view kNilIndex = "attempt to index {0} on a nil value";
-    // An argument of the wrong Lua type ({0}: expected kind, {1}: Lua type name).
-    static constexpr std::string_view kTypeError = "{0} expected, got {1}";
+    // An argument of the wrong Lua type is LuaDLL::luaL_typerror's
+    // "{expected} expected, got {Lua type name}".
     // A host object of the wrong class ({0}, {1}: full type names); a destroyed engine object.
     static constexpr std::string_view kWrongClass = "{0} expected, got {1}";
     static constexpr std::string_view kDestroyed = "{0} expected, got nil";
