@@ -90,6 +90,7 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
     const std::string folder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();
 
     HostScope scope;
+    CookieManager::DestroyInstance();  // bound to the state that goes now
     LuaScriptMgr::DestroyInstance();
     // Modules come from the file's folder; a name that would leave it finds nothing.
     LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
