@@ -1,0 +1,642 @@
+#pragma once
+// The one family of Lua-callable binding functions. A binding class is a
+// short registration table (bindings/wraps/*.cpp) whose entries are built
+// from these templates: each entry names the host member(s) it calls and the
+// templates generate the function that checks the argument count and the
+// instance, converts the arguments, chooses the overload, calls the host and
+// pushes the result.
+//
+// A failure never raises a Lua error: a wrong count, no matching overload, a
+// nil instance or a host exception is logged at the error level and the
+// function returns no results; an argument of the wrong Lua type is logged
+// and replaced by 0, false or null, and the call goes on.
+//
+//   bind::Fn<Transform, "Rotate", &RotateLocal, &RotateIn>()     // overloads
+//   bind::Var<Transform, "position", &Transform::position, &Transform::set_position>()
+//   bind::Var<Transform, "childCount", &Transform::childCount>()  // read-only
+//   bind::Ctor<GameObject, &NewObject, &NewNamedObject>()
+//
+// Conventions of the host callables:
+// - a member function is an instance method (the instance is argument 1);
+// - a free function whose first parameter is `C*` or `C&` is an instance
+//   method of C written as an adapter;
+// - any other free function is a static function (arguments from 1);
+// - a std::tuple result pushes every element (several results).
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "bindings/BindingTexts.h"
+#include "core/text/Format.h"
+#include "engine/core/MathColor.h"
+#include "engine/core/MathQuaternion.h"
+#include "engine/core/MathVector.h"
+#include "native/kuvra/kuvra.h"
+#include "script/DelegateFactory.h"
+#include "script/HostObject.h"
+#include "script/LuaDLL.h"
+#include "script/LuaException.h"
+#include "script/LuaFunction.h"
+#include "script/LuaStack.h"
+#include "script/LuaState.h"
+#include "script/LuaTable.h"
+#include "script/LuaType.h"
+#include "script/LuaValue.h"
+#include "script/ObjectTranslator.h"
+
+namespace wc {
+class LuaState;
+}
+
+namespace wc::bind {
+
+// A script name as a template argument.
+template <std::size_t N> struct Name {
+    char text[N];
+    constexpr Name(const char (&s)[N]) {
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+};
+
+// Thrown inside a binding function when its instance is missing.
+struct NullInstance : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A trailing parameter list: every argument from its position on, as host
+// values. A signature ending in Rest accepts any count from its fixed part on.
+struct Rest {
+    LuaValues values;
+};
+
+// ---- registration table ---------------------------------------------------------------------
+
+struct Entry {
+    const char* name = nullptr;
+    lua_CFunction fn = nullptr;   // functions
+    lua_CFunction get = nullptr;  // variables
+    lua_CFunction set = nullptr;
+    bool variable = false;
+};
+
+struct ClassReg {
+    const LuaType* type = nullptr;
+    const LuaType* base = nullptr;  // null for value types and static libraries
+    const char* name = nullptr;     // the script name
+    bool staticLib = false;
+    std::vector<Entry> entries;     // in registration order
+};
+
+// Opens the class (or static table), registers its entries, closes it.
+void Register(LuaState& L, const ClassReg& cls);
+
+// ---- type properties ----------------------------------------------------------------------------
+
+template <class T> constexpr bool kIsEngine = std::is_base_of_v<engine::Object, T>;
+template <class T> constexpr bool kIsValueStruct = [] {
+    if constexpr (requires { T::kLuaValueType; })
+        return static_cast<bool>(T::kLuaValueType);
+    else
+        return false;
+}();
+template <class T> struct IsSharedPtr : std::false_type {};
+template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+    using element = T;
+};
+template <class T> struct IsTuple : std::false_type {};
+template <class... T> struct IsTuple<std::tuple<T...>> : std::true_type {};
+
+// The storage an argument is read into before the call.
+template <class P> struct StorageOf {
+    using type = std::remove_cvref_t<P>;
+};
+template <> struct StorageOf<std::string_view> {
+    using type = std::string;
+};
+template <class P> using Storage = typename StorageOf<std::remove_cvref_t<P>>::type;
+
+template <class S> const LuaType* ParamType() {
+    if constexpr (std::is_same_v<S, std::string> || std::is_same_v<S, std::optional<std::string>>)
+        return LuaType::Of<std::string>();
+    else if constexpr (std::is_same_v<S, Rest>) return LuaType::Root();
+    else if constexpr (std::is_same_v<S, LuaFunctionPtr>) return LuaFunctionType();
+    else if constexpr (std::is_same_v<S, LuaTablePtr>) return LuaTableType();
+    else if constexpr (std::is_same_v<S, LuaValue> || std::is_same_v<S, HostObject>) return LuaType::Root();
+    else if constexpr (std::is_same_v<S, const LuaType*>) return LuaType::Of<LuaType>();
+    else if constexpr (std::is_same_v<S, engine::Vector2>) return LuaType::Of<LuaVector2>();
+    else if constexpr (std::is_same_v<S, engine::Vector3>) return LuaType::Of<LuaVector3>();
+    else if constexpr (std::is_same_v<S, engine::Vector4>) return LuaType::Of<LuaVector4>();
+    else if constexpr (std::is_same_v<S, engine::Quaternion>) return LuaType::Of<LuaQuaternion>();
+    else if constexpr (std::is_same_v<S, engine::Color>) return LuaType::Of<LuaColor>();
+    else if constexpr (std::is_pointer_v<S>) return LuaType::Of<std::remove_cv_t<std::remove_pointer_t<S>>>();
+    else if constexpr (IsSharedPtr<S>::value) return LuaType::Of<typename IsSharedPtr<S>::element>();
+    else return LuaType::Of<S>();
+}
+
+// ---- argument readers -------------------------------------------------------------------------------
+
+// Logs "{expected} expected, got {Lua type}" for the value at pos.
+void TypeError(lua_State* L, int pos, std::string_view expected);
+
+// A Lua number as an integer: truncated toward zero, saturated at the
+// type's range (NaN reads 0).
+template <class I> I TruncateTo(double d) {
+    if (std::isnan(d)) return 0;
+    d = std::trunc(d);
+    if (d <= static_cast<double>(std::numeric_limits<I>::lowest())) return std::numeric_limits<I>::lowest();
+    if (d >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+    return static_cast<I>(d);
+}
+
+double CheckNumber(lua_State* L, int pos);
+bool CheckBoolean(lua_State* L, int pos);
+std::optional<std::string> CheckString(lua_State* L, int pos);
+LuaFunctionPtr CheckFunction(lua_State* L, int pos);
+LuaTablePtr CheckTable(lua_State* L, int pos);
+// A host object of `type` or derived; nil gives empty; wrong kinds are logged.
+HostObject CheckObject(lua_State* L, int pos, const LuaType* type);
+// The same for engine objects: a destroyed object is logged and gives empty.
+HostObject CheckEngineObject(lua_State* L, int pos, const LuaType* type);
+// The instance of a method: a host object of `type`; empty when missing
+// (a wrong class is logged).
+HostObject CheckInstance(lua_State* L, const LuaType* type);
+
+template <class S> S CheckArg(lua_State* L, int pos) {
+    if constexpr (std::is_same_v<S, bool>) return CheckBoolean(L, pos);
+    else if constexpr (std::is_same_v<S, Rest>)
+        return Rest{LuaStack::CheckParamsObject(L, pos, std::max(0, lua_gettop(L) - pos + 1))};
+    else if constexpr (std::is_enum_v<S>) return static_cast<S>(TruncateTo<std::int32_t>(CheckNumber(L, pos)));
+    else if constexpr (std::is_integral_v<S>) return TruncateTo<S>(CheckNumber(L, pos));
+    else if constexpr (std::is_floating_point_v<S>) return static_cast<S>(CheckNumber(L, pos));
+    else if constexpr (std::is_same_v<S, std::string>) return CheckString(L, pos).value_or(std::string());
+    else if constexpr (std::is_same_v<S, std::optional<std::string>>) return CheckString(L, pos);
+    else if constexpr (std::is_same_v<S, LuaFunctionPtr>) return CheckFunction(L, pos);
+    else if constexpr (std::is_same_v<S, LuaTablePtr>) return CheckTable(L, pos);
+    else if constexpr (std::is_same_v<S, LuaValue>) return LuaStack::ToVarObject(L, pos);
+    else if constexpr (std::is_same_v<S, HostObject>) return CheckObject(L, pos, LuaType::Root());
+    else if constexpr (std::is_same_v<S, const LuaType*>) return CheckObject(L, pos, ParamType<S>()).template As<LuaType>();
+    else if constexpr (std::is_same_v<S, engine::Vector2>) {
+        LuaVector2 v = LuaStack::ToVector2(L, pos);
+        return engine::Vector2(v.x, v.y);
+    } else if constexpr (std::is_same_v<S, engine::Vector3>) {
+        LuaVector3 v = LuaStack::ToVector3(L, pos);
+        return engine::Vector3(v.x, v.y, v.z);
+    } else if constexpr (std::is_same_v<S, engine::Vector4>) {
+        LuaVector4 v = LuaStack::ToVector4(L, pos);
+        return engine::Vector4(v.x, v.y, v.z, v.w);
+    } else if constexpr (std::is_same_v<S, engine::Quaternion>) {
+        LuaQuaternion v = LuaStack::ToQuaternion(L, pos);
+        return engine::Quaternion(v.x, v.y, v.z, v.w);
+    } else if constexpr (std::is_same_v<S, engine::Color>) {
+        LuaColor v = LuaStack::ToColor(L, pos);
+        return engine::Color(v.r, v.g, v.b, v.a);
+    } else if constexpr (std::is_pointer_v<S>) {
+        using T = std::remove_cv_t<std::remove_pointer_t<S>>;
+        static_assert(kIsEngine<T>, "raw pointer arguments are for engine objects; use std::shared_ptr");
+        return CheckEngineObject(L, pos, LuaType::Of<T>()).template As<T>();
+    } else if constexpr (IsSharedPtr<S>::value) {
+        using T = typename IsSharedPtr<S>::element;
+        HostObject o = CheckObject(L, pos, LuaType::Of<T>());
+        T* p = o.template As<T>();
+        return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    } else if constexpr (kIsValueStruct<S>) {
+        HostObject o = CheckObject(L, pos, LuaType::Of<S>());
+        const S* p = o.template As<S>();
+        return p ? *p : S{};
+    } else {
+        static_assert(sizeof(S) == 0, "no argument reader for this type");
+    }
+}
+
+// The unvalidated readers, used once an overload's types matched.
+template <class S> S ToArg(lua_State* L, int pos) {
+    if constexpr (std::is_same_v<S, bool>) return lua_toboolean(L, pos) != 0;
+    else if constexpr (std::is_same_v<S, Rest>)
+        return Rest{LuaStack::ToParamsObject(L, pos, std::max(0, lua_gettop(L) - pos + 1))};
+    else if constexpr (std::is_enum_v<S>) return static_cast<S>(TruncateTo<std::int32_t>(lua_tonumber(L, pos)));
+    else if constexpr (std::is_integral_v<S>) return TruncateTo<S>(lua_tonumber(L, pos));
+    else if constexpr (std::is_floating_point_v<S>) return static_cast<S>(lua_tonumber(L, pos));
+    else if constexpr (std::is_same_v<S, std::string>) return LuaStack::ToString(L, pos).value_or(std::string());
+    else if constexpr (std::is_same_v<S, std::optional<std::string>>) return LuaStack::ToString(L, pos);
+    else if constexpr (std::is_same_v<S, LuaFunctionPtr>) return LuaStack::ToLuaFunction(L, pos);
+    else if constexpr (std::is_same_v<S, LuaTablePtr>) return LuaStack::ToLuaTable(L, pos);
+    else if constexpr (std::is_same_v<S, HostObject>) return LuaStack::ToObject(L, pos);
+    else if constexpr (std::is_same_v<S, const LuaType*>) return LuaStack::ToObject(L, pos).template As<LuaType>();
+    else if constexpr (std::is_pointer_v<S>) {
+        using T = std::remove_cv_t<std::remove_pointer_t<S>>;
+        HostObject o = LuaStack::ToObject(L, pos);
+        return o.IsNull() ? nullptr : o.template As<T>();
+    } else if constexpr (IsSharedPtr<S>::value) {
+        using T = typename IsSharedPtr<S>::element;
+        HostObject o = LuaStack::ToObject(L, pos);
+        T* p = o.template As<T>();
+        return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    } else if constexpr (kIsValueStruct<S>) {
+        const S* p = LuaStack::ToObject(L, pos).template As<S>();
+        return p ? *p : S{};
+    } else {
+        return CheckArg<S>(L, pos);  // value tables and any-value read the same either way
+    }
+}
+
+// ---- result pushes -------------------------------------------------------------------------------------
+
+template <class R> int PushResult(lua_State* L, R&& value) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (IsTuple<D>::value) {
+        return std::apply([L](auto&&... v) { return (PushResult(L, v) + ... + 0); }, value);
+    } else {
+        if constexpr (std::is_same_v<D, bool>) lua_pushboolean(L, value ? 1 : 0);
+        else if constexpr (std::is_enum_v<D>) lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::int32_t>(value)));
+        else if constexpr (std::is_arithmetic_v<D>) lua_pushnumber(L, static_cast<lua_Number>(value));
+        else if constexpr (std::is_pointer_v<D> && kIsEngine<std::remove_cv_t<std::remove_pointer_t<D>>>)
+            LuaStack::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
+        else if constexpr (std::is_same_v<D, std::string_view>) LuaStack::Push(L, value);
+        else if constexpr (kIsValueStruct<D>) LuaStack::PushStruct(L, value);
+        else LuaStack::Push(L, value);
+        return 1;
+    }
+}
+
+// ---- signatures ------------------------------------------------------------------------------------------
+
+template <class F> struct FnTraits;
+template <class R, class... A> struct FnTraits<R (*)(A...)> {
+    using Ret = R;
+    using Args = std::tuple<A...>;
+    static constexpr bool member = false;
+};
+template <class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...)> {
+    using Ret = R;
+    using Args = std::tuple<A...>;
+    static constexpr bool member = true;
+};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A> struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
+
+template <class C, class First> constexpr bool kIsSelf =
+    std::is_same_v<std::remove_cvref_t<First>, C*> || std::is_same_v<std::remove_cvref_t<First>, const C*> ||
+    (std::is_reference_v<First> && std::is_same_v<std::remove_cvref_t<First>, C>);
+
+template <class Tuple> struct TupleTail {
+    using type = std::tuple<>;
+};
+template <class H, class... T> struct TupleTail<std::tuple<H, T...>> {
+    using type = std::tuple<T...>;
+};
+
+// How one host callable is reached from the script: whether it has an
+// instance, its parameter types and the stack height it takes.
+template <class C, auto F, bool ForceStatic = false> struct Sig {
+    using Traits = FnTraits<decltype(F)>;
+    using Args = typename Traits::Args;
+    static constexpr bool adapter = [] {
+        if constexpr (Traits::member || ForceStatic || std::tuple_size_v<Args> == 0)
+            return false;
+        else
+            return kIsSelf<C, std::tuple_element_t<0, Args>>;
+    }();
+    static constexpr bool instance = Traits::member || adapter;
+    using Params = std::conditional_t<adapter, typename TupleTail<Args>::type, Args>;
+    static constexpr int arity = static_cast<int>(std::tuple_size_v<Params>);
+    static constexpr bool variadic = [] {
+        if constexpr (arity == 0)
+            return false;
+        else
+            return std::is_same_v<std::remove_cvref_t<std::tuple_element_t<arity - 1, Params>>, Rest>;
+    }();
+    // The stack height it takes (for a trailing list: the least one).
+    static constexpr int count = arity + (instance ? 1 : 0) - (variadic ? 1 : 0);
+    static constexpr int first = instance ? 2 : 1;
+    static bool Takes(int n) { return variadic ? n >= count : n == count; }
+};
+
+template <class C> const std::string& ClassName() { return LuaType::Of<C>()->fullName; }
+
+// True when every position matches the signature's types (instance included).
+template <class C, auto F, bool ForceStatic> bool Matches(lua_State* L) {
+    using S = Sig<C, F, ForceStatic>;
+    if constexpr (S::instance) {
+        if (!TypeChecker::CheckType(L, LuaType::Of<C>(), 1)) return false;
+    }
+    return [L]<std::size_t... I>(std::index_sequence<I...>) {
+        return (TypeChecker::CheckType(L, ParamType<Storage<std::tuple_element_t<I, typename S::Params>>>(),
+                                       S::first + static_cast<int>(I)) &&
+                ...);
+    }(std::make_index_sequence<S::arity>{});
+}
+
+template <class P, class S> decltype(auto) PassArg(S& s) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<P>, std::string_view>)
+        return std::string_view(s);
+    else if constexpr (std::is_rvalue_reference_v<P>)
+        return std::move(s);
+    else
+        return (s);
+}
+
+// The instance of C at position 1, or NullInstance. The common case (a live
+// host object of C or a subclass) reads the object table in place. When the
+// object table holds the only share of the object, `holder` takes one for
+// the call, so a call that drops its own object from the table still runs
+// on a live object; engine objects stay valid through the frame anyway.
+template <class C> C* InstanceOf(lua_State* L, bool validate, HostObject& holder) {
+    const LuaType* want = LuaType::Of<C>();
+    if (const HostObject* o = LuaStack::PeekObject(L, 1)) {
+        C* self = nullptr;
+        if (o->type() == want)
+            self = static_cast<C*>(o->get());
+        else if (o->type() && o->type()->IsAssignableTo(want))
+            self = o->template As<C>();
+        if (self) {
+            if (o->pointer().use_count() == 1) holder = *o;
+            return self;
+        }
+    }
+    holder = validate ? CheckInstance(L, want) : LuaStack::ToObject(L, 1);
+    C* self = holder.template As<C>();
+    if (!self && !holder.empty() && holder.type())  // an object of another class: the cast fails
+        throw std::runtime_error(FormatText(Texts::kBadCast, ClassName<C>(), holder.type()->fullName));
+    if (!self) throw NullInstance(FormatText(Texts::kNullInstance, ClassName<C>()));
+    return self;
+}
+
+// Reads the arguments, calls the host callable and pushes its result.
+template <class C, auto F, bool Validate, bool ForceStatic = false> int Invoke(lua_State* L) {
+    using S = Sig<C, F, ForceStatic>;
+    using P = typename S::Params;
+    C* self = nullptr;
+    HostObject holder;
+    if constexpr (S::instance) self = InstanceOf<C>(L, Validate, holder);
+    return [L, self]<std::size_t... I>(std::index_sequence<I...>) -> int {
+        // Braced initialisation reads the arguments in position order.
+        std::tuple<Storage<std::tuple_element_t<I, P>>...> args{
+            (Validate ? CheckArg<Storage<std::tuple_element_t<I, P>>>(L, S::first + static_cast<int>(I))
+                      : ToArg<Storage<std::tuple_element_t<I, P>>>(L, S::first + static_cast<int>(I)))...};
+        (void)self;
+        auto call = [&]() -> decltype(auto) {
+            if constexpr (S::Traits::member)
+                return (self->*F)(PassArg<std::tuple_element_t<I, P>>(std::get<I>(args))...);
+            else if constexpr (S::adapter) {
+                using First = std::tuple_element_t<0, typename S::Args>;
+                if constexpr (std::is_pointer_v<std::remove_cvref_t<First>>)
+                    return F(self, PassArg<std::tuple_element_t<I, P>>(std::get<I>(args))...);
+                else
+                    return F(*self, PassArg<std::tuple_element_t<I, P>>(std::get<I>(args))...);
+            } else
+                return F(PassArg<std::tuple_element_t<I, P>>(std::get<I>(args))...);
+        };
+        if constexpr (std::is_void_v<typename S::Traits::Ret>) {
+            call();
+            return 0;
+        } else {
+            return PushResult(L, call());
+        }
+    }(std::make_index_sequence<S::arity>{});
+}
+
+// ---- the common frame ----------------------------------------------------------------------------------
+
+// Runs a binding body; every exception ends it logged, with 0 results.
+// `variable` names the variable of an accessor (for the nil-instance text).
+template <class Body> int Frame(lua_State* L, Body&& body, const char* variable = nullptr) noexcept {
+    try {
+        return body();
+    } catch (const NullInstance& e) {
+        if (variable) return LuaDLL::kuvraL_exception(L, e, FormatText(Texts::kNilIndex, variable).c_str());
+        return LuaDLL::kuvraL_exception(L, e);
+    } catch (const std::exception& e) {
+        return LuaDLL::kuvraL_exception(L, e);
+    } catch (...) {
+        return LuaDLL::kuvraL_exception(L, std::runtime_error(std::string(Texts::kUnknownException)));
+    }
+}
+
+// One function for every overload of a name: a single signature checks the
+// count; several are chosen by count and, among equal counts, by the types
+// in the order given.
+template <class C, bool Ctor, auto... Fs> int Dispatch(lua_State* L, const char* name) {
+    if constexpr (sizeof...(Fs) == 1) {
+        constexpr int count = (Sig<C, Fs, Ctor>::count, ...);
+        if (!(Sig<C, Fs, Ctor>::Takes(lua_gettop(L)) && ...)) LuaStack::CheckArgsCount(L, count);
+        return (Invoke<C, Fs, true, Ctor>(L), ...);
+    } else {
+        const int n = lua_gettop(L);
+        const int same = ((Sig<C, Fs, Ctor>::Takes(n) ? 1 : 0) + ...);
+        int result = 0;
+        bool called = false;
+        if (same == 1) {
+            called = ((Sig<C, Fs, Ctor>::Takes(n) ? (result = Invoke<C, Fs, true, Ctor>(L), true) : false) || ...);
+        } else if (same > 1) {
+            called = ((Sig<C, Fs, Ctor>::Takes(n) && Matches<C, Fs, Ctor>(L)
+                           ? (result = Invoke<C, Fs, false, Ctor>(L), true)
+                           : false) ||
+                      ...);
+        }
+        if (called) return result;
+        if constexpr (Ctor)
+            LuaDLL::luaL_throw(L, FormatText(Texts::kInvalidCtorArguments, ClassName<C>()));
+        else
+            LuaDLL::luaL_throw(L, FormatText(Texts::kInvalidArguments, ClassName<C>(), name));
+        return 0;
+    }
+}
+
+template <class C, Name N, auto... Fs> int Method(lua_State* L) {
+    return Frame(L, [L] { return Dispatch<C, false, Fs...>(L, N.text); });
+}
+template <class C, auto... Fs> int New(lua_State* L) {
+    return Frame(L, [L] { return Dispatch<C, true, Fs...>(L, "New"); });
+}
+
+// ---- variables -------------------------------------------------------------------------------------------
+
+template <class G> struct AccessorKind {
+    static constexpr bool none = std::is_same_v<G, std::nullptr_t>;
+};
+
+template <class C, Name N, auto G> int Getter(lua_State* L) {
+    using GT = decltype(G);
+    return Frame(L, [L]() -> int {
+            HostObject holder;
+            if constexpr (std::is_member_object_pointer_v<GT>) {
+                return PushResult(L, InstanceOf<C>(L, false, holder)->*G);
+            } else if constexpr (std::is_pointer_v<GT> && !std::is_function_v<std::remove_pointer_t<GT>>) {
+                return PushResult(L, *G);  // a static variable
+            } else {
+                using S = Sig<C, G>;
+                static_assert(S::arity == 0, "a getter takes no arguments");
+                if constexpr (S::instance) {
+                    C* self = InstanceOf<C>(L, false, holder);
+                    if constexpr (S::Traits::member)
+                        return PushResult(L, (self->*G)());
+                    else if constexpr (std::is_pointer_v<std::remove_cvref_t<std::tuple_element_t<0, typename S::Args>>>)
+                        return PushResult(L, G(self));
+                    else
+                        return PushResult(L, G(*self));
+                } else {
+                    return PushResult(L, G());
+                }
+            }
+        },
+        N.text);
+}
+
+template <class C, Name N, auto Set> int Setter(lua_State* L) {
+    using ST = decltype(Set);
+    return Frame(L, [L]() -> int {
+            HostObject holder;
+            if constexpr (std::is_member_object_pointer_v<ST>) {
+                using V = std::remove_cvref_t<decltype(std::declval<C&>().*Set)>;
+                C* self = InstanceOf<C>(L, false, holder);
+                self->*Set = CheckArg<Storage<V>>(L, 2);
+            } else if constexpr (std::is_pointer_v<ST> && !std::is_function_v<std::remove_pointer_t<ST>>) {
+                using V = std::remove_cvref_t<decltype(*Set)>;
+                *Set = CheckArg<Storage<V>>(L, 2);
+            } else {
+                using S = Sig<C, Set>;
+                static_assert(S::arity == 1, "a setter takes one value");
+                using V = std::tuple_element_t<0, typename S::Params>;
+                if constexpr (S::instance) {
+                    C* self = InstanceOf<C>(L, false, holder);
+                    Storage<V> value = CheckArg<Storage<V>>(L, 2);
+                    if constexpr (S::Traits::member)
+                        (self->*Set)(PassArg<V>(value));
+                    else if constexpr (std::is_pointer_v<std::remove_cvref_t<std::tuple_element_t<0, typename S::Args>>>)
+                        Set(self, PassArg<V>(value));
+                    else
+                        Set(*self, PassArg<V>(value));
+                } else {
+                    Storage<V> value = CheckArg<Storage<V>>(L, 2);
+                    Set(PassArg<V>(value));
+                }
+            }
+            return 0;
+        },
+        N.text);
+}
+
+// ---- fixed entries ------------------------------------------------------------------------------------------
+
+bool EngineEquals(const HostObject& a, const HostObject& b);
+
+template <class C> int Eq(lua_State* L) {
+    return Frame(L, [L] {
+        LuaStack::CheckArgsCount(L, 2);
+        HostObject a = LuaStack::ToObject(L, 1), b = LuaStack::ToObject(L, 2);
+        bool eq;
+        if constexpr (kIsEngine<C>) {
+            eq = EngineEquals(a, b);
+        } else if constexpr (kIsValueStruct<C> && requires(const C& x) { x == x; }) {
+            const C* x = a.template As<C>();
+            const C* y = b.template As<C>();
+            eq = (x && y) ? (*x == *y) : (x == nullptr && y == nullptr);
+        } else {
+            eq = a.get() == b.get();
+        }
+        lua_pushboolean(L, eq ? 1 : 0);
+        return 1;
+    });
+}
+
+int ToStringEntry(lua_State* L);
+
+template <class C> int GetClassType(lua_State* L) {
+    return Frame(L, [L] {
+        LuaStack::Push(L, static_cast<const LuaType*>(LuaType::Of<C>()));
+        return 1;
+    });
+}
+
+// ---- indexer and delegate constructors ---------------------------------------------------------------------
+
+// The key getter (instance, key) and key setter (instance, key, value) of "this".
+template <class C, auto KeyGet> int KeyGetter(lua_State* L) {
+    return Frame(L, [L] {
+        if (lua_gettop(L) != 2) LuaStack::CheckArgsCount(L, 2);
+        return Invoke<C, KeyGet, true>(L);
+    });
+}
+template <class C, auto KeySet> int KeySetter(lua_State* L) {
+    return Frame(L, [L] {
+        if (lua_gettop(L) != 3) LuaStack::CheckArgsCount(L, 3);
+        Invoke<C, KeySet, true>(L);
+        return 0;
+    });
+}
+// "this": pushes an accessor bound to the instance; indexing it calls the
+// key getter, assigning through it the key setter.
+template <class C, auto KeyGet, auto KeySet> int ThisGetter(lua_State* L) {
+    return Frame(L, [L] {
+            HostObject holder;
+            InstanceOf<C>(L, false, holder);
+            lua_settop(L, 1);
+            native::kuvra_bindthis(L, &KeyGetter<C, KeyGet>, &KeySetter<C, KeySet>);
+            return 1;
+        },
+        "this");
+}
+
+// A delegate constructor: the script function at 1 as a host callback of D.
+template <class D> int DelegateCtor(lua_State* L) {
+    return Frame(L, [L] {
+        LuaFunctionPtr f = CheckFunction(L, 1);
+        LuaStack::PushObject(L, DelegateFactory::CreateDelegate(LuaType::Of<D>(), std::move(f)));
+        return 1;
+    });
+}
+
+// ---- entry builders for the registration tables -----------------------------------------------------------
+
+template <class C, Name N, auto... Fs> Entry Fn() {
+    static_assert(sizeof...(Fs) > 0);
+    return Entry{N.text, &Method<C, N, Fs...>, nullptr, nullptr, false};
+}
+template <class C, auto... Fs> Entry Ctor() {
+    return Entry{"New", &New<C, Fs...>, nullptr, nullptr, false};
+}
+template <class C> Entry EqEntry() { return Entry{"__eq", &Eq<C>, nullptr, nullptr, false}; }
+inline Entry ToStringFn() { return Entry{"__tostring", &ToStringEntry, nullptr, nullptr, false}; }
+template <class C> Entry ClassTypeEntry() { return Entry{"GetClassType", &GetClassType<C>, nullptr, nullptr, false}; }
+
+// A variable: getter and setter (either may be nullptr: write-only,
+// read-only). A member or static data pointer given alone is read-write.
+template <class C, Name N, auto G, auto S = nullptr> Entry Var() {
+    constexpr bool noGet = std::is_same_v<decltype(G), std::nullptr_t>;
+    constexpr bool noSet = std::is_same_v<decltype(S), std::nullptr_t>;
+    constexpr bool dataPtr = std::is_member_object_pointer_v<decltype(G)> ||
+                             (std::is_pointer_v<decltype(G)> && !std::is_function_v<std::remove_pointer_t<decltype(G)>>);
+    lua_CFunction get = nullptr, set = nullptr;
+    if constexpr (!noGet) get = &Getter<C, N, G>;
+    if constexpr (!noSet) set = &Setter<C, N, S>;
+    else if constexpr (dataPtr) set = &Setter<C, N, G>;
+    return Entry{N.text, nullptr, get, set, true};
+}
+template <class C, auto KeyGet, auto KeySet> Entry Indexer() {
+    return Entry{"this", nullptr, &ThisGetter<C, KeyGet, KeySet>, nullptr, true};
+}
+// Delegate type D nested in the class, under its own simple name.
+template <Name N, class D> Entry Delegate() { return Entry{N.text, &DelegateCtor<D>, nullptr, nullptr, false}; }
+// A read-only view of a data member or static variable.
+template <class C, Name N, auto G> Entry ReadOnly() {
+    return Entry{N.text, nullptr, &Getter<C, N, G>, nullptr, true};
+}
+
+}  // namespace wc::bind

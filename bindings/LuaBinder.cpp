@@ -1,0 +1,51 @@
+#include "bindings/LuaBinder.h"
+
+#include "bindings/EngineNames.h"
+#include "bindings/wraps/Wraps.h"
+#include "script/LuaState.h"
+
+namespace wc {
+namespace {
+
+using Builder = bind::ClassReg (*)();
+
+struct Module {
+    const char* name;  // null: the global table
+    std::vector<Builder> classes;
+};
+
+// The classes in registration order. A class whose host class is not built
+// yet joins its place in the order when it is.
+const std::vector<Module>& Modules() {
+    static const std::vector<Module> modules = {
+        {nullptr, {&bind::ZLogWrap, &bind::UtilWrap}},
+        {"MirelEngine",
+         {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
+          &bind::TimeWrap}},
+        {"CookieManagerSpace", {&bind::CookieManagerWrap}},
+    };
+    return modules;
+}
+
+}  // namespace
+
+void LuaBinder::Bind(LuaState& L) {
+    bind::DeclareEngineTypes();
+    L.BeginModule(nullptr);
+    for (const Module& m : Modules()) {
+        if (m.name) L.BeginModule(m.name);
+        for (Builder b : m.classes) bind::Register(L, b());
+        if (m.name) L.EndModule();
+    }
+    L.EndModule();
+}
+
+std::vector<LuaBinder::Bound> LuaBinder::BoundClasses() {
+    bind::DeclareEngineTypes();
+    std::vector<Bound> out;
+    for (const Module& m : Modules())
+        for (Builder b : m.classes) out.push_back({m.name ? m.name : "", b().name});
+    return out;
+}
+
+}  // namespace wc

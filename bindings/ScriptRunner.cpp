@@ -1,0 +1,128 @@
+#include "bindings/ScriptRunner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "bindings/LuaBinder.h"
+#include "core/text/Format.h"
+#include "core/util/Util.h"
+#include "engine/app/Application.h"
+#include "script/BridgeLog.h"
+#include "script/LuaScriptMgr.h"
+#include "script/LuaState.h"
+#include "script/cookies/CookieManager.h"
+
+namespace wc {
+namespace {
+
+// The value tables the state's start relies on, for a file run without the
+// script packages (a "core/global.lua" next to the file replaces it).
+constexpr const char kBootstrap[] = R"LUA(
+local function values(name) local t = rawget(_G, name) or {} t.__index = t rawset(_G, name, t) return t end
+local V3 = values("Vector3") function V3.New(x, y, z) return setmetatable({x = x or 0, y = y or 0, z = z or 0}, V3) end
+local V2 = values("Vector2") function V2.New(x, y) return setmetatable({x = x or 0, y = y or 0}, V2) end
+local V4 = values("Vector4") function V4.New(x, y, z, w) return setmetatable({x = x or 0, y = y or 0, z = z or 0, w = w or 0}, V4) end
+local C = values("Color") function C.New(r, g, b, a) return setmetatable({r = r or 0, g = g or 0, b = b or 0, a = a or 1}, C) end
+local Q = values("Quaternion") function Q.New(x, y, z, w) return setmetatable({x = x or 0, y = y or 0, z = z or 0, w = w or 1}, Q) end
+values("LayerMask")
+local T = values("Touch") function T.New(...) return setmetatable({...}, T) end
+local H = values("RaycastHit") function H.New(...) return setmetatable({...}, H) end
+local R = values("Ray") function R.New(d, o) return setmetatable({direction = d, origin = o}, R) end
+function R.Get(r) return r.direction, r.origin end
+local B = values("Bounds") function B.New(c, s) return setmetatable({center = c, size = s}, B) end
+function B.Get(b) return b.center, b.size end
+if rawget(_G, "traceback") == nil then function traceback(msg) return debug.traceback(msg) end end
+)LUA";
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool g_scriptError = false;
+
+// The scripts' `error` logs and goes on; the runner also remembers it.
+int RecordingError(lua_State* L) {
+    g_scriptError = true;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+}
+
+// Restores the script manager's static hooks and folders when the run ends.
+struct HostScope {
+    LuaScriptMgr::LuaPathDelegate path = LuaScriptMgr::mLuaPath;
+    LuaScriptMgr::LuaGetBuffDelegate buf = LuaScriptMgr::mLuaGetBuf;
+    ~HostScope() {
+        CookieManager::DestroyInstance();  // writes its pending saves while the state lives
+        LuaScriptMgr::DestroyInstance();
+        LuaScriptMgr::mLuaPath = path;
+        LuaScriptMgr::mLuaGetBuf = buf;
+    }
+};
+
+}  // namespace
+
+int RunScriptFile(const std::string& path, const std::string& writableDir) {
+    if (!writableDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(writableDir, ec);
+        engine::Application::persistentDataPath = writableDir;
+        Util::m_persistent_data_path = writableDir;
+    }
+    std::filesystem::path file(path);
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFile(file);
+    if (!bytes) {
+        BridgeLog::LuaLog(1, FormatText("Load lua file failed: {0}", path));
+        return 1;
+    }
+    const std::string folder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();
+
+    HostScope scope;
+    CookieManager::DestroyInstance();  // bound to the state that goes now
+    LuaScriptMgr::DestroyInstance();
+    // Modules come from the file's folder; a name that would leave it finds nothing.
+    LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
+    LuaScriptMgr::LuaGetBuf([folder](const std::string& name, std::uint8_t*&, int&)
+                                -> std::optional<std::vector<std::uint8_t>> {
+        std::string full = Util::JoinRootPath(folder + "/", name);
+        if (!full.empty())
+            if (auto b = ReadFile(full)) return b;
+        if (name == "core/global.lua") return std::vector<std::uint8_t>(kBootstrap, kBootstrap + sizeof(kBootstrap) - 1);
+        return std::nullopt;
+    });
+
+    LuaScriptMgr& mgr = LuaScriptMgr::GetInstance();
+    LuaState& state = *mgr.lua;
+    try {
+        LuaBinder::Bind(state);
+        mgr.Start();
+    } catch (const std::exception& e) {
+        BridgeLog::LuaLog(1, e.what());
+        return 1;
+    }
+    lua_State* L = state.L;
+    lua_getglobal(L, "error");
+    lua_pushcclosure(L, RecordingError, 1);
+    lua_setglobal(L, "error");
+    g_scriptError = false;
+
+    std::string err;
+    state.LuaLoadBuffer(*bytes, file.filename().string(), err);
+    const bool failed = !err.empty() || g_scriptError;
+    g_scriptError = false;
+    return failed ? 1 : 0;
+}
+
+}  // namespace wc

@@ -1,0 +1,376 @@
+// The binding function family on host classes made for the test: argument
+// conversions, overload choice, result pushes, value-type write-back, the
+// fixed entries and every failure text.
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "bindings/Binding.h"
+#include "engine/core/GameObject.h"
+#include "script/LuaState.h"
+#include "tests/bindings/BindingFixture.h"
+
+namespace bindtest {
+namespace {
+
+using namespace wc;
+using namespace wc::bind;
+
+enum class Mode : int { A = 3, B = 7 };
+
+struct Probe {
+    std::string seen;  // what the last call received
+    int width = 5;
+
+    void SetScale(float s) { seen = "SetScale " + Num(s); }
+    void Num1(double d) { seen = Num(d); }
+    void Int1(int i) { seen = std::to_string(i); }
+    void Bool1(bool b) { seen = b ? "true" : "false"; }
+    void Str1(std::optional<std::string> s) { seen = s ? *s : "<null>"; }
+    void Mode1(Mode m) { seen = std::to_string(static_cast<int>(m)); }
+    void Go1(engine::GameObject* go) { seen = go ? go->name() : "<null>"; }
+    void Fail() { throw std::runtime_error("boom"); }
+    void Tint(engine::Color c) { seen = Num(c.r) + " " + Num(c.g) + " " + Num(c.b) + " " + Num(c.a); }
+    void Move(engine::Vector2 v) { seen = Num(v.x) + " " + Num(v.y); }
+    void Turn(engine::Quaternion q) { seen = Num(q.x) + " " + Num(q.y) + " " + Num(q.z) + " " + Num(q.w); }
+    static std::string Num(double d) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", d);
+        return b;
+    }
+};
+struct Other {};
+
+void PickName(Probe& p, std::string_view name, float v) { p.seen = "name:" + std::string(name) + " " + Probe::Num(v); }
+void PickId(Probe& p, int id, float v) { p.seen = "id:" + std::to_string(id) + " " + Probe::Num(v); }
+void Count1(Probe& p, double) { p.seen = "1"; }
+void Count2(Probe& p, double, double b) { p.seen = "2 " + Probe::Num(b); }
+
+std::string g_static;
+void AddChildObj(engine::GameObject*) { g_static = "object"; }
+void AddChildBool(bool) { g_static = "bool"; }
+void AddChildObjBool(engine::GameObject*, bool) { g_static = "object,bool"; }
+void AddChildObjObj(engine::GameObject*, engine::GameObject* b) { g_static = b ? "object,object" : "object,nil"; }
+
+// A trailing parameter list after a fixed part.
+void Listed(Probe& p, std::string_view head, Rest rest) {
+    p.seen = std::string(head) + ":" + std::to_string(rest.values.size());
+    for (const LuaValue& v : rest.values) p.seen += v.Is<double>() ? " n" : v.IsNil() ? " nil" : " x";
+}
+
+// Drops its own object from the object table, then keeps using it.
+void ReleaseSelf(Probe& p) {
+    LuaScriptMgr::ReleaseLuaObj(&p);
+    p.seen.assign(64, 'r');
+    g_static = p.seen;
+}
+
+std::tuple<std::string, double> Pair(Probe&) { return {"digest", 2}; }
+Mode GetMode(Probe&) { return Mode::B; }
+std::int64_t Big(Probe&) { return 1234567890123LL; }
+engine::GameObject* GetGo(Probe&, engine::GameObject* go) { return go; }
+
+std::shared_ptr<Probe> NewProbe() { return std::make_shared<Probe>(); }
+std::shared_ptr<Probe> NewProbeWidth(int w) {
+    auto p = std::make_shared<Probe>();
+    p->width = w;
+    return p;
+}
+std::shared_ptr<Other> NewOther() { return std::make_shared<Other>(); }
+
+struct Point {
+    static constexpr bool kLuaValueType = true;
+    float x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+Point NewPoint() { return {}; }
+Point NewPointXY(float x, float y) { return {x, y}; }
+float PointSum(Point& p) { return p.x + p.y; }
+
+float g_level = 1.5f;
+
+// An indexer and two nested callback types, one of them registered.
+struct HitCheck {};
+double KeyRead(Probe& p, int key) { return p.width * 100 + key; }
+void KeyWrite(Probe& p, int key, int value) { p.seen = std::to_string(key) + "=" + std::to_string(value); }
+
+class MachineryTest : public BindingTest {
+protected:
+
+    void RegisterMore(LuaState& s) override {
+        LuaType::Declare<Probe>("Probe");
+        LuaType::Declare<Other>("Other");
+        LuaType::Declare<Point, std::nullptr_t>("Point");
+        LuaType::Declare<HitCheck>("Probe.HitCheck");
+
+        s.BeginModule(nullptr);
+        Register(s, ClassReg{LuaType::Of<Probe>(), LuaType::Root(), "Probe", false,
+                             {
+                                 Fn<Probe, "SetScale", &Probe::SetScale>(),
+                                 Fn<Probe, "Num", &Probe::Num1>(),
+                                 Fn<Probe, "Int", &Probe::Int1>(),
+                                 Fn<Probe, "Bool", &Probe::Bool1>(),
+                                 Fn<Probe, "Str", &Probe::Str1>(),
+                                 Fn<Probe, "Mode", &Probe::Mode1>(),
+                                 Fn<Probe, "Go", &Probe::Go1>(),
+                                 Fn<Probe, "Fail", &Probe::Fail>(),
+                                 Fn<Probe, "Tint", &Probe::Tint>(),
+                                 Fn<Probe, "Move", &Probe::Move>(),
+                                 Fn<Probe, "Turn", &Probe::Turn>(),
+                                 Fn<Probe, "Pick", &PickName, &PickId>(),
+                                 Fn<Probe, "PickId", &PickId, &PickName>(),
+                                 Fn<Probe, "Count", &Count1, &Count2>(),
+                                 Fn<Probe, "AddChild", &AddChildObj, &AddChildBool, &AddChildObjBool,
+                                    &AddChildObjObj>(),
+                                 Fn<Probe, "Pair", &Pair>(),
+                                 Fn<Probe, "ReleaseSelf", &ReleaseSelf>(),
+                                 Fn<Probe, "Listed", &Listed>(),
+                                 Fn<Probe, "GetMode", &GetMode>(),
+                                 Fn<Probe, "Big", &Big>(),
+                                 Fn<Probe, "GetGo", &GetGo>(),
+                                 Ctor<Probe, &NewProbe, &NewProbeWidth>(),
+                                 EqEntry<Probe>(),
+                                 ToStringFn(),
+                                 Var<Probe, "seen", &Probe::seen>(),
+                                 Var<Probe, "width", &Probe::width>(),
+                                 Var<Probe, "level", &g_level>(),
+                                 Indexer<Probe, &KeyRead, &KeyWrite>(),
+                                 Delegate<"HitCheck", HitCheck>(),
+                                 Delegate<"OnDone", LuaAction>(),
+                                 ClassTypeEntry<Probe>(),
+                             }});
+        DelegateFactory::Create<LuaAction>(nullptr);  // names the callback type
+        Register(s, ClassReg{LuaType::Of<LuaAction>(), LuaType::Root(), "Action", false, {}});
+        Register(s, ClassReg{LuaType::Of<Other>(), LuaType::Root(), "Other", false, {Ctor<Other, &NewOther>()}});
+        Register(s, ClassReg{LuaType::Of<Point>(), nullptr, "Point", false,
+                             {
+                                 Fn<Point, "Sum", &PointSum>(),
+                                 Ctor<Point, &NewPoint, &NewPointXY>(),
+                                 EqEntry<Point>(),
+                                 Var<Point, "x", &Point::x>(),
+                                 Var<Point, "y", &Point::y>(),
+                             }});
+        s.EndModule();
+    }
+};
+
+TEST_F(MachineryTest, ArgumentConversions) {
+    struct Case {
+        const char* method;
+        const char* argument;
+        const char* received;
+        const char* logged;  // "" for none
+    };
+    const Case cases[] = {
+        {"Int", "2.7", "2", ""},
+        {"Int", "-2.7", "-2", ""},
+        {"Int", "1e300", "2147483647", ""},
+        {"Int", "-1e300", "-2147483648", ""},
+        {"Int", "0/0", "0", ""},
+        {"Int", "'12'", "12", ""},
+        {"Int", "'x'", "0", "number expected, got string"},
+        {"Int", "nil", "0", "number expected, got nil"},
+        {"Num", "'2.5'", "2.5", ""},
+        {"Num", "true", "0", "number expected, got boolean"},
+        {"Num", "{}", "0", "number expected, got table"},
+        {"Bool", "true", "true", ""},
+        {"Bool", "1", "false", "boolean expected, got number"},
+        {"Bool", "nil", "false", "boolean expected, got nil"},
+        {"Str", "'a'", "a", ""},
+        {"Str", "7", "7", ""},
+        {"Str", "nil", "<null>", ""},
+        {"Str", "{}", "<null>", "string expected, got table"},
+        {"Str", "print", "<null>", "string expected, got function"},
+        {"Mode", "7", "7", ""},
+        {"Mode", "3.9", "3", ""},
+        {"Tint", "Color.New(1, 0.5, 0, 1)", "1 0.5 0 1", ""},
+        {"Tint", "{r = 0.25}", "0.25 0 0 0", ""},
+        {"Move", "Vector2.New(3, -4)", "3 -4", ""},
+        {"Turn", "Quaternion.New(0, 0, 0, 1)", "0 0 0 1", ""},
+        {"Go", "nil", "<null>", ""},
+        {"Go", "go", "box", ""},
+        {"Go", "Probe.New()", "<null>", "MirelEngine.GameObject expected, got Probe"},
+        {"Go", "5", "<null>", "MirelEngine.GameObject expected, got number"},
+        {"Go", "dead", "<null>", "MirelEngine.GameObject expected, got nil"},
+    };
+    ASSERT_EQ(Run("p = Probe.New() go = MirelEngine.GameObject.New('box') dead = MirelEngine.GameObject.New('gone')"),
+              "");
+    engine::Object::DestroyImmediate(engine::GameObject::Find("gone"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + "(" + c.argument + ")");
+        ClearLines();
+        ASSERT_EQ(Run(std::string("p.seen = '' p:") + c.method + "(" + c.argument + ")"), "");
+        EXPECT_EQ(Eval("p.seen"), c.received);
+        std::vector<std::string> expected;
+        if (*c.logged) expected.push_back(c.logged);
+        EXPECT_EQ(Errors(), expected);
+    }
+}
+
+TEST_F(MachineryTest, OverloadChoice) {
+    struct Case {
+        const char* call;
+        const char* chosen;  // p.seen, or the static record for Probe.AddChild
+    };
+    const Case cases[] = {
+        // A number matches a text parameter first.
+        {"p:Pick(7, 0.5)", "name:7 0.5"},
+        {"p:Pick('a', 1)", "name:a 1"},
+        {"p:PickId(7, 0.5)", "id:7 0.5"},
+        {"p:PickId('a', 1)", "name:a 1"},
+        // nil matches a reference type but no boolean.
+        {"Probe.AddChild(go, nil)", "object,nil"},
+        {"Probe.AddChild(go, true)", "object,bool"},
+        {"Probe.AddChild(go, go)", "object,object"},
+        {"Probe.AddChild(true)", "bool"},
+        {"Probe.AddChild(go)", "object"},
+        {"Probe.AddChild(nil)", "object"},
+        // A trailing list takes every count from its fixed part on.
+        {"p:Listed('a')", "a:0"},
+        {"p:Listed('a', 1, nil, 'z')", "a:3 n nil x"},
+        // Counts alone choose between single signatures.
+        {"p:Count(1)", "1"},
+        {"p:Count(1, 4)", "2 4"},
+    };
+    ASSERT_EQ(Run("p = Probe.New() go = MirelEngine.GameObject.New('box')"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ClearLines();
+        g_static.clear();
+        ASSERT_EQ(Run(std::string("p.seen = '' ") + c.call), "");
+        std::string got = std::string(c.call).rfind("Probe.AddChild", 0) == 0 ? g_static : Eval("p.seen");
+        EXPECT_EQ(got, c.chosen);
+        EXPECT_TRUE(Errors().empty()) << Errors().front();
+    }
+}
+
+TEST_F(MachineryTest, FailureTexts) {
+    struct Case {
+        const char* code;
+        std::vector<std::string> logged;
+        const char* seen;  // p.seen afterwards: whether the host was called
+    };
+    const Case cases[] = {
+        {"p:SetScale(1, 2)",
+         {"no overload for method takes '3' arguments", "no overload for method takes '3' arguments:\n"},
+         ""},
+        {"p:SetScale('big')", {"number expected, got string"}, "SetScale 0"},
+        {"p:Pick()", {"invalid arguments to method: Probe.Pick"}, ""},
+        {"p:Listed()",
+         {"no overload for method takes '1' arguments", "no overload for method takes '1' arguments:\n"},
+         ""},
+        {"p:Pick({}, 1)", {"invalid arguments to method: Probe.Pick"}, ""},
+        {"Probe.AddChild('x')", {"invalid arguments to method: Probe.AddChild"}, ""},
+        {"Probe.New(1, 2)", {"invalid arguments to ctor method: Probe.New"}, ""},
+        {"p:Count(1, 'x')", {"number expected, got string"}, "2 0"},
+        {"p:Fail()", {"boom:\n"}, ""},
+        {"Probe.SetScale(nil, 1)", {"object reference not set: Probe has no instance:\n"}, ""},
+        {"Probe.SetScale(Other.New(), 1)",
+         {"Probe expected, got Other", "object reference not set: Probe has no instance:\n"},
+         ""},
+        {"local w = Probe.width", {"attempt to index width on a nil value:\n"}, ""},
+        {"Probe.width = 3", {"attempt to index width on a nil value:\n"}, ""},
+        {"local g = Probe['.get'].width(Other.New())", {"cannot use Other as Probe:\n"}, ""},
+        {"local d = Probe.HitCheck(print)",
+         {"Delegate Probe.HitCheck not register", "Delegate Probe.HitCheck not register:\n"},
+         ""},
+        {"local d = Probe.OnDone(7)", {"function expected, got number"}, ""},
+        {"p.seen = tostring(p.this['x'])", {"number expected, got string"}, "500"},
+        {"p.seen = tostring(Probe.this)", {"attempt to index this on a nil value:\n"}, "nil"},
+        {"p.this[1] = 'x'", {"number expected, got string"}, "1=0"},
+    };
+    ASSERT_EQ(Run("p = Probe.New()"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ClearLines();
+        ASSERT_EQ(Run(std::string("p.seen = '' ") + c.code + " after = true"), "") << "a failure raised a Lua error";
+        EXPECT_EQ(Errors(), c.logged);
+        EXPECT_EQ(Eval("p.seen"), c.seen);
+        for (const Line& l : lines) EXPECT_TRUE(l.lua) << "failures go to the script channel: " << l.text;
+    }
+}
+
+TEST_F(MachineryTest, ReleasedInstanceReadsAsNil) {
+    ASSERT_EQ(Run("p = Probe.New() p.width = 9"), "");
+    EXPECT_EQ(Eval("p.width"), "9");
+    HostObject o = LuaStack::ToObject(L, (lua_getglobal(L, "p"), -1));
+    lua_pop(L, 1);
+    LuaScriptMgr::ReleaseLuaObj(o.get());
+    ClearLines();
+    EXPECT_EQ(Eval("p.width"), "nil");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"attempt to index width on a nil value:\n"});
+}
+
+TEST_F(MachineryTest, CallOutlivesItsObjectLeavingTheTable) {
+    ASSERT_EQ(Run("Probe.New():ReleaseSelf()"), "");
+    EXPECT_EQ(g_static, std::string(64, 'r'));
+    ASSERT_EQ(Run("p = Probe.New() p:ReleaseSelf()"), "");
+    EXPECT_EQ(Eval("p.seen"), "nil");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"attempt to index seen on a nil value:\n"});
+}
+
+TEST_F(MachineryTest, ResultsAndVariables) {
+    ASSERT_EQ(Run("p = Probe.New(4) go = MirelEngine.GameObject.New('box')"), "");
+    EXPECT_EQ(Eval("p.width"), "4");
+    EXPECT_EQ(Eval("select('#', p:Pair())"), "2");
+    EXPECT_EQ(Eval("select(1, p:Pair()) .. '/' .. select(2, p:Pair())"), "digest/2");
+    EXPECT_EQ(Eval("p:GetMode()"), "7");
+    EXPECT_EQ(Eval("type(p:Big())"), "number");
+    EXPECT_EQ(Eval("select('#', p:SetScale(2))"), "0");
+    EXPECT_EQ(Eval("rawequal(p:GetGo(go), go)"), "true");
+    EXPECT_EQ(Eval("Probe.level"), "1.5");
+    ASSERT_EQ(Run("Probe.level = 3"), "");
+    EXPECT_EQ(g_level, 3.0f);
+    g_level = 1.5f;
+    // A destroyed engine object comes back as nil.
+    engine::Object::DestroyImmediate(engine::GameObject::Find("box"));
+    EXPECT_EQ(Eval("p:GetGo(go)"), "nil");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"MirelEngine.GameObject expected, got nil"});
+}
+
+TEST_F(MachineryTest, IndexerAndDelegates) {
+    ASSERT_EQ(Run("p = Probe.New(4) acc = p.this"), "");
+    EXPECT_EQ(Eval("acc[7]"), "407");
+    ASSERT_EQ(Run("acc[2] = 9"), "");
+    EXPECT_EQ(Eval("p.seen"), "2=9");
+    // A registered callback type wraps the function.
+    ASSERT_EQ(Run("called = 0 d = Probe.OnDone(function() called = called + 1 end)"), "");
+    HostObject o = LuaStack::ToObject(L, (lua_getglobal(L, "d"), -1));
+    lua_pop(L, 1);
+    ASSERT_NE(o.As<LuaAction>(), nullptr);
+    (*o.As<LuaAction>())();
+    EXPECT_EQ(Eval("called"), "1");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(MachineryTest, ValueTypeChangesInPlace) {
+    ASSERT_EQ(Run("a = Point.New(1, 2) b = a a.x = 5"), "");
+    EXPECT_EQ(Eval("b.x"), "5");
+    EXPECT_EQ(Eval("a:Sum()"), "7");
+    EXPECT_EQ(Eval("Point.New().y"), "0");
+    EXPECT_EQ(Eval("Point.New(5, 2) == a"), "true");
+    EXPECT_EQ(Eval("Point.New(5, 3) == a"), "false");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(MachineryTest, FixedEntries) {
+    ASSERT_EQ(Run("p = Probe.New() q = Probe.New()"), "");
+    EXPECT_EQ(Eval("p"), "Probe");
+    EXPECT_EQ(Eval("p == p"), "true");
+    EXPECT_EQ(Eval("p == q"), "false");
+    EXPECT_EQ(Eval("Probe.GetClassType()"), "Probe");
+    EXPECT_EQ(Eval("Probe.GetClassType(1, 2, 3)"), "Probe");
+    // The engine's equality: a destroyed object equals every other destroyed one.
+    ASSERT_EQ(Run("g1 = MirelEngine.GameObject.New('a') g2 = MirelEngine.GameObject.New('b') g3 = MirelEngine.GameObject.New('c')"), "");
+    EXPECT_EQ(Eval("g1 == g2"), "false");
+    engine::Object::DestroyImmediate(engine::GameObject::Find("a"));
+    engine::Object::DestroyImmediate(engine::GameObject::Find("b"));
+    EXPECT_EQ(Eval("g1 == g2"), "true");
+    EXPECT_EQ(Eval("g1 == g3"), "false");
+    EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace
+}  // namespace bindtest
