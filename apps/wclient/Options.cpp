@@ -24,6 +24,8 @@ const char* ClientUsage() {
            "  --frames N         stop after N frames (default: run until quit)\n"
            "  --window           open a window (no window device yet: runs headless)\n"
            "  --screenshot FILE  write a screenshot after the last frame (no drawing device yet)\n"
+           "  --script FILE.lua  run one Lua file with every binding registered and exit:\n"
+           "                     0 when it ran without a script error, 1 otherwise\n"
            "  --help             show this text\n"
            "exit codes: 0 ok, 1 failed start-up, 2 bad arguments\n";
 }
@@ -59,6 +61,9 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
             if (!value(r.options.packaged)) return fail("--packaged needs a folder");
         } else if (a == "--writable") {
             if (!value(r.options.writable)) return fail("--writable needs a folder");
+            r.options.writableGiven = true;
+        } else if (a == "--script") {
+            if (!value(r.options.script)) return fail("--script needs a Lua file");
         } else if (a == "--screenshot") {
             if (!value(r.options.screenshot)) return fail("--screenshot needs a file name");
         } else if (a == "--frames") {

@@ -10,9 +10,11 @@ namespace wc {
 struct ClientOptions {
     std::string packaged;    // the application's packaged files
     std::string writable;    // the writable data folder (logs, saved tables, downloads)
+    bool writableGiven = false;
     std::optional<std::int64_t> frames;  // stop after this many frames
     bool window = false;
     std::string screenshot;  // written after the last frame, once a device can draw
+    std::string script;      // run this Lua file with the bindings, then exit
     bool help = false;
 };
 

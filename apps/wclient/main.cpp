@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
+#include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
-#include "client/adapters/HostSlots.h"
 #include "core/log/ZLog.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
@@ -99,6 +100,12 @@ int main(int argc, char** argv) {
     if (parsed.options.help) {
         std::printf("%s", wc::ClientUsage());
         return 0;
+    }
+    if (!parsed.options.script.empty()) {
+        // A developer runs one file from a terminal: its lines go there.
+        wc::ZLog::m_out_to_console = true;
+        return wc::RunScriptFile(parsed.options.script,
+                                 parsed.options.writableGiven ? parsed.options.writable : std::string());
     }
     return Run(parsed.options);
 }

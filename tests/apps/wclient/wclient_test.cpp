@@ -176,3 +176,31 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
 }
 
 }  // namespace
+
+namespace {
+
+// One Lua file with every binding registered: the exit code tells whether it
+// ran without a script error.
+TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
+    struct Case {
+        const char* name;
+        const char* code;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"bound.lua", "assert(Util.GetResPlatform() == 'android')\nZLog.LuaLog(4, 'ran')\n", 0},
+        {"error_call.lua", "error('boom')\n", 1},
+        {"runtime.lua", "local x = nil + 1\n", 1},
+        {"syntax.lua", "if then\n", 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / c.name;
+        std::ofstream(file) << c.code;
+        RunResult r = Start({"--script", file.string(), "--writable", writable});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out;
+    }
+    EXPECT_EQ(Start({"--script", (dir / "missing.lua").string()}).exitCode, 1);
+    EXPECT_EQ(Start({"--script"}).exitCode, 2);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
-#include "client/adapters/HostSlots.h"
+#include "apps/wclient/HostSlots.h"
 
 #include <memory>
 
+#include "bindings/LuaBinder.h"
 #include "client/managers/Managers.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
@@ -81,6 +82,12 @@ public:
     }
 };
 
+// Registers every binding class with the script manager's one Lua state.
+class LuaBinderSlot : public ILuaBinder {
+public:
+    void Bind() override { LuaBinder::Bind(*LuaScriptMgr::GetInstance().lua); }
+};
+
 // The resource service is created when the driver first asks for it; its
 // download queue and worker threads start with it, once.
 class ResServiceSlot : public IResService {
@@ -106,12 +113,14 @@ private:
 void RegisterHostSlots() {
     IScriptManager::Register(std::make_shared<LuaScriptManagerSlot>());
     ILuaLoader::Register(std::make_shared<LuaLoaderSlot>());
+    ILuaBinder::Register(std::make_shared<LuaBinderSlot>());
     IResService::Register(std::make_shared<ResServiceSlot>());
 }
 
 void ShutdownHostSlots() {
     IScriptManager::Register(nullptr);
     ILuaLoader::Register(nullptr);
+    ILuaBinder::Register(nullptr);
     IResService::Register(nullptr);
     LuaLoader::DestroyInstance();
     LuaScriptMgr::DestroyInstance();
