@@ -1,0 +1,240 @@
+#include "script/BaseWraps.h"
+
+#include <functional>
+
+#include "native/kuvra/kuvra.h"
+#include "script/LuaStack.h"
+#include "script/LuaState.h"
+#include "script/ObjectTranslator.h"
+
+namespace wc {
+namespace {
+
+using G = LuaStack;
+
+// The object behind argument 1, or nil values from the script side.
+bool SameObject(lua_State* L, int a, int b) {
+    HostObject x = LuaStack::ToObject(L, a), y = LuaStack::ToObject(L, b);
+    if (x.empty() || y.empty()) return x.empty() && y.empty() && lua_rawequal(L, a, b);
+    return x.get() == y.get();
+}
+
+// ---- System.Object ---------------------------------------------------------------------
+
+struct PlainObject {};
+
+int ObjDestroy(lua_State* L) {
+    LuaStack::Destroy(L, 1);
+    return 0;
+}
+int ObjEquals(lua_State* L) {
+    lua_pushboolean(L, SameObject(L, 1, 2));
+    return 1;
+}
+int ObjGetClassType(lua_State* L) {
+    LuaStack::Push(L, LuaType::Root());
+    return 1;
+}
+int ObjGetHashCode(lua_State* L) {
+    HostObject o = LuaStack::CheckObject(L, 1);
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::int32_t>(std::hash<const void*>{}(o.get()))));
+    return 1;
+}
+int ObjGetType(lua_State* L) {
+    HostObject o = LuaStack::CheckObject(L, 1);
+    LuaStack::Push(L, o.empty() ? nullptr : o.type());
+    return 1;
+}
+int ObjNew(lua_State* L) {
+    LuaStack::PushObject(L, HostObject(std::make_shared<PlainObject>(), LuaType::Root()));
+    return 1;
+}
+int ObjToString(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (o.empty()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    LuaStack::Push(L, ObjectTranslator::ObjectText(o));
+    return 1;
+}
+
+// ---- System.Array ------------------------------------------------------------------------
+
+LuaArray* CheckArray(lua_State* L) {
+    LuaArray* a = LuaStack::CheckObject(L, 1).As<LuaArray>();
+    if (a == nullptr) LuaStack::TypeError(L, 1, "Array");
+    return a;
+}
+int ArrGet(lua_State* L) {
+    LuaArray* a = CheckArray(L);
+    a->PushElement(L, LuaStack::CheckInteger<int>(L, 2));
+    return 1;
+}
+int ArrSet(lua_State* L) {
+    LuaArray* a = CheckArray(L);
+    int i = LuaStack::CheckInteger<int>(L, 2);
+    if (!a->SetElement(L, i, 3)) throw LuaStackError(2, "index outside the bounds of the array");
+    return 0;
+}
+int ArrLength(lua_State* L) {
+    lua_pushnumber(L, CheckArray(L)->Length());
+    return 1;
+}
+int ArrToTable(lua_State* L) {
+    LuaArray* a = CheckArray(L);
+    lua_createtable(L, a->Length(), 0);
+    for (int i = 0; i < a->Length(); ++i) {
+        a->PushElement(L, i);
+        lua_rawseti(L, -2, i + 1);
+    }
+    return 1;
+}
+int ArrGetClassType(lua_State* L) {
+    LuaStack::Push(L, LuaType::Of<LuaArray>());
+    return 1;
+}
+
+// ---- System.Type -------------------------------------------------------------------------------
+
+int TypeEquals(lua_State* L) {
+    lua_pushboolean(L, SameObject(L, 1, 2));
+    return 1;
+}
+int TypeGetType(lua_State* L) {
+    LuaStack::Push(L, LuaType::Of<LuaType>());
+    return 1;
+}
+int TypeToString(lua_State* L) {
+    LuaType* t = LuaStack::ToObject(L, 1).As<LuaType>();
+    if (t == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    LuaStack::Push(L, t->fullName);
+    return 1;
+}
+
+// ---- out parameters ------------------------------------------------------------------------------
+
+int OutGetClassType(lua_State* L) {
+    LuaStack::Push(L, LuaType::Of<LuaOut>());
+    return 1;
+}
+
+// ---- MirelEngine.Object ---------------------------------------------------------------------------
+
+int EngObjEq(lua_State* L) {
+    HostObject a = LuaStack::ToObject(L, 1), b = LuaStack::ToObject(L, 2);
+    // Under the engine's equality a destroyed object equals null and every
+    // other destroyed object.
+    bool eq = (a.IsNull() && b.IsNull()) || (!a.IsNull() && a.get() == b.get());
+    lua_pushboolean(L, eq);
+    return 1;
+}
+int EngObjToString(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (o.empty()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    LuaStack::Push(L, o.IsNull() ? std::string("null") : ObjectTranslator::ObjectText(o));
+    return 1;
+}
+int EngObjDestroy(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    int id = native::kuvra_rawnetobj(L, 1);
+    if (lua_gettop(L) >= 2 && id != -1) {
+        float delay = static_cast<float>(LuaStack::CheckNumber(L, 2));
+        LuaState::GetTranslator(L)->DelayDestroy(id, delay);
+        return 0;
+    }
+    if (!o.IsNull() && ObjectTranslator::destroyEngineObject) ObjectTranslator::destroyEngineObject(o);
+    return 0;
+}
+int EngObjDestroyImmediate(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (!o.IsNull()) engine::Object::DestroyImmediate(o.engineObject());
+    return 0;
+}
+int EngObjGetInstanceID(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    lua_pushnumber(L, o.engineObject() ? static_cast<lua_Number>(o.engineObject()->GetInstanceID()) : 0);
+    return 1;
+}
+int EngObjName(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    if (o.IsNull()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    LuaStack::Push(L, o.engineObject()->name());
+    return 1;
+}
+int EngObjSetName(lua_State* L) {
+    HostObject o = LuaStack::ToObject(L, 1);
+    auto name = LuaStack::CheckString(L, 2);
+    if (!o.IsNull()) o.engineObject()->set_name(name.value_or(std::string()));
+    return 0;
+}
+int EngObjGetClassType(lua_State* L) {
+    LuaStack::Push(L, LuaType::Of<engine::Object>());
+    return 1;
+}
+
+}  // namespace
+
+void System_ObjectWrap::Register(LuaState& L) {
+    L.BeginClass(LuaType::Root(), nullptr, "Object");
+    L.RegFunction("Destroy", G::Guard<ObjDestroy>);
+    L.RegFunction("Equals", G::Guard<ObjEquals>);
+    L.RegFunction("GetClassType", G::Guard<ObjGetClassType>);
+    L.RegFunction("GetHashCode", G::Guard<ObjGetHashCode>);
+    L.RegFunction("GetType", G::Guard<ObjGetType>);
+    L.RegFunction("New", G::Guard<ObjNew>);
+    L.RegFunction("ReferenceEquals", G::Guard<ObjEquals>);
+    L.RegFunction("ToString", G::Guard<ObjToString>);
+    L.RegFunction("__eq", G::Guard<ObjEquals>);
+    L.EndClass();
+}
+
+void System_ArrayWrap::Register(LuaState& L) {
+    L.BeginClass(LuaType::Declare<LuaArray>("Array"), LuaType::Root(), "Array");
+    L.RegFunction(".geti", G::Guard<ArrGet>);
+    L.RegFunction(".seti", G::Guard<ArrSet>);
+    L.RegFunction("ToTable", G::Guard<ArrToTable>);
+    L.RegFunction("GetClassType", G::Guard<ArrGetClassType>);
+    L.RegVar("Length", G::Guard<ArrLength>, nullptr);
+    L.EndClass();
+}
+
+void System_TypeWrap::Register(LuaState& L) {
+    L.BeginClass(LuaType::Declare<LuaType>("Type"), LuaType::Root(), "Type");
+    L.RegFunction("Equals", G::Guard<TypeEquals>);
+    L.RegFunction("GetType", G::Guard<TypeGetType>);
+    L.RegFunction("__tostring", G::Guard<TypeToString>);
+    L.EndClass();
+}
+
+void LuaOutWrap::Register(LuaState& L) {
+    L.BeginClass(LuaType::Declare<LuaOut>("LuaOut"), LuaType::Root(), "LuaOut");
+    L.RegFunction("GetClassType", G::Guard<OutGetClassType>);
+    L.EndClass();
+}
+
+void MirelEngine_ObjectWrap::Register(LuaState& L) {
+    LuaType* t = LuaType::Declare<engine::Object>("MirelEngine.Object");
+    L.BeginClass(t, LuaType::Root(), "Object");
+    L.RegFunction("Destroy", G::Guard<EngObjDestroy>);
+    L.RegFunction("DestroyImmediate", G::Guard<EngObjDestroyImmediate>);
+    L.RegFunction("GetInstanceID", G::Guard<EngObjGetInstanceID>);
+    L.RegFunction("Equals", G::Guard<EngObjEq>);
+    L.RegFunction("GetClassType", G::Guard<EngObjGetClassType>);
+    L.RegFunction("ToString", G::Guard<EngObjToString>);
+    L.RegFunction("__eq", G::Guard<EngObjEq>);
+    L.RegFunction("__tostring", G::Guard<EngObjToString>);
+    L.RegVar("name", G::Guard<EngObjName>, G::Guard<EngObjSetName>);
+    L.EndClass();
+}
+
+}  // namespace wc

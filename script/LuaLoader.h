@@ -1,0 +1,65 @@
+#pragma once
+// Finds the script packages (packaged, then downloaded), opens them in the
+// package reader with the right seed, installs the script manager's path and
+// buffer hooks, and starts the Lua state once the packages are open. Until
+// ReloadPak has run no script can be found.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/pak/PackageAnalyser.h"
+
+namespace wc {
+
+class LuaLoader {
+public:
+    // Services of other subsystems, bound at start-up; each default works
+    // on the desktop alone (and in tests).
+    struct Hooks {
+        // Names in a packaged folder (the platform's "GetPakFiles").
+        std::function<std::vector<std::string>(const std::string& folder)> getPakFiles;
+        // Text of a relative path, writable copy first; nullopt when unread.
+        std::function<std::optional<std::string>(const std::string& path)> readAllText;
+        // Full path of the copy of a relative path to open (downloaded or packaged).
+        std::function<std::string(const std::string& relative)> getFilePathWithVersion;
+        // The client configuration's login mode.
+        std::function<int()> loginMode;
+        // Copies a packaged file to another packaged path (the platform's
+        // "ExportResourceFile2OtherPath").
+        std::function<bool(const std::string& source, const std::string& destination, bool overwrite)>
+            exportResourceFile;
+        // Bytes of a packaged file; nullopt when missing.
+        std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)> readPackaged;
+        // Writes a plain file at a full path.
+        std::function<bool(const std::vector<std::uint8_t>& bytes, const std::string& path)> writeFile;
+    };
+    static Hooks hooks;
+
+    static LuaLoader& GetInstance();
+    // Drops the instance (tests); the next GetInstance starts afresh.
+    static void DestroyInstance();
+
+    void Init();
+    bool ReloadPak();
+    void Start();
+    bool IsFileExist(const std::string& path);
+    // The file's bytes in a native buffer (the result is always nullopt).
+    std::optional<std::vector<std::uint8_t>> GetFileBuff(const std::string& path, std::uint8_t*& buffer, int& length);
+    void ExportLuaPak(const std::string& pak_path);
+
+    native::PackageAnalyserPtr mPackageAnalyserInstance;
+    std::vector<std::string> pak_files;
+    bool bInitFlag = false;
+
+private:
+    LuaLoader() = default;
+    void InitPakfiles();
+    void InitSeed();
+    void ReInitPakFiles();
+    bool OpenPackage(const std::string& fullPath);
+};
+
+}  // namespace wc

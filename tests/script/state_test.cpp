@@ -1,0 +1,273 @@
+// The Lua state: module searcher, replaced globals, lookups by dotted name,
+// running files and chunks, registration errors.
+#include <filesystem>
+#include <fstream>
+
+#include "script/LuaException.h"
+#include "script/LuaFunction.h"
+#include "script/LuaTable.h"
+#include "tests/script/LuaTestSupport.h"
+
+namespace wc::test {
+namespace {
+
+using StateTest = LuaFixture;
+
+TEST_F(StateTest, SearcherSitsSecondAndLoadsThroughTheLoader) {
+    files["ui/main.lua"] = "return { answer = 42 }";
+    Run(R"(
+        assert(package.loaders[2] ~= nil and #package.loaders == 5)
+        local m = require("ui.main")
+        result = m.answer
+    )");
+    EXPECT_EQ((*state)["result"].Number(), 42);
+
+    // A module the loader does not know falls through to the standard
+    // searchers, whose failure is an ordinary script error.
+    std::string err;
+    std::string code = "require('no.such.module')";
+    state->LuaLoadBuffer(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(code.data()), code.size()),
+                         "t", err);
+    EXPECT_NE(err.find("no.such.module"), std::string::npos);
+}
+
+TEST_F(StateTest, SearcherLogsABrokenModuleAndTimesSlowLoads) {
+    files["bad.lua"] = "this is not lua";
+    files["slow.lua"] = "return 1";
+    files["quick.lua"] = "return 2";
+    double now = 0;
+    std::vector<double> steps;
+    LuaStatic::realtimeSinceStartup = [&] {
+        double t = now;
+        if (!steps.empty()) {
+            now += steps.front();
+            steps.erase(steps.begin());
+        }
+        return t;
+    };
+    steps = {0.150};
+    Run("require('slow')");
+    steps = {0.080};
+    Run("require('quick')");
+    LuaStatic::realtimeSinceStartup = [] { return 0.0; };
+    EXPECT_EQ(Count(4, "[timeLog] Load lua slow.lua"), 1);
+    EXPECT_EQ(Count(4, "[timeLog] Load lua quick.lua"), 0);
+
+    std::string err;
+    std::string code = "require('bad')";
+    state->LuaLoadBuffer(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(code.data()), code.size()),
+                         "t", err);
+    EXPECT_EQ(Count(1, "file bad.lua failed"), 1);
+}
+
+TEST_F(StateTest, DoFileAcceptsEveryNameForm) {
+    files["a/b.lua"] = "runs = (runs or 0) + 1 return runs";
+    for (const char* name : {"a.b", "a/b", "a/b.lua"}) {
+        auto r = state->DoFile(name);
+        ASSERT_TRUE(r.has_value()) << name;
+    }
+    EXPECT_EQ((*state)["runs"].Number(), 3);
+    EXPECT_FALSE(state->DoFile("missing").has_value());
+    EXPECT_EQ(Count(1, "Load lua file failed: missing.lua"), 1);
+}
+
+TEST_F(StateTest, ScriptErrorsAreLoggedWithTracebackAndStackIsRestored) {
+    int top = lua_gettop(L);
+    auto r = state->DoString("local function f() error('boom') end f()", "chunk");
+    EXPECT_FALSE(r.has_value());
+    EXPECT_EQ(lua_gettop(L), top);
+    ASSERT_EQ(Count(1, "boom"), 1);
+    EXPECT_EQ(Count(1, "stack traceback"), 1);
+    std::string err;
+    std::string code = "x = = 1";
+    state->LuaLoadBuffer(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(code.data()), code.size()),
+                         "syntax", err);
+    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(StateTest, GlobalDofileReadsOnlyExistingAbsoluteFiles) {
+    auto dir = std::filesystem::temp_directory_path() / ("wc_dofile_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "lib.lua") << "return 7, 8";
+    std::ofstream(dir / "broken.lua") << "error('inside')";
+    std::string abs = (dir / "lib").string();  // ".lua" is added
+    Run("a, b = dofile('" + abs + "')");
+    EXPECT_EQ((*state)["a"].Number(), 7);
+    EXPECT_EQ((*state)["b"].Number(), 8);
+    Run("n = select('#', dofile('relative/lib.lua'))");
+    EXPECT_EQ((*state)["n"].Number(), 0);
+    // A run error is raised in the caller.
+    Run("ok, msg = pcall(dofile, '" + (dir / "broken.lua").string() + "')");
+    EXPECT_FALSE((*state)["ok"].Bool());
+    EXPECT_NE((*state)["msg"].String().find("inside"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(StateTest, PrintAndErrorLogInsteadOfRaising) {
+    Run(CoreGlobal());
+    state->InstallPrintAndError();
+    lines.clear();
+    Run("print(1, nil, 'x')");
+    EXPECT_EQ(Count(4, "1\tnil\tx"), 1);
+    EXPECT_EQ(Count(3, "Lua table ConfigTable not exists"), 1);
+
+    Run("ConfigTable = { open_lua_print = 0 } print('hidden')");
+    EXPECT_EQ(Count(4, "hidden"), 0);
+    Run("ConfigTable.open_lua_print = '1' print('shown')");
+    EXPECT_EQ(Count(4, "shown"), 1);
+
+    Run("error('bad thing') after = true");
+    EXPECT_TRUE((*state)["after"].Bool());
+    ASSERT_EQ(Count(1, "bad thing"), 1);
+    EXPECT_EQ(Count(1, "stack traceback"), 1);
+}
+
+TEST_F(StateTest, BaseGlobalsExist) {
+    Run(R"(
+        ok_null = (null ~= nil) and (kuvra.null == null)
+        ok_fns = type(kuvra.isnull) == 'function' and type(kuvra.tolstring) == 'function'
+                 and type(kuvra.typeof) == 'function'
+        ok_layer = type(Layer) == 'table'
+        noise = Mathf.PerlinNoise(0.25, 0.75)
+        noise2 = Mathf.PerlinNoise(0.25, 0.75)
+        isnull = kuvra.isnull(nil) and kuvra.isnull(null) and not kuvra.isnull(0)
+        ok_int64 = tostring(int64.new('9007199254740993') + 1) == '9007199254740994'
+    )");
+    EXPECT_TRUE((*state)["ok_null"].Bool());
+    EXPECT_TRUE((*state)["ok_fns"].Bool());
+    EXPECT_TRUE((*state)["ok_layer"].Bool());
+    EXPECT_TRUE((*state)["isnull"].Bool());
+    EXPECT_TRUE((*state)["ok_int64"].Bool());
+    double n = (*state)["noise"].Number();
+    EXPECT_GE(n, 0.0);
+    EXPECT_LE(n, 1.0);
+    EXPECT_EQ(n, (*state)["noise2"].Number());
+}
+
+TEST(StateLayers, LayerTableHoldsNamedLayersOnly) {
+    LuaState::layerName = [](int layer) -> std::string {
+        if (layer == 0) return "Default";
+        if (layer == 5) return "UI";
+        return "";
+    };
+    LuaState s;
+    LuaState::layerName = nullptr;
+    EXPECT_EQ(s["Layer.Default"].Number(), 0);
+    EXPECT_EQ(s["Layer.UI"].Number(), 5);
+    lua_getglobal(s.L, "Layer");
+    int n = 0;
+    lua_pushnil(s.L);
+    while (lua_next(s.L, -2)) {
+        ++n;
+        lua_pop(s.L, 1);
+    }
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(StateTest, StartBindsValueLibrariesAndCachesConstructors) {
+    files["core/global.lua"] = CoreGlobal();
+    state->Start();
+    EXPECT_GT(state->PackBounds, 0);
+    EXPECT_GT(state->PackTouch, 0);
+    Run("o = Vector3.out");
+    EXPECT_TRUE((*state)["o"].Is<HostObject>());
+    LuaStack::Push(L, LuaVector3{1, 2, 3});
+    lua_setglobal(L, "v");
+    Run("same_meta = getmetatable(v) == Vector3");
+    EXPECT_TRUE((*state)["same_meta"].Bool());
+}
+
+TEST_F(StateTest, StartWithoutValueFunctionsRaises) {
+    files["core/global.lua"] = "Vector3 = {}";  // no libraries: binding fails, logged
+    EXPECT_THROW(state->Start(), LuaException);
+    EXPECT_GE(Count(1, "kuvra_openlualibs"), 1);
+    EXPECT_EQ(Count(1, "get lua function reference failed: Bounds.New"), 1);
+}
+
+TEST_F(StateTest, FunctionLookupByDottedName) {
+    Run("a = { b = { c = function() return 1 end }, s = 5 } function g() end");
+    int top = lua_gettop(L);
+    EXPECT_NE(state->GetFunction("a.b.c"), nullptr);
+    EXPECT_EQ(state->GetFunction("a.s.c"), nullptr);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(Count(4, "Lua function a.s.c not exists"), 1);
+    EXPECT_EQ(state->GetFunction("nope", false), nullptr);
+    EXPECT_EQ(Count(4, "Lua function nope not exists"), 0);
+
+    auto g1 = state->GetFunction("g");
+    auto g2 = state->GetFunction("g");
+    EXPECT_EQ(g1, g2);
+    EXPECT_EQ(g1->count, 2);
+    Run("alias = g");
+    auto g3 = state->GetFunction("alias");
+    EXPECT_EQ(g3, g1);
+    EXPECT_EQ(g3->GetReference(), g1->GetReference());
+
+    EXPECT_NE(state->GetTable("a.b"), nullptr);
+    EXPECT_EQ(state->GetTable("a.s"), nullptr);
+    EXPECT_EQ(Count(3, "Lua table a.s not exists"), 1);
+    EXPECT_EQ(state->GetTable("a.b.c"), nullptr);
+}
+
+TEST_F(StateTest, IndexerReadsGlobalsAndDottedFields) {
+    Run("x = 3 t = { u = { v = 'deep' } }");
+    EXPECT_EQ((*state)["x"].Number(), 3);
+    EXPECT_EQ((*state)["t.u.v"].String(), "deep");
+    EXPECT_TRUE((*state)["t.missing.v"].IsNil());
+    EXPECT_TRUE((*state)["t.u"].Is<LuaTablePtr>());
+}
+
+struct Base {
+    virtual ~Base() = default;
+    int BaseValue() const { return 7; }
+};
+struct Derived : Base {};
+
+int BaseValueFn(lua_State* L) {
+    auto b = LuaStack::CheckObjectAs<Base>(L, 1);
+    lua_pushnumber(L, b ? b->BaseValue() : -1);
+    return 1;
+}
+
+TEST_F(StateTest, RegistrationRulesAndInheritanceInAnyOrder) {
+    LuaState& s = *state;
+    EXPECT_THROW((s.BeginClass<Derived, Base>("Derived")), LuaException);
+    EXPECT_EQ(Count(1, "must call BeginModule first"), 1);
+    EXPECT_THROW(s.BeginStaticLibs("S"), LuaException);
+
+    s.BeginModule(nullptr);
+    s.BeginClass<Derived, Base>("Derived");  // before its base
+    s.EndClass();
+    s.BeginClass<Base>("Base");
+    s.RegFunction("BaseValue", LuaStack::Guard<BaseValueFn>);
+    s.EndClass();
+    s.BeginModule("Outer");
+    s.BeginStaticLibs("Tools");
+    s.RegFunction("Id", [](lua_State* L) {
+        lua_pushnumber(L, lua_gettop(L));
+        return 1;
+    });
+    s.EndStaticLibs();
+    s.EndModule();
+    s.EndModule();
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    LuaStack::Push(L, std::make_shared<Derived>());
+    lua_setglobal(L, "d");
+    Run("v = d:BaseValue() n = Outer.Tools.Id(1, 2)");
+    EXPECT_EQ((*state)["v"].Number(), 7);
+    EXPECT_EQ((*state)["n"].Number(), 2);
+    EXPECT_EQ(s.GetClassType(s.GetMetaReference(LuaType::Of<Base>())), LuaType::Of<Base>());
+    EXPECT_EQ(s.GetMetaReference(LuaType::Of<int>()), 0);
+
+    // A module name taken by a non-table is refused and the stack emptied.
+    Run("Taken = 5");
+    s.BeginModule(nullptr);
+    EXPECT_THROW(s.BeginModule("Taken"), LuaException);
+    EXPECT_EQ(Count(1, "create table Taken fail"), 1);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+}  // namespace
+}  // namespace wc::test

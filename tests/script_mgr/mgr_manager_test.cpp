@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "script/LuaScriptMgr.h"
+#include "tests/script_mgr/ScriptMgrFixture.h"
+
+namespace {
+
+using mgrtest::kGlobal;
+using wc::LuaScriptMgr;
+
+class ScriptMgr : public mgrtest::ScriptHost {
+protected:
+    void SetUp() override {
+        ScriptHost::SetUp();
+        MakePak("game.pak", {
+            {"lua_source/core/global.lua", kGlobal},
+            {"lua_source/main.lua", "main_runs = (main_runs or 0) + 1\nlocal w = require('ui/window')\n"
+                                    "window_text = w.text\n"},
+            {"lua_source/ui/window.lua", "return { text = 'from the package' }"},
+            {"lua_source/reload.lua", "reloaded = (reloaded or 0) + 1"},
+            {"lua_source/funcs.lua",
+             "a = { b = { c = function(x, y) called = tostring(x) .. ':' .. tostring(y) end } }\n"
+             "frames = 0\n"
+             "function update(dt) frames = frames + 1; last_dt = dt end\n"
+             "function LateUpdate() late = (late or 0) + 1 end\n"
+             "function FixedUpdate(dt) fixed_dt = dt end\n"
+             "function echo(s) return 'echo ' .. s end\n"
+             "notatable = 5\n"},
+        });
+        ASSERT_TRUE(Boot({"game.pak"}));
+        mgr_ = &LuaScriptMgr::GetInstance();
+        lines_.clear();
+    }
+    LuaScriptMgr* mgr_ = nullptr;
+};
+
+TEST_F(ScriptMgr, RunsFilesFromPackagesOnceUntilReload) {
+    mgr_->DoFile("main.lua");
+    EXPECT_EQ(Global("main_runs"), "1");
+    EXPECT_EQ(Global("window_text"), "from the package") << "require reads lua_source/ui/window.lua";
+
+    EXPECT_FALSE(mgr_->DoFile("main.lua")) << "a second run of the same name does nothing";
+    EXPECT_EQ(Global("main_runs"), "1");
+
+    mgr_->ReloadFile("");
+    EXPECT_TRUE(Logged("Reload lua files over", 4));
+    EXPECT_EQ(Global("reloaded"), "1") << "reload runs the script \"reload\"";
+    mgr_->DoFile("main.lua");
+    EXPECT_EQ(Global("main_runs"), "2");
+    EXPECT_EQ(Global("window_text"), "from the package") << "modules are required afresh after a reload";
+}
+
+TEST_F(ScriptMgr, MissingScriptIsLoggedAndGivesNothing) {
+    EXPECT_FALSE(mgr_->DoFile("nothere.lua"));
+    EXPECT_TRUE(Logged("lua error\n loader nothere.lua lua file faild", 1));
+    lines_.clear();
+    mgr_->DoString("ok = tostring(pcall(require, 'ui/missing'))");
+    EXPECT_TRUE(Logged("lua error\n loader ui/missing.lua lua file faild", 1));
+    EXPECT_EQ(Global("ok"), "false");
+}
+
+TEST_F(ScriptMgr, PrintAndErrorReplacements) {
+    mgr_->DoString("print(1, nil, 'x')");
+    EXPECT_TRUE(Logged("1\tnil\tx", 4));
+    EXPECT_TRUE(Logged("Lua table ConfigTable not exists", 3)) << "print looks for ConfigTable each time";
+
+    lines_.clear();
+    mgr_->DoString("ConfigTable = { open_lua_print = 0 }\nprint('quiet')");
+    EXPECT_FALSE(Logged("quiet"));
+    mgr_->DoString("ConfigTable.open_lua_print = '1'\nprint('loud')");
+    EXPECT_TRUE(Logged("loud", 4));
+
+    lines_.clear();
+    mgr_->DoString("error('boom')\nafter_error = 'yes'");
+    EXPECT_TRUE(Logged("boom<trace>", 1)) << "message, then the traceback text";
+    EXPECT_EQ(Global("after_error"), "yes") << "the script goes on after error";
+}
+
+TEST_F(ScriptMgr, CallsByDottedNameAndMissingFunctions) {
+    mgr_->DoFile("funcs.lua");
+    mgr_->CallLuaFunction("a.b.c", true, 7);
+    EXPECT_EQ(Global("called"), "true:7");
+
+    lines_.clear();
+    mgr_->CallLuaFunction("no.such.function");
+    mgr_->CallLuaFunction("nosuch", 1);
+    EXPECT_EQ(Count("Lua function no.such.function not exists"), 1);
+    EXPECT_EQ(Count("Lua function nosuch not exists"), 1);
+    EXPECT_EQ((mgr_->InvokeLuaFunction<std::string>("echo", std::string("hi"))), "echo hi");
+    EXPECT_EQ((mgr_->InvokeLuaFunction<std::string>("nosuch", std::string("hi"))), "");
+    EXPECT_THROW(mgr_->GetLuaFunction("nosuch"), wc::LuaException);
+    EXPECT_TRUE(mgr_->GetLuaTable("a.b", false));
+    EXPECT_FALSE(mgr_->GetLuaTable("a.x", false));
+}
+
+TEST_F(ScriptMgr, FunctionExistenceLeavesTheStackAlone) {
+    mgr_->DoFile("funcs.lua");
+    lua_State* L = mgr_->GetL();
+    lua_pushinteger(L, 42);
+    const int top = lua_gettop(L);
+    struct Case {
+        const char* name;
+        bool exists;
+        const char* errorLine;  // expected "Push lua table" line, or null
+    };
+    const Case cases[] = {
+        {"update", true, nullptr},
+        {"a.b.c", true, nullptr},
+        {"a.b.x", false, nullptr},
+        {"notatable.f", false, "Push lua table notatable failed"},
+        {"a.c.d", false, "Push lua table a.c failed"},
+        {"missing", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        lines_.clear();
+        EXPECT_EQ(mgr_->IsFuncExists(c.name), c.exists) << c.name;
+        EXPECT_EQ(lua_gettop(L), top) << c.name;
+        if (c.errorLine) {
+            EXPECT_EQ(Count(c.errorLine), 1) << c.name;
+            EXPECT_TRUE(Logged(c.errorLine, 1)) << c.name;
+        } else {
+            EXPECT_TRUE(lines_.empty()) << c.name;
+        }
+    }
+    EXPECT_EQ(lua_tointeger(L, -1), 42);
+    lua_pop(L, 1);
+}
+
+TEST_F(ScriptMgr, PerFrameFunctions) {
+    mgr_->DoFile("funcs.lua");
+    mgr_->Update();
+    EXPECT_EQ(Global("frames"), "0") << "nothing is called before a function is chosen";
+
+    mgr_->SetLuaUpdateFun("update");
+    mgr_->SetLuaLateUpdateFun("LateUpdate");
+    mgr_->SetLuaFixedUpdateFun("FixedUpdate");
+    mgr_->Update();
+    mgr_->Update();
+    mgr_->LateUpate();
+    mgr_->FixedUpdate();
+    EXPECT_EQ(Global("frames"), "2");
+    EXPECT_EQ(Global("last_dt"), "0.25");
+    EXPECT_EQ(Global("late"), "1");
+    EXPECT_EQ(Global("fixed_dt"), "0.125");
+
+    EXPECT_THROW(mgr_->SetLuaUpdateFun("nosuch"), wc::LuaException);
+    mgr_->Update();
+    EXPECT_EQ(Global("frames"), "3") << "a failed choice keeps the function chosen before";
+
+    // Released references wait for the per-frame collection, which stops
+    // with the update function.
+    mgr_->SetLuaUpdateFun("");
+    {
+        std::lock_guard<std::mutex> g(mgr_->lua->gcListLock);
+        mgr_->lua->gcList.push_back({mgr_->lua->GetFuncRef("echo"), "echo"});
+    }
+    const std::size_t queued = mgr_->lua->gcList.size();
+    ASSERT_GE(queued, 1u);
+    mgr_->Update();
+    EXPECT_EQ(Global("frames"), "3");
+    EXPECT_EQ(mgr_->lua->gcList.size(), queued) << "no collection without an update function";
+    mgr_->SetLuaUpdateFun("update");
+    mgr_->Update();
+    EXPECT_TRUE(mgr_->lua->gcList.empty());
+}
+
+TEST_F(ScriptMgr, HooksKeepTheFirstValueAndGlobalsSetter) {
+    int second = 0;
+    LuaScriptMgr::LuaPath([&](const std::string&) {
+        ++second;
+        return std::string();
+    });
+    mgr_->DoFile("funcs.lua");
+    EXPECT_EQ(second, 0) << "a later path hook is ignored";
+    EXPECT_EQ(Global("frames"), "0");
+
+    EXPECT_TRUE(mgr_->SetLuaBool("OPEN_DEBUG_MODULE", true));
+    mgr_->DoString("flag_seen = tostring(OPEN_DEBUG_MODULE)");
+    EXPECT_EQ(Global("flag_seen"), "true");
+    EXPECT_FALSE(mgr_->SetLuaBool("", true));
+}
+
+TEST(ScriptMgrStart, NeedsATracebackFunction) {
+    // A state whose scripts define no traceback: the start raises.
+    wc::LuaScriptMgr::DestroyInstance();
+    LuaScriptMgr& mgr = LuaScriptMgr::GetInstance();
+    std::string global = std::string(kGlobal);
+    global.replace(global.find("function traceback"), std::string("function traceback").size(), "function other");
+    LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
+    LuaScriptMgr::LuaGetBuf([global](const std::string& path, std::uint8_t*&, int&)
+                                -> std::optional<std::vector<std::uint8_t>> {
+        if (path != "core/global.lua") return std::nullopt;
+        return std::vector<std::uint8_t>(global.begin(), global.end());
+    });
+    EXPECT_THROW(mgr.Start(), wc::LuaException);
+    wc::LuaScriptMgr::DestroyInstance();
+}
+
+}  // namespace
