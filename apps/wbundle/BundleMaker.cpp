@@ -1,0 +1,683 @@
+#include "apps/wbundle/BundleMaker.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetCodec.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/assets/TemplateCodec.h"
+
+namespace wc {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// One input fault: the file it is in, the field (a JSON path) and why.
+struct Fault {
+    std::string file;
+    std::string field;
+    std::string why;
+    std::string Text() const { return file + ": " + field + ": " + why; }
+};
+
+class Maker {
+public:
+    Maker(std::string manifestPath) : manifestPath_(std::move(manifestPath)) {
+        baseDir_ = fs::path(manifestPath_).parent_path();
+    }
+
+    bool LoadManifest(json& root) {
+        if (!ReadJsonFile(manifestPath_, "(file)", root)) return false;
+        if (!root.is_object()) return Fail(manifestPath_, "(root)", "must be an object");
+        auto it = root.find("bundles");
+        if (it == root.end() || !it->is_array()) return Fail(manifestPath_, "bundles", "missing or not an array");
+        return true;
+    }
+
+    bool BuildBundle(const json& b, const std::string& field, const std::set<std::string>& allNames,
+                     engine::BundleContents& out) {
+        if (!b.is_object()) return Fail(manifestPath_, field, "must be an object");
+        if (!String(b, "name", field, manifestPath_, out.name, true)) return false;
+        if (!SafeOutputName(out.name)) return Fail(manifestPath_, field + ".name", "must be a relative path inside the output folder");
+        if (auto d = b.find("dependencies"); d != b.end()) {
+            if (!d->is_array()) return Fail(manifestPath_, field + ".dependencies", "must be an array of bundle names");
+            for (std::size_t i = 0; i < d->size(); ++i) {
+                const auto& v = (*d)[i];
+                std::string f = field + ".dependencies[" + std::to_string(i) + "]";
+                if (!v.is_string()) return Fail(manifestPath_, f, "must be a text");
+                if (!allNames.count(v.get<std::string>())) return Fail(manifestPath_, f, "names no bundle of the manifest");
+                out.dependencies.push_back(v.get<std::string>());
+            }
+        }
+        auto a = b.find("assets");
+        if (a == b.end() || !a->is_array()) return Fail(manifestPath_, field + ".assets", "missing or not an array");
+        for (std::size_t i = 0; i < a->size(); ++i)
+            if (!BuildAsset((*a)[i], field + ".assets[" + std::to_string(i) + "]", out)) return false;
+        if (auto m = b.find("main"); m != b.end()) {
+            if (!m->is_string()) return Fail(manifestPath_, field + ".main", "must be a text");
+            for (std::size_t i = 0; i < out.entries.size(); ++i)
+                if (out.entries[i].name == m->get<std::string>()) {
+                    out.mainAsset = static_cast<std::uint32_t>(i);
+                    break;
+                }
+            if (out.mainAsset == engine::kNoMainAsset) return Fail(manifestPath_, field + ".main", "names no asset of the bundle");
+        }
+        return true;
+    }
+
+    const Fault& fault() const { return fault_; }
+    bool Fail(const std::string& file, const std::string& field, const std::string& why) {
+        fault_ = Fault{file, field, why};
+        return false;
+    }
+
+    static bool SafeOutputName(const std::string& name) {
+        if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+            name.find('\0') != std::string::npos || name.find(':') != std::string::npos)
+            return false;
+        for (const auto& part : fs::path(name))
+            if (part == ".." || part == "." || part.empty()) return false;
+        return name.back() != '/';
+    }
+
+private:
+    bool ReadFile(const std::string& file, const std::string& field, std::vector<std::uint8_t>& out,
+                  const std::string& inFile) {
+        fs::path p = fs::path(file).is_absolute() ? fs::path(file) : baseDir_ / file;
+        std::string why;
+        if (!engine::ReadWholeFile(p.string(), out, why)) return Fail(inFile, field, "cannot read '" + file + "': " + why);
+        return true;
+    }
+
+    bool ReadJsonFile(const std::string& path, const std::string& field, json& out) {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (!engine::ReadWholeFile(path, bytes, why)) return Fail(path, field, "cannot read the file: " + why);
+        out = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        if (out.is_discarded()) return Fail(path, field, "not valid JSON");
+        return true;
+    }
+
+    static bool Has(const json& o, const char* key) { return o.is_object() && o.contains(key); }
+
+    bool String(const json& o, const char* key, const std::string& field, const std::string& file, std::string& out,
+                bool required) {
+        auto it = o.find(key);
+        if (it == o.end()) {
+            if (required) return Fail(file, field + "." + key, "missing");
+            return true;
+        }
+        if (!it->is_string()) return Fail(file, field + "." + key, "must be a text");
+        out = it->get<std::string>();
+        if (required && out.empty()) return Fail(file, field + "." + key, "must not be empty");
+        return true;
+    }
+
+    bool Number(const json& o, const char* key, const std::string& field, const std::string& file, double& out) {
+        auto it = o.find(key);
+        if (it == o.end()) return true;
+        if (!it->is_number()) return Fail(file, field + "." + key, "must be a number");
+        out = it->get<double>();
+        return true;
+    }
+
+    bool Bool(const json& o, const char* key, const std::string& field, const std::string& file, bool& out) {
+        auto it = o.find(key);
+        if (it == o.end()) return true;
+        if (!it->is_boolean()) return Fail(file, field + "." + key, "must be true or false");
+        out = it->get<bool>();
+        return true;
+    }
+
+    // A list of fixed-width float tuples: [[x, y], ...].
+    template <std::size_t N>
+    bool Tuples(const json& o, const char* key, const std::string& field, const std::string& file,
+                std::vector<std::array<float, N>>& out) {
+        auto it = o.find(key);
+        if (it == o.end()) return true;
+        std::string f = field + "." + key;
+        if (!it->is_array()) return Fail(file, f, "must be an array");
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const auto& t = (*it)[i];
+            if (!t.is_array() || t.size() != N) return Fail(file, f + "[" + std::to_string(i) + "]", "must be " + std::to_string(N) + " numbers");
+            std::array<float, N> v{};
+            for (std::size_t k = 0; k < N; ++k) {
+                if (!t[k].is_number()) return Fail(file, f + "[" + std::to_string(i) + "]", "must be " + std::to_string(N) + " numbers");
+                v[k] = t[k].get<float>();
+            }
+            out.push_back(v);
+        }
+        return true;
+    }
+
+    bool Vec4(const json& v, const std::string& field, const std::string& file, engine::Vector4& out) {
+        if (v.is_number()) {
+            out = {v.get<float>(), 0, 0, 0};
+            return true;
+        }
+        if (!v.is_array() || v.empty() || v.size() > 4) return Fail(file, field, "must be a number or 1 to 4 numbers");
+        float f[4] = {0, 0, 0, 0};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!v[i].is_number()) return Fail(file, field, "must be a number or 1 to 4 numbers");
+            f[i] = v[i].get<float>();
+        }
+        out = {f[0], f[1], f[2], f[3]};
+        return true;
+    }
+
+    // The description of a structured kind: a JSON file named by "file", or
+    // the entry itself.
+    bool Description(const json& entry, const std::string& field, json& desc, std::string& descFile,
+                     std::string& descField) {
+        if (Has(entry, "file")) {
+            std::string file;
+            if (!String(entry, "file", field, manifestPath_, file, true)) return false;
+            fs::path p = fs::path(file).is_absolute() ? fs::path(file) : baseDir_ / file;
+            descFile = p.string();
+            descField = "(root)";
+            if (!ReadJsonFile(descFile, "(file)", desc)) return false;
+            if (!desc.is_object()) return Fail(descFile, "(root)", "must be an object");
+            return true;
+        }
+        desc = entry;
+        descFile = manifestPath_;
+        descField = field;
+        return true;
+    }
+
+    bool BuildAsset(const json& entry, const std::string& field, engine::BundleContents& out) {
+        if (!entry.is_object()) return Fail(manifestPath_, field, "must be an object");
+        engine::BundleEntry e;
+        std::string typeName;
+        if (!String(entry, "name", field, manifestPath_, e.name, true)) return false;
+        if (e.name.size() > engine::kMaxNameLength) return Fail(manifestPath_, field + ".name", "longer than 1024 bytes");
+        if (!String(entry, "type", field, manifestPath_, typeName, true)) return false;
+        auto type = engine::AssetTypeFromName(typeName);
+        if (!type || *type == engine::AssetType::Manifest)
+            return Fail(manifestPath_, field + ".type", "unknown asset type '" + typeName + "'");
+        e.type = *type;
+        for (const auto& other : out.entries)
+            if (other.name == e.name && other.type == e.type)
+                return Fail(manifestPath_, field + ".name", "asset '" + e.name + "' of this type is already in the bundle");
+        using engine::AssetType;
+        switch (e.type) {
+            case AssetType::Text:
+            case AssetType::Bytes: {
+                std::string file;
+                if (!String(entry, "file", field, manifestPath_, file, true)) return false;
+                if (!ReadFile(file, field + ".file", e.payload, manifestPath_)) return false;
+                break;
+            }
+            case AssetType::Texture2D: {
+                std::string file, filter = "bilinear", wrap = "clamp";
+                engine::TextureSettings s;
+                if (!String(entry, "file", field, manifestPath_, file, true) ||
+                    !String(entry, "filter", field, manifestPath_, filter, false) ||
+                    !String(entry, "wrap", field, manifestPath_, wrap, false) ||
+                    !Bool(entry, "mipmaps", field, manifestPath_, s.mipmaps) ||
+                    !Bool(entry, "readable", field, manifestPath_, s.readable))
+                    return false;
+                if (filter == "point") s.filter = engine::FilterMode::Point;
+                else if (filter == "bilinear") s.filter = engine::FilterMode::Bilinear;
+                else if (filter == "trilinear") s.filter = engine::FilterMode::Trilinear;
+                else return Fail(manifestPath_, field + ".filter", "must be point, bilinear or trilinear");
+                if (wrap == "clamp") s.wrap = engine::TextureWrapMode::Clamp;
+                else if (wrap == "repeat") s.wrap = engine::TextureWrapMode::Repeat;
+                else return Fail(manifestPath_, field + ".wrap", "must be clamp or repeat");
+                std::vector<std::uint8_t> png;
+                if (!ReadFile(file, field + ".file", png, manifestPath_)) return false;
+                std::string why;
+                if (!engine::EncodeTexturePng(png, s, e.payload, why))
+                    return Fail(manifestPath_, field + ".file", "'" + file + "': " + why);
+                break;
+            }
+            case AssetType::Font: {
+                std::string file;
+                double size = 0;
+                if (!String(entry, "file", field, manifestPath_, file, true) ||
+                    !Number(entry, "size", field, manifestPath_, size))
+                    return false;
+                if (size < 0 || size > 4096) return Fail(manifestPath_, field + ".size", "must be 0 to 4096");
+                std::vector<std::uint8_t> data;
+                if (!ReadFile(file, field + ".file", data, manifestPath_)) return false;
+                if (data.empty()) return Fail(manifestPath_, field + ".file", "'" + file + "' is empty");
+                e.payload = engine::EncodeFont(engine::Font(e.name, std::move(data), static_cast<int>(size)));
+                break;
+            }
+            case AssetType::AudioClip: {
+                std::string file;
+                if (!String(entry, "file", field, manifestPath_, file, true)) return false;
+                std::vector<std::uint8_t> data;
+                if (!ReadFile(file, field + ".file", data, manifestPath_)) return false;
+                if (data.empty()) return Fail(manifestPath_, field + ".file", "'" + file + "' is empty");
+                auto info = engine::ProbeWave(data);
+                e.payload = engine::EncodeAudio(engine::AudioClip(e.name, info, std::move(data)));
+                break;
+            }
+            default: {
+                json desc;
+                std::string descFile, descField;
+                if (!Description(entry, field, desc, descFile, descField)) return false;
+                if (!BuildStructured(e, desc, descFile, descField, out)) return false;
+                break;
+            }
+        }
+        out.entries.push_back(std::move(e));
+        return true;
+    }
+
+    bool BuildStructured(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field,
+                         const engine::BundleContents& bundle) {
+        using engine::AssetType;
+        switch (e.type) {
+            case AssetType::Mesh: return BuildMesh(e, d, file, field);
+            case AssetType::Shader: return BuildShader(e, d, file, field);
+            case AssetType::Material: return BuildMaterial(e, d, file, field, bundle);
+            case AssetType::AnimationClip: return BuildAnimation(e, d, file, field);
+            case AssetType::FrameInfo: return BuildFrames(e, d, file, field);
+            case AssetType::GameObject: {
+                std::string why, whyField;
+                engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
+                    for (const auto& other : bundle.entries)
+                        if (other.type == type && other.name == name) return true;
+                    return false;
+                };
+                if (!engine::EncodeTemplateJson(d, lookup, e.payload, whyField, why))
+                    return Fail(file, whyField.empty() ? field : (field == "(root)" ? whyField : field + "." + whyField), why);
+                return true;
+            }
+            default: return Fail(file, field, "unsupported kind");
+        }
+    }
+
+    bool BuildMesh(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field) {
+        std::vector<std::array<float, 3>> pos, nrm;
+        std::vector<std::array<float, 2>> uv, uv2;
+        std::vector<std::array<float, 4>> tan, col;
+        if (!Tuples(d, "positions", field, file, pos) || !Tuples(d, "uvs", field, file, uv) ||
+            !Tuples(d, "uv2", field, file, uv2) || !Tuples(d, "tangents", field, file, tan) ||
+            !Tuples(d, "colors", field, file, col) || !Tuples(d, "normals", field, file, nrm))
+            return false;
+        if (pos.empty()) return Fail(file, field + ".positions", "missing or empty");
+        if (pos.size() > engine::kMaxMeshVertices) return Fail(file, field + ".positions", "too many vertices");
+        auto check = [&](std::size_t n, const char* key) {
+            return n == 0 || n == pos.size() || Fail(file, field + "." + key, "must have one entry per position");
+        };
+        if (!check(uv.size(), "uvs") || !check(uv2.size(), "uv2") || !check(tan.size(), "tangents") ||
+            !check(col.size(), "colors") || !check(nrm.size(), "normals"))
+            return false;
+        engine::Mesh mesh;
+        for (auto& p : pos) mesh.vertices.push_back({p[0], p[1], p[2]});
+        for (auto& p : uv) mesh.uv.push_back({p[0], p[1]});
+        for (auto& p : uv2) mesh.uv2.push_back({p[0], p[1]});
+        for (auto& p : tan) mesh.tangents.push_back({p[0], p[1], p[2], p[3]});
+        for (auto& p : nrm) mesh.normals.push_back({p[0], p[1], p[2]});
+        for (std::size_t i = 0; i < col.size(); ++i) {
+            engine::Color32 c;
+            std::uint8_t* ch[4] = {&c.r, &c.g, &c.b, &c.a};
+            for (int k = 0; k < 4; ++k) {
+                if (col[i][k] < 0 || col[i][k] > 255)
+                    return Fail(file, field + ".colors[" + std::to_string(i) + "]", "channels must be 0 to 255");
+                *ch[k] = static_cast<std::uint8_t>(col[i][k]);
+            }
+            mesh.colors32.push_back(c);
+        }
+        auto s = d.find("submeshes");
+        if (s == d.end() || !s->is_array() || s->empty())
+            return Fail(file, field + ".submeshes", "missing or not a non-empty array of index lists");
+        if (s->size() > engine::kMaxSubMeshes) return Fail(file, field + ".submeshes", "too many sub-meshes");
+        for (std::size_t i = 0; i < s->size(); ++i) {
+            const auto& list = (*s)[i];
+            std::string f = field + ".submeshes[" + std::to_string(i) + "]";
+            if (!list.is_array()) return Fail(file, f, "must be an array of indices");
+            std::vector<std::int32_t> idx;
+            for (const auto& v : list) {
+                if (!v.is_number_integer() || v.get<std::int64_t>() < 0 ||
+                    v.get<std::int64_t>() >= static_cast<std::int64_t>(pos.size()))
+                    return Fail(file, f, "index out of range of the positions");
+                idx.push_back(v.get<std::int32_t>());
+            }
+            mesh.SetTriangles(std::move(idx), static_cast<int>(i));
+        }
+        e.payload = engine::EncodeMesh(mesh);
+        return true;
+    }
+
+    bool BuildShader(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field) {
+        engine::Shader shader(e.name);
+        double queue = 2000;
+        if (!Number(d, "renderQueue", field, file, queue)) return false;
+        shader.renderQueue = static_cast<int>(queue);
+        if (!String(d, "source", field, file, shader.source, false)) return false;
+        if (auto p = d.find("properties"); p != d.end()) {
+            if (!p->is_array()) return Fail(file, field + ".properties", "must be an array");
+            if (p->size() > engine::kMaxShaderProperties) return Fail(file, field + ".properties", "too many properties");
+            for (std::size_t i = 0; i < p->size(); ++i) {
+                const auto& q = (*p)[i];
+                std::string f = field + ".properties[" + std::to_string(i) + "]";
+                if (!q.is_object()) return Fail(file, f, "must be an object");
+                engine::ShaderProperty prop;
+                std::string type;
+                if (!String(q, "name", f, file, prop.name, true) || !String(q, "type", f, file, type, true)) return false;
+                static const std::map<std::string, engine::ShaderPropertyType> kinds{
+                    {"float", engine::ShaderPropertyType::Float}, {"int", engine::ShaderPropertyType::Int},
+                    {"color", engine::ShaderPropertyType::Color}, {"vector", engine::ShaderPropertyType::Vector},
+                    {"texture", engine::ShaderPropertyType::Texture}};
+                auto k = kinds.find(type);
+                if (k == kinds.end()) return Fail(file, f + ".type", "must be float, int, color, vector or texture");
+                prop.type = k->second;
+                if (auto def = q.find("default"); def != q.end()) {
+                    if (prop.type == engine::ShaderPropertyType::Texture) {
+                        if (!def->is_string()) return Fail(file, f + ".default", "must be a texture name");
+                        prop.defaultTexture = def->get<std::string>();
+                    } else if (!Vec4(*def, f + ".default", file, prop.defaultValue)) {
+                        return false;
+                    }
+                }
+                shader.AddProperty(std::move(prop));
+            }
+        }
+        e.payload = engine::EncodeShader(shader);
+        return true;
+    }
+
+    bool BuildMaterial(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field,
+                       const engine::BundleContents& bundle) {
+        std::string shaderName;
+        double queue = -1;
+        if (!String(d, "shader", field, file, shaderName, true) || !Number(d, "renderQueue", field, file, queue))
+            return false;
+        engine::Material mat(nullptr);
+        mat.set_shaderName(shaderName);
+        mat.set_renderQueue(queue < 0 ? -1 : static_cast<int>(queue));
+        if (auto k = d.find("keywords"); k != d.end()) {
+            if (!k->is_array()) return Fail(file, field + ".keywords", "must be an array of texts");
+            for (const auto& v : *k) {
+                if (!v.is_string()) return Fail(file, field + ".keywords", "must be an array of texts");
+                mat.EnableKeyword(v.get<std::string>());
+            }
+        }
+        if (auto p = d.find("properties"); p != d.end()) {
+            if (!p->is_object()) return Fail(file, field + ".properties", "must be an object of name: value");
+            for (auto it = p->begin(); it != p->end(); ++it) {
+                std::string f = field + ".properties." + it.key();
+                if (it.value().is_string()) {
+                    std::string tex = it.value().get<std::string>();
+                    bool found = tex.empty();
+                    for (const auto& other : bundle.entries)
+                        found = found || (other.type == engine::AssetType::Texture2D && other.name == tex);
+                    if (!found) return Fail(file, f, "names no texture listed before it in the bundle: '" + tex + "'");
+                    auto t = std::make_shared<engine::Texture2D>(1, 1);
+                    t->set_name(tex);
+                    mat.SetTexture(it.key(), tex.empty() ? nullptr : t);
+                } else {
+                    engine::Vector4 v;
+                    if (!Vec4(it.value(), f, file, v)) return false;
+                    mat.SetVector(it.key(), v);
+                }
+            }
+        }
+        e.payload = engine::EncodeMaterial(mat);
+        return true;
+    }
+
+    bool BuildAnimation(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field) {
+        engine::AnimationClip clip(e.name);
+        double length = 0, rate = 30;
+        std::string wrap = "default";
+        if (!Number(d, "length", field, file, length) || !Number(d, "frameRate", field, file, rate) ||
+            !String(d, "wrapMode", field, file, wrap, false))
+            return false;
+        if (length < 0) return Fail(file, field + ".length", "must not be negative");
+        clip.length = static_cast<float>(length);
+        clip.frameRate = static_cast<float>(rate);
+        static const std::map<std::string, engine::WrapMode> modes{
+            {"default", engine::WrapMode::Default}, {"once", engine::WrapMode::Once}, {"loop", engine::WrapMode::Loop},
+            {"pingpong", engine::WrapMode::PingPong}, {"clampforever", engine::WrapMode::ClampForever}};
+        auto m = modes.find(wrap);
+        if (m == modes.end()) return Fail(file, field + ".wrapMode", "must be default, once, loop, pingpong or clampforever");
+        clip.wrapMode = m->second;
+        if (auto c = d.find("curves"); c != d.end()) {
+            if (!c->is_array() || c->size() > engine::kMaxCurves) return Fail(file, field + ".curves", "must be an array of curves");
+            for (std::size_t i = 0; i < c->size(); ++i) {
+                const auto& q = (*c)[i];
+                std::string f = field + ".curves[" + std::to_string(i) + "]";
+                if (!q.is_object()) return Fail(file, f, "must be an object");
+                engine::AnimationCurveBinding b;
+                std::vector<std::array<float, 4>> keys;
+                if (!String(q, "path", f, file, b.path, false) || !String(q, "property", f, file, b.property, true) ||
+                    !Tuples(q, "keys", f, file, keys))
+                    return false;
+                float last = -1e30f;
+                for (auto& k : keys) {
+                    if (k[0] < last) return Fail(file, f + ".keys", "times must not decrease");
+                    last = k[0];
+                    b.curve.keys.push_back({k[0], k[1], k[2], k[3]});
+                }
+                clip.curves.push_back(std::move(b));
+            }
+        }
+        if (auto ev = d.find("events"); ev != d.end()) {
+            if (!ev->is_array()) return Fail(file, field + ".events", "must be an array");
+            for (std::size_t i = 0; i < ev->size(); ++i) {
+                const auto& q = (*ev)[i];
+                std::string f = field + ".events[" + std::to_string(i) + "]";
+                if (!q.is_object()) return Fail(file, f, "must be an object");
+                engine::AnimationEvent a;
+                double time = 0, fl = 0, in = 0;
+                if (!Number(q, "time", f, file, time) || !String(q, "function", f, file, a.functionName, true) ||
+                    !String(q, "string", f, file, a.stringParameter, false) || !Number(q, "float", f, file, fl) ||
+                    !Number(q, "int", f, file, in))
+                    return false;
+                a.time = static_cast<float>(time);
+                a.floatParameter = static_cast<float>(fl);
+                a.intParameter = static_cast<std::int32_t>(in);
+                clip.events.push_back(std::move(a));
+            }
+        }
+        e.payload = engine::EncodeAnimation(clip);
+        return true;
+    }
+
+    bool BuildFrames(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field) {
+        engine::FrameInfo info(e.name);
+        std::vector<std::array<float, 4>> frames, padding;
+        if (!Tuples(d, "frames", field, file, frames) || !Tuples(d, "padding", field, file, padding)) return false;
+        for (auto& f : frames) info.frames.push_back({f[0], f[1], f[2], f[3]});
+        for (auto& f : padding) info.padding.push_back({f[0], f[1], f[2], f[3]});
+        if (auto a = d.find("animations"); a != d.end()) {
+            if (!a->is_array()) return Fail(file, field + ".animations", "must be an array");
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                const auto& q = (*a)[i];
+                std::string f = field + ".animations[" + std::to_string(i) + "]";
+                if (!q.is_object()) return Fail(file, f, "must be an object");
+                std::string name;
+                double start = 0, end = 0;
+                std::vector<std::array<float, 2>> size;
+                if (!String(q, "name", f, file, name, true) || !Number(q, "start", f, file, start) ||
+                    !Number(q, "end", f, file, end))
+                    return false;
+                if (auto s = q.find("size"); s != q.end()) {
+                    json wrapper = json::object({{"size", json::array({*s})}});
+                    if (!Tuples(wrapper, "size", f, file, size)) return false;
+                }
+                if (start < 0 || end < start || end >= static_cast<double>(frames.size()))
+                    return Fail(file, f, "start and end must be frame indices with start <= end");
+                info.names.push_back(name);
+                info.animationList.push_back({static_cast<int>(start), static_cast<int>(end),
+                                              size.empty() ? engine::Vector2{} : engine::Vector2{size[0][0], size[0][1]}});
+            }
+        }
+        e.payload = engine::EncodeFrameInfo(info);
+        return true;
+    }
+
+    std::string manifestPath_;
+    fs::path baseDir_;
+    Fault fault_;
+};
+
+// Writes beside the target, then renames, so a failed run leaves no torn file.
+bool WriteFileAtomically(const fs::path& target, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        error = "cannot create folder '" + target.parent_path().string() + "': " + ec.message();
+        return false;
+    }
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
+            !out.flush()) {
+            error = "cannot write '" + temp.string() + "'";
+            out.close();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        error = "cannot rename to '" + target.string() + "': " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContents>& bundles, std::string& manifestName,
+              std::string& error) {
+    Maker maker(manifestPath);
+    json root;
+    if (!maker.LoadManifest(root)) {
+        error = maker.fault().Text();
+        return false;
+    }
+    manifestName = kDefaultManifestBundle;
+    if (auto m = root.find("manifest"); m != root.end()) {
+        if (!m->is_string() || !Maker::SafeOutputName(m->get<std::string>())) {
+            error = manifestPath + ": manifest: must be a relative path inside the output folder";
+            return false;
+        }
+        manifestName = m->get<std::string>();
+    }
+    const auto& list = root["bundles"];
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::string field = "bundles[" + std::to_string(i) + "].name";
+        if (!list[i].is_object() || !list[i].contains("name") || !list[i]["name"].is_string()) {
+            error = manifestPath + ": " + field + ": missing or not a text";
+            return false;
+        }
+        auto name = list[i]["name"].get<std::string>();
+        if (name == manifestName || !names.insert(name).second) {
+            error = manifestPath + ": " + field + ": bundle '" + name + "' is named twice";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        engine::BundleContents contents;
+        if (!maker.BuildBundle(list[i], "bundles[" + std::to_string(i) + "]", names, contents)) {
+            error = maker.fault().Text();
+            return false;
+        }
+        bundles.push_back(std::move(contents));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildBundleBytes(const std::string& manifestPath, std::size_t index, std::vector<std::uint8_t>& out,
+                      std::string& error) {
+    std::vector<engine::BundleContents> bundles;
+    std::string manifestName;
+    if (!BuildAll(manifestPath, bundles, manifestName, error)) return false;
+    if (index >= bundles.size()) {
+        error = manifestPath + ": bundles: no bundle at index " + std::to_string(index);
+        return false;
+    }
+    if (!engine::WriteBundle(bundles[index], out, error)) {
+        error = manifestPath + ": bundles[" + std::to_string(index) + "]: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool MakeBundles(const std::string& manifestPath, const std::string& outDir, MakeReport& report, std::string& error) {
+    std::vector<engine::BundleContents> bundles;
+    std::string manifestName;
+    if (!BuildAll(manifestPath, bundles, manifestName, error)) return false;
+
+    // Everything is encoded before the first file is written.
+    std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> files;
+    engine::BundleManifest manifest;
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        std::vector<std::uint8_t> bytes;
+        if (!engine::WriteBundle(bundles[i], bytes, error)) {
+            error = manifestPath + ": bundles[" + std::to_string(i) + "]: " + error;
+            return false;
+        }
+        files.emplace_back(fs::path(outDir) / bundles[i].name, std::move(bytes));
+        manifest.entries.push_back({bundles[i].name, bundles[i].dependencies});
+    }
+    engine::BundleContents m;
+    m.name = manifestName;
+    m.entries.push_back({"BundleManifest", engine::AssetType::Manifest, engine::EncodeManifest(manifest)});
+    m.mainAsset = 0;
+    std::vector<std::uint8_t> mbytes;
+    if (!engine::WriteBundle(m, mbytes, error)) {
+        error = manifestPath + ": manifest: " + error;
+        return false;
+    }
+    files.emplace_back(fs::path(outDir) / manifestName, std::move(mbytes));
+    for (const auto& [path, bytes] : files) {
+        if (!WriteFileAtomically(path, bytes, error)) return false;
+        report.written.push_back(path.string());
+    }
+    return true;
+}
+
+int ListBundle(const std::string& bundlePath, std::ostream& out, std::ostream& err) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!engine::ReadWholeFile(bundlePath, bytes, error)) {
+        err << bundlePath << ": " << error << "\n";
+        return 1;
+    }
+    engine::BundleView view;
+    if (!engine::ReadBundle(bytes, view, error)) {
+        err << bundlePath << ": " << error << "\n";
+        return 1;
+    }
+    for (const auto& e : view.entries) out << e.name << '\t' << engine::AssetTypeName(e.type) << '\t' << e.payload.size() << '\n';
+    return 0;
+}
+
+int VerifyBundle(const std::string& bundlePath, std::ostream& out, std::ostream& err) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!engine::ReadWholeFile(bundlePath, bytes, error)) {
+        err << bundlePath << ": " << error << "\n";
+        return 1;
+    }
+    auto bundle = engine::AssetBundle::Decode(bytes, error);
+    if (!bundle) {
+        err << bundlePath << ": " << error << "\n";
+        return 1;
+    }
+    out << bundlePath << ": ok, " << bundle->items().size() << " assets\n";
+    bundle->Unload(true);
+    return 0;
+}
+
+}  // namespace wc

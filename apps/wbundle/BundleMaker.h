@@ -1,0 +1,33 @@
+#pragma once
+// The bundle tool's work: a JSON manifest describing bundles (paths
+// relative to the manifest) becomes bundle files plus one manifest bundle
+// of names and dependencies; bundles are listed and verified.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace wc {
+
+struct MakeReport {
+    std::vector<std::string> written;  // paths of the files made, in order
+};
+
+// Builds every bundle of the manifest into outDir. False with `error`
+// naming the file and the field at fault; nothing is left half-written.
+bool MakeBundles(const std::string& manifestPath, const std::string& outDir, MakeReport& report, std::string& error);
+
+// Builds the bytes of the bundle at `index` of the manifest without writing it.
+bool BuildBundleBytes(const std::string& manifestPath, std::size_t index, std::vector<std::uint8_t>& out,
+                      std::string& error);
+
+// "name<TAB>type<TAB>bytes" per asset; exit code 0, or 1 with a line on err.
+int ListBundle(const std::string& bundlePath, std::ostream& out, std::ostream& err);
+// 0 only when the bundle is intact (header, checksum, directory and every
+// asset decode); otherwise 1 with the fault on err.
+int VerifyBundle(const std::string& bundlePath, std::ostream& out, std::ostream& err);
+
+// The name of the manifest bundle written when the manifest names none.
+inline constexpr const char* kDefaultManifestBundle = "bundles.manifest";
+
+}  // namespace wc

@@ -1,0 +1,38 @@
+// wbundle: makes, lists and verifies bundles.
+//   wbundle make MANIFEST.json OUTDIR
+//   wbundle list BUNDLE
+//   wbundle verify BUNDLE
+#include <iostream>
+#include <string>
+
+#include "apps/wbundle/BundleMaker.h"
+#include "engine/assets/EngineComponents.h"
+
+namespace {
+int Usage() {
+    std::cerr << "usage: wbundle make MANIFEST.json OUTDIR\n"
+                 "       wbundle list BUNDLE\n"
+                 "       wbundle verify BUNDLE\n";
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    // Components a template may use: every registered description.
+    engine::RegisterEngineComponents();
+    std::string command = argv[1];
+    if (command == "make" && argc == 4) {
+        wc::MakeReport report;
+        std::string error;
+        if (!wc::MakeBundles(argv[2], argv[3], report, error)) {
+            std::cerr << "wbundle: " << error << "\n";
+            return 1;
+        }
+        for (const auto& path : report.written) std::cout << path << "\n";
+        return 0;
+    }
+    if (command == "list" && argc == 3) return wc::ListBundle(argv[2], std::cout, std::cerr);
+    if (command == "verify" && argc == 3) return wc::VerifyBundle(argv[2], std::cout, std::cerr);
+    return Usage();
+}

@@ -1,0 +1,90 @@
+#include "engine/assets/ComponentRegistry.h"
+
+#include <map>
+#include <typeinfo>
+
+namespace engine {
+namespace {
+struct Registered {
+    ComponentDescription description;
+    std::string typeId;  // typeid name of what `make` makes
+};
+std::map<std::string, Registered, std::less<>>& Types() {
+    static std::map<std::string, Registered, std::less<>> t;
+    return t;
+}
+}  // namespace
+
+std::string_view FieldTypeName(FieldType type) {
+    switch (type) {
+        case FieldType::Bool: return "bool";
+        case FieldType::Int: return "int";
+        case FieldType::Float: return "float";
+        case FieldType::String: return "string";
+        case FieldType::Vector2: return "vector2";
+        case FieldType::Vector3: return "vector3";
+        case FieldType::Vector4: return "vector4";
+        case FieldType::Color: return "color";
+        case FieldType::Enum: return "enum";
+        case FieldType::AssetRef: return "asset";
+        case FieldType::StringList: return "string list";
+    }
+    return "unknown";
+}
+
+const std::int32_t* FieldDescription::EnumValue(std::string_view valueName) const {
+    for (const auto& [n, v] : enumValues)
+        if (n == valueName) return &v;
+    return nullptr;
+}
+
+bool FieldDescription::HasEnumValue(std::int32_t value) const {
+    for (const auto& e : enumValues)
+        if (e.second == value) return true;
+    return false;
+}
+
+const FieldDescription* ComponentDescription::FindField(std::string_view name) const {
+    for (const auto& f : fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::shared_ptr<Component> ComponentDescription::Create() const {
+    auto c = make ? make() : nullptr;
+    if (!c) return nullptr;
+    for (const auto& f : fields)
+        if (f.set) f.set(*c, f.defaultValue);
+    return c;
+}
+
+void ComponentRegistry::Register(ComponentDescription description) {
+    std::string typeId;
+    if (description.make)
+        if (auto sample = description.make()) {
+            const Component& c = *sample;
+            typeId = typeid(c).name();
+        }
+    std::string key = description.typeName;
+    Types()[key] = Registered{std::move(description), std::move(typeId)};
+}
+
+const ComponentDescription* ComponentRegistry::Find(std::string_view typeName) {
+    auto it = Types().find(typeName);
+    return it == Types().end() ? nullptr : &it->second.description;
+}
+
+const ComponentDescription* ComponentRegistry::FindFor(const Component& component) {
+    const char* id = typeid(component).name();
+    for (const auto& [name, r] : Types())
+        if (r.typeId == id) return &r.description;
+    return nullptr;
+}
+
+std::vector<std::string> ComponentRegistry::TypeNames() {
+    std::vector<std::string> out;
+    for (const auto& [name, r] : Types()) out.push_back(name);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+#pragma once
+// Field descriptions of components, written once per component type: each
+// field's type, name and default. The bundle tool checks and encodes
+// template fields with them, the bundle reader checks and applies them, and
+// a component made for a template starts from the described defaults, so
+// all three agree by construction. Enumerations are stored by their
+// numeric values.
+//
+//   ComponentRegistry::Register(
+//       Describe<UISprite>("UISprite")
+//           .Field("depth", &UISprite::depth, 0)
+//           .Enum("type", &UISprite::type, UISprite::Type::Simple,
+//                 {{"Simple", UISprite::Type::Simple}, {"Sliced", UISprite::Type::Sliced}})
+//           .AssetField("atlasTexture", &UISprite::atlasTexture));
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/assets/AnimationClip.h"
+#include "engine/assets/AudioClip.h"
+#include "engine/assets/Font.h"
+#include "engine/assets/FrameInfo.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// Codes stored in bundles; they never change meaning.
+enum class FieldType : std::uint8_t {
+    Bool = 0,
+    Int = 1,
+    Float = 2,
+    String = 3,
+    Vector2 = 4,
+    Vector3 = 5,
+    Vector4 = 6,
+    Color = 7,
+    Enum = 8,
+    AssetRef = 9,
+    StringList = 10,
+};
+
+std::string_view FieldTypeName(FieldType type);
+
+using FieldValue = std::variant<bool, std::int32_t, float, std::string, Vector2, Vector3, Vector4, Color,
+                                std::vector<std::string>, std::shared_ptr<Object>>;
+
+struct FieldDescription {
+    std::string name;
+    FieldType type = FieldType::Int;
+    FieldValue defaultValue;
+    AssetType assetType = AssetType::Bytes;  // AssetRef: the kind it refers to
+    std::vector<std::pair<std::string, std::int32_t>> enumValues;
+    std::function<void(Component&, const FieldValue&)> set;
+    std::function<FieldValue(const Component&)> get;
+
+    // Enum: the value of a name, or whether a number is declared.
+    const std::int32_t* EnumValue(std::string_view valueName) const;
+    bool HasEnumValue(std::int32_t value) const;
+};
+
+struct ComponentDescription {
+    std::string typeName;
+    std::function<std::shared_ptr<Component>()> make;  // default-constructed
+    std::uint8_t callbacks = kAllCallbacks;
+    std::vector<FieldDescription> fields;
+
+    const FieldDescription* FindField(std::string_view name) const;
+    // A new component with every described field at its default.
+    std::shared_ptr<Component> Create() const;
+};
+
+template <class T> constexpr AssetType AssetTypeOf() {
+    if constexpr (std::is_same_v<T, Mesh>) return AssetType::Mesh;
+    else if constexpr (std::is_same_v<T, Material>) return AssetType::Material;
+    else if constexpr (std::is_same_v<T, Texture2D>) return AssetType::Texture2D;
+    else if constexpr (std::is_same_v<T, Shader>) return AssetType::Shader;
+    else if constexpr (std::is_same_v<T, TextAsset>) return AssetType::Text;  // text or bytes
+    else if constexpr (std::is_same_v<T, Font>) return AssetType::Font;
+    else if constexpr (std::is_same_v<T, AudioClip>) return AssetType::AudioClip;
+    else if constexpr (std::is_same_v<T, AnimationClip>) return AssetType::AnimationClip;
+    else if constexpr (std::is_same_v<T, FrameInfo>) return AssetType::FrameInfo;
+    else static_assert(sizeof(T) == 0, "not an asset kind a template field can refer to");
+}
+
+template <class C>
+class Describe {
+public:
+    explicit Describe(std::string typeName) {
+        d_.typeName = std::move(typeName);
+        d_.make = [] { return std::static_pointer_cast<Component>(std::make_shared<C>()); };
+        d_.callbacks = CallbackMaskOf<C>();
+    }
+
+    template <class M, class D>
+    Describe& Field(std::string name, M C::*member, D def) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = TypeOf<M>();
+        f.defaultValue = Store<M>(static_cast<M>(def));
+        f.set = [member](Component& c, const FieldValue& v) { static_cast<C&>(c).*member = Load<M>(v); };
+        f.get = [member](const Component& c) { return Store<M>(static_cast<const C&>(c).*member); };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class E>
+    Describe& Enum(std::string name, E C::*member, E def, std::vector<std::pair<std::string, E>> values) {
+        static_assert(std::is_enum_v<E>);
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::Enum;
+        f.defaultValue = static_cast<std::int32_t>(def);
+        for (auto& [n, v] : values) f.enumValues.emplace_back(n, static_cast<std::int32_t>(v));
+        f.set = [member](Component& c, const FieldValue& v) {
+            static_cast<C&>(c).*member = static_cast<E>(std::get<std::int32_t>(v));
+        };
+        f.get = [member](const Component& c) {
+            return FieldValue(static_cast<std::int32_t>(static_cast<const C&>(c).*member));
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class T>
+    Describe& AssetField(std::string name, std::shared_ptr<T> C::*member) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::AssetRef;
+        f.assetType = AssetTypeOf<T>();
+        f.defaultValue = std::shared_ptr<Object>();
+        f.set = [member](Component& c, const FieldValue& v) {
+            static_cast<C&>(c).*member = std::dynamic_pointer_cast<T>(std::get<std::shared_ptr<Object>>(v));
+        };
+        f.get = [member](const Component& c) {
+            return FieldValue(std::static_pointer_cast<Object>(static_cast<const C&>(c).*member));
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    operator ComponentDescription() const { return d_; }
+
+private:
+    template <class M> static constexpr FieldType TypeOf() {
+        if constexpr (std::is_same_v<M, bool>) return FieldType::Bool;
+        else if constexpr (std::is_same_v<M, int> || std::is_same_v<M, std::int32_t>) return FieldType::Int;
+        else if constexpr (std::is_same_v<M, float>) return FieldType::Float;
+        else if constexpr (std::is_same_v<M, std::string>) return FieldType::String;
+        else if constexpr (std::is_same_v<M, Vector2>) return FieldType::Vector2;
+        else if constexpr (std::is_same_v<M, Vector3>) return FieldType::Vector3;
+        else if constexpr (std::is_same_v<M, Vector4>) return FieldType::Vector4;
+        else if constexpr (std::is_same_v<M, Color>) return FieldType::Color;
+        else if constexpr (std::is_same_v<M, std::vector<std::string>>) return FieldType::StringList;
+        else static_assert(sizeof(M) == 0, "field type not describable; enumerations use Enum, assets AssetField");
+    }
+    template <class M> static FieldValue Store(const M& v) {
+        if constexpr (std::is_same_v<M, int>) return FieldValue(static_cast<std::int32_t>(v));
+        else return FieldValue(v);
+    }
+    template <class M> static M Load(const FieldValue& v) {
+        if constexpr (std::is_same_v<M, int>) return static_cast<int>(std::get<std::int32_t>(v));
+        else return std::get<M>(v);
+    }
+
+    ComponentDescription d_;
+};
+
+class ComponentRegistry {
+public:
+    // Adds or replaces the description of a type name.
+    static void Register(ComponentDescription description);
+    static const ComponentDescription* Find(std::string_view typeName);
+    // The description of a component's own type; null when not registered.
+    static const ComponentDescription* FindFor(const Component& component);
+    static std::vector<std::string> TypeNames();
+};
+
+}  // namespace engine

@@ -1,0 +1,427 @@
+#include "engine/assets/TemplateCodec.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/ByteIO.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+struct FieldRecord {
+    const FieldDescription* description = nullptr;
+    FieldValue value;
+};
+struct ComponentRecord {
+    const ComponentDescription* description = nullptr;
+    std::vector<FieldRecord> fields;
+};
+struct NodeRecord {
+    std::string name;
+    std::string tag = "Untagged";
+    std::int32_t layer = 0;
+    bool active = true;
+    std::int32_t parent = -1;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::one();
+    std::vector<ComponentRecord> components;
+};
+
+// ---------------------------------------------------------------- writing
+
+class JsonEncoder {
+public:
+    JsonEncoder(const AssetLookup& assets, std::string& field, std::string& error)
+        : assets_(assets), field_(field), error_(error) {}
+
+    bool Node(const json& n, const std::string& path, std::int32_t parent, std::vector<NodeRecord>& out) {
+        if (!n.is_object()) return Fail(path, "must be an object");
+        if (out.size() >= kMaxTemplateNodes) return Fail(path, "too many objects in one template");
+        NodeRecord r;
+        r.parent = parent;
+        if (!Text(n, "name", path, r.name, true) || !Text(n, "tag", path, r.tag, false)) return false;
+        if (auto it = n.find("layer"); it != n.end()) {
+            if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 31)
+                return Fail(path + ".layer", "must be a layer number 0 to 31");
+            r.layer = it->get<std::int32_t>();
+        }
+        if (auto it = n.find("active"); it != n.end()) {
+            if (!it->is_boolean()) return Fail(path + ".active", "must be true or false");
+            r.active = it->get<bool>();
+        }
+        Vector3 euler;
+        if (!Vec3(n, "position", path, r.position) || !Vec3(n, "euler", path, euler) || !Vec3(n, "scale", path, r.scale))
+            return false;
+        r.rotation = Quaternion::Euler(euler);
+        if (auto it = n.find("components"); it != n.end()) {
+            if (!it->is_array()) return Fail(path + ".components", "must be an array");
+            if (it->size() > kMaxNodeComponents) return Fail(path + ".components", "too many components");
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                ComponentRecord c;
+                if (!Component((*it)[i], path + ".components[" + std::to_string(i) + "]", c)) return false;
+                r.components.push_back(std::move(c));
+            }
+        }
+        for (const auto& [key, value] : n.items()) {
+            static const char* known[] = {"name", "tag", "layer", "active", "position", "euler", "scale", "components", "children"};
+            bool ok = false;
+            for (const char* k : known) ok = ok || key == k;
+            if (!ok) return Fail(path + "." + key, "unknown key of a template object");
+        }
+        auto index = static_cast<std::int32_t>(out.size());
+        out.push_back(std::move(r));
+        if (auto it = n.find("children"); it != n.end()) {
+            if (!it->is_array()) return Fail(path + ".children", "must be an array");
+            for (std::size_t i = 0; i < it->size(); ++i)
+                if (!Node((*it)[i], path + ".children[" + std::to_string(i) + "]", index, out)) return false;
+        }
+        return true;
+    }
+
+    bool Fail(const std::string& path, const std::string& why) {
+        field_ = path;
+        error_ = why;
+        return false;
+    }
+
+private:
+    bool Text(const json& o, const char* key, const std::string& path, std::string& out, bool required) {
+        auto it = o.find(key);
+        if (it == o.end()) return !required || Fail(path + "." + key, "missing");
+        if (!it->is_string()) return Fail(path + "." + key, "must be a text");
+        out = it->get<std::string>();
+        if (out.size() > kMaxNameLength) return Fail(path + "." + key, "longer than 1024 bytes");
+        if (required && out.empty()) return Fail(path + "." + key, "must not be empty");
+        return true;
+    }
+
+    bool Floats(const json& v, std::size_t n, const std::string& path, float* out) {
+        if (!v.is_array() || v.size() != n) return Fail(path, "must be " + std::to_string(n) + " numbers");
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!v[i].is_number()) return Fail(path, "must be " + std::to_string(n) + " numbers");
+            out[i] = v[i].get<float>();
+        }
+        return true;
+    }
+
+    bool Vec3(const json& o, const char* key, const std::string& path, Vector3& out) {
+        auto it = o.find(key);
+        if (it == o.end()) return true;
+        float f[3];
+        if (!Floats(*it, 3, path + "." + key, f)) return false;
+        out = {f[0], f[1], f[2]};
+        return true;
+    }
+
+    bool Component(const json& c, const std::string& path, ComponentRecord& out) {
+        if (!c.is_object()) return Fail(path, "must be an object");
+        std::string type;
+        if (!Text(c, "type", path, type, true)) return false;
+        out.description = ComponentRegistry::Find(type);
+        if (!out.description) return Fail(path + ".type", "unknown component '" + type + "'");
+        auto fields = c.find("fields");
+        if (fields == c.end()) return true;
+        if (!fields->is_object()) return Fail(path + ".fields", "must be an object of name: value");
+        if (fields->size() > kMaxComponentFields) return Fail(path + ".fields", "too many fields");
+        for (auto it = fields->begin(); it != fields->end(); ++it) {
+            std::string fpath = path + ".fields." + it.key();
+            const FieldDescription* d = out.description->FindField(it.key());
+            if (!d) return Fail(fpath, "unknown field '" + it.key() + "' of component '" + type + "'");
+            FieldRecord r{d, {}};
+            if (!Value(*d, it.value(), fpath, r.value)) return false;
+            out.fields.push_back(std::move(r));
+        }
+        return true;
+    }
+
+    bool Value(const FieldDescription& d, const json& v, const std::string& path, FieldValue& out) {
+        const std::string want = std::string("must be a value of type ") + std::string(FieldTypeName(d.type));
+        float f[4] = {0, 0, 0, 0};
+        switch (d.type) {
+            case FieldType::Bool:
+                if (!v.is_boolean()) return Fail(path, want);
+                out = v.get<bool>();
+                return true;
+            case FieldType::Int:
+                if (!v.is_number_integer() || v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX)
+                    return Fail(path, want);
+                out = v.get<std::int32_t>();
+                return true;
+            case FieldType::Float:
+                if (!v.is_number()) return Fail(path, want);
+                out = v.get<float>();
+                return true;
+            case FieldType::String:
+                if (!v.is_string()) return Fail(path, want);
+                out = v.get<std::string>();
+                return true;
+            case FieldType::Vector2:
+                if (!Floats(v, 2, path, f)) return false;
+                out = Vector2{f[0], f[1]};
+                return true;
+            case FieldType::Vector3:
+                if (!Floats(v, 3, path, f)) return false;
+                out = Vector3{f[0], f[1], f[2]};
+                return true;
+            case FieldType::Vector4:
+                if (!Floats(v, 4, path, f)) return false;
+                out = Vector4{f[0], f[1], f[2], f[3]};
+                return true;
+            case FieldType::Color:
+                if (!Floats(v, 4, path, f)) return false;
+                out = Color{f[0], f[1], f[2], f[3]};
+                return true;
+            case FieldType::Enum:
+                if (v.is_string()) {
+                    const std::int32_t* e = d.EnumValue(v.get<std::string>());
+                    if (!e) return Fail(path, "'" + v.get<std::string>() + "' is not a value of this enumeration");
+                    out = *e;
+                    return true;
+                }
+                if (!v.is_number_integer() || !d.HasEnumValue(v.get<std::int32_t>()))
+                    return Fail(path, "must be a declared value of this enumeration (name or number)");
+                out = v.get<std::int32_t>();
+                return true;
+            case FieldType::AssetRef: {
+                if (!v.is_string()) return Fail(path, "must name an asset of the bundle");
+                std::string name = v.get<std::string>();
+                if (!name.empty()) {
+                    bool found = assets_ && (assets_(d.assetType, name) ||
+                                             (d.assetType == AssetType::Text && assets_(AssetType::Bytes, name)));
+                    if (!found)
+                        return Fail(path, "names no " + std::string(AssetTypeName(d.assetType)) + " '" + name +
+                                              "' listed before the template in the bundle");
+                }
+                out = name;  // written by name; resolved when read
+                return true;
+            }
+            case FieldType::StringList: {
+                if (!v.is_array()) return Fail(path, want);
+                std::vector<std::string> list;
+                for (const auto& s : v) {
+                    if (!s.is_string()) return Fail(path, want);
+                    list.push_back(s.get<std::string>());
+                }
+                out = std::move(list);
+                return true;
+            }
+        }
+        return Fail(path, want);
+    }
+
+    const AssetLookup& assets_;
+    std::string& field_;
+    std::string& error_;
+};
+
+void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
+    switch (d.type) {
+        case FieldType::Bool: w.U8(std::get<bool>(v) ? 1 : 0); break;
+        case FieldType::Int:
+        case FieldType::Enum: w.I32(std::get<std::int32_t>(v)); break;
+        case FieldType::Float: w.F32(std::get<float>(v)); break;
+        case FieldType::String: w.Str32(std::get<std::string>(v)); break;
+        case FieldType::Vector2: {
+            auto x = std::get<Vector2>(v);
+            w.F32(x.x); w.F32(x.y);
+            break;
+        }
+        case FieldType::Vector3: {
+            auto x = std::get<Vector3>(v);
+            w.F32(x.x); w.F32(x.y); w.F32(x.z);
+            break;
+        }
+        case FieldType::Vector4: {
+            auto x = std::get<Vector4>(v);
+            w.F32(x.x); w.F32(x.y); w.F32(x.z); w.F32(x.w);
+            break;
+        }
+        case FieldType::Color: {
+            auto x = std::get<Color>(v);
+            w.F32(x.r); w.F32(x.g); w.F32(x.b); w.F32(x.a);
+            break;
+        }
+        case FieldType::AssetRef:
+            w.U16(static_cast<std::uint16_t>(d.assetType));
+            w.Str16(std::get<std::string>(v));
+            break;
+        case FieldType::StringList: {
+            const auto& list = std::get<std::vector<std::string>>(v);
+            w.U32(static_cast<std::uint32_t>(list.size()));
+            for (const auto& s : list) w.Str32(s);
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, FieldValue& out, std::string& error) {
+    switch (d.type) {
+        case FieldType::Bool: {
+            auto b = r.U8();
+            if (b > 1) return error = "field '" + d.name + "': not a boolean", false;
+            out = b == 1;
+            return true;
+        }
+        case FieldType::Int: out = r.I32(); return true;
+        case FieldType::Enum: {
+            auto v = r.I32();
+            if (r.ok() && !d.HasEnumValue(v))
+                return error = "field '" + d.name + "': " + std::to_string(v) + " is not a value of its enumeration", false;
+            out = v;
+            return true;
+        }
+        case FieldType::Float: out = r.F32(); return true;
+        case FieldType::String: out = r.Str32(); return true;
+        case FieldType::Vector2: out = Vector2{r.F32(), r.F32()}; return true;
+        case FieldType::Vector3: out = Vector3{r.F32(), r.F32(), r.F32()}; return true;
+        case FieldType::Vector4: out = Vector4{r.F32(), r.F32(), r.F32(), r.F32()}; return true;
+        case FieldType::Color: out = Color{r.F32(), r.F32(), r.F32(), r.F32()}; return true;
+        case FieldType::AssetRef: {
+            auto type = static_cast<AssetType>(r.U16());
+            std::string name = r.Str16(kMaxNameLength);
+            if (!r.ok()) return true;
+            if (type != d.assetType) return error = "field '" + d.name + "': refers to the wrong kind of asset", false;
+            if (name.empty()) {
+                out = std::shared_ptr<Object>();
+                return true;
+            }
+            auto it = ctx.byName.find({type, name});
+            if (it == ctx.byName.end() && type == AssetType::Text) it = ctx.byName.find({AssetType::Bytes, name});
+            if (it == ctx.byName.end())
+                return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" + name + "'",
+                       false;
+            out = it->second;
+            return true;
+        }
+        case FieldType::StringList: {
+            std::uint32_t n = r.U32();
+            if (!r.CanHold(n, 4)) return true;
+            std::vector<std::string> list;
+            for (std::uint32_t i = 0; i < n && r.ok(); ++i) list.push_back(r.Str32());
+            out = std::move(list);
+            return true;
+        }
+    }
+    return error = "field '" + d.name + "': unknown type", false;
+}
+
+}  // namespace
+
+bool EncodeTemplateJson(const json& description, const AssetLookup& assets, std::vector<std::uint8_t>& out,
+                        std::string& field, std::string& error) {
+    field.clear();
+    JsonEncoder enc(assets, field, error);
+    auto root = description.find("root");
+    if (!description.is_object() || root == description.end()) return enc.Fail("root", "missing template object");
+    std::vector<NodeRecord> nodes;
+    if (!enc.Node(*root, "root", -1, nodes)) return false;
+    ByteWriter w;
+    w.U32(static_cast<std::uint32_t>(nodes.size()));
+    for (const auto& n : nodes) {
+        w.Str16(n.name);
+        w.Str16(n.tag);
+        w.I32(n.layer);
+        w.U8(n.active ? 1 : 0);
+        w.I32(n.parent);
+        w.F32(n.position.x); w.F32(n.position.y); w.F32(n.position.z);
+        w.F32(n.rotation.x); w.F32(n.rotation.y); w.F32(n.rotation.z); w.F32(n.rotation.w);
+        w.F32(n.scale.x); w.F32(n.scale.y); w.F32(n.scale.z);
+        w.U16(static_cast<std::uint16_t>(n.components.size()));
+        for (const auto& c : n.components) {
+            w.Str16(c.description->typeName);
+            w.U16(static_cast<std::uint16_t>(c.fields.size()));
+            for (const auto& f : c.fields) {
+                w.Str16(f.description->name);
+                w.U8(static_cast<std::uint8_t>(f.description->type));
+                WriteValue(w, *f.description, f.value);
+            }
+        }
+    }
+    out = std::move(w.bytes());
+    return true;
+}
+
+std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeContext& ctx, std::string& error) {
+    ByteReader r(entry.payload);
+    std::uint32_t count = r.U32();
+    if (count == 0 || count > kMaxTemplateNodes || !r.CanHold(count, 4 + 4 + 1 + 4 + 40 + 2)) {
+        error = "template object count out of bounds";
+        return nullptr;
+    }
+    // Everything is read and checked before the first object is made.
+    std::vector<NodeRecord> nodes(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NodeRecord& n = nodes[i];
+        n.name = r.Str16(kMaxNameLength);
+        n.tag = r.Str16(kMaxNameLength);
+        n.layer = r.I32();
+        auto active = r.U8();
+        n.parent = r.I32();
+        n.position = {r.F32(), r.F32(), r.F32()};
+        n.rotation = {r.F32(), r.F32(), r.F32(), r.F32()};
+        n.scale = {r.F32(), r.F32(), r.F32()};
+        std::uint16_t comps = r.U16();
+        if (!r.ok()) break;
+        std::string where = "object " + std::to_string(i) + " '" + n.name + "': ";
+        if (n.layer < 0 || n.layer > 31 || active > 1) return error = where + "layer or active flag out of range", nullptr;
+        n.active = active == 1;
+        if ((i == 0) != (n.parent == -1) || n.parent >= static_cast<std::int32_t>(i) || n.parent < -1)
+            return error = where + "parent index out of order", nullptr;
+        if (comps > kMaxNodeComponents) return error = where + "too many components", nullptr;
+        for (std::uint16_t c = 0; c < comps && r.ok(); ++c) {
+            ComponentRecord rec;
+            std::string type = r.Str16(kMaxNameLength);
+            std::uint16_t fields = r.U16();
+            if (!r.ok()) break;
+            rec.description = ComponentRegistry::Find(type);
+            if (!rec.description) return error = where + "unknown component '" + type + "'", nullptr;
+            if (fields > kMaxComponentFields) return error = where + "too many fields", nullptr;
+            for (std::uint16_t f = 0; f < fields && r.ok(); ++f) {
+                std::string fname = r.Str16(kMaxNameLength);
+                auto ftype = r.U8();
+                if (!r.ok()) break;
+                const FieldDescription* d = rec.description->FindField(fname);
+                if (!d) return error = where + "unknown field '" + fname + "' of component '" + type + "'", nullptr;
+                if (ftype != static_cast<std::uint8_t>(d->type))
+                    return error = where + "field '" + fname + "' of component '" + type + "' has the wrong type", nullptr;
+                FieldRecord fr{d, {}};
+                std::string why;
+                if (!ReadValue(r, *d, ctx, fr.value, why)) return error = where + why, nullptr;
+                rec.fields.push_back(std::move(fr));
+            }
+            n.components.push_back(std::move(rec));
+        }
+    }
+    if (!r.AtEnd()) {
+        error = r.ok() ? "template payload has trailing bytes" : "template payload past the end";
+        return nullptr;
+    }
+    std::vector<GameObject*> made(count, nullptr);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const NodeRecord& n = nodes[i];
+        GameObject* go = GameObject::CreateTemplate(n.name);
+        made[i] = go;
+        if (n.parent >= 0) go->transform()->SetParent(made[static_cast<std::size_t>(n.parent)]->transform(), false);
+        go->set_tag(n.tag);
+        go->set_layer(n.layer);
+        go->transform()->set_localPosition(n.position);
+        go->transform()->set_localRotation(n.rotation);
+        go->transform()->set_localScale(n.scale);
+        for (const auto& c : n.components) {
+            auto component = c.description->Create();
+            for (const auto& f : c.fields) f.description->set(*component, f.value);
+            go->AddComponent(std::move(component), c.description->callbacks);
+        }
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!nodes[i].active) made[i]->SetActive(false);
+    return made[0]->weak_from_this().lock();
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// A camera as the render objects see it: projection, depth (drawing order
+// among cameras), culling mask, normalised viewport and target. The scene
+// side places it (view matrix) and decides when it renders.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+enum class CameraClearFlags : std::uint8_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
+class Camera {
+public:
+    std::string name;
+    bool enabled = true;
+    bool orthographic = false;
+    float orthographicSize = 5.0f;  // half the view height
+    float fieldOfView = 60.0f;      // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    float depth = 0.0f;             // lower depth draws first
+    std::uint32_t cullingMask = 0xFFFFFFFFu;
+    Rect rect{0, 0, 1, 1};          // viewport, normalised
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
+    std::shared_ptr<RenderTexture> targetTexture;
+    Matrix4x4 worldToCameraMatrix;
+
+    // True when objects on `layer` (0..31) pass the culling mask.
+    bool SeesLayer(int layer) const;
+    // Viewport in pixels of a target of the given size.
+    Rect PixelRect(int targetWidth, int targetHeight) const;
+    Matrix4x4 ProjectionMatrix(float aspect) const;
+};
+
+}  // namespace engine

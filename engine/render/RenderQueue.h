@@ -1,0 +1,68 @@
+#pragma once
+// The frame's list of things to draw. Renderers submit draw items; at the
+// end of the frame every enabled camera, lowest depth first, draws the items
+// its culling mask sees, ordered by render queue, then sorting order, then
+// submission order.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/render/Camera.h"
+#include "engine/render/ClipRect.h"
+#include "engine/render/Material.h"
+#include "engine/render/Math.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+struct DrawItem {
+    std::shared_ptr<const Mesh> mesh;
+    int subMesh = 0;
+    std::shared_ptr<const Material> material;
+    Matrix4x4 localToWorld;
+    int layer = 0;
+    int renderQueue = -1;  // -1: the material's queue
+    int sortingOrder = 0;
+    std::vector<ClipRect> clips;  // innermost first
+    std::string name;             // the drawing object's name
+
+    int ResolvedQueue() const;
+};
+
+class RenderQueue {
+public:
+    void Submit(DrawItem item);
+    void Clear() { items_.clear(); }
+    std::size_t size() const { return items_.size(); }
+    const std::vector<DrawItem>& items() const { return items_; }
+    // The items a camera draws, in drawing order.
+    std::vector<const DrawItem*> SortedFor(const Camera& camera) const;
+
+private:
+    std::vector<DrawItem> items_;
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    virtual std::string name() const = 0;
+    virtual void BeginFrame(std::int64_t frame) = 0;
+    virtual void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) = 0;
+    virtual void Draw(const DrawItem& item) = 0;
+    virtual void EndCamera() = 0;
+    virtual void EndFrame() = 0;
+
+    // The device the frame loop renders with; null until the host sets one.
+    static RenderDevice* Current();
+    static void SetCurrent(std::unique_ptr<RenderDevice> device);
+};
+
+// Renders one frame: every enabled camera in depth order (stable among equal
+// depths) draws what it sees of the queue. Items without a mesh or material
+// are skipped. Screen size applies to cameras without a target texture.
+void RenderFrame(RenderDevice& device, std::int64_t frame, std::span<const Camera* const> cameras,
+                 const RenderQueue& queue, int screenWidth, int screenHeight);
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "engine/render/Renderers.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+void MeshRenderer::Submit(RenderQueue& queue) const {
+    GameObject* go = gameObject();
+    if (!enabled || !go || !go->activeInHierarchy() || !material) return;
+    auto* filter = go->GetComponent<MeshFilter>();
+    if (!filter || !filter->mesh) return;
+    Transform* t = go->transform();
+    Matrix4x4 world = Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
+    int subMeshes = std::max(1, filter->mesh->subMeshCount());
+    for (int s = 0; s < subMeshes; ++s) {
+        DrawItem item;
+        item.mesh = filter->mesh;
+        item.subMesh = s;
+        item.material = material;
+        item.localToWorld = world;
+        item.layer = go->layer();
+        item.renderQueue = renderQueue;
+        item.sortingOrder = sortingOrder;
+        item.name = go->name();
+        queue.Submit(std::move(item));
+    }
+}
+
+namespace {
+void SubmitTree(GameObject* go, RenderQueue& queue) {
+    if (!go || !go->activeInHierarchy()) return;
+    for (auto* r : go->GetComponents<MeshRenderer>()) r->Submit(queue);
+    Transform* t = go->transform();
+    for (int i = 0; i < t->childCount(); ++i) SubmitTree(t->GetChild(i)->gameObject(), queue);
+}
+}  // namespace
+
+void MeshRenderer::SubmitScene(RenderQueue& queue) {
+    for (GameObject* root : Scene::GetRootGameObjects()) SubmitTree(root, queue);
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// The scene side of drawing meshes: a mesh filter names the mesh of its
+// object, a mesh renderer draws it with a material. Each frame the
+// renderers of active scene objects submit their draws to a render queue.
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderQueue.h"
+
+namespace engine {
+
+class MeshFilter : public Cloneable<MeshFilter, Component> {
+public:
+    std::shared_ptr<Mesh> mesh;
+};
+
+class MeshRenderer : public Cloneable<MeshRenderer, Component> {
+public:
+    std::shared_ptr<Material> material;
+    bool enabled = true;
+    int sortingOrder = 0;
+    int renderQueue = -1;  // -1: the material's
+
+    // One draw per sub-mesh of the object's mesh filter, when enabled, the
+    // object is active in the hierarchy and a mesh and material are set.
+    void Submit(RenderQueue& queue) const;
+    // Every renderer of the active scene, in hierarchy order.
+    static void SubmitScene(RenderQueue& queue);
+};
+
+}  // namespace engine

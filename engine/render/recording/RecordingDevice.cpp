@@ -1,0 +1,50 @@
+#include "engine/render/recording/RecordingDevice.h"
+
+namespace engine {
+
+int RecordedFrame::totalVertices() const {
+    int n = 0;
+    for (const auto& d : draws) n += d.vertexCount;
+    return n;
+}
+
+void RecordingDevice::BeginFrame(std::int64_t frame) {
+    current_ = RecordedFrame{};
+    current_.frame = frame;
+}
+
+void RecordingDevice::BeginCamera(const Camera& camera, int targetWidth, int targetHeight) {
+    camera_ = RecordedCamera{camera.name, camera.depth, targetWidth, targetHeight,
+                             camera.targetTexture ? camera.targetTexture->name() : std::string()};
+    current_.cameras.push_back(camera_);
+    inCamera_ = true;
+}
+
+void RecordingDevice::Draw(const DrawItem& item) {
+    if (!item.mesh || !item.material) return;
+    RecordedDraw d;
+    d.camera = inCamera_ ? camera_.name : std::string();
+    d.target = inCamera_ ? camera_.target : std::string();
+    d.object = item.name;
+    d.mesh = item.mesh->name();
+    d.material = item.material->name();
+    d.shader = item.material->shaderName();
+    if (auto t = item.material->mainTexture()) d.mainTexture = t->name();
+    d.vertexCount = item.mesh->vertexCount();
+    d.indexCount = static_cast<int>(item.mesh->GetTriangles(item.subMesh).size());
+    d.subMesh = item.subMesh;
+    d.renderQueue = item.ResolvedQueue();
+    d.layer = item.layer;
+    d.clips = item.clips;
+    current_.draws.push_back(std::move(d));
+}
+
+void RecordingDevice::EndCamera() { inCamera_ = false; }
+
+void RecordingDevice::EndFrame() {
+    last_ = std::move(current_);
+    current_ = RecordedFrame{};
+    ++framesRecorded_;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// The device used in tests and headless runs: it draws nothing and keeps
+// each frame's draw list, so callers can check draw calls, vertex counts,
+// materials, queues and clips.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/RenderQueue.h"
+
+namespace engine {
+
+struct RecordedDraw {
+    std::string camera;       // name of the camera that drew it
+    std::string object;       // the draw item's name
+    std::string mesh;
+    std::string material;
+    std::string shader;
+    std::string mainTexture;
+    int vertexCount = 0;
+    int indexCount = 0;       // of the drawn sub-mesh
+    int subMesh = 0;
+    int renderQueue = 0;
+    int layer = 0;
+    std::vector<ClipRect> clips;
+    std::string target;       // render texture name, empty for the screen
+};
+
+struct RecordedCamera {
+    std::string name;
+    float depth = 0;
+    int width = 0;
+    int height = 0;
+    std::string target;
+};
+
+struct RecordedFrame {
+    std::int64_t frame = -1;
+    std::vector<RecordedCamera> cameras;
+    std::vector<RecordedDraw> draws;
+    int totalVertices() const;
+};
+
+class RecordingDevice : public RenderDevice {
+public:
+    std::string name() const override { return "recording"; }
+    void BeginFrame(std::int64_t frame) override;
+    void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) override;
+    void Draw(const DrawItem& item) override;
+    void EndCamera() override;
+    void EndFrame() override;
+
+    // The last finished frame (empty before the first one ends).
+    const RecordedFrame& lastFrame() const { return last_; }
+    // The frame being recorded.
+    const RecordedFrame& currentFrame() const { return current_; }
+    std::int64_t framesRecorded() const { return framesRecorded_; }
+
+private:
+    RecordedFrame current_;
+    RecordedFrame last_;
+    RecordedCamera camera_;
+    bool inCamera_ = false;
+    std::int64_t framesRecorded_ = 0;
+};
+
+}  // namespace engine

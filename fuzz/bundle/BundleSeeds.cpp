@@ -1,0 +1,101 @@
+// Writes small intact bundles of every asset kind into argv[1] as the seed
+// corpus of the bundle reader's fuzz target.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetCodec.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/assets/EngineComponents.h"
+#include "engine/assets/TemplateCodec.h"
+#include "fuzz/bundle/FuzzComponents.h"
+
+namespace {
+void Write(const std::string& path, const engine::BundleContents& c) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!engine::WriteBundle(c, bytes, error)) return;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    std::string dir = argv[1];
+    engine::RegisterEngineComponents();
+    wcfuzz::RegisterFuzzComponents();
+    using engine::AssetType;
+
+    engine::BundleContents small;
+    small.name = "small";
+    small.dependencies = {"dep"};
+    small.entries.push_back({"text", AssetType::Text, {'h', 'i'}});
+    small.entries.push_back({"bytes", AssetType::Bytes, {0, 1, 2}});
+    small.mainAsset = 0;
+    Write(dir + "/small.bundle", small);
+
+    engine::BundleContents kinds;
+    kinds.name = "kinds";
+    engine::Texture2D tex(2, 2);
+    std::vector<std::uint8_t> payload;
+    std::string error, field;
+    engine::EncodeTexturePng(tex.EncodeToPNG(), {}, payload, error);
+    kinds.entries.push_back({"tex", AssetType::Texture2D, payload});
+    engine::Shader shader("S");
+    shader.AddProperty({"_MainTex", engine::ShaderPropertyType::Texture, {}, "white", 0});
+    kinds.entries.push_back({"S", AssetType::Shader, engine::EncodeShader(shader)});
+    auto shared = std::make_shared<engine::Shader>("S");
+    engine::Material mat(shared);
+    auto texRef = std::make_shared<engine::Texture2D>(1, 1);
+    texRef->set_name("tex");
+    mat.set_mainTexture(texRef);
+    mat.SetFloat("_Cutoff", 0.5f);
+    mat.EnableKeyword("K");
+    kinds.entries.push_back({"mat", AssetType::Material, engine::EncodeMaterial(mat)});
+    engine::Mesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.uv = {{0, 0}, {1, 0}, {0, 1}};
+    mesh.colors32 = {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}};
+    mesh.SetTriangles({0, 1, 2});
+    kinds.entries.push_back({"mesh", AssetType::Mesh, engine::EncodeMesh(mesh)});
+    kinds.entries.push_back({"font", AssetType::Font, engine::EncodeFont(engine::Font("font", {1, 2, 3}, 12))});
+    kinds.entries.push_back({"clip", AssetType::AudioClip, engine::EncodeAudio(engine::AudioClip("clip", {}, {'R', 'I', 'F', 'F'}))});
+    engine::AnimationClip anim("anim");
+    anim.curves.push_back({"a/b", "localPosition.x", {{{0, 0, 0, 0}, {1, 1, 0, 0}}}});
+    anim.events.push_back({0.5f, "OnEvent", "s", 1, 2});
+    kinds.entries.push_back({"anim", AssetType::AnimationClip, engine::EncodeAnimation(anim)});
+    engine::FrameInfo frames("frames");
+    frames.frames = {{0, 0, 1, 1}, {0, 0, 0.5f, 0.5f}};
+    frames.padding = {{1, 1, 0, 0}};
+    frames.names = {"run"};
+    frames.animationList = {{0, 1, {8, 8}}};
+    kinds.entries.push_back({"frames", AssetType::FrameInfo, engine::EncodeFrameInfo(frames)});
+    nlohmann::json tpl = {{"root",
+                           {{"name", "Root"},
+                            {"layer", 5},
+                            {"components",
+                             {{{"type", "MeshFilter"}, {"fields", {{"mesh", "mesh"}}}},
+                              {{"type", "MeshRenderer"}, {"fields", {{"material", "mat"}, {"sortingOrder", 2}}}},
+                              {{"type", "FuzzGadget"},
+                               {"fields",
+                                {{"flag", true}, {"count", 3}, {"label", "x"}, {"v3", {1, 2, 3}}, {"mode", "B"},
+                                 {"names", {"a", "b"}}, {"texture", "tex"}}}}}},
+                            {"children", {{{"name", "Child"}, {"active", false}}}}}}};
+    engine::AssetLookup lookup = [](AssetType, const std::string&) { return true; };
+    std::vector<std::uint8_t> tplBytes;
+    if (engine::EncodeTemplateJson(tpl, lookup, tplBytes, field, error))
+        kinds.entries.push_back({"Root", AssetType::GameObject, tplBytes});
+    kinds.mainAsset = 0;
+    Write(dir + "/kinds.bundle", kinds);
+
+    engine::BundleManifest manifest;
+    manifest.entries = {{"a", {"b"}}, {"b", {}}};
+    engine::BundleContents m;
+    m.name = "bundles.manifest";
+    m.entries.push_back({"BundleManifest", AssetType::Manifest, engine::EncodeManifest(manifest)});
+    Write(dir + "/manifest.bundle", m);
+    return 0;
+}
