@@ -4,7 +4,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "client/updateres/BundleFromFile.h"
+#include "core/crypto/DataEncrypt.h"
 #include "core/crypto/DataEncrypt.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
@@ -54,7 +54,7 @@ std::shared_ptr<engine::AssetBundle> SyncResLoader::LoadBundle(const std::string
     resNeedDownLoad = false;
     ResService::ResLoadInfo info = ResService::GetInstance().GetResLoadInfo(resName);
     if (!info.Exist()) return nullptr;
-    if (info.CanLoadWithPath()) return LoadBundleFromEncryptFile(info.GetPathForLoadfromfile());
+    if (info.CanLoadWithPath()) return DataEncrypt::LoadBundleFromEncryptFile(info.GetPathForLoadfromfile());
     const Bytes* data = info.GetData();
     if (!data) return nullptr;
     Bytes bytes = *data;

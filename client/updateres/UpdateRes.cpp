@@ -2,7 +2,7 @@
 
 #include "client/config/ClientServices.h"
 #include "client/loading/SyncResLoader.h"
-#include "client/updateres/BundleFromFile.h"
+#include "core/crypto/DataEncrypt.h"
 #include "client/updateres/UpdateSound.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
@@ -28,7 +28,7 @@ std::string UpdateRes::BundlePath() {
 }
 
 void UpdateRes::LoadRes() {
-    updateBundle = LoadBundleFromEncryptFile(Util::GetReadOnlyPathForLoadFromFile(BundlePath()));
+    updateBundle = DataEncrypt::LoadBundleFromEncryptFile(Util::GetReadOnlyPathForLoadFromFile(BundlePath()));
     if (!updateBundle) return;
     for (const char* name : kShaders) {
         std::shared_ptr<engine::Shader> shader = updateBundle->LoadAsset<engine::Shader>(name);
