@@ -1,5 +1,7 @@
 #include "client/wClientProxy.h"
 
+#include "client/reload/ScriptStartup.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -199,68 +201,55 @@ void wClientProxy::InitIosShenheInfo() {
 
 // ---------------------------------------------------------------- reload and script start
 
+namespace {
+
+// The reload and the script start speak to the driver's manager slots, so a
+// subsystem that registers its manager is reached from here too.
+class SlotReloadServices : public IReloadServices {
+public:
+    bool ReloadPak() override { return ILuaLoader::Get().ReloadPak(); }
+    void StartLoader() override { ILuaLoader::Get().Start(); }
+    void ClearResList() override { IResService::Get().ClearList(); }
+    void SetLuaBool(const std::string& name, bool value) override { IScriptManager::Get().SetGlobalBool(name, value); }
+    bool DoFile(const std::string& fileName) override { return IScriptManager::Get().DoFile(fileName); }
+    void ReloadFile(const std::string& fileName) override { IScriptManager::Get().ReloadFile(fileName); }
+    void CallLuaFunction(const std::string& name) override { IScriptManager::Get().CallLuaFunction(name); }
+    void SetLuaUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaUpdateFun(name); }
+    void SetLuaLateUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaLateUpdateFun(name); }
+    void SetLuaFixedUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaFixedUpdateFun(name); }
+    void ReloadUIResource() override { IUIResourceManager::Get().Reload(); }
+    void SetRealSynchronization(bool on) override { IUIResourceManager::Get().SetRealSynchronization(on); }
+    void ReadEffectDependencyConfig() override { IFxManager::Get().ReadEffectDependencyConfig(); }
+    void ReadModelDataSkinQuality() override { IModelDataManager::Get().ReadModelDataSkinQuality(); }
+    void RegisterRecvCallback() override { IProtocalAnalyze::Get().RegisterRecvCallback(); }
+    void DoLuaPerfRecord() override { IMiniGameHelper::Get().DoLuaPerfRecord(); }
+    void LoadShaderBundle(std::function<void()> forUpdate) override {
+        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
+    }
+    bool AllShaderLoadComplete() override { return IShaderManager::Get().AllShaderLoadComplete(); }
+    float StartLoadShaderTime() override { return IShaderManager::Get().StartLoadShaderTime; }
+    void SetStartLoadShaderTime(float t) override { IShaderManager::Get().StartLoadShaderTime = t; }
+    bool OpenDebugModule() override { return CommonConst::OpenDebugModule; }
+    void PrintObfuscatorInfo() override { wClientProxy::PrintObfuscatorInfo(); }
+    engine::TaskHandle StartTask(engine::Task task) override { return wClientProxy::StartCoroutineFunc(std::move(task)); }
+    float Now() override { return SecondsSinceStart(); }
+};
+
+std::shared_ptr<IReloadServices> DriverReloadServices() {
+    static std::shared_ptr<IReloadServices> services = std::make_shared<SlotReloadServices>();
+    return services;
+}
+
+}  // namespace
+
 void wClientProxy::Reload() {
-    ZLog::Log("[keypath] wClientProxy_Reload_begin at Time: {0}", SecondsSinceStart());
-    if (!ILuaLoader::Get().ReloadPak()) ZLog::Log("[keypath] LuaLoad reload pak error");
-    IResService::Get().ClearList();
-    IScriptManager& lua = IScriptManager::Get();
-    lua.SetGlobalBool("OPEN_DEBUG_MODULE", CommonConst::OpenDebugModule);
-    ILuaLoader::Get().Start();
-    LoadMainLua();
-    IUIResourceManager::Get().Reload();
-    if (IsReConnect) {
-        IUpdateController& update = IUpdateController::Get();
-        if (update.bHasUpdate()) IFxManager::Get().ReadEffectDependencyConfig();
-        update.SetHasUpdate(false);
-        lua.ReloadFile("reload");
-        lua.SetLuaUpdateFun("update");
-        lua.CallLuaFunction("ReConnectSuccess");
-    } else {
-        const float now = SecondsSinceStart();
-        ZLog::Log("[timeLog] Begin to load shader!! startTime = {0}", now);
-        IShaderManager& shaders = IShaderManager::Get();
-        shaders.StartLoadShaderTime = now;
-        shaders.LoadShaderBundle(nullptr, [this] { OnReloadShadersLoaded(); }, true);
-    }
-    ZLog::Log("[keypath] wClientProxy_Reload_end at Time: {0}", SecondsSinceStart());
-    PrintObfuscatorInfo();
+    IUpdateController& update = IUpdateController::Get();
+    bool hasUpdate = IsReConnect && update.bHasUpdate();
+    ScriptStartup::Reload(DriverReloadServices(), IsReConnect, mLoadMainLua, hasUpdate);
+    if (IsReConnect) update.SetHasUpdate(false);
 }
 
-void wClientProxy::LoadMainLua() {
-    if (mLoadMainLua) return;
-    IScriptManager::Get().DoFile("main.lua");
-    // Not run again, also when it failed.
-    mLoadMainLua = true;
-}
-
-void wClientProxy::OnReloadShadersLoaded() { StartTask(StartLuaAfterShaderComplete()); }
-
-engine::Task wClientProxy::StartLuaAfterShaderComplete() {
-    while (!IShaderManager::Get().AllShaderLoadComplete()) {
-        ZLog::Log("Shader not load complete yet, can't start lua!!!");
-        co_await engine::NextFrame{};
-    }
-    co_await engine::NextFrame{};
-    ZLog::Log("[timeLog] end to load shader!! 耗时 = {0} ms",
-              (SecondsSinceStart() - IShaderManager::Get().StartLoadShaderTime) * 1000.0f);
-    const float begin = SecondsSinceStart();
-    ZLog::Log("[timeLog] wClientProxy startLua. startTime = {0}", begin);
-    StartLua();
-    ZLog::Log("[timeLog] wClientProxy startLua end. 耗时 = {0} ms", (SecondsSinceStart() - begin) * 1000.0f);
-}
-
-void wClientProxy::StartLua() {
-    IMiniGameHelper::Get().DoLuaPerfRecord();
-    IScriptManager& lua = IScriptManager::Get();
-    lua.CallLuaFunction("start");
-    lua.SetLuaUpdateFun("update");
-    lua.SetLuaLateUpdateFun("LateUpdate");
-    lua.SetLuaFixedUpdateFun("FixedUpdate");
-    lua.CallLuaFunction("OnCreateUiManager");
-    IModelDataManager::Get().ReadModelDataSkinQuality();
-    IProtocalAnalyze::Get().RegisterRecvCallback();
-    IUIResourceManager::Get().SetRealSynchronization(true);
-}
+void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadServices()); }
 
 void wClientProxy::PrintObfuscatorInfo() {
     const ClientFlags& flags = IClientConfig::Get().Flags();

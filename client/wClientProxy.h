@@ -65,7 +65,6 @@ public:
 
     // ---- start-up ----
     void Reload();
-    void LoadMainLua();
     void StartLua();
     static void PrintObfuscatorInfo();
 
@@ -109,8 +108,6 @@ private:
     void Init();
     static void InitIosShenheInfo();
     static void SetLogTraceType();
-    engine::Task StartLuaAfterShaderComplete();
-    void OnReloadShadersLoaded();
     static engine::Task UnloadTask();
 
     static inline std::uint64_t logReceiver_ = 0;
