@@ -3,7 +3,11 @@
 #include <memory>
 
 #include "bindings/LuaBinder.h"
+#include "client/config/driver/ClientConfigManagers.h"
 #include "client/managers/Managers.h"
+#include "client/update/ClientUpdateBinding.h"
+#include "client/update/UpdateControllerEx.h"
+#include "client/wClientProxy.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
 #include "script/LuaException.h"
@@ -108,9 +112,36 @@ private:
     bool started_ = false;
 };
 
+// The hot-update controller behind the driver's slot; its reload is the
+// driver's own.
+class UpdateControllerSlot : public IUpdateController {
+public:
+    void Init() override { Ctl().Init(); }
+    void ToShowPanel() override { Ctl().ToShowPanel(); }
+    void ToUpdateFinish() override { Ctl().ToUpdateFinish(); }
+    void Update(float dt) override { Ctl().Update(dt); }
+    bool bHasUpdate() const override { return Ctl().bHasUpdate; }
+    void SetHasUpdate(bool on) override { Ctl().bHasUpdate = on; }
+
+private:
+    static UpdateControllerEx& Ctl() { return UpdateControllerEx::GetInstance(); }
+};
+
+class DriverReloader : public IScriptReloader {
+public:
+    void Reload() override {
+        if (wClientProxy::instance) wClientProxy::instance->Reload();
+    }
+};
+
 }  // namespace
 
 void RegisterHostSlots() {
+    RegisterClientConfigManagers();
+    UpdateControllerEx& update = UpdateControllerEx::GetInstance();
+    BindClientUpdate(update);
+    update.SetReloader(std::make_shared<DriverReloader>());
+    IUpdateController::Register(std::make_shared<UpdateControllerSlot>());
     IScriptManager::Register(std::make_shared<LuaScriptManagerSlot>());
     ILuaLoader::Register(std::make_shared<LuaLoaderSlot>());
     ILuaBinder::Register(std::make_shared<LuaBinderSlot>());
@@ -118,6 +149,7 @@ void RegisterHostSlots() {
 }
 
 void ShutdownHostSlots() {
+    IUpdateController::Register(nullptr);
     IScriptManager::Register(nullptr);
     ILuaLoader::Register(nullptr);
     ILuaBinder::Register(nullptr);

@@ -61,7 +61,8 @@ TEST_F(BoundUpdate, WalkShowsItsTextsOnTheViewAndRestartsThroughThePanel) {
     c->Update(0.1f);
     ASSERT_EQ(c->CurrentStateName(), "UpdateFinish");
     EXPECT_EQ(j.Count("driver.Reload"), 1);
-    EXPECT_EQ(Global("PlatformLoadingView.tips"), "进入游戏中..");
+    // The demo view's own text in its default language.
+    EXPECT_EQ(Global("PlatformLoadingView.tips"), "Entering the game...");
 
     // First-start records in the update database; no reply, no version 0.
     wc::ResService& res = wc::ResService::GetInstance();

@@ -164,10 +164,16 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     std::getline(index, logName);
     std::ifstream log(fs::path(writable) / logName);
     std::vector<std::string> scriptLines;
+    std::vector<std::string> states;
     for (std::string line; std::getline(log, line);) {
         auto at = line.find("] Lua (Info): demo: ");
         if (at != std::string::npos) scriptLines.push_back(line.substr(at + 20));
+        at = line.find("Enter State: ");
+        if (at != std::string::npos && scriptLines.empty()) states.push_back(line.substr(at + 13));
     }
+    // Packaged content only, no server: the update walks to its finish
+    // before the scripts start.
+    EXPECT_EQ(states, (std::vector<std::string>{"ShowLoadingPanel", "FirstTimeGame", "ConfigRequest", "UpdateFinish"}));
     ASSERT_GE(scriptLines.size(), 4u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");

@@ -10,11 +10,15 @@ platform_update_setting = {
 LoadingModule = {
     en = {
         loading_tips = "Loading...",
+        first_enter_game = "The first start takes a moment, please wait",
+        enter_game = "Entering the game...",
         confirm_download = "Download the update over mobile data?",
         update_error = "The update failed. Check the network and try again.",
     },
     zh = {
         loading_tips = "加载中...",
+        first_enter_game = "如果您是第一次打开游戏,请耐心等待加载",
+        enter_game = "进入游戏中..",
         confirm_download = "是否使用移动网络下载更新?",
         update_error = "更新失败, 请检查网络后重试",
     },
