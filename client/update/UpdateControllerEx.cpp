@@ -1,0 +1,156 @@
+#include "client/update/UpdateControllerEx.h"
+
+#include "client/reload/ScriptStartup.h"
+#include "core/log/ZLog.h"
+
+namespace wc {
+
+namespace {
+
+// Stands in for the driver until it installs its own reloader: the first
+// reload is the first start, every later one a reconnect.
+class DefaultScriptReloader : public IScriptReloader {
+public:
+    explicit DefaultScriptReloader(UpdateControllerEx* owner) : owner_(owner) {}
+    void Reload() override;
+
+private:
+    UpdateControllerEx* owner_;
+    int reloads_ = 0;
+    bool loadMainLua_ = false;
+};
+
+void DefaultScriptReloader::Reload() {
+    const bool reconnect = reloads_++ > 0;
+    ScriptStartup::Reload(ScriptStartup::Services(), reconnect, loadMainLua_,
+                          owner_->bHasUpdate);
+}
+
+}  // namespace
+
+UpdateControllerEx& UpdateControllerEx::GetInstance() {
+    if (!mInstance) mInstance = std::make_unique<UpdateControllerEx>();
+    return *mInstance;
+}
+
+void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
+
+UpdateControllerEx::UpdateControllerEx()
+    : m_load_panel(std::make_shared<ILoadPanelSink>()),
+      m_resources(MakeDefaultUpdateResources()),
+      m_platform(std::make_shared<IUpdatePlatform>()),
+      m_reloader(std::make_shared<DefaultScriptReloader>(this)) {}
+
+UpdateControllerEx::~UpdateControllerEx() {
+    // The machine goes first: its states let their listeners go while the
+    // listeners still exist.
+    m_state_machine.reset();
+}
+
+void UpdateControllerEx::Init() {
+    ZLog::Log("Init Update StateMachine");
+    m_state_machine.reset();
+    m_state_machine = std::make_unique<StateMachine::GameStateMachine>();
+    m_main_sink_name = "update_main";
+    m_state_machine->CreateSink(m_main_sink_name);
+
+    auto install = [this](UpdateStateBase& listener) {
+        StateMachine::StateMachineState* state = m_state_machine->CreateNormalState(listener.StateName(), m_main_sink_name);
+        if (state) state->SetCallbackAsCListner(&listener);
+        return state;
+    };
+    m_show_loading_panel = std::make_unique<ShowLoadingPanelState>(*this);
+    install(*m_show_loading_panel);
+    m_first_time_game = std::make_unique<FirstTimeGameState>(*this);
+    install(*m_first_time_game);
+    m_config_request = std::make_unique<ConfigRequestState>(*this);
+    install(*m_config_request);
+    m_file_download = std::make_unique<FileDownloadState>(*this);
+    install(*m_file_download);
+    m_file_extract = std::make_unique<FileExtractState>(*this);
+    install(*m_file_extract);
+    m_update_finish = std::make_unique<UpdateFinishState>(*this);
+    install(*m_update_finish);
+    m_update_error = std::make_unique<UpdateErrorState>(*this);
+    if (StateMachine::StateMachineState* error = install(*m_update_error)) error->SetStateCanReEnter(true);
+    m_is_inited = true;
+}
+
+void UpdateControllerEx::Force(const char* stateName) {
+    if (m_state_machine) m_state_machine->ChangeStateForce(std::string(stateName));
+}
+
+void UpdateControllerEx::ToShowPanel() {
+    isUpdateFinish = false;
+    // A new run: its own reply and its own first-run records.
+    m_config_reply_taken = false;
+    m_first_time_done = false;
+    Force("ShowLoadingPanel");
+}
+
+void UpdateControllerEx::ToFirstTimeGame() { Force("FirstTimeGame"); }
+
+void UpdateControllerEx::ToConfigRequest() { Force("ConfigRequest"); }
+
+void UpdateControllerEx::ToFileDownload(std::any downloadList, int fileType) {
+    if (m_file_download) {
+        m_file_download->DownloadList = std::move(downloadList);
+        m_file_download->fileType = fileType;
+    }
+    Force("FileDownload");
+}
+
+void UpdateControllerEx::SetZipFileList(std::vector<std::string> zip_file_list) {
+    if (m_file_extract) m_file_extract->extractList = std::move(zip_file_list);
+}
+
+void UpdateControllerEx::ToFileExtract() { Force("FileExtract"); }
+
+void UpdateControllerEx::ToUpdateFinish() {
+    // Straight from start-up (the store review skips the request and the
+    // download): the first-run and re-install records are still kept, so
+    // the next normal start does not take itself for a first start.
+    if (m_first_time_game && !m_first_time_done && CurrentStateName() != "UpdateFinish") {
+        ZLog::Log("[keypath] update finish without first time game, keep the install records");
+        m_first_time_game->DoFirstTimeBookkeeping();
+    }
+    Force("UpdateFinish");
+}
+
+void UpdateControllerEx::ToUpdateError(LoadingError error) {
+    if (m_update_error) m_update_error->UpdateError(error);
+    Force("UpdateError");
+    Platform().PostUploadLog(m_main_sink_name);
+    ZLog::Log("[Key-Path] ToUpdateError , upload log");
+}
+
+bool UpdateControllerEx::IsUpdateError() { return m_is_inited && CurrentStateName() == "UpdateError"; }
+
+std::string UpdateControllerEx::CurrentStateName() {
+    if (!m_state_machine) return {};
+    return m_state_machine->GetSinkRunState(m_main_sink_name).value_or(std::string());
+}
+
+void UpdateControllerEx::Update(float deltaTime) {
+    if (isUpdateFinish) return;
+    if (m_state_machine) m_state_machine->Update(deltaTime);
+}
+
+void UpdateControllerEx::RestartResUpdate() {
+    Resources().Reset();
+    ToFirstTimeGame();
+}
+
+void UpdateControllerEx::OnApplicationFocus(bool focus) {
+    if (focus && IsUpdateError()) {
+        ZLog::Log("[KeyPath] application focus back, restart resource update");
+        RestartResUpdate();
+    }
+}
+
+std::string UpdateControllerEx::LoadingText(const std::string& key, const std::string& defaultText) {
+    std::optional<std::string> text = LoadPanel().ReadLoadingModuleString(key);
+    return text ? *text : defaultText;
+}
+
+}  // namespace wc

@@ -1,0 +1,102 @@
+#pragma once
+// The hot-update controller: one state machine with the sink "update_main"
+// and seven states, walked ShowLoadingPanel -> FirstTimeGame ->
+// ConfigRequest -> (FileDownload -> (FileExtract ->)) UpdateFinish, with
+// UpdateError reachable from every state. It brings the installed resources
+// and script packages up to date before the scripts start, and again when
+// the platform asks for a fresh update while the game runs.
+//
+// Main thread only.
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/statemachine/GameStateMachine.h"
+#include "client/update/LoadingError.h"
+#include "client/update/UpdateSeams.h"
+#include "client/update/UpdateStates.h"
+
+namespace wc {
+
+class UpdateControllerEx {
+public:
+    static UpdateControllerEx& GetInstance();
+    // Drops the instance (tests); the next GetInstance starts afresh.
+    static void DestroyInstance();
+
+    UpdateControllerEx();
+    ~UpdateControllerEx();
+    UpdateControllerEx(const UpdateControllerEx&) = delete;
+    UpdateControllerEx& operator=(const UpdateControllerEx&) = delete;
+
+    void Init();
+    void ToShowPanel();
+    void ToFirstTimeGame();
+    void ToConfigRequest();
+    void ToFileDownload(std::any downloadList, int fileType);
+    void SetZipFileList(std::vector<std::string> zip_file_list);
+    void ToFileExtract();
+    void ToUpdateFinish();
+    void ToUpdateError(LoadingError error);
+    bool IsUpdateError();
+    void Update(float deltaTime);
+
+    // Restart after an error: reset the resource service and go to
+    // "FirstTimeGame".
+    void RestartResUpdate();
+    // The application regained (true) or lost focus; a regained focus
+    // restarts the update while the error state is current.
+    void OnApplicationFocus(bool focus);
+    // The configuration request took a reply this run: only then does the
+    // finish state commit the remote version.
+    void MarkConfigReplyTaken() { m_config_reply_taken = true; }
+    bool ConfigReplyTaken() const { return m_config_reply_taken; }
+
+    // Neighbours (defaults when never set).
+    void SetLoadPanel(std::shared_ptr<ILoadPanelSink> p) { m_load_panel = std::move(p); }
+    void SetResources(std::shared_ptr<IUpdateResources> r) { m_resources = std::move(r); }
+    void SetPlatform(std::shared_ptr<IUpdatePlatform> p) { m_platform = std::move(p); }
+    void SetReloader(std::shared_ptr<IScriptReloader> r) { m_reloader = std::move(r); }
+    ILoadPanelSink& LoadPanel() { return *m_load_panel; }
+    IUpdateResources& Resources() { return *m_resources; }
+    IUpdatePlatform& Platform() { return *m_platform; }
+    IScriptReloader& Reloader() { return *m_reloader; }
+    UpdateClientConfig& Config() { return m_config; }
+
+    // A text of "LoadingModule", else its built-in default.
+    std::string LoadingText(const std::string& key, const std::string& defaultText);
+
+    StateMachine::GameStateMachine* Machine() { return m_state_machine.get(); }
+    // The name of the current state of "update_main" (empty for none).
+    std::string CurrentStateName();
+
+    static inline std::unique_ptr<UpdateControllerEx> mInstance;
+    bool m_is_inited = false;
+    bool isUpdateFinish = false;
+    std::unique_ptr<StateMachine::GameStateMachine> m_state_machine;
+    std::unique_ptr<ShowLoadingPanelState> m_show_loading_panel;
+    std::unique_ptr<FirstTimeGameState> m_first_time_game;
+    std::unique_ptr<ConfigRequestState> m_config_request;
+    std::unique_ptr<FileDownloadState> m_file_download;
+    std::unique_ptr<FileExtractState> m_file_extract;
+    std::unique_ptr<UpdateFinishState> m_update_finish;
+    std::unique_ptr<UpdateErrorState> m_update_error;
+    std::string m_main_sink_name;
+    bool bHasUpdate = false;
+
+private:
+    friend class FirstTimeGameState;
+    void Force(const char* stateName);
+
+    std::shared_ptr<ILoadPanelSink> m_load_panel;
+    std::shared_ptr<IUpdateResources> m_resources;
+    std::shared_ptr<IUpdatePlatform> m_platform;
+    std::shared_ptr<IScriptReloader> m_reloader;
+    UpdateClientConfig m_config;
+    bool m_config_reply_taken = false;
+    // "FirstTimeGame" has done its records in this run of the update.
+    bool m_first_time_done = false;
+};
+
+}  // namespace wc

@@ -1,0 +1,274 @@
+#include "client/update/UpdateStates.h"
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include "client/update/UpdateControllerEx.h"
+#include "core/log/ZLog.h"
+#include "core/text/Format.h"
+#include "core/json/JsonHelper.h"
+
+namespace wc {
+
+namespace {
+
+// A packaged version or level file: a decimal integer, white space around
+// it allowed. Nothing for any other text.
+std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string_view v = *text;
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    // A byte-order mark in front of the number is part of the encoding.
+    if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
+    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty()) return std::nullopt;
+    int out = 0;
+    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (ec != std::errc() || ptr != v.data() + v.size()) return std::nullopt;
+    return out;
+}
+
+constexpr const char* kVersionFile = "version/version.txt";
+constexpr const char* kLevelFile = "version/level.txt";
+
+}  // namespace
+
+// ---------------------------------------------------------------- base
+
+void UpdateStateBase::OnStateEnter(StateMachine::StateMachineState*) { ZLog::Log("Enter State: {0}", StateName()); }
+
+void UpdateStateBase::OnStateQuit(StateMachine::StateMachineState*) { ZLog::Log("Quit State: {0}", StateName()); }
+
+// ---------------------------------------------------------------- ShowLoadingPanel
+
+void ShowLoadingPanelState::OnStateEnter(StateMachine::StateMachineState* s) {
+    UpdateStateBase::OnStateEnter(s);
+    owner_.LoadPanel().ClearProcessEnd();
+}
+
+void ShowLoadingPanelState::OnStateUpdate(StateMachine::StateMachineState*, float) {
+    if (owner_.LoadPanel().IsShowComplete()) owner_.ToFirstTimeGame();
+}
+
+// ---------------------------------------------------------------- FirstTimeGame
+
+void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
+    UpdateStateBase::OnStateEnter(s);
+    const int installed = DoFirstTimeBookkeeping();
+    ZLog::Log("[keypath] the user installed number is {0}", installed);
+    owner_.ToConfigRequest();
+}
+
+int FirstTimeGameState::DoFirstTimeBookkeeping() {
+    owner_.m_first_time_done = true;
+    IUpdateResources& res = owner_.Resources();
+    const std::optional<int> version = ParseDecimal(res.ReadStreamingAssetText(kVersionFile));
+    const std::optional<int> level = ParseDecimal(res.ReadStreamingAssetText(kLevelFile));
+    if (!version || !level) {
+        // Without the packaged numbers nothing can be compared or recorded;
+        // the stored records stay as they are (a first start stays one).
+        ZLog::LogError("[keypath] packaged version or level unreadable: {0} {1}", kVersionFile, kLevelFile);
+        return 0;
+    }
+    int installed = 0;
+    if (res.CheckFirstEnterGame()) {
+        owner_.Platform().WebLog("FirstEnterGame", 0);
+        ZLog::Log("[keypath] First Time Enter Game. origin_version[{0}] origin_level[{1}]", *version, *level);
+        owner_.LoadPanel().ShowTips(owner_.LoadingText("first_enter_game", "如果您是第一次打开游戏,请耐心等待加载"));
+        res.SetOriginLevel(*level);
+        res.SetOriginVersion(*version);
+        res.SetGlobalVersion(*version);
+        res.SetLocalLevel(*level);
+        res.SetTempVersion(*version);
+        res.SetInstallNumber(0);
+        res.ExportLuaPak("");
+        res.SetFirstEnterGameFlag(false);
+    } else {
+        const int originLevel = res.GetOriginLevel();
+        const int originVersion = res.GetOriginVersion();
+        ZLog::Log("level_in_package[{0}] version_in_package[{1}]", *level, *version);
+        ZLog::Log("level_in_db[{0}] version_in_db[{1}]", originLevel, originVersion);
+        if (*level != originLevel || *version != originVersion) {
+            installed = res.getInstallNumber() + 1;
+            res.SetInstallNumber(installed);
+            res.SetOriginVersion(*version);
+            res.SetOriginLevel(*level);
+            res.SetGlobalVersion(*version);
+            res.SetLocalLevel(*level);
+            res.SetTempVersion(-1);
+            res.ExportLuaPak("");
+        }
+    }
+    return installed;
+}
+
+// ---------------------------------------------------------------- request, download, extraction shells
+
+void ConfigRequestState::OnStateEnter(StateMachine::StateMachineState* s) {
+    if (body) {
+        body->OnStateEnter(s);
+        return;
+    }
+    UpdateStateBase::OnStateEnter(s);
+}
+
+void ConfigRequestState::OnStateQuit(StateMachine::StateMachineState* s) {
+    if (body) {
+        body->OnStateQuit(s);
+        return;
+    }
+    UpdateStateBase::OnStateQuit(s);
+}
+
+void ConfigRequestState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
+    if (body) {
+        body->OnStateUpdate(s, elapseTime);
+        return;
+    }
+    // No configuration service: the installed content is what runs. No reply
+    // was read, so no version is committed.
+    ZLog::Log("[KeyPath] no configuration service, skip update");
+    owner_.LoadPanel().ShowTips(owner_.LoadingText("enter_game", "进入游戏中.."));
+    owner_.LoadPanel().SetProgress(1);
+    owner_.ToUpdateFinish();
+}
+
+void FileDownloadState::OnStateEnter(StateMachine::StateMachineState* s) {
+    if (body) {
+        body->OnStateEnter(s);
+        return;
+    }
+    UpdateStateBase::OnStateEnter(s);
+}
+
+void FileDownloadState::OnStateQuit(StateMachine::StateMachineState* s) {
+    if (body) {
+        body->OnStateQuit(s);
+        return;
+    }
+    UpdateStateBase::OnStateQuit(s);
+}
+
+void FileDownloadState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
+    if (body) {
+        body->OnStateUpdate(s, elapseTime);
+        return;
+    }
+    ZLog::LogError("[KeyPath] no download service, the listed files cannot be fetched");
+    owner_.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
+}
+
+void FileExtractState::OnStateEnter(StateMachine::StateMachineState* s) {
+    if (body) {
+        body->OnStateEnter(s);
+        return;
+    }
+    UpdateStateBase::OnStateEnter(s);
+}
+
+void FileExtractState::OnStateQuit(StateMachine::StateMachineState* s) {
+    if (body) {
+        body->OnStateQuit(s);
+        return;
+    }
+    UpdateStateBase::OnStateQuit(s);
+}
+
+void FileExtractState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
+    if (body) {
+        body->OnStateUpdate(s, elapseTime);
+        return;
+    }
+    ZLog::LogError("[KeyPath] no unzipper, the downloaded packs cannot be unpacked");
+    owner_.ToUpdateError(LoadingError::LS_EXTRACT_ERROR);
+}
+
+// ---------------------------------------------------------------- UpdateFinish
+
+std::string UpdateFinishState::DllStatusJson(const DllStatus& status) {
+    nlohmann::ordered_json j;
+    j["Replace"] = status.Replace;
+    j["Update"] = status.Update;
+    return j.dump(4);
+}
+
+void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
+    UpdateStateBase::OnStateEnter(s);
+    owner_.Platform().CloseProgress();
+    const std::string text = owner_.LoadingText("enter_game", "进入游戏中..");
+    if (owner_.Config().IsFullPackage) {
+        owner_.LoadPanel().ShowTips(text);
+        owner_.LoadPanel().SetProgress(1);
+    } else {
+        owner_.LoadPanel().ShowTopTips(text);
+    }
+    Reload();
+}
+
+void UpdateFinishState::Reload() {
+    UpdateClientConfig& config = owner_.Config();
+    IUpdateResources& res = owner_.Resources();
+    if (!config.bSkipUpdate) {
+        if (owner_.ConfigReplyTaken()) {
+            config.localResVersion = config.remoteResVersion;
+            res.OnUpdateFinish();
+        } else {
+            // Without a reply the remote version is unknown (0): committing it
+            // would record the installed content as version 0.
+            ZLog::Log("[keypath] no config reply in this run, local version stays {0}", config.localResVersion);
+        }
+        const std::string platform = res.ResPlatform();
+        const std::string current = FormatText("misc/{0}/w4k.bytes", platform);
+        const std::string next = FormatText("misc/{0}/w4k.bytes.new", platform);
+        if (config.IsOpenDllUpdate && res.WritableExists(current)) {
+            res.WriteWritableText("dll_status.txt", DllStatusJson({true, false}));
+            res.DeleteWritable(next);
+            res.MoveWritable(current, next);
+        } else if (res.WritableExists(next)) {
+            res.WriteWritableText("dll_status.txt", DllStatusJson({false, true}));
+        }
+    }
+    owner_.Platform().WebLog("update_res_end", 0);
+    owner_.Reloader().Reload();
+    if (config.IsFullPackage) res.StopDownloadThread();
+    owner_.isUpdateFinish = true;
+}
+
+// ---------------------------------------------------------------- UpdateError
+
+void UpdateErrorState::OnStateEnter(StateMachine::StateMachineState* s) {
+    UpdateStateBase::OnStateEnter(s);
+    mErrorList.assign(LoadingErrorTable().begin(), LoadingErrorTable().end());
+    std::string text;
+    for (const LoadingErrorText& row : mErrorList) {
+        if (row.code == m_update_error) {
+            text = owner_.LoadingText(row.key, row.defaultText);
+            break;
+        }
+    }
+    const int code = static_cast<int>(m_update_error);
+    owner_.Platform().CloseProgress();
+    owner_.Platform().WebLog("update_res_error", code);
+    if (m_update_error == LoadingError::LS_USER_CANCEL_UPDATE) {
+        shownText = text;
+        owner_.LoadPanel().ShowTips(shownText);
+    } else {
+        const std::string label = owner_.LoadingText("error_code", "错误码");
+        shownText = FormatText("{0}   {1}({2})", text, label, code);
+        owner_.LoadPanel().ShowErrTips(shownText);
+    }
+    owner_.Resources().StopDownloadOrWriteFile();
+}
+
+void UpdateErrorState::OnStateUpdate(StateMachine::StateMachineState*, float) {
+    if (m_update_error != LoadingError::LS_NO_INTERNET_ERROR) return;
+    if (!owner_.Platform().IsNetworkReachable()) return;
+    ZLog::Log("[KeyPath] Network back to normal, quit update error state, net type is {0}",
+              owner_.Platform().GetNetType());
+    owner_.RestartResUpdate();
+}
+
+}  // namespace wc
