@@ -4,6 +4,7 @@
 // service with the writable files, the platform and the driver. Each has a
 // default that works with nothing else running (the desktop client on its
 // packaged content, and tests); the subsystems behind them install their own.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,18 @@ public:
     virtual void ShowTopTips(const std::string& text) { (void)text; }
     virtual void ShowErrTips(const std::string& text) { (void)text; }
     virtual void SetProgress(float value) { (void)value; }
+    // The download's progress line.
+    virtual void ShowUpdateTips(const std::string& text) { (void)text; }
+    // The small panel shown while the listed files are checked.
+    virtual void ShowSimpleTipsPanel(const std::string& text) { (void)text; }
+    virtual void CloseSimpletipsPanel() {}
+    // Asks whether to download totalBytes over mobile data; answer(true)
+    // downloads. Without a view the download goes ahead.
+    virtual void ShowConfirmUpdateButton(bool show, long long totalBytes, std::function<void(bool)> answer) {
+        (void)show;
+        (void)totalBytes;
+        if (answer) answer(true);
+    }
     // The text of key in "LoadingModule" for the device language; nothing
     // when the script table has none.
     virtual std::optional<std::string> ReadLoadingModuleString(const std::string& key) {
