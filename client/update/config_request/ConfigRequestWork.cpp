@@ -159,6 +159,11 @@ void ConfigRequestWork::OnStateUpdate(StateMachine::StateMachineState*, float el
 void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
     ZLog::Log("key-path>> MobileConfigCallBack nCode: {0}", result.status);
     ZLog::Log("key-path>> MobileConfigCallBack error: {0}", result.error);
+    // Once a reply is taken, a later one (whatever it says) changes nothing.
+    if (_bConfigResponsed) {
+        ZLog::Log("[KeyPath] mobile config already success, ignore the second config");
+        return;
+    }
     if (result.status == 404) {
         if (++_bConfigResponseFailedTimes == 2) {
             ZLog::Log("[KeyPath] 404 at first two times, directory to config error");
@@ -167,11 +172,6 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
         return;
     }
     if (result.status != 200) return;
-    // Once a reply is taken, a later one (whatever it says) changes nothing.
-    if (_bConfigResponsed) {
-        ZLog::Log("[KeyPath] mobile config already success, ignore the second config");
-        return;
-    }
     owner_.Platform().WebLog("start_update_res_s1", 0);
     if (result.body.empty()) {
         ZLog::Log("key-path>> MobileConfigCallBack empry response");
