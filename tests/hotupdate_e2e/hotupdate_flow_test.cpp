@@ -261,3 +261,30 @@ TEST_F(HotUpdateFlow, SecondNotFoundRaisesTwentyAndOtherStatusesWait) {
 
 }  // namespace
 }  // namespace hue2e
+
+namespace hue2e {
+namespace {
+
+// The demo's second version as the build lays it out: a partial package
+// fetches the remote list and the pack, and unpacks the new script package.
+TEST_F(HotUpdateFlow, DemoSecondVersionArrivesAsAPack) {
+    const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
+    if (!fs::exists(served / "config.json")) GTEST_SKIP() << "the demo's second version is not built";
+    for (const char* root : {"main", "bak"})
+        fs::copy(served, srv_ / root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteJson(ReadBytes(served / "config.json"));
+    WriteLua(ReadBytes(served / "config.lua"));
+    ctl_->Config().IsFullPackage = false;
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << ctl_->CurrentStateName() << " error " << ErrorCode();
+    const std::string pak = ReadBytes(writable_ / "scriptspak/android/game.pak");
+    EXPECT_EQ(pak, ReadBytes(fs::path(WC_BINARY_DIR) / "samples/demo/v2/game.pak"));
+    EXPECT_NE(pak, ReadBytes(fs::path(WC_BINARY_DIR) / "samples/demo/packaged/scriptspak/android/game.pak"));
+    EXPECT_EQ(ReadBytes(writable_ / "data/news.txt"), ReadBytes(fs::path(WC_SOURCE_DIR) / "samples/demo/v2/pack/news.txt"));
+    EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 2);
+    EXPECT_EQ(ctl_->Config().localResVersion, 2);
+    EXPECT_TRUE(journal_.Has("driver.Reload"));
+}
+
+}  // namespace
+}  // namespace hue2e
