@@ -17,10 +17,7 @@
 #include <zip.h>
 
 #include "client/update/UpdateControllerEx.h"
-#include "client/update/config_request/ConfigRequestWork.h"
-#include "client/update/download/DownloadManager.h"
-#include "client/update/download/UpdateDownloadStates.h"
-#include "client/update/download/ZipLoader.h"
+#include "client/update/config_request/UpdateWork.h"
 #include "tests/client_update/UpdateFakes.h"
 #include "tests/resource/download/DownloadFixture.h"
 
@@ -92,30 +89,19 @@ protected:
         ctl_->SetResources(std::make_shared<updatetest::FakeResources>(&journal_));
         ctl_->SetReloader(std::make_shared<updatetest::FakeReloader>(&journal_));
         ctl_->Init();
-        dm_ = std::make_unique<wc::DownloadManager>(svc_, [this] { return now_; });
-        zip_ = std::make_unique<wc::ZipLoader>(svc_);
-        cfg_ = std::make_unique<wc::ConfigRequestWork>(*ctl_, svc_, *dm_, std::make_shared<wc::ThreadedConfigHttp>(),
-                                                       [this] { return L_; });
+        work_ = std::make_unique<wc::UpdateWork>(*ctl_, svc_, [this] { return L_; },
+                                                 std::make_shared<wc::ThreadedConfigHttp>(), [this] { return now_; });
+        cfg_ = &work_->Request();
         cfg_->env.ConfigUrl = cfgServer_->BaseUrl() + "/config";
         cfg_->env.ConfigUrl2 = cfgServer_->BaseUrl() + "/config";
         cfg_->env.query.os_type = "android";
-        dl_ = std::make_unique<wc::FileDownloadWork>(*ctl_, svc_, *dm_);
-        dl_->loginMode = [this] { return loginMode_; };
-        ex_ = std::make_unique<wc::FileExtractWork>(*ctl_, *zip_);
-        ctl_->m_config_request->body = cfg_.get();
-        ctl_->m_file_download->body = dl_.get();
-        ctl_->m_file_extract->body = ex_.get();
         ctl_->Config().IsFullPackage = true;
         ctl_->Config().localResVersion = 1;
         WriteLua(DefaultLua());
     }
     void TearDown() override {
+        work_.reset();
         ctl_.reset();
-        ex_.reset();
-        dl_.reset();
-        cfg_.reset();
-        zip_.reset();
-        dm_.reset();
         cfgServer_->Stop();
         lua_close(L_);
         DownloadTest::TearDown();
@@ -182,13 +168,9 @@ protected:
     std::shared_ptr<TestPanel> panel_;
     std::shared_ptr<updatetest::FakePlatform> platform_;
     std::unique_ptr<wc::UpdateControllerEx> ctl_;
-    std::unique_ptr<wc::DownloadManager> dm_;
-    std::unique_ptr<wc::ZipLoader> zip_;
-    std::unique_ptr<wc::ConfigRequestWork> cfg_;
-    std::unique_ptr<wc::FileDownloadWork> dl_;
-    std::unique_ptr<wc::FileExtractWork> ex_;
+    std::unique_ptr<wc::UpdateWork> work_;
+    wc::ConfigRequestWork* cfg_ = nullptr;
     double now_ = 0;
-    int loginMode_ = 0;
 };
 
 }  // namespace hue2e

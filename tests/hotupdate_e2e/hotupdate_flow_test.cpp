@@ -120,7 +120,7 @@ public:
     wc::ConfigRequestEnv& Env() { return cfg_->env; }
     updatetest::FakePlatform& Platform() { return *platform_; }
     TestPanel& Panel() { return *panel_; }
-    void LoginMode(int m) { loginMode_ = m; }
+    void LoginMode(int m) { cfg_->env.LoginMode = m; }
     wc::ResService& Service() { return svc_; }
     fs::path Srv() { return srv_; }
 };
