@@ -259,6 +259,34 @@ TEST_F(HotUpdateFlow, SecondNotFoundRaisesTwentyAndOtherStatusesWait) {
     EXPECT_EQ(ErrorCode(), 20);
 }
 
+TEST_F(HotUpdateFlow, UnansweredRequestsEndInTwentyAfterTheFourthTimeOut) {
+    // A port nothing listens on any more: no request gets an answer.
+    wc::ContentServer::Options o;
+    o.root = srv_.string();
+    wc::ContentServer gone(o);
+    ASSERT_TRUE(gone.Start());
+    const std::string dead = gone.BaseUrl() + "/config";
+    gone.Stop();
+    cfg_->env.ConfigUrl = dead;
+    cfg_->env.ConfigUrl2 = dead;
+    LogCapture log;
+    ctl_->ToConfigRequest();
+    int frames = 0;
+    while (ctl_->CurrentStateName() == "ConfigRequest" && frames < 2000) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(ctl_->CurrentStateName(), "UpdateError");
+    EXPECT_EQ(ErrorCode(), 20);
+    // 0 s, 1 s (second address), 15, 30, 45 s, then the error just past 60 s.
+    EXPECT_GT(frames * 0.05, 59.9);
+    EXPECT_LT(frames * 0.05, 61.0);
+    std::size_t sent = 0;
+    for (std::size_t at = 0; (at = log.Text().find("[EngineKeyPath] mobile config  : ", at)) != std::string::npos; ++at)
+        ++sent;
+    EXPECT_EQ(sent, 5u);
+}
+
 }  // namespace
 }  // namespace hue2e
 

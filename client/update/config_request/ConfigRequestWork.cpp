@@ -22,14 +22,29 @@ ThreadedConfigHttp::~ThreadedConfigHttp() {
         std::lock_guard<std::mutex> g(shared_->lock);
         shared_->stop = true;
     }
-    for (auto& t : threads_)
-        if (t.joinable()) t.join();
+    for (auto& w : threads_)
+        if (w.thread.joinable()) w.thread.join();
 }
 
 void ThreadedConfigHttp::StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) {
     (void)retry;  // one try per request; the state's own timers resend
+    // Requests that have ended are joined here, so no thread piles up.
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = threads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     auto shared = shared_;
-    threads_.emplace_back([shared, url, callback = std::move(callback), timeoutMs] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    struct DoneMark {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~DoneMark() { flag->store(true); }
+    };
+    std::thread t([shared, done, url, callback = std::move(callback), timeoutMs] {
+        DoneMark mark{done};
         HttpFetch fetch;
         ConfigHttpReply reply;
         auto stop = [&shared] {
@@ -53,6 +68,7 @@ void ThreadedConfigHttp::StartRequestGetEx(const std::string& url, ReplyFn callb
         std::lock_guard<std::mutex> g(shared->lock);
         shared->done.emplace_back(callback, std::move(reply));
     });
+    threads_.push_back(Worker{std::move(t), std::move(done)});
 }
 
 void ThreadedConfigHttp::Poll() {

@@ -3,6 +3,7 @@
 // to update, take the first good reply, fill the client configuration from
 // its script table and decide: finish, download the difference list, resume
 // an interrupted download, or check every listed file first.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -56,7 +57,11 @@ private:
         bool stop = false;
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::vector<std::thread> threads_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> threads_;
 };
 
 // What the request reads of the client configuration and the device, and
