@@ -39,7 +39,8 @@ UpdateControllerEx::UpdateControllerEx()
     : m_load_panel(std::make_shared<ILoadPanelSink>()),
       m_resources(MakeDefaultUpdateResources()),
       m_platform(std::make_shared<IUpdatePlatform>()),
-      m_reloader(std::make_shared<DefaultScriptReloader>(this)) {}
+      m_reloader(std::make_shared<DefaultScriptReloader>(this)),
+      m_config(std::make_shared<UpdateClientConfig>()) {}
 
 UpdateControllerEx::~UpdateControllerEx() {
     // The machine goes first: its states let their listeners go while the
@@ -137,6 +138,7 @@ void UpdateControllerEx::Update(float deltaTime) {
 }
 
 void UpdateControllerEx::RestartResUpdate() {
+    LoadPanel().OnRestartResUpdate();
     Resources().Reset();
     ToFirstTimeGame();
 }
@@ -149,8 +151,9 @@ void UpdateControllerEx::OnApplicationFocus(bool focus) {
 }
 
 std::string UpdateControllerEx::LoadingText(const std::string& key, const std::string& defaultText) {
-    std::optional<std::string> text = LoadPanel().ReadLoadingModuleString(key);
-    return text ? *text : defaultText;
+    std::string text = defaultText;
+    LoadPanel().ReadLoadingModuleString(key, text);
+    return text;
 }
 
 }  // namespace wc

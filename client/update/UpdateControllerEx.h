@@ -62,7 +62,8 @@ public:
     IUpdateResources& Resources() { return *m_resources; }
     IUpdatePlatform& Platform() { return *m_platform; }
     IScriptReloader& Reloader() { return *m_reloader; }
-    UpdateClientConfig& Config() { return m_config; }
+    void SetConfig(std::shared_ptr<UpdateClientConfig> c) { m_config = std::move(c); }
+    UpdateClientConfig& Config() { return *m_config; }
 
     // A text of "LoadingModule", else its built-in default.
     std::string LoadingText(const std::string& key, const std::string& defaultText);
@@ -93,7 +94,7 @@ private:
     std::shared_ptr<IUpdateResources> m_resources;
     std::shared_ptr<IUpdatePlatform> m_platform;
     std::shared_ptr<IScriptReloader> m_reloader;
-    UpdateClientConfig m_config;
+    std::shared_ptr<UpdateClientConfig> m_config;
     bool m_config_reply_taken = false;
     // "FirstTimeGame" has done its records in this run of the update.
     bool m_first_time_done = false;

@@ -35,16 +35,34 @@ public:
         (void)totalBytes;
         if (answer) answer(true);
     }
-    // The text of key in "LoadingModule" for the device language; nothing
-    // when the script table has none.
-    virtual std::optional<std::string> ReadLoadingModuleString(const std::string& key) {
+    // Replaces str with the text of key in "LoadingModule" for the device
+    // language; leaves it when the script table has none.
+    virtual void ReadLoadingModuleString(const std::string& key, std::string& str) {
         (void)key;
-        return std::nullopt;
+        (void)str;
     }
+    // The update restarts after an error: the panel clears its error tip and
+    // its bar.
+    virtual void OnRestartResUpdate() {}
 };
 
-// The members of the client configuration the update reads and writes.
-struct UpdateClientConfig {
+// The members of the client configuration the update reads and writes. The
+// default keeps them in the fields below; the client configuration's own
+// binding reads and writes its statics instead.
+class UpdateClientConfig {
+public:
+    virtual ~UpdateClientConfig() = default;
+    virtual bool GetIsFullPackage() { return IsFullPackage; }
+    virtual bool GetSkipUpdate() { return bSkipUpdate; }
+    virtual bool GetIsOpenDllUpdate() { return IsOpenDllUpdate; }
+    virtual int GetLocalResVersion() { return localResVersion; }
+    virtual void SetLocalResVersion(int v) { localResVersion = v; }
+    virtual int GetRemoteResVersion() { return remoteResVersion; }
+    // Written by the configuration request from the reply.
+    virtual void SetRemoteResVersion(int v) { remoteResVersion = v; }
+    virtual void SetSkipUpdate(bool v) { bSkipUpdate = v; }
+    virtual void SetIsOpenDllUpdate(bool v) { IsOpenDllUpdate = v; }
+
     bool IsFullPackage = true;
     bool bSkipUpdate = false;
     bool IsOpenDllUpdate = false;

@@ -199,7 +199,7 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
     UpdateStateBase::OnStateEnter(s);
     owner_.Platform().CloseProgress();
     const std::string text = owner_.LoadingText("enter_game", "进入游戏中..");
-    if (owner_.Config().IsFullPackage) {
+    if (owner_.Config().GetIsFullPackage()) {
         owner_.LoadPanel().ShowTips(text);
         owner_.LoadPanel().SetProgress(1);
     } else {
@@ -211,19 +211,19 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
 void UpdateFinishState::Reload() {
     UpdateClientConfig& config = owner_.Config();
     IUpdateResources& res = owner_.Resources();
-    if (!config.bSkipUpdate) {
+    if (!config.GetSkipUpdate()) {
         if (owner_.ConfigReplyTaken()) {
-            config.localResVersion = config.remoteResVersion;
+            config.SetLocalResVersion(config.GetRemoteResVersion());
             res.OnUpdateFinish();
         } else {
             // Without a reply the remote version is unknown (0): committing it
             // would record the installed content as version 0.
-            ZLog::Log("[keypath] no config reply in this run, local version stays {0}", config.localResVersion);
+            ZLog::Log("[keypath] no config reply in this run, local version stays {0}", config.GetLocalResVersion());
         }
         const std::string platform = res.ResPlatform();
         const std::string current = FormatText("misc/{0}/w4k.bytes", platform);
         const std::string next = FormatText("misc/{0}/w4k.bytes.new", platform);
-        if (config.IsOpenDllUpdate && res.WritableExists(current)) {
+        if (config.GetIsOpenDllUpdate() && res.WritableExists(current)) {
             res.WriteWritableText("dll_status.txt", DllStatusJson({true, false}));
             res.DeleteWritable(next);
             res.MoveWritable(current, next);
@@ -233,7 +233,7 @@ void UpdateFinishState::Reload() {
     }
     owner_.Platform().WebLog("update_res_end", 0);
     owner_.Reloader().Reload();
-    if (config.IsFullPackage) res.StopDownloadThread();
+    if (config.GetIsFullPackage()) res.StopDownloadThread();
     owner_.isUpdateFinish = true;
 }
 

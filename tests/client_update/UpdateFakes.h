@@ -35,11 +35,11 @@ public:
     void ShowTopTips(const std::string& t) override { topTips.push_back(t); }
     void ShowErrTips(const std::string& t) override { errTips.push_back(t); }
     void SetProgress(float v) override { progress = v; }
-    std::optional<std::string> ReadLoadingModuleString(const std::string& key) override {
+    void ReadLoadingModuleString(const std::string& key, std::string& str) override {
         auto it = texts.find(key);
-        if (it == texts.end()) return std::nullopt;
-        return it->second;
+        if (it != texts.end()) str = it->second;
     }
+    void OnRestartResUpdate() override { j_->Note("panel.OnRestartResUpdate"); }
     bool showComplete = true;
     std::vector<std::string> tips, topTips, errTips;
     float progress = -1;

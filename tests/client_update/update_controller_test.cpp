@@ -300,6 +300,7 @@ TEST_F(UpdateControllerTest, NetworkBackAfterError60Restarts) {
     c.Update(0.1f);
     EXPECT_TRUE(log.Has("[KeyPath] Network back to normal, quit update error state, net type is wifi"));
     EXPECT_TRUE(j.Has("res.Reset"));
+    EXPECT_TRUE(j.Has("panel.OnRestartResUpdate"));
     EXPECT_EQ(c.CurrentStateName(), "ConfigRequest") << "through FirstTimeGame";
     EXPECT_EQ(log.Count("Enter State: FirstTimeGame"), 1u) << "the error came from the panel state";
 }

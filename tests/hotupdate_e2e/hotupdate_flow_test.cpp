@@ -19,7 +19,7 @@ TEST_F(HotUpdateFlow, CleanInstallOfFilesThenReRunFetchesNothing) {
     EXPECT_EQ(ReadBytes(writable_ / "a/one.txt"), one);
     EXPECT_EQ(ReadBytes(writable_ / "b/c/two.txt"), two);
     EXPECT_EQ(svc_.GetLocalResVersion("/a/one.txt"), kRemote);
-    EXPECT_EQ(ctl_->Config().localResVersion, kRemote);
+    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), kRemote);
     EXPECT_TRUE(journal_.Has("driver.Reload"));
     EXPECT_FLOAT_EQ(panel_->progress, 1.0f);
     for (float p : panel_->progressValues) EXPECT_TRUE(p >= 0 && p <= 1) << p;
@@ -240,7 +240,7 @@ TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     cfg_->MobileConfigCallBack(late);
     for (int i = 0; i < 40; ++i) Frame();  // the resend to the second address answers too
     EXPECT_EQ(ctl_->CurrentStateName(), "ConfigRequest");
-    EXPECT_EQ(ctl_->Config().remoteResVersion, kRemote);
+    EXPECT_EQ(ctl_->Config().GetRemoteResVersion(), kRemote);
     EXPECT_NE(log.Text().find("already success"), std::string::npos);
     auto answer = std::move(panel_->pendingAnswer);
     answer(true);
@@ -310,7 +310,7 @@ TEST_F(HotUpdateFlow, DemoSecondVersionArrivesAsAPack) {
     EXPECT_NE(pak, ReadBytes(fs::path(WC_BINARY_DIR) / "samples/demo/packaged/scriptspak/android/game.pak"));
     EXPECT_EQ(ReadBytes(writable_ / "data/news.txt"), ReadBytes(fs::path(WC_SOURCE_DIR) / "samples/demo/v2/pack/news.txt"));
     EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 2);
-    EXPECT_EQ(ctl_->Config().localResVersion, 2);
+    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), 2);
     EXPECT_TRUE(journal_.Has("driver.Reload"));
 }
 

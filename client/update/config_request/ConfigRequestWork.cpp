@@ -122,8 +122,8 @@ void ConfigRequestWork::OnStateQuit(StateMachine::StateMachineState*) {
 void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
     owner_.Platform().WebLog("config_request_s1", 0);
     ConfigQueryValues q = env.query;
-    q.local_res_version = owner_.Config().IsFullPackage ? owner_.Config().localResVersion : 0;
-    q.real_local_res_version = owner_.Config().localResVersion;
+    q.local_res_version = owner_.Config().GetIsFullPackage() ? owner_.Config().GetLocalResVersion() : 0;
+    q.real_local_res_version = owner_.Config().GetLocalResVersion();
     lastUrl = BuildConfigRequestUrl(configUrl, q);
     ZLog::Log("[EngineKeyPath] mobile config  : {0}", lastUrl);
     ZLog::Log("[EngineKeyPath] conf_http closed");
@@ -221,20 +221,20 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
     owner_.MarkConfigReplyTaken();
 
     owner_.LoadPanel().SetProgress(0.1f);
-    const int local = owner_.Config().localResVersion;
+    const int local = owner_.Config().GetLocalResVersion();
     FillFromMobileTable(L);
     ZLog::Log("[keypath] res_root {0}", env.resRoot);
     ZLog::Log("key-path>>localVersion[{0}]  remoteVersion[{1}]  tempVersion[{2}]", local,
-              owner_.Config().remoteResVersion, service_.GetTempVersion());
-    downloads_.remoteResVersion = owner_.Config().remoteResVersion;
+              owner_.Config().GetRemoteResVersion(), service_.GetTempVersion());
+    downloads_.remoteResVersion = owner_.Config().GetRemoteResVersion();
 
     if (env.IsUpdateAfterLogin) {
-        if (env.UpdateOption == 2) owner_.Config().bSkipUpdate = true;
+        if (env.UpdateOption == 2) owner_.Config().SetSkipUpdate(true);
     } else if (env.UpdateOption == 2) {
         owner_.ToUpdateError(LoadingError::LS_SDK_ERROR);
         return;
     }
-    if (owner_.Config().bSkipUpdate) {
+    if (owner_.Config().GetSkipUpdate()) {
         ZLog::Log("skip update");
         owner_.LoadPanel().ShowTips(owner_.LoadingText("enter_game", "进入游戏中.."));
         owner_.LoadPanel().SetProgress(1);
@@ -247,9 +247,9 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
         owner_.Platform().WebLog("arouse_sdk", 0);
         prelogin_flag = false;
     }
-    if (owner_.Config().IsFullPackage) {
+    if (owner_.Config().GetIsFullPackage()) {
         ZLog::Log("[KeyPath]no need to open resource download");
-        if (owner_.Config().remoteResVersion == local) {
+        if (owner_.Config().GetRemoteResVersion() == local) {
             ZLog::Log("[KeyPath]MobileConfigCallBack set remote version download is true ");
             owner_.ToUpdateFinish();
             return;
@@ -261,7 +261,7 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
 
 void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
     auto& c = owner_.Config();
-    c.remoteResVersion = MobileTableInt(L, "remote_version").value_or(0);
+    c.SetRemoteResVersion(MobileTableInt(L, "remote_version").value_or(0));
     env.resRoot = MobileTableText(L, "res_root").value_or("");
     env.resRootBak = MobileTableText(L, "res_root_bak").value_or("");
     env.UpdateOption = MobileTableInt(L, "force_update").value_or(0);
@@ -270,7 +270,7 @@ void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
     env.upLoad_clientLog_url = MobileTableText(L, "upLoad_clientLog_url");
     env.upLoad_last_clientLog_flag = MobileTableInt(L, "upLoad_last_clientLog_flag").value_or(0) != 0;
     env.bOpenUrlRewrite = MobileTableInt(L, "open_urlrewrite").value_or(0) == 1;
-    c.IsOpenDllUpdate = MobileTableInt(L, "open_dllupdate").value_or(0) == 1;
+    c.SetIsOpenDllUpdate(MobileTableInt(L, "open_dllupdate").value_or(0) == 1);
     env.IsUpdateAfterLogin = MobileTableInt(L, "update_after_login").value_or(0) == 1;
     env.IsCheckServer = MobileTableInt(L, "is_shenhe").value_or(0) == 1;
     if (env.login_in_loading) env.login_in_loading = MobileTableInt(L, "login_in_loading").value_or(0) == 1;
@@ -286,8 +286,8 @@ void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {
         owner_.SetZipFileList(std::move(zips));
     }
     const int T = service_.GetTempVersion();
-    const int R = owner_.Config().remoteResVersion;
-    const int L = owner_.Config().localResVersion;
+    const int R = owner_.Config().GetRemoteResVersion();
+    const int L = owner_.Config().GetLocalResVersion();
     if (T == R && T != L) {
         std::error_code ec;
         const std::string resume = Util::GetWritablePath(kTmpDownloadFile);
@@ -315,7 +315,7 @@ void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {
             ZLog::Log("[KeyPath] Can't find tmp_download.json");
             StartResourceCheck(std::move(table), fileType);
         }
-    } else if (!owner_.Config().IsFullPackage) {
+    } else if (!owner_.Config().GetIsFullPackage()) {
         ZLog::Log("[keypath] mini packege resource check diff_file_list");
         StartResourceCheck(std::move(table), fileType);
     } else if (T != R && T == L) {
@@ -333,8 +333,8 @@ void ConfigRequestWork::StartResourceCheck(MobileJsonTable table, FileType fileT
     check_.table = std::move(table);
     check_.fileType = fileType;
     const bool hasEntries = check_.table.diff_file_list && !check_.table.diff_file_list->list.empty();
-    const int L = owner_.Config().localResVersion;
-    const int R = owner_.Config().remoteResVersion;
+    const int L = owner_.Config().GetLocalResVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
     if (!hasEntries) {
         check_.active = false;
         if (L == R) {
@@ -373,8 +373,8 @@ void ConfigRequestWork::StepResourceCheck() {
     }
     if (check_.next < check_.entries.size()) return;
     check_.active = false;
-    const int L = owner_.Config().localResVersion;
-    const int R = owner_.Config().remoteResVersion;
+    const int L = owner_.Config().GetLocalResVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
     if (check_.out.list.empty() && L == R) {
         owner_.LoadPanel().SetProgress(1);
         owner_.ToUpdateFinish();
@@ -391,8 +391,8 @@ void ConfigRequestWork::StepResourceCheck() {
 }
 
 void ConfigRequestWork::GoToDownload(MobileJsonTable table, FileType fileType) {
-    const int L = owner_.Config().localResVersion;
-    const int R = owner_.Config().remoteResVersion;
+    const int L = owner_.Config().GetLocalResVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
     const bool empty = !table.diff_file_list || table.diff_file_list->list.empty();
     if (empty && L == R) {
         owner_.LoadPanel().SetProgress(1);
@@ -401,7 +401,7 @@ void ConfigRequestWork::GoToDownload(MobileJsonTable table, FileType fileType) {
     }
     owner_.LoadPanel().ShowTopTips(owner_.LoadingText("downing_files", "正在下载最新文件"));
     DiffFileList list = table.diff_file_list.value_or(DiffFileList{});
-    if (owner_.Config().IsFullPackage) {
+    if (owner_.Config().GetIsFullPackage()) {
         if (list.list.empty()) {
             owner_.LoadPanel().SetProgress(1);
             owner_.ToUpdateFinish();

@@ -1,0 +1,78 @@
+#include "client/updateres/UpdateRes.h"
+
+#include "client/config/ClientServices.h"
+#include "client/loading/SyncResLoader.h"
+#include "client/updateres/BundleFromFile.h"
+#include "client/updateres/UpdateSound.h"
+#include "core/log/ZLog.h"
+#include "core/text/Format.h"
+#include "core/util/Util.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AudioClip.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+
+namespace wc {
+
+std::shared_ptr<engine::AssetBundle> UpdateRes::updateBundle;
+std::function<void(bool)> UpdateRes::confirmCallback;
+
+namespace {
+// The shaders of the loading view's widgets, registered in this order.
+const char* const kShaders[] = {"Transparent Colored", "Text", "Glyfro_SDF-Mobile_Outline_Underlay"};
+}  // namespace
+
+std::string UpdateRes::BundlePath() {
+    return FormatText("platform/{0}/PlatformBundle.mirel3d", std::string("android"));
+}
+
+void UpdateRes::LoadRes() {
+    updateBundle = LoadBundleFromEncryptFile(Util::GetReadOnlyPathForLoadFromFile(BundlePath()));
+    if (!updateBundle) return;
+    for (const char* name : kShaders) {
+        std::shared_ptr<engine::Shader> shader = updateBundle->LoadAsset<engine::Shader>(name);
+        if (!shader) {
+            ZLog::LogWarning("Can't Find Shader<{0}> in PlatformBundle.mirel3d", name);
+            continue;
+        }
+        ClientServices::addShader(shader);
+    }
+}
+
+void UpdateRes::UnloadRes() {
+    if (updateBundle) ClientServices::delayToUnload(updateBundle);
+    updateBundle.reset();
+}
+
+engine::GameObject* UpdateRes::root() { return ClientServices::uiRoot(); }
+
+void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
+    if (!updateBundle) {
+        ZLog::LogError("Bundle released !");
+        return;
+    }
+    std::shared_ptr<engine::AudioClip> clip = updateBundle->LoadAsset<engine::AudioClip>(bg);
+    if (!clip) ZLog::LogError("Can't Find Sound<" + bg + "> in PlatformBundle.mirel3d");
+    UpdateSound().PlayBGMusic(clip, loop, vol);
+}
+
+std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::string& resName) {
+    return SyncResLoader::LoadTextureFromPng(resName);
+}
+
+void UpdateRes::ScreenSize(float& x, float& y) {
+    const wc::ScreenSize screen = ClientServices::screenSize();
+    x = static_cast<float>(screen.width);
+    y = static_cast<float>(screen.height);
+}
+
+void UpdateRes::SetTransformLocalScale(engine::Transform* transform, float x, float y, float z) {
+    if (transform) transform->set_localScale(engine::Vector3(x, y, z));
+}
+
+void UpdateRes::SetTransformLocalPos(engine::Transform* transform, float x, float y, float z) {
+    if (transform) transform->set_localPosition(engine::Vector3(x, y, z));
+}
+
+}  // namespace wc

@@ -1,0 +1,26 @@
+-- Platform file of the demo game: the distribution channel's settings.
+PlatformTable = PlatformTable or {}
+PlatformTable.common = {
+    login_mode = 0,
+    ditch_name = "demo",
+    config_url = "http://127.0.0.1:8080/mobile_config",
+    config_url2 = "http://127.0.0.1:8081/mobile_config",
+    init_sdk_host = 0,
+    is_sssprivate_link = 0,
+    sdk_version = "1.0.0",
+    skip_update = 0,
+    res_config_ver = 2,
+    plat_url_device_static = "http://127.0.0.1:8080/static",
+    appstore = 0,
+    no_loading_logo = 0,
+    logo_position_x = 0,
+    logo_position_y = 90,
+    opensdk_in_loading = 0,
+    nowifi_download_tips = 1,
+    open_report_statics = 0,
+    plat_url = "http://127.0.0.1:8080/plat",
+    upload_error_url = "http://127.0.0.1:8080/upload_error",
+    luaLoadingPercentage = 0.3,
+    FirstLoadingDesc = { "Preparing the demo...", "Reading the configuration...", "Almost there..." },
+    SecondLoadingDesc = { "Welcome back..." },
+}
