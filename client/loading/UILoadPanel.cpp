@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 
 extern "C" {
 #include <lua.h>
@@ -191,7 +192,15 @@ bool UILoadPanel::AnswerConfirmUpdate(bool download) {
 
 int UILoadPanel::LuaAnswerConfirmUpdate(lua_State* L) {
     const bool download = lua_toboolean(L, 1) != 0;
-    lua_pushboolean(L, AnswerConfirmUpdate(download) ? 1 : 0);
+    bool delivered = false;
+    // No host exception may unwind through the script's call.
+    try {
+        delivered = AnswerConfirmUpdate(download);
+    } catch (const std::exception& e) {
+        ZLog::LogError("AnswerConfirmUpdate error: {0}", e.what());
+        delivered = true;
+    }
+    lua_pushboolean(L, delivered ? 1 : 0);
     return 1;
 }
 

@@ -304,3 +304,36 @@ TEST_F(ConfigRead, ErrorUrlFallsBackToThePlatformTable) {
 
 }  // namespace
 }  // namespace cctest
+
+namespace cctest {
+namespace {
+
+// Level and version sent with the configuration request: only a full
+// package sends its own.
+TEST_F(ClientTest, RequestSendsLevelAndVersionOnlyForAFullPackage) {
+    wc::ResService& service = wc::ResService::GetInstance();
+    service.Reset();
+    ASSERT_TRUE(service.InfoDbOpen());
+    struct Case {
+        int level;
+        int levelSent;
+        int versionSent;
+        bool onDemand;
+    };
+    wc::ClientInfo::SetLocalResVersion(77);
+    for (const Case& c : std::vector<Case>{{40, 40, 77, false}, {3, 0, 0, true}, {0, 0, 0, true}}) {
+        SCOPED_TRACE(c.level);
+        wc::ClientInfo::SetResLevel(c.level);
+        EXPECT_EQ(wc::ClientInfo::LevelForRequest(), c.levelSent);
+        EXPECT_EQ(wc::ClientInfo::VersionForRequest(), c.versionSent);
+        EXPECT_EQ(wc::ClientInfo::bSceneResDownload(), c.onDemand);
+    }
+    wc::ClientInfo::SetIsFullPackage(true);
+    EXPECT_EQ(wc::ClientInfo::ResLevel(), 40);
+    wc::ClientInfo::SetIsFullPackage(false);
+    EXPECT_EQ(wc::ClientInfo::ResLevel(), 0);
+    service.CloseAllDB();
+}
+
+}  // namespace
+}  // namespace cctest
