@@ -3,6 +3,8 @@
 // the server can provoke, and replies that come too late.
 #include <gtest/gtest.h>
 
+#include "client/config/ClientInfo.h"
+#include "client/update/config_request/ClientInfoEnv.h"
 #include "core/text/Format.h"
 #include "tests/hotupdate_e2e/HotUpdateFixture.h"
 
@@ -312,6 +314,32 @@ TEST_F(HotUpdateFlow, DemoSecondVersionArrivesAsAPack) {
     EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 2);
     EXPECT_EQ(ctl_->Config().GetLocalResVersion(), 2);
     EXPECT_TRUE(journal_.Has("driver.Reload"));
+}
+
+}  // namespace
+}  // namespace hue2e
+
+namespace hue2e {
+namespace {
+
+// The request read from and written back to the client configuration.
+TEST_F(HotUpdateFlow, RequestFollowsTheClientConfiguration) {
+    wc::ClientInfo::ResetToDefaults();
+    wc::ClientInfo::ConfigUrl = cfgServer_->BaseUrl() + "/config";
+    wc::ClientInfo::ConfigUrl2 = cfgServer_->BaseUrl() + "/config";
+    wc::ClientInfo::DitchName = "demo&level=99";
+    wc::BindRequestEnvToClientInfo(cfg_->env);
+    WriteReply(0, 0, ServeList({{"/a/x.txt", "x"}}));
+    WriteLua(DefaultLua() + "\nMobileTable.error_url = 'http://127.0.0.1/err' MobileTable.is_shenhe = 1");
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
+    EXPECT_EQ(cfg_->lastUrl.rfind(cfgServer_->BaseUrl() + "/config?ditch_name=demo%26level%3D99&os_type=", 0), 0u)
+        << cfg_->lastUrl;
+    EXPECT_EQ(wc::ClientInfo::resRoot().value_or(""), server_->BaseUrl() + "/main");
+    EXPECT_EQ(wc::ClientInfo::resRootBak.value_or(""), server_->BaseUrl() + "/bak");
+    EXPECT_EQ(wc::ClientInfo::error_url().value_or(""), "http://127.0.0.1/err");
+    EXPECT_TRUE(wc::ClientInfo::IsCheckServer);
+    wc::ClientInfo::ResetToDefaults();
 }
 
 }  // namespace

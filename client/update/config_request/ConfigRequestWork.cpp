@@ -89,6 +89,7 @@ ConfigRequestWork::ConfigRequestWork(UpdateControllerEx& owner, ResService& serv
 
 void ConfigRequestWork::OnStateEnter(StateMachine::StateMachineState*) {
     ZLog::Log("Enter State: {0}", "ConfigRequest");
+    if (env.refresh) env.refresh(env);
     ++run_;
     current_ = true;
     check_ = Check{};
@@ -230,9 +231,12 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
 
     if (env.IsUpdateAfterLogin) {
         if (env.UpdateOption == 2) owner_.Config().SetSkipUpdate(true);
-    } else if (env.UpdateOption == 2) {
-        owner_.ToUpdateError(LoadingError::LS_SDK_ERROR);
-        return;
+    } else {
+        const bool needed = env.checkClientNeedUpdate ? env.checkClientNeedUpdate(env) : env.UpdateOption == 2;
+        if (needed && env.UpdateOption == 2) {
+            owner_.ToUpdateError(LoadingError::LS_SDK_ERROR);
+            return;
+        }
     }
     if (owner_.Config().GetSkipUpdate()) {
         ZLog::Log("skip update");
@@ -275,6 +279,7 @@ void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
     env.IsCheckServer = MobileTableInt(L, "is_shenhe").value_or(0) == 1;
     if (env.login_in_loading) env.login_in_loading = MobileTableInt(L, "login_in_loading").value_or(0) == 1;
     if (auto ign = MobileTableInt(L, "ignore_remain_json")) service_.ignoreRemainJson = *ign == 1;
+    if (env.onMobileTable) env.onMobileTable(env);
 }
 
 void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {

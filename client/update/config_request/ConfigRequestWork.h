@@ -77,6 +77,16 @@ struct ConfigRequestEnv {
     std::function<bool()> checkSDCardUsable = [] { return true; };
     std::function<std::int64_t()> getSDCardAvailaleSize = [] { return INT64_MAX; };
 
+    // Called on every entry of the state, before anything is read, so the
+    // values above can follow the client configuration.
+    std::function<void(ConfigRequestEnv&)> refresh;
+    // Called once the members below were read from a taken reply.
+    std::function<void(const ConfigRequestEnv&)> onMobileTable;
+    // The client version check of a taken reply (the optional or forced
+    // alert); answers whether a new client is needed. Without one, only a
+    // forced update needs one.
+    std::function<bool(const ConfigRequestEnv&)> checkClientNeedUpdate;
+
     // Filled from `MobileTable`.
     std::string resRoot;
     std::string resRootBak;
