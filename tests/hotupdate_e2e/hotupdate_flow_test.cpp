@@ -344,3 +344,42 @@ TEST_F(HotUpdateFlow, RequestFollowsTheClientConfiguration) {
 
 }  // namespace
 }  // namespace hue2e
+
+namespace hue2e {
+namespace {
+
+TEST_F(HotUpdateFlow, ResourceCheckExaminesAHundredEntriesPerFrame) {
+    // Nothing answers, so the state stays while the check runs.
+    wc::ContentServer::Options o;
+    o.root = srv_.string();
+    wc::ContentServer gone(o);
+    ASSERT_TRUE(gone.Start());
+    cfg_->env.ConfigUrl = cfg_->env.ConfigUrl2 = gone.BaseUrl() + "/config";
+    gone.Stop();
+    ctl_->ToConfigRequest();
+    Frame();
+    wc::MobileJsonTable table;
+    table.diff_file_list.emplace();
+    for (int i = 0; i < 250; ++i) {
+        wc::DataInfo d;
+        d.version = kRemote;
+        d.size = 1;
+        table.diff_file_list->list.emplace("/c/" + std::to_string(i), d);
+    }
+    // A third of them are up to date already.
+    for (int i = 0; i < 250; i += 3) svc_.UpdateRes("/c/" + std::to_string(i), kRemote, "");
+    LogCapture log;
+    cfg_->DoUpdateStaff(table);
+    EXPECT_FALSE(log.Has("ResourceCheck begin")) << "the check starts in the next frame";
+    Frame();
+    EXPECT_TRUE(log.Has("ResourceCheck begin"));
+    Frame();
+    EXPECT_FALSE(log.Has("ResourceCheck end"));
+    Frame();
+    EXPECT_TRUE(log.Has("ResourceCheck end"));
+    EXPECT_TRUE(log.Has("outResList.list.Count[166]")) << log.Text();
+    EXPECT_EQ(ctl_->CurrentStateName(), "FileDownload");
+}
+
+}  // namespace
+}  // namespace hue2e
