@@ -53,6 +53,9 @@ public:
     int GetLocalResVersion() override { return ClientInfo::localResVersion(); }
     void SetLocalResVersion(int v) override { ClientInfo::SetLocalResVersion(v); }
     int GetRemoteResVersion() override { return ClientInfo::remoteResVersion; }
+    void SetRemoteResVersion(int v) override { ClientInfo::remoteResVersion = v; }
+    void SetSkipUpdate(bool v) override { ClientInfo::bSkipUpdate = v; }
+    void SetIsOpenDllUpdate(bool v) override { ClientInfo::IsOpenDllUpdate = v; }
 };
 
 class PlatformBinding : public IUpdatePlatform {

@@ -4,6 +4,7 @@
 // service with the writable files, the platform and the driver. Each has a
 // default that works with nothing else running (the desktop client on its
 // packaged content, and tests); the subsystems behind them install their own.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,18 @@ public:
     virtual void ShowTopTips(const std::string& text) { (void)text; }
     virtual void ShowErrTips(const std::string& text) { (void)text; }
     virtual void SetProgress(float value) { (void)value; }
+    // The download's progress line.
+    virtual void ShowUpdateTips(const std::string& text) { (void)text; }
+    // The small panel shown while the listed files are checked.
+    virtual void ShowSimpleTipsPanel(const std::string& text) { (void)text; }
+    virtual void CloseSimpletipsPanel() {}
+    // Asks whether to download totalBytes over mobile data; answer(true)
+    // downloads. Without a view the download goes ahead.
+    virtual void ShowConfirmUpdateButton(bool show, long long totalBytes, std::function<void(bool)> answer) {
+        (void)show;
+        (void)totalBytes;
+        if (answer) answer(true);
+    }
     // Replaces str with the text of key in "LoadingModule" for the device
     // language; leaves it when the script table has none.
     virtual void ReadLoadingModuleString(const std::string& key, std::string& str) {
@@ -45,6 +58,10 @@ public:
     virtual int GetLocalResVersion() { return localResVersion; }
     virtual void SetLocalResVersion(int v) { localResVersion = v; }
     virtual int GetRemoteResVersion() { return remoteResVersion; }
+    // Written by the configuration request from the reply.
+    virtual void SetRemoteResVersion(int v) { remoteResVersion = v; }
+    virtual void SetSkipUpdate(bool v) { bSkipUpdate = v; }
+    virtual void SetIsOpenDllUpdate(bool v) { IsOpenDllUpdate = v; }
 
     bool IsFullPackage = true;
     bool bSkipUpdate = false;

@@ -1,0 +1,462 @@
+#include "client/update/config_request/ConfigRequestWork.h"
+
+#include <filesystem>
+
+#include <lua.hpp>
+#include <nlohmann/json.hpp>
+
+#include "client/update/UpdateControllerEx.h"
+#include "client/update/download/DownloadManager.h"
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+#include "resource/FileHelperEx.h"
+#include "resource/ResService.h"
+#include "resource/download/HttpFetch.h"
+
+namespace wc {
+
+// ------------------------------------------------------------ transport
+
+ThreadedConfigHttp::~ThreadedConfigHttp() {
+    {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        shared_->stop = true;
+    }
+    for (auto& w : threads_)
+        if (w.thread.joinable()) w.thread.join();
+}
+
+void ThreadedConfigHttp::StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) {
+    (void)retry;  // one try per request; the state's own timers resend
+    // Requests that have ended are joined here, so no thread piles up.
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = threads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto shared = shared_;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    struct DoneMark {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~DoneMark() { flag->store(true); }
+    };
+    std::thread t([shared, done, url, callback = std::move(callback), timeoutMs] {
+        DoneMark mark{done};
+        HttpFetch fetch;
+        ConfigHttpReply reply;
+        auto stop = [&shared] {
+            std::lock_guard<std::mutex> g(shared->lock);
+            return shared->stop;
+        };
+        auto answer = fetch.Get(
+            url, -1, timeoutMs, stop,
+            [&reply](long status, std::int64_t) {
+                reply.status = static_cast<int>(status);
+                return true;
+            },
+            [&reply](const std::uint8_t* data, std::size_t len) {
+                if (reply.body.size() + len > (8u << 20)) return false;  // no reply is this large
+                reply.body.append(reinterpret_cast<const char*>(data), len);
+                return true;
+            });
+        if (answer.status != 0) reply.status = static_cast<int>(answer.status);
+        reply.error = answer.error;
+        if (reply.status == 0 || answer.stopped) return;  // no answer at all
+        std::lock_guard<std::mutex> g(shared->lock);
+        shared->done.emplace_back(callback, std::move(reply));
+    });
+    threads_.push_back(Worker{std::move(t), std::move(done)});
+}
+
+void ThreadedConfigHttp::Poll() {
+    std::deque<std::pair<ReplyFn, ConfigHttpReply>> done;
+    {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        done.swap(shared_->done);
+    }
+    for (auto& [cb, reply] : done)
+        if (cb) cb(reply);
+}
+
+// ------------------------------------------------------------ the state
+
+ConfigRequestWork::ConfigRequestWork(UpdateControllerEx& owner, ResService& service, DownloadManager& downloads,
+                                     std::shared_ptr<IConfigHttp> http, std::function<lua_State*()> lua)
+    : owner_(owner), service_(service), downloads_(downloads), http_(std::move(http)), lua_(std::move(lua)) {}
+
+void ConfigRequestWork::OnStateEnter(StateMachine::StateMachineState*) {
+    ZLog::Log("Enter State: {0}", "ConfigRequest");
+    if (env.refresh) env.refresh(env);
+    ++run_;
+    current_ = true;
+    check_ = Check{};
+    _isConfirmingUpdate = false;
+    _tipsConfig = owner_.LoadingText("request_mobile_config", "正在发送更新请求");
+    _bConfigResponsed = false;
+    _bConfigResponseFailedTimes = 0;
+    _resendConfig = false;
+    _requestCount = 0;
+    if (!owner_.Platform().IsNetworkReachable() && !env.bIsAppstore) {
+        owner_.ToUpdateError(LoadingError::LS_NO_INTERNET_ERROR);
+        return;
+    }
+    if (!env.checkSDCardUsable()) {
+        owner_.ToUpdateError(LoadingError::LS_SD_CARD_UNMOUNT);
+        return;
+    }
+    owner_.LoadPanel().ShowTips(_tipsConfig);
+    downloads_.Reset();
+    service_.DownloadQueue().StopDownloadOrWriteFile();
+    service_.Start();
+    StartMobileConfigReqGet(env.ConfigUrl);
+}
+
+void ConfigRequestWork::OnStateQuit(StateMachine::StateMachineState*) {
+    ZLog::Log("Quit State: {0}", "ConfigRequest");
+    current_ = false;
+    check_.active = false;
+}
+
+void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
+    owner_.Platform().WebLog("config_request_s1", 0);
+    ConfigQueryValues q = env.query;
+    q.local_res_version = owner_.Config().GetIsFullPackage() ? owner_.Config().GetLocalResVersion() : 0;
+    q.real_local_res_version = owner_.Config().GetLocalResVersion();
+    lastUrl = BuildConfigRequestUrl(configUrl, q);
+    ZLog::Log("[EngineKeyPath] mobile config  : {0}", lastUrl);
+    ZLog::Log("[EngineKeyPath] conf_http closed");
+    const std::uint64_t run = run_;
+    http_->StartRequestGetEx(
+        lastUrl,
+        [this, run](const ConfigHttpReply& r) {
+            if (run == run_ && current_) MobileConfigCallBack(r);
+        },
+        15000, 3);
+}
+
+void ConfigRequestWork::OnStateUpdate(StateMachine::StateMachineState*, float elapseTime) {
+    http_->Poll();
+    if (!current_) return;
+    _processTime += elapseTime;
+    if (_processTime > 1.0f && !_isConfirmingUpdate) {
+        std::string text = _tipsConfig + std::string(static_cast<std::size_t>(_pointCount), '.');
+        if (_pointCount > 5) _pointCount = 0;
+        owner_.LoadPanel().ShowTips(text);
+        _processTime = 0;
+        ++_pointCount;
+    }
+    if (!_bConfigResponsed) {
+        _requestTime += elapseTime;
+        if (_requestTime > 15.0f) {
+            if (_requestCount >= 3) {
+                owner_.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+                return;
+            }
+            StartMobileConfigReqGet(env.ConfigUrl);
+            _requestTime = 0;
+            ++_requestCount;
+        } else if (_requestTime < 10.0f) {
+            owner_.LoadPanel().SetProgress(_requestTime / 100.0f);
+        }
+        if (!_resendConfig) {
+            _resendConfigTime += elapseTime;
+            if (_resendConfigTime > 1.0f) {
+                _resendConfig = true;
+                _resendConfigTime = 0;
+                if (!env.ConfigUrl2.empty()) StartMobileConfigReqGet(env.ConfigUrl2);
+            }
+        }
+    }
+    if (check_.active) StepResourceCheck();
+}
+
+void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
+    ZLog::Log("key-path>> MobileConfigCallBack nCode: {0}", result.status);
+    ZLog::Log("key-path>> MobileConfigCallBack error: {0}", result.error);
+    // Once a reply is taken, a later one (whatever it says) changes nothing.
+    if (_bConfigResponsed) {
+        ZLog::Log("[KeyPath] mobile config already success, ignore the second config");
+        return;
+    }
+    if (result.status == 404) {
+        if (++_bConfigResponseFailedTimes == 2) {
+            ZLog::Log("[KeyPath] 404 at first two times, directory to config error");
+            owner_.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+        }
+        return;
+    }
+    if (result.status != 200) return;
+    owner_.Platform().WebLog("start_update_res_s1", 0);
+    if (result.body.empty()) {
+        ZLog::Log("key-path>> MobileConfigCallBack empry response");
+        return;
+    }
+    auto dropped = [](const std::string& why) {
+        ZLog::LogError("key-path>>>>>>>>http请求更新失败:");
+        ZLog::LogError("key-path>>>>>>>> {0}", why);
+    };
+    auto json = ParseZerlithJson(result.body);
+    if (!json) return dropped("the reply has no JSON part");
+    std::string error;
+    auto table = ParseMobileJson(*json, error);
+    if (!table) return dropped(error);
+    if (table->status == 1) {
+        owner_.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+        return;
+    }
+    if (table->status == 2) {
+        owner_.ToUpdateError(LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
+        return;
+    }
+    auto script = ParseZerlithLua(result.body);
+    if (!script) return dropped("the reply has no script part");
+    lua_State* L = lua_ ? lua_() : nullptr;
+    if (L == nullptr) return dropped("no Lua state");
+    if (!RunMobileTableScript(L, *script, error)) return dropped(error);
+    ZLog::Log("[keypath]MobileTable_______   {0}", *script);
+    ZLog::Log("[keypath]remote_version_______{0}", MobileTableInt(L, "remote_version").value_or(0));
+    _bConfigResponsed = true;
+    owner_.MarkConfigReplyTaken();
+
+    owner_.LoadPanel().SetProgress(0.1f);
+    const int local = owner_.Config().GetLocalResVersion();
+    FillFromMobileTable(L);
+    ZLog::Log("[keypath] res_root {0}", env.resRoot);
+    ZLog::Log("key-path>>localVersion[{0}]  remoteVersion[{1}]  tempVersion[{2}]", local,
+              owner_.Config().GetRemoteResVersion(), service_.GetTempVersion());
+    downloads_.remoteResVersion = owner_.Config().GetRemoteResVersion();
+
+    if (env.IsUpdateAfterLogin) {
+        if (env.UpdateOption == 2) owner_.Config().SetSkipUpdate(true);
+    } else {
+        const bool needed = env.checkClientNeedUpdate ? env.checkClientNeedUpdate(env) : env.UpdateOption == 2;
+        if (needed && env.UpdateOption == 2) {
+            owner_.ToUpdateError(LoadingError::LS_SDK_ERROR);
+            return;
+        }
+    }
+    if (owner_.Config().GetSkipUpdate()) {
+        ZLog::Log("skip update");
+        owner_.LoadPanel().ShowTips(owner_.LoadingText("enter_game", "进入游戏中.."));
+        owner_.LoadPanel().SetProgress(1);
+        owner_.ToUpdateFinish();
+        return;
+    }
+    owner_.Platform().CloseProgress();
+    if (env.LoginMode == 1 && env.login_in_loading && prelogin_flag) {
+        ZLog::Log("login_in_loading");
+        owner_.Platform().WebLog("arouse_sdk", 0);
+        prelogin_flag = false;
+    }
+    if (owner_.Config().GetIsFullPackage()) {
+        ZLog::Log("[KeyPath]no need to open resource download");
+        if (owner_.Config().GetRemoteResVersion() == local) {
+            ZLog::Log("[KeyPath]MobileConfigCallBack set remote version download is true ");
+            owner_.ToUpdateFinish();
+            return;
+        }
+    }
+    owner_.bHasUpdate = true;
+    DoUpdateStaff(std::move(*table));
+}
+
+void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
+    auto& c = owner_.Config();
+    c.SetRemoteResVersion(MobileTableInt(L, "remote_version").value_or(0));
+    env.resRoot = MobileTableText(L, "res_root").value_or("");
+    env.resRootBak = MobileTableText(L, "res_root_bak").value_or("");
+    env.UpdateOption = MobileTableInt(L, "force_update").value_or(0);
+    env.forceUpdateUrl = MobileTableText(L, (env.query.os_type + "_update_url").c_str()).value_or("");
+    env.error_url = MobileTableText(L, "error_url").value_or("");
+    env.upLoad_clientLog_url = MobileTableText(L, "upLoad_clientLog_url");
+    env.upLoad_last_clientLog_flag = MobileTableInt(L, "upLoad_last_clientLog_flag").value_or(0) != 0;
+    env.bOpenUrlRewrite = MobileTableInt(L, "open_urlrewrite").value_or(0) == 1;
+    c.SetIsOpenDllUpdate(MobileTableInt(L, "open_dllupdate").value_or(0) == 1);
+    env.IsUpdateAfterLogin = MobileTableInt(L, "update_after_login").value_or(0) == 1;
+    env.IsCheckServer = MobileTableInt(L, "is_shenhe").value_or(0) == 1;
+    if (env.login_in_loading) env.login_in_loading = MobileTableInt(L, "login_in_loading").value_or(0) == 1;
+    if (auto ign = MobileTableInt(L, "ignore_remain_json")) service_.ignoreRemainJson = *ign == 1;
+    if (env.onMobileTable) env.onMobileTable(env);
+}
+
+void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {
+    const auto fileType = table.zip_mode == 1 ? FileType::ZipFile : FileType::NormalFile;
+    if (fileType == FileType::ZipFile) {
+        std::vector<std::string> zips;
+        if (table.diff_file_list)
+            for (const auto& [path, info] : table.diff_file_list->list) zips.push_back(path);
+        owner_.SetZipFileList(std::move(zips));
+    }
+    const int T = service_.GetTempVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
+    const int L = owner_.Config().GetLocalResVersion();
+    if (T == R && T != L) {
+        std::error_code ec;
+        const std::string resume = Util::GetWritablePath(kTmpDownloadFile);
+        if (!resume.empty() && std::filesystem::exists(resume, ec)) {
+            ZLog::Log("[keypath] update with tmp_download.json");
+            const std::string text = FileHelperEx::Instance().ReadAllText(kTmpDownloadFile);
+            auto j = nlohmann::json::parse(text, nullptr, false);
+            bool ok = false;
+            if (!j.is_discarded() && j.is_object()) {
+                try {
+                    DiffFileList list = j.get<DiffFileList>();
+                    ok = true;
+                    for (const auto& [path, info] : list.list) {
+                        (void)info;
+                        if (path.empty() || !Util::IsSafeRelativePath(path)) ok = false;
+                    }
+                    if (ok) table.diff_file_list = std::move(list);
+                } catch (const std::exception&) {
+                    ok = false;
+                }
+            }
+            if (!ok) ZLog::Log("[KeyPath] tmp_download.json is broken, go to download diff list");
+            GoToDownload(std::move(table), fileType);
+        } else {
+            ZLog::Log("[KeyPath] Can't find tmp_download.json");
+            StartResourceCheck(std::move(table), fileType);
+        }
+    } else if (!owner_.Config().GetIsFullPackage()) {
+        ZLog::Log("[keypath] mini packege resource check diff_file_list");
+        StartResourceCheck(std::move(table), fileType);
+    } else if (T != R && T == L) {
+        ZLog::Log("[keypath] update with diff_file_list");
+        GoToDownload(std::move(table), fileType);
+    } else {
+        ZLog::Log("[keypath] resource check diff_file_list");
+        StartResourceCheck(std::move(table), fileType);
+    }
+}
+
+void ConfigRequestWork::StartResourceCheck(MobileJsonTable table, FileType fileType) {
+    check_ = Check{};
+    check_.active = true;
+    check_.table = std::move(table);
+    check_.fileType = fileType;
+    const bool hasEntries = check_.table.diff_file_list && !check_.table.diff_file_list->list.empty();
+    const int L = owner_.Config().GetLocalResVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
+    if (!hasEntries) {
+        check_.active = false;
+        if (L == R) {
+            owner_.LoadPanel().SetProgress(1);
+            owner_.ToUpdateFinish();
+        } else {
+            ZLog::Log("[keypath] GoToDownload  ClientInfo.localResVersion[{0}] ClientInfo.remoteResVersion[{1}]", L, R);
+            GoToDownload(std::move(check_.table), fileType);
+        }
+        return;
+    }
+    if (fileType == FileType::ZipFile) {
+        check_.active = false;
+        GoToDownload(std::move(check_.table), fileType);
+        return;
+    }
+    owner_.LoadPanel().ShowSimpleTipsPanel(owner_.LoadingText("resource_check", "正在检查资源"));
+    for (auto& e : check_.table.diff_file_list->list) check_.entries.emplace_back(e.first, e.second);
+    check_.out.file_type = check_.table.diff_file_list->file_type;
+    // The check itself begins in the next frame.
+}
+
+void ConfigRequestWork::StepResourceCheck() {
+    if (!check_.started) {
+        ZLog::Log("[keypath] ResourceCheck begin");
+        check_.started = true;
+    }
+    std::size_t examined = 0;
+    while (check_.next < check_.entries.size() && examined < 100) {
+        const auto& [path, info] = check_.entries[check_.next++];
+        ++examined;
+        if (service_.CheckIsNeedUpdate(path, info.version)) {
+            check_.out.list.emplace(path, info);
+            check_.out.size += info.size;
+        }
+    }
+    if (check_.next < check_.entries.size()) return;
+    check_.active = false;
+    const int L = owner_.Config().GetLocalResVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
+    if (check_.out.list.empty() && L == R) {
+        owner_.LoadPanel().SetProgress(1);
+        owner_.ToUpdateFinish();
+    } else {
+        ZLog::Log(
+            "[keypath] GoToDownload  outResList.list.Count[{0}]  ClientInfo.localResVersion[{1}] "
+            "ClientInfo.remoteResVersion[{2}]",
+            check_.out.list.size(), L, R);
+        check_.table.diff_file_list = check_.out;
+        GoToDownload(check_.table, check_.fileType);
+    }
+    ZLog::Log("[keypath] ResourceCheck end");
+    owner_.LoadPanel().CloseSimpletipsPanel();
+}
+
+void ConfigRequestWork::GoToDownload(MobileJsonTable table, FileType fileType) {
+    const int L = owner_.Config().GetLocalResVersion();
+    const int R = owner_.Config().GetRemoteResVersion();
+    const bool empty = !table.diff_file_list || table.diff_file_list->list.empty();
+    if (empty && L == R) {
+        owner_.LoadPanel().SetProgress(1);
+        owner_.ToUpdateFinish();
+        return;
+    }
+    owner_.LoadPanel().ShowTopTips(owner_.LoadingText("downing_files", "正在下载最新文件"));
+    DiffFileList list = table.diff_file_list.value_or(DiffFileList{});
+    if (owner_.Config().GetIsFullPackage()) {
+        if (list.list.empty()) {
+            owner_.LoadPanel().SetProgress(1);
+            owner_.ToUpdateFinish();
+            return;
+        }
+    } else {
+        const std::string platform = Util::GetResPlatform(false);
+        auto add = [&](const std::string& path, const std::string& md5, std::int64_t size) {
+            if (list.list.count(path) != 0) return;
+            DataInfo d;
+            d.priority = 0;
+            d.md5 = md5;
+            d.version = R;
+            d.size = size;
+            list.list.emplace(path, d);
+            list.size += size;
+        };
+        add("/version/remote/" + platform + "_remote_file.json", table.remote_file_md5, table.remote_file_size);
+        if (!service_.ignoreRemainJson)
+            add("/version/remote/" + platform + "_remain_file.json", table.remain_file_md5, table.remain_file_size);
+    }
+    const std::int64_t space = env.getSDCardAvailaleSize();
+    ZLog::Log("[KeyPath] Available system space: {0}", space);
+    if (space < list.size) {
+        owner_.ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
+        return;
+    }
+    if (env.nowifi_download_tips) {
+        _isConfirmingUpdate = true;
+        owner_.LoadPanel().ShowTips(
+            owner_.LoadingText("confirm_update_tips", "你当前未使用Wifi，，是否使用手机流量下载资源?"));
+        pendingList_ = list;
+        pendingType_ = fileType;
+        const std::uint64_t run = run_;
+        owner_.LoadPanel().ShowConfirmUpdateButton(true, static_cast<long long>(list.size), [this, run](bool yes) {
+            if (run == run_ && current_) OnWifiConfirm(yes);
+        });
+        return;
+    }
+    owner_.ToFileDownload(list, static_cast<int>(fileType));
+}
+
+void ConfigRequestWork::OnWifiConfirm(bool download) {
+    if (download) {
+        ZLog::Log("[KeyPath]GoToDownload User sure to download resource without wifi");
+        owner_.ToFileDownload(pendingList_, static_cast<int>(pendingType_));
+    } else {
+        ZLog::Log("[KeyPath]GoToDownload User cancel download");
+        owner_.ToUpdateError(LoadingError::LS_USER_CANCEL_UPDATE);
+    }
+}
+
+}  // namespace wc

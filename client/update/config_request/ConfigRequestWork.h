@@ -1,0 +1,164 @@
+#pragma once
+// The work of the state "ConfigRequest": ask the configuration service what
+// to update, take the first good reply, fill the client configuration from
+// its script table and decide: finish, download the difference list, resume
+// an interrupted download, or check every listed file first.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/statemachine/GameStatePredependency.h"
+#include "client/update/config_request/ConfigReply.h"
+#include "core/settings/Settings.h"
+
+namespace wc {
+
+class UpdateControllerEx;
+class ResService;
+class DownloadManager;
+
+// One answer of the configuration service.
+struct ConfigHttpReply {
+    int status = 0;
+    std::string body;
+    std::string error;
+};
+
+// The transport of the request. Every answer that arrives is handed over,
+// 4xx and 5xx included; a request that fails at the transport gives none.
+class IConfigHttp {
+public:
+    using ReplyFn = std::function<void(const ConfigHttpReply&)>;
+    virtual ~IConfigHttp() = default;
+    virtual void StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) = 0;
+    // Main thread, every frame: delivers the answers that have arrived.
+    virtual void Poll() {}
+};
+
+// One thread per request; the answers are queued and delivered by Poll.
+class ThreadedConfigHttp final : public IConfigHttp {
+public:
+    ThreadedConfigHttp() = default;
+    ~ThreadedConfigHttp() override;
+    void StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) override;
+    void Poll() override;
+
+private:
+    struct Shared {
+        std::mutex lock;
+        std::deque<std::pair<ReplyFn, ConfigHttpReply>> done;
+        bool stop = false;
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> threads_;
+};
+
+// What the request reads of the client configuration and the device, and
+// where it leaves what the reply set.
+struct ConfigRequestEnv {
+    std::string ConfigUrl;
+    std::string ConfigUrl2;
+    ConfigQueryValues query;
+    bool bIsAppstore = false;
+    int LoginMode = 0;
+    bool login_in_loading = false;
+    bool nowifi_download_tips = false;
+    std::function<bool()> checkSDCardUsable = [] { return true; };
+    std::function<std::int64_t()> getSDCardAvailaleSize = [] { return INT64_MAX; };
+
+    // Called on every entry of the state, before anything is read, so the
+    // values above can follow the client configuration.
+    std::function<void(ConfigRequestEnv&)> refresh;
+    // Called once the members below were read from a taken reply.
+    std::function<void(const ConfigRequestEnv&)> onMobileTable;
+    // The client version check of a taken reply (the optional or forced
+    // alert); answers whether a new client is needed. Without one, only a
+    // forced update needs one.
+    std::function<bool(const ConfigRequestEnv&)> checkClientNeedUpdate;
+
+    // Filled from `MobileTable`.
+    std::string resRoot;
+    std::string resRootBak;
+    int UpdateOption = 0;
+    std::string forceUpdateUrl;
+    std::string error_url;
+    std::optional<std::string> upLoad_clientLog_url;
+    bool upLoad_last_clientLog_flag = false;
+    bool bOpenUrlRewrite = false;
+    bool IsUpdateAfterLogin = false;
+    bool IsCheckServer = false;
+};
+
+class ConfigRequestWork : public StateMachine::IGameStateListner {
+public:
+    ConfigRequestWork(UpdateControllerEx& owner, ResService& service, DownloadManager& downloads,
+                      std::shared_ptr<IConfigHttp> http, std::function<lua_State*()> lua);
+
+    void OnStateEnter(StateMachine::StateMachineState* s) override;
+    void OnStateQuit(StateMachine::StateMachineState* s) override;
+    void OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) override;
+
+    void StartMobileConfigReqGet(const std::string& configUrl);
+    void MobileConfigCallBack(const ConfigHttpReply& result);
+    void DoUpdateStaff(MobileJsonTable table);
+    void GoToDownload(MobileJsonTable table, FileType fileType);
+    void OnWifiConfirm(bool download);
+
+    ConfigRequestEnv env;
+    // The address last sent (tests read it).
+    std::string lastUrl;
+
+private:
+    void StartResourceCheck(MobileJsonTable table, FileType fileType);
+    void StepResourceCheck();
+    void FillFromMobileTable(lua_State* L);
+
+    UpdateControllerEx& owner_;
+    ResService& service_;
+    DownloadManager& downloads_;
+    std::shared_ptr<IConfigHttp> http_;
+    std::function<lua_State*()> lua_;
+
+    bool _bConfigResponsed = false;
+    int _bConfigResponseFailedTimes = 0;
+    std::string _tipsConfig;
+    float _processTime = 0;
+    float _requestTime = 0;
+    int _pointCount = 0;
+    bool _resendConfig = false;
+    float _resendConfigTime = 0;
+    bool _isConfirmingUpdate = false;
+    int _requestCount = 0;
+    bool prelogin_flag = true;
+    // Replies belong to the run that sent them; a reply of an earlier run
+    // (or one after the state was left) is dropped.
+    std::uint64_t run_ = 0;
+    bool current_ = false;
+
+    // The resource check spread over frames.
+    struct Check {
+        bool active = false;
+        bool started = false;
+        MobileJsonTable table;
+        FileType fileType = FileType::NormalFile;
+        std::vector<std::pair<std::string, DataInfo>> entries;
+        std::size_t next = 0;
+        DiffFileList out;
+    } check_;
+    // The list and type waiting for the mobile-data answer.
+    DiffFileList pendingList_;
+    FileType pendingType_ = FileType::NormalFile;
+};
+
+}  // namespace wc

@@ -1,0 +1,220 @@
+#include "client/update/download/ZipLoader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <openssl/evp.h>
+#include <zip.h>
+
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+#include "resource/ResService.h"
+
+namespace wc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1048576;
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+struct ZipCloser {
+    void operator()(zip_t* z) const {
+        if (z != nullptr) zip_discard(z);
+    }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const {
+        if (f != nullptr) zip_fclose(f);
+    }
+};
+struct MdCloser {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+std::string Hex(const unsigned char* d, unsigned n) {
+    static const char* k = "0123456789abcdef";
+    std::string s;
+    for (unsigned i = 0; i < n; ++i) {
+        s += k[d[i] >> 4];
+        s += k[d[i] & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+ZipLoader::ZipLoader(ResService& service) : service_(service) {}
+
+ZipLoader::~ZipLoader() {
+    {
+        std::lock_guard<std::mutex> g(_unzipLocker);
+        _threadStartFlag = false;
+        unzipEventSet_ = true;
+    }
+    unzipEvent_.notify_all();
+    if (_zipThread.joinable()) _zipThread.join();
+}
+
+int ZipLoader::UnzipFile(std::vector<std::string> fileList, UnzipCallback callback) {
+    const int id = _taskId++;
+    {
+        std::lock_guard<std::mutex> g(_unzipLocker);
+        _unzipList.push_back(UnzipRequest{id, std::move(fileList), std::move(callback), UnzipResult::Waiting});
+        unzipEventSet_ = true;
+        if (!_threadStartFlag) {
+            _threadStartFlag = true;
+            _zipThread = std::thread([this] { HandleZipRequest(); });
+        }
+    }
+    unzipEvent_.notify_one();
+    return id;
+}
+
+void ZipLoader::HandleZipRequest() {
+    for (;;) {
+        UnzipRequest request;
+        {
+            std::unique_lock<std::mutex> g(_unzipLocker);
+            unzipEvent_.wait(g, [this] { return unzipEventSet_; });
+            if (!_threadStartFlag) return;
+            if (_unzipList.empty()) {
+                unzipEventSet_ = false;
+                continue;
+            }
+            request = std::move(_unzipList.front());
+            _unzipList.pop_front();
+        }
+        Unzip(request);
+        std::lock_guard<std::mutex> g(_unzipfinishLocker);
+        _unzipFinishList.push_back(std::move(request));
+    }
+}
+
+void ZipLoader::DrainFinished() {
+    std::deque<UnzipRequest> done;
+    {
+        std::lock_guard<std::mutex> g(_unzipfinishLocker);
+        done.swap(_unzipFinishList);
+    }
+    for (auto& r : done)
+        if (r.UnzipCallbackList) r.UnzipCallbackList(r.Result);
+}
+
+void ZipLoader::Unzip(UnzipRequest& request) {
+    ZLog::Log("[keypath] ZipLoader unzip_begin");
+    request.Result = UnzipResult::Success;
+    std::vector<std::uint8_t> buffer(kCopyBufferSize);
+    for (const auto& pack : request.FileList)
+        if (!UnzipPack(pack, request, buffer)) break;
+    ZLog::Log("[keypath] ZipLoader unzip_finish\tresult[{0}]", static_cast<int>(request.Result));
+}
+
+bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::vector<std::uint8_t>& buffer) {
+    const std::string full = Util::GetWritablePath(pack);
+    auto fail = [&](const std::string& error) {
+        ZLog::LogError("[keypath]\tZipLoader unzip_error\tzip_file[{0}]\terror[{1}]", full, error);
+        request.Result = UnzipResult::UnzipError;
+        return false;
+    };
+    if (full.empty()) return fail("the pack path leaves the writable folder");
+    int err = 0;
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(full.c_str(), ZIP_RDONLY, &err));
+    if (!archive) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        std::string msg = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return fail(msg);
+    }
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    // A pack naming any place outside the writable folder is refused whole,
+    // before anything of it is written.
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (raw == nullptr) return fail(zip_strerror(archive.get()));
+        const std::string entry = raw;
+        if (!entry.empty() && entry.back() == '/') continue;
+        if (!Util::IsSafeRelativePath(entry) || Util::GetWritablePath(Util::NormalizePath(entry)).empty())
+            return fail("entry leaves the writable folder: " + entry);
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const std::string entry = zip_get_name(archive.get(), index, 0);
+        if (entry.empty() || entry.back() == '/') continue;
+        const std::string name = Util::NormalizePath(entry);
+        if (!service_.CheckIsNeedUpdate(name)) {
+            ZLog::Log("[keypath] ZipLoader res_not_need_update\t[{0}]", name);
+            continue;
+        }
+        const std::string dst = Util::GetWritablePath(name);
+        std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), index, 0));
+        if (!file) return fail(zip_strerror(archive.get()));
+        std::unique_ptr<EVP_MD_CTX, MdCloser> md(EVP_MD_CTX_new());
+        if (!md || EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr) != 1) return fail("no MD5 digest");
+        // The entry goes to a file of its own beside its place and is renamed
+        // there only when whole and matching: a failure leaves the old file.
+        std::error_code ec;
+        fs::create_directories(fs::path(dst).parent_path(), ec);
+        const std::string tmp = dst + ".unzip_tmp";
+        bool writeOk = true;
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            writeOk = static_cast<bool>(out);
+            for (;;) {
+                const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+                if (n < 0) {
+                    out.close();
+                    fs::remove(tmp, ec);
+                    return fail(zip_file_strerror(file.get()));
+                }
+                if (n == 0) break;
+                EVP_DigestUpdate(md.get(), buffer.data(), static_cast<std::size_t>(n));
+                if (writeOk) {
+                    out.write(reinterpret_cast<const char*>(buffer.data()), n);
+                    writeOk = static_cast<bool>(out);
+                }
+            }
+            if (writeOk) {
+                out.flush();
+                writeOk = static_cast<bool>(out);
+            }
+        }
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned len = 0;
+        EVP_DigestFinal_ex(md.get(), digest, &len);
+        const std::string md5 = Hex(digest, len);
+        if (service_.BCheckMd5) {
+            const std::string remote = service_.GetRemoteResMd5(name);
+            if (Lower(md5) != Lower(remote)) {
+                ZLog::LogError("[keypath] ZipLoader res_md5_error\tres[{0}]\tres_md5[{1}]\tremote_md5[{2}]", name, md5,
+                               remote);
+                request.Result = UnzipResult::ResMd5Error;
+                fs::remove(tmp, ec);
+                continue;
+            }
+        }
+        if (writeOk) {
+            fs::rename(tmp, dst, ec);
+            writeOk = !ec;
+        }
+        if (!writeOk) {
+            fs::remove(tmp, ec);
+            ZLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", name);
+            request.Result = UnzipResult::ResWriteError;
+            return true;  // the rest of this pack is skipped, the next pack goes on
+        }
+        service_.UpdateRes(name, service_.GetRemoteResVersion(name), md5);
+    }
+    return true;
+}
+
+}  // namespace wc

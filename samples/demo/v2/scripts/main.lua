@@ -1,0 +1,30 @@
+-- The demo game, second version: the same game, with the news of the update
+-- it came with.
+local frames = 0
+local fixedSteps = 0
+
+function start()
+    print("demo: start (version 2)")
+end
+
+function update()
+    frames = frames + 1
+    if frames % 60 == 0 then
+        print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
+    end
+end
+
+function LateUpdate()
+end
+
+function FixedUpdate()
+    fixedSteps = fixedSteps + 1
+end
+
+function OnCreateUiManager()
+    print("demo: ui manager")
+end
+
+function Stop()
+    print("demo: stop after " .. frames .. " frames")
+end
