@@ -6,6 +6,8 @@
 #include "client/config/driver/ClientConfigManagers.h"
 #include "client/managers/Managers.h"
 #include "client/update/ClientUpdateBinding.h"
+#include "client/update/config_request/ClientInfoEnv.h"
+#include "client/update/config_request/UpdateWork.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/wClientProxy.h"
 #include "resource/ResService.h"
@@ -112,11 +114,25 @@ private:
     bool started_ = false;
 };
 
+// The request, download and extraction work of the update states, alive
+// while the client runs.
+std::unique_ptr<UpdateWork>& TheUpdateWork() {
+    static std::unique_ptr<UpdateWork> work;
+    return work;
+}
+
 // The hot-update controller behind the driver's slot; its reload is the
-// driver's own.
+// driver's own. The states exist once the controller is initialised, so the
+// request, download and extraction work is installed into them then.
 class UpdateControllerSlot : public IUpdateController {
 public:
-    void Init() override { Ctl().Init(); }
+    void Init() override {
+        Ctl().Init();
+        if (TheUpdateWork()) return;
+        TheUpdateWork() = std::make_unique<UpdateWork>(Ctl(), ResService::GetInstance(),
+                                                       [] { return LuaScriptMgr::GetInstance().GetL(); });
+        BindRequestEnvToClientInfo(TheUpdateWork()->Env());
+    }
     void ToShowPanel() override { Ctl().ToShowPanel(); }
     void ToUpdateFinish() override { Ctl().ToUpdateFinish(); }
     void Update(float dt) override { Ctl().Update(dt); }
@@ -149,6 +165,7 @@ void RegisterHostSlots() {
 }
 
 void ShutdownHostSlots() {
+    TheUpdateWork().reset();
     IUpdateController::Register(nullptr);
     IScriptManager::Register(nullptr);
     ILuaLoader::Register(nullptr);
