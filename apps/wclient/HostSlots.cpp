@@ -4,6 +4,10 @@
 
 #include "bindings/LuaBinder.h"
 #include "client/managers/Managers.h"
+#include "net/HeartbeatThread.h"
+#include "net/NetScriptHost.h"
+#include "net/NetScriptHostLua.h"
+#include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
 #include "script/LuaException.h"
@@ -108,6 +112,13 @@ private:
     bool started_ = false;
 };
 
+// The receive function of game messages: taken from the scripts once they
+// have started.
+class ProtocalAnalyzeSlot : public IProtocalAnalyze {
+public:
+    void RegisterRecvCallback() override { ProtocalAnalyze::RegisterRecvCallback(); }
+};
+
 }  // namespace
 
 void RegisterHostSlots() {
@@ -115,6 +126,8 @@ void RegisterHostSlots() {
     ILuaLoader::Register(std::make_shared<LuaLoaderSlot>());
     ILuaBinder::Register(std::make_shared<LuaBinderSlot>());
     IResService::Register(std::make_shared<ResServiceSlot>());
+    IProtocalAnalyze::Register(std::make_shared<ProtocalAnalyzeSlot>());
+    NetScriptHost::Set(std::make_shared<NetScriptHostLua>());
 }
 
 void ShutdownHostSlots() {
@@ -122,6 +135,12 @@ void ShutdownHostSlots() {
     ILuaLoader::Register(nullptr);
     ILuaBinder::Register(nullptr);
     IResService::Register(nullptr);
+    IProtocalAnalyze::Register(nullptr);
+    // No heartbeat sends once the program winds down, and no script call
+    // reaches a Lua state that is about to close.
+    HeartbeatThread::GetInstance()->Stop();
+    NetScriptHost::Set(nullptr);
+    ProtocalAnalyze::onNetRecv = {};
     LuaLoader::DestroyInstance();
     LuaScriptMgr::DestroyInstance();
 }
