@@ -300,7 +300,7 @@ template <std::vector<std::uint8_t>* Buffer> int GetBuffer(lua_State* L) {
 // later read or write of it is refused by the codec.
 template <std::vector<std::uint8_t>* Buffer> int SetBuffer(lua_State* L) {
     return Frame(L, [L] {
-        const std::string expected = LuaType::Of<LuaByteArray>()->shortName;
+        const std::string expected = LuaByteArray::Declared()->shortName;
         std::vector<std::uint8_t>& buffer = *Buffer;
         const int t = lua_type(L, 2);
         if (t == LUA_TNIL || t == LUA_TNONE) {
