@@ -4,6 +4,7 @@
 // never becomes a Lua error.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -203,6 +204,54 @@ TEST_F(NetCodecTest, FileSaveSettingsStayInsideTheWritableFolder) {
     }
     ASSERT_EQ(Run("Protocal.g_cur_savefile_path = nil"), "");
     EXPECT_EQ(Eval("Protocal.g_cur_savefile_path"), "");
+    engine::Application::persistentDataPath = saved;
+}
+
+// File blobs through the binding: a file below the writable folder is sent
+// with its length; a name that leaves the folder is refused and adds nothing;
+// a received blob is saved under the save folder and its name returned.
+TEST_F(NetCodecTest, FileBlobs) {
+    wc::test::TempDir root;
+    const std::filesystem::path dir = root.path() / "writable";
+    std::filesystem::create_directories(dir);
+    const std::string saved = engine::Application::persistentDataPath;
+    engine::Application::persistentDataPath = dir.string();
+    std::ofstream(dir / "blob.bin") << "xyz";
+    std::ofstream(root.path() / "outside.bin") << "secret";
+    wc::test::ErrorLines codecErrors;
+
+    ASSERT_EQ(Run("Protocal.WriteBegin(3) w = Protocal.WriteFileHelp('blob.bin')"), "");
+    EXPECT_EQ(Eval("w"), "0");
+    EXPECT_EQ(Written(), (Bytes{3, 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'}));
+    EXPECT_EQ(codecErrors.size(), 0u);
+
+    struct Case {
+        std::string code;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"r = Protocal.WriteFMT('F', '../outside.bin')", "0"},
+        {"r = Protocal.WriteFMT('iF', 5, '/etc/hostname')", "1"},
+        {"r = Protocal.WriteFileHelp('sub/../../outside.bin')", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::size_t before = codecErrors.size();
+        ASSERT_EQ(Run("Protocal.WriteBegin(3) " + c.code), "");
+        EXPECT_EQ(Eval("r"), c.result);
+        EXPECT_GT(codecErrors.size(), before);
+        EXPECT_LE(Protocal::g_cur_write_length, 8);  // the type and at most the int32, never a blob
+    }
+
+    ASSERT_EQ(Run("Protocal.SetFileSavePath('got')"), "");
+    Receive({4, 0, 0, 0, 2, 0, 0, 0, 'h', 'i', 9, 0, 0, 0});
+    ASSERT_EQ(Run("name, after = Protocal.ReadFMT('Fi')"), "");
+    EXPECT_EQ(Eval("after"), "9");
+    const std::string name = Eval("name");
+    std::ifstream in(dir / "got" / name);
+    std::string content;
+    in >> content;
+    EXPECT_EQ(content, "hi");
     engine::Application::persistentDataPath = saved;
 }
 
