@@ -18,7 +18,14 @@ struct Module {
 // yet joins its place in the order when it is.
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {
-        {nullptr, {&bind::ZLogWrap, &bind::UtilWrap}},
+        {nullptr,
+         {
+             &bind::ProtocalWrap,
+             &bind::ZLogWrap,
+             &bind::UtilWrap,
+             &bind::NetManagerWrap,
+             &bind::HeartbeatThreadWrap,
+         }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::TimeWrap}},

@@ -14,6 +14,8 @@ extern "C" {
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
+#include "net/NetScriptHostLua.h"
+#include "net/ProtocalAnalyze.h"
 #include "script/BridgeLog.h"
 #include "script/LuaScriptMgr.h"
 #include "script/LuaState.h"
@@ -64,7 +66,17 @@ int RecordingError(lua_State* L) {
 struct HostScope {
     LuaScriptMgr::LuaPathDelegate path = LuaScriptMgr::mLuaPath;
     LuaScriptMgr::LuaGetBuffDelegate buf = LuaScriptMgr::mLuaGetBuf;
+    // Game messages and connection events reach the file's functions; the
+    // file defines "OnNetRecv" while it runs, so it is looked up per message.
+    std::shared_ptr<NetScriptHost> net = NetScriptHost::Get();
+    NetRecvFunction recv = ProtocalAnalyze::onNetRecv;
+    HostScope() {
+        NetScriptHost::Set(std::make_shared<NetScriptHostLua>());
+        ProtocalAnalyze::onNetRecv = NetScriptHostLua::CallByName("OnNetRecv");
+    }
     ~HostScope() {
+        NetScriptHost::Set(net);
+        ProtocalAnalyze::onNetRecv = recv;
         CookieManager::DestroyInstance();  // writes its pending saves while the state lives
         LuaScriptMgr::DestroyInstance();
         LuaScriptMgr::mLuaPath = path;

@@ -235,6 +235,8 @@ bool WriteStringFromStack(lua_State* L, std::int64_t N, bool& copied, std::strin
     return WriteTextField(bytes, length, N, copied, err);
 }
 
+bool SafeRelativeFolder(const std::string& text);
+
 bool WriteFileFromStack(lua_State* L, std::string& err) {
     const int idx = ArgIndex();
     const int type = L && idx <= lua_gettop(L) ? lua_type(L, idx) : LUA_TNONE;
@@ -245,6 +247,13 @@ bool WriteFileFromStack(lua_State* L, std::string& err) {
     std::size_t nameLength = 0;
     const char* nameBytes = lua_tolstring(L, idx, &nameLength);
     if (nameLength == 0) return true;
+    // The name comes from the scripts and the file's bytes go to the server:
+    // only files below the writable folder are sent.
+    const std::string name(nameBytes, nameLength);
+    if (!SafeRelativeFolder(name)) {
+        err = "the file name " + name + " leaves the data folder";
+        return false;
+    }
     const std::string path = engine::Application::persistentDataPath + "/" + std::string(nameBytes, nameLength);
     auto& buf = Protocal::g_write_msg;
     std::error_code ec;

@@ -10,6 +10,10 @@
 #include "client/update/config_request/UpdateWork.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/wClientProxy.h"
+#include "net/HeartbeatThread.h"
+#include "net/NetScriptHost.h"
+#include "net/NetScriptHostLua.h"
+#include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
 #include "script/LuaException.h"
@@ -150,6 +154,13 @@ public:
     }
 };
 
+// The receive function of game messages: taken from the scripts once they
+// have started.
+class ProtocalAnalyzeSlot : public IProtocalAnalyze {
+public:
+    void RegisterRecvCallback() override { ProtocalAnalyze::RegisterRecvCallback(); }
+};
+
 }  // namespace
 
 void RegisterHostSlots() {
@@ -162,6 +173,8 @@ void RegisterHostSlots() {
     ILuaLoader::Register(std::make_shared<LuaLoaderSlot>());
     ILuaBinder::Register(std::make_shared<LuaBinderSlot>());
     IResService::Register(std::make_shared<ResServiceSlot>());
+    IProtocalAnalyze::Register(std::make_shared<ProtocalAnalyzeSlot>());
+    NetScriptHost::Set(std::make_shared<NetScriptHostLua>());
 }
 
 void ShutdownHostSlots() {
@@ -171,6 +184,12 @@ void ShutdownHostSlots() {
     ILuaLoader::Register(nullptr);
     ILuaBinder::Register(nullptr);
     IResService::Register(nullptr);
+    IProtocalAnalyze::Register(nullptr);
+    // No heartbeat sends once the program winds down, and no script call
+    // reaches a Lua state that is about to close.
+    HeartbeatThread::GetInstance()->Stop();
+    NetScriptHost::Set(nullptr);
+    ProtocalAnalyze::onNetRecv = {};
     LuaLoader::DestroyInstance();
     LuaScriptMgr::DestroyInstance();
 }

@@ -6,8 +6,11 @@
 namespace wc::bind {
 
 // Global module.
+ClassReg ProtocalWrap();
 ClassReg ZLogWrap();
 ClassReg UtilWrap();
+ClassReg NetManagerWrap();
+ClassReg HeartbeatThreadWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();

@@ -1,168 +1,84 @@
-// A script plays a message round trip with the wgameserver program: it
-// connects, writes a message by format, gets the echo in "OnNetRecv" and
-// reads it back, hears a scripted message and the drop on command. The few
-// script functions below wrap the codec one to one, as the binding does.
+// A script plays a message round trip with the wgameserver program through
+// the bound network classes and the codec: it connects, writes a message by
+// format, gets the echo in "OnNetRecv" and reads it back, hears a scripted
+// greeting, and hears the disconnect when the server drops the connection.
+// The script (scripts/roundtrip.lua) checks every value itself; it runs
+// through the script runner in this process and through `wclient --script`.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
+#include <sys/wait.h>
 
-#include "net/NetManager.h"
-#include "net/Protocal.h"
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bindings/ScriptRunner.h"
+#include "net/NetScriptHost.h"
 #include "net/ProtocalAnalyze.h"
+#include "net/Protocal.h"
+#include "script/BridgeLog.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ServerProcess.h"
 
 namespace wc {
 namespace {
 
-std::uint32_t ToMessageUint(lua_State* L, int idx) {
-    // A negative number is truncated to a signed 32-bit value whose bits are taken as unsigned.
-    const double v = lua_tonumber(L, idx);
-    if (v < 0) return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-    return static_cast<std::uint32_t>(v);
-}
+class RoundTripTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Protocal::ResetForTests();
+        const std::string serverScript = (dir.path() / "server.txt").string();
+        std::ofstream(serverScript) << "# greeting after every connect: type 42 with one int32\n"
+                                       "on-connect 2a000000 07000000\n"
+                                       "drop-on-type 99\n";
+        server = std::make_unique<test::ServerProcess>(std::vector<std::string>{"--port", "0", "--script", serverScript});
+        ASSERT_TRUE(server->Running());
+        const int port = server->Port();
+        ASSERT_GT(port, 0);
 
-int LuaWriteBegin(lua_State* L) {
-    Protocal::WriteBegin(ToMessageUint(L, 1));
-    lua_pushnumber(L, 0);
-    return 1;
-}
-int LuaWriteFMT(lua_State* L) {
-    const char* fmt = lua_tostring(L, 1);
-    lua_pushnumber(L, Protocal::WriteFMT(fmt ? fmt : "", L));
-    return 1;
-}
-int LuaSend(lua_State* L) {
-    Protocal::Send(ToMessageUint(L, 1));
-    lua_pushnumber(L, 0);
-    return 1;
-}
-int LuaReadFMT(lua_State* L) {
-    const char* fmt = lua_tostring(L, 1);
-    return Protocal::ReadFMT(fmt ? fmt : "", L);
-}
-int LuaConnect(lua_State* L) {
-    const char* ip = lua_tostring(L, 1);
-    lua_pushnumber(L, NetManager::GetInstance()->ConnectAsyn(ip ? ip : "", static_cast<std::uint16_t>(lua_tonumber(L, 2)),
-                                                              static_cast<std::uint64_t>(lua_tonumber(L, 3))));
-    return 1;
-}
-int LuaUpdate(lua_State*) {
-    NetManager::GetInstance()->Update();
-    return 0;
-}
-
-// Calls the script's global functions, as the script manager does.
-class LuaScriptHost : public NetScriptHost {
-public:
-    explicit LuaScriptHost(lua_State* L) : L_(L) {}
-    NetRecvFunction GetLuaFunction(const std::string& name) override {
-        return [this, name](std::int32_t type, std::int32_t netId) {
-            const std::array<NetScriptArg, 2> args{NetScriptArg(std::int64_t{type}), NetScriptArg(std::int64_t{netId})};
-            CallLuaFunction(name, args);
-        };
+        std::ifstream in(std::string(WC_SOURCE_DIR) + "/tests/net/scripts/roundtrip.lua");
+        ASSERT_TRUE(in.good());
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        script = (dir.path() / "roundtrip.lua").string();
+        std::ofstream(script) << "PORT = " << port << "\n" << body;
     }
-    void CallLuaFunction(const std::string& name, std::span<const NetScriptArg> args) override {
-        lua_getglobal(L_, name.c_str());
-        if (!lua_isfunction(L_, -1)) {
-            lua_pop(L_, 1);
-            return;
-        }
-        for (const auto& a : args) {
-            if (const bool* b = std::get_if<bool>(&a)) lua_pushboolean(L_, *b);
-            else lua_pushnumber(L_, static_cast<double>(std::get<std::int64_t>(a)));
-        }
-        if (lua_pcall(L_, static_cast<int>(args.size()), 0, 0) != 0) {
-            ADD_FAILURE() << name << ": " << lua_tostring(L_, -1);
-            lua_pop(L_, 1);
-        }
+    void TearDown() override {
+        server.reset();
+        Protocal::ResetForTests();
     }
 
-private:
-    lua_State* L_;
+    test::TempDir dir;
+    std::unique_ptr<test::ServerProcess> server;
+    std::string script;
 };
 
-const char* kScript = R"(
-received = {}
-function OnNetAsyncConnected(ok, handle, netid)
-  connected = ok
-  server = netid
-  Protocal.WriteBegin(501)
-  written = Protocal.WriteFMT("iHs8dC", -42, 65000, "hello", 2.25, 300)
-  Protocal.Send(netid)
-end
-function OnNetRecv(msgtype, netid)
-  if msgtype == 501 then
-    local a, b, c, d, e = Protocal.ReadFMT("iHs8dC")
-    echo = { a = a, b = b, c = c, d = d, e = e, netid = netid }
-  else
-    local n = Protocal.ReadFMT("i")
-    scripted = { msgtype = msgtype, n = n }
-  end
-end
-function OnNetDisconnect(netid)
-  disconnected = netid
-end
-)";
-
-TEST(RoundTripTest, ScriptTalksToTheGameServerProgram) {
-    test::TempDir dir;
-    const std::string script = (dir.path() / "server.txt").string();
-    std::ofstream(script) << "# greeting after every connect: type 42 with one int32\n"
-                             "on-connect 2a000000 07000000\n";
-    test::ServerProcess server({"--port", "0", "--script", script});
-    ASSERT_TRUE(server.Running());
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
-
-    test::LuaState L;
-    ASSERT_EQ(luaL_dostring(L, kScript), 0) << lua_tostring(L, -1);
-    const luaL_Reg protocal[] = {{"WriteBegin", LuaWriteBegin}, {"WriteFMT", LuaWriteFMT}, {"Send", LuaSend},
-                                 {"ReadFMT", LuaReadFMT}, {nullptr, nullptr}};
-    luaL_register(L, "Protocal", protocal);
-    const luaL_Reg net[] = {{"ConnectAsyn", LuaConnect}, {"Update", LuaUpdate}, {nullptr, nullptr}};
-    luaL_register(L, "NetManager", net);
-    lua_settop(L, 0);
-
-    Protocal::ResetForTests();
-    NetScriptHost::Set(std::make_shared<LuaScriptHost>(L));
-    ProtocalAnalyze::RegisterRecvCallback();
-    auto* manager = NetManager::GetInstance();
-    manager->OnInit();
-    manager->Start();
-
-    const std::string connect = "id = NetManager.ConnectAsyn('127.0.0.1', " + std::to_string(port) + ", 5000)";
-    ASSERT_EQ(luaL_dostring(L, connect.c_str()), 0);
-    auto pump = [&] { luaL_dostring(L, "NetManager.Update()"); };
-    auto global = [&](const char* expr) {
-        const std::string code = std::string("return ") + expr;
-        luaL_dostring(L, code.c_str());
-        std::string v = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_settop(L, 0);
-        return v;
+TEST_F(RoundTripTest, ScriptRunInThisProcess) {
+    std::vector<std::string> errors;
+    BridgeLog::sink = [&](bool, int level, const std::string& text) {
+        if (level == 1) errors.push_back(text);
     };
-    ASSERT_TRUE(test::RunUntil(pump, [&] { return global("echo and scripted and 1") == "1"; }));
-    EXPECT_EQ(global("tostring(connected)"), "true");
-    EXPECT_EQ(global("written"), "6");  // the whole format
-    EXPECT_EQ(global("echo.a"), "-42");
-    EXPECT_EQ(global("echo.b"), "65000");
-    EXPECT_EQ(global("echo.c"), "hello");
-    EXPECT_EQ(global("echo.d"), "2.25");
-    EXPECT_EQ(global("echo.e"), "44");
-    EXPECT_EQ(global("echo.netid == id and 1"), "1");
-    EXPECT_EQ(global("scripted.msgtype"), "42");
-    EXPECT_EQ(global("scripted.n"), "7");
+    const int exit = RunScriptFile(script, (dir.path() / "writable").string());
+    BridgeLog::sink = nullptr;
+    EXPECT_EQ(exit, 0);
+    for (const std::string& e : errors) ADD_FAILURE() << e;
+    EXPECT_EQ(server->Command("list"), "conns");
+    // The runner leaves the network layer's script calls as it found them.
+    EXPECT_EQ(NetScriptHost::Get(), nullptr);
+    EXPECT_FALSE(ProtocalAnalyze::onNetRecv);
+}
 
-    EXPECT_EQ(server.Command("list"), "conns 1");
-    EXPECT_EQ(server.Command("drop 1"), "ok");
-    ASSERT_TRUE(test::RunUntil(pump, [&] { return global("disconnected == id and 1") == "1"; }));
-    EXPECT_EQ(server.Command("drop 1"), "error no connection 1");
-
-    manager->Stop();
-    NetScriptHost::Set(nullptr);
-    ProtocalAnalyze::onNetRecv = {};
-    Protocal::ResetForTests();
+TEST_F(RoundTripTest, ScriptRunByTheClientProgram) {
+    const std::string command = std::string(WCLIENT_PATH) + " --script '" + script + "' --writable '" +
+                                (dir.path() / "writable").string() + "' > '" + (dir.path() / "out.txt").string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream out(dir.path() / "out.txt");
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(server->Command("list"), "conns");
 }
 
 }  // namespace
