@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bindings/LuaBinder.h"
+#include "client/config/ClientInfo.h"
 #include "client/config/driver/ClientConfigManagers.h"
 #include "client/managers/Managers.h"
 #include "client/update/ClientUpdateBinding.h"
@@ -127,12 +128,14 @@ std::unique_ptr<UpdateWork>& TheUpdateWork() {
 
 // The hot-update controller behind the driver's slot; its reload is the
 // driver's own. The states exist once the controller is initialised, so the
-// request, download and extraction work is installed into them then.
+// request, download and extraction work is installed into them then, when
+// the platform file names a configuration service.
 class UpdateControllerSlot : public IUpdateController {
 public:
     void Init() override {
         Ctl().Init();
-        if (TheUpdateWork()) return;
+        // Without a configuration service the installed content is what runs.
+        if (TheUpdateWork() || ClientInfo::ConfigUrl.value_or("").empty()) return;
         TheUpdateWork() = std::make_unique<UpdateWork>(Ctl(), ResService::GetInstance(),
                                                        [] { return LuaScriptMgr::GetInstance().GetL(); });
         BindRequestEnvToClientInfo(TheUpdateWork()->Env());

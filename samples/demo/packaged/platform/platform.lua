@@ -3,8 +3,11 @@ PlatformTable = PlatformTable or {}
 PlatformTable.common = {
     login_mode = 0,
     ditch_name = "demo",
-    config_url = "http://127.0.0.1:8080/mobile_config",
-    config_url2 = "http://127.0.0.1:8081/mobile_config",
+    -- No configuration service: the installed content runs as it is.
+    -- scripts/run-demo.sh --update serves the demo's second version and sets
+    -- these two to that server.
+    config_url = "",
+    config_url2 = "",
     init_sdk_host = 0,
     is_sssprivate_link = 0,
     sdk_version = "1.0.0",
