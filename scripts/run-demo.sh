@@ -1,11 +1,46 @@
 #!/usr/bin/env bash
 # Builds the client and runs it headless on the demo game in samples/demo.
-# Extra arguments go to wclient (for example --frames 300 or --window).
+#   scripts/run-demo.sh [--update] [wclient options...]
+# --update also serves the demo's second version with the content server on
+# a free loopback port and points a copy of the demo's platform file at it,
+# so the client updates itself (scripts and a pack) before the game starts.
+# Extra arguments go to wclient (for example --frames 300).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+update=0
+if [ "${1:-}" = "--update" ]; then update=1; shift; fi
 "$root/scripts/build.sh" "$root/build" >/dev/null
 writable=${WC_WRITABLE:-$root/build/demo-writable}
+packaged=$root/build/samples/demo/packaged
+server_pid=""
+cleanup() { if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+
+if [ "$update" = 1 ]; then
+  served=$root/build/samples/demo/v2/served
+  work=$(mktemp -d)
+  "$root/build/apps/wcontent/wcontent" --root "$served" --port 0 --config-json "$served/config.json" \
+    --config-lua "$work/config.lua" >"$work/wcontent.out" 2>&1 &
+  server_pid=$!
+  port=""
+  for _ in $(seq 50); do
+    port=$(sed -n 's/^port \([0-9][0-9]*\).*/\1/p' "$work/wcontent.out" | head -n 1)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then echo "run-demo: the content server did not start" >&2; cat "$work/wcontent.out" >&2; exit 1; fi
+  # The reply's script part names this server as the resource root (read by
+  # the server at each request).
+  printf 'MobileTable = { remote_version = 2, res_root = "http://127.0.0.1:%s", res_root_bak = "http://127.0.0.1:%s", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }\n' \
+    "$port" "$port" >"$work/config.lua"
+  cp -r "$packaged" "$work/packaged"
+  sed -i "s|config_url = \"\"|config_url = \"http://127.0.0.1:$port/config\"|" "$work/packaged/platform/platform.lua"
+  packaged=$work/packaged
+  rm -rf "$writable"
+  echo "content server on 127.0.0.1:$port serving $served"
+fi
+
 mkdir -p "$writable"
-"$root/build/apps/wclient/wclient" --packaged "$root/build/samples/demo/packaged" \
-  --writable "$writable" --frames 200 --screenshot "$writable/screenshot.png" "$@"
+"$root/build/apps/wclient/wclient" --packaged "$packaged" --writable "$writable" --frames 200 \
+  --screenshot "$writable/screenshot.png" "$@"
 echo "log folder: $writable (log_*.log); screenshot (when a drawing device exists): $writable/screenshot.png"

@@ -1,5 +1,7 @@
 #include "client/config/driver/ClientConfigManagers.h"
 
+#include "core/util/Util.h"
+
 #include <memory>
 
 #include "client/CommonConst.h"
@@ -67,6 +69,17 @@ void RegisterClientConfigManagers() {
     };
     ClientServices::localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
     ClientServices::resetResService = [] { IResService::Get().Reset(); };
+    // Download addresses are built from the roots the configuration holds
+    // (the platform file first, then the configuration reply).
+    Util::hooks.resRoots = [] {
+        Util::ResRoots roots;
+        roots.resRoot = ClientInfo::resRootValue.value_or("");
+        roots.resRootBak = ClientInfo::resRootBak.value_or("");
+        roots.remoteResVersion = ClientInfo::remoteResVersion;
+        roots.bOpenUrlRewrite = ClientInfo::bOpenUrlRewrite;
+        roots.RemoteVersionUrl = ClientInfo::RemoteVersionUrl.value_or("");
+        return roots;
+    };
 }
 
 }  // namespace wc

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/Servers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,6 +209,79 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
     }
     EXPECT_EQ(Start({"--script", (dir / "missing.lua").string()}).exitCode, 1);
     EXPECT_EQ(Start({"--script"}).exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The demo updates itself to its second version from a content server: the
+// configuration reply, the pack download and its extraction, then the new
+// script package runs. The same against the content server program and
+// against nginx serving the same files (its reply a static file).
+TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
+    const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
+    const fs::path packaged = fs::path(WC_BINARY_DIR) / "samples/demo/packaged";
+    ASSERT_TRUE(fs::exists(served / "config.json"));
+    const auto mobileTable = [](int port) {
+        const std::string root = "http://127.0.0.1:" + std::to_string(port);
+        return "MobileTable = { remote_version = 2, res_root = \"" + root + "\", res_root_bak = \"" + root +
+               "\", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }";
+    };
+    for (const std::string server : {"wcontent", "nginx"}) {
+        SCOPED_TRACE(server);
+        const fs::path work = dir / server;
+        fs::create_directories(work);
+        std::unique_ptr<wctest::Child> content;
+        wctest::NginxServer nginx;
+        int port = 0;
+        if (server == "wcontent") {
+            content = std::make_unique<wctest::Child>();
+            const std::string exe = std::string(WC_BINARY_DIR) + "/apps/wcontent/wcontent";
+            ASSERT_TRUE(content->Spawn({exe, "--root", served.string(), "--port", "0", "--config-json",
+                                        (served / "config.json").string(), "--config-lua",
+                                        (work / "config.lua").string()},
+                                       true));
+            const std::string line = content->Line();
+            ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+            port = std::atoi(line.c_str() + 5);
+            std::ofstream(work / "config.lua") << mobileTable(port);
+        } else {
+            if (!wctest::HaveNginx()) continue;
+            fs::copy(served, work / "served", fs::copy_options::recursive);
+            ASSERT_TRUE(wctest::StartNginx(work / "served", work / "nginx", nginx)) << nginx.error;
+            port = nginx.port;
+            std::ofstream(work / "served" / "config")
+                << "zerlith_json_start:" << ReadAll(served / "config.json") << "zerlith_json_end\n"
+                << "zerlith_lua_start:" << mobileTable(port) << "zerlith_lua_end";
+        }
+        ASSERT_GT(port, 0);
+        fs::copy(packaged, work / "packaged", fs::copy_options::recursive);
+        const fs::path platform = work / "packaged/platform/platform.lua";
+        std::string text = ReadAll(platform);
+        const std::string empty = "config_url = \"\"";
+        const auto at = text.find(empty);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, empty.size(), "config_url = \"http://127.0.0.1:" + std::to_string(port) + "/config\"");
+        std::ofstream(platform, std::ios::trunc) << text;
+
+        const fs::path data = work / "writable";
+        RunResult r = Start({"--frames", "120", "--writable", data.string(), "--packaged", (work / "packaged").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::ifstream index(data / "log.in");
+        std::string logName;
+        std::getline(index, logName);
+        const std::string log = ReadAll(data / logName);
+        for (const char* state : {"Enter State: FileDownload", "Enter State: FileExtract", "Enter State: UpdateFinish"})
+            EXPECT_NE(log.find(state), std::string::npos) << state;
+        EXPECT_NE(log.find("Lua (Info): demo: start (version 2)"), std::string::npos);
+        EXPECT_TRUE(fs::exists(data / "scriptspak/android/game.pak"));
+    }
 }
 
 }  // namespace

@@ -2,101 +2,18 @@
 // serving the same folder, both started here on free loopback ports.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "tests/resource/download/DownloadFixture.h"
+#include "tests/support/Servers.h"
 
 namespace dltest {
 namespace {
 
-// A child process stopped and reaped at the end of the test.
-class Child {
-public:
-    // Starts argv; with captureStdout the child's stdout is readable by Line().
-    bool Spawn(const std::vector<std::string>& argv, bool captureStdout) {
-        int fds[2] = {-1, -1};
-        if (captureStdout && ::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            if (captureStdout) {
-                ::dup2(fds[1], 1);
-                ::close(fds[0]);
-                ::close(fds[1]);
-            }
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        if (captureStdout) {
-            ::close(fds[1]);
-            out_ = ::fdopen(fds[0], "r");
-        }
-        return true;
-    }
-    std::string Line() {
-        char buf[256] = {0};
-        if (!out_ || !std::fgets(buf, sizeof buf, out_)) return {};
-        return buf;
-    }
-    bool Exited() {
-        if (pid_ <= 0) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return true;
-        }
-        return false;
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        if (out_) std::fclose(out_);
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-};
-
-int FreeLoopbackPort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-bool CanConnect(int port) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
+using wctest::Child;
+using wctest::StartNginx;
 
 class ServersTest : public DownloadTest {
 protected:
@@ -155,37 +72,10 @@ TEST_F(ServersTest, ContentServerProgramServesDownloads) {
 }
 
 TEST_F(ServersTest, NginxServingTheSameFolder) {
-    const std::string nginx = "/usr/sbin/nginx";
-    if (!fs::exists(nginx)) GTEST_SKIP() << "nginx is not installed";
-    const fs::path dir = base_ / "nginx";
-    fs::create_directories(dir / "logs");
-    std::unique_ptr<Child> child;
-    int port = 0;
-    for (int attempt = 0; attempt < 5 && !child; ++attempt) {
-        port = FreeLoopbackPort();
-        ASSERT_GT(port, 0);
-        std::ofstream conf(dir / "nginx.conf", std::ios::trunc);
-        const std::string d = dir.string();
-        conf << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\n"
-             << "error_log " << d << "/logs/error.log warn;\nevents { worker_connections 64; }\n"
-             << "http {\n  access_log off;\n  client_body_temp_path " << d << "/tmp_body;\n"
-             << "  proxy_temp_path " << d << "/tmp_proxy;\n  fastcgi_temp_path " << d << "/tmp_fcgi;\n"
-             << "  uwsgi_temp_path " << d << "/tmp_uwsgi;\n  scgi_temp_path " << d << "/tmp_scgi;\n"
-             << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << srv_.string() << ";\n"
-             << "    rewrite ^(.*)/_res_md5_[0-9]+_/(.*)$ $1/$2 break;\n  }\n}\n";
-        conf.close();
-        auto c = std::make_unique<Child>();
-        ASSERT_TRUE(c->Spawn({nginx, "-p", d, "-c", (dir / "nginx.conf").string(), "-e", d + "/logs/error.log"},
-                             false));
-        bool up = false;
-        for (int i = 0; i < 200 && !up && !c->Exited(); ++i) {
-            up = CanConnect(port);
-            if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        if (up) child = std::move(c);
-    }
-    ASSERT_TRUE(child) << "nginx did not start: " << ReadBytes(dir / "logs/error.log");
-    DownloadAllFrom("http://127.0.0.1:" + std::to_string(port));
+    if (!wctest::HaveNginx()) GTEST_SKIP() << "nginx is not installed";
+    wctest::NginxServer nginx;
+    ASSERT_TRUE(StartNginx(srv_, base_ / "nginx", nginx)) << nginx.error;
+    DownloadAllFrom("http://127.0.0.1:" + std::to_string(nginx.port));
 }
 
 }  // namespace

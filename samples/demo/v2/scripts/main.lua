@@ -25,6 +25,10 @@ function OnCreateUiManager()
     print("demo: ui manager")
 end
 
+-- Game messages arrive here once the scripts connect to a game server.
+function OnNetRecv(msgType, netId)
+end
+
 function Stop()
     print("demo: stop after " .. frames .. " frames")
 end
