@@ -1,6 +1,7 @@
 #include "bindings/LuaBinder.h"
 
 #include "bindings/EngineNames.h"
+#include "bindings/wraps/ClientWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -18,11 +19,21 @@ struct Module {
 // yet joins its place in the order when it is.
 const std::vector<Module>& Modules() {
     static const std::vector<Module> modules = {
-        {nullptr, {&bind::ZLogWrap, &bind::UtilWrap}},
+        {nullptr,
+         {
+             &bind::ZLogWrap,
+             &bind::UpdateResWrap,
+             &bind::UtilWrap,
+             &bind::HardWareQualityWrap,
+             &bind::SyncResLoaderWrap,
+             &bind::CommonConstWrap,
+             &bind::UILoadPanelWrap,
+         }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::TimeWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
+        {"HardWareQuality", {&bind::QualityInfoWrap}},
     };
     return modules;
 }
