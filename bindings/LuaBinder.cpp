@@ -1,6 +1,7 @@
 #include "bindings/LuaBinder.h"
 
 #include "bindings/EngineNames.h"
+#include "bindings/wraps/ClientWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -22,14 +23,20 @@ const std::vector<Module>& Modules() {
          {
              &bind::ProtocalWrap,
              &bind::ZLogWrap,
+             &bind::UpdateResWrap,
              &bind::UtilWrap,
              &bind::NetManagerWrap,
+             &bind::HardWareQualityWrap,
+             &bind::SyncResLoaderWrap,
+             &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::TimeWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
+        {"HardWareQuality", {&bind::QualityInfoWrap}},
     };
     return modules;
 }
