@@ -17,6 +17,7 @@ extern "C" {
 #include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
 #include "script/BridgeLog.h"
+#include "script/CoreBootstrap.h"
 #include "script/LuaScriptMgr.h"
 #include "script/LuaState.h"
 #include "script/cookies/CookieManager.h"
@@ -24,24 +25,6 @@ extern "C" {
 namespace wc {
 namespace {
 
-// The value tables the state's start relies on, for a file run without the
-// script packages (a "core/global.lua" next to the file replaces it).
-constexpr const char kBootstrap[] = R"LUA(
-local function values(name) local t = rawget(_G, name) or {} t.__index = t rawset(_G, name, t) return t end
-local V3 = values("Vector3") function V3.New(x, y, z) return setmetatable({x = x or 0, y = y or 0, z = z or 0}, V3) end
-local V2 = values("Vector2") function V2.New(x, y) return setmetatable({x = x or 0, y = y or 0}, V2) end
-local V4 = values("Vector4") function V4.New(x, y, z, w) return setmetatable({x = x or 0, y = y or 0, z = z or 0, w = w or 0}, V4) end
-local C = values("Color") function C.New(r, g, b, a) return setmetatable({r = r or 0, g = g or 0, b = b or 0, a = a or 1}, C) end
-local Q = values("Quaternion") function Q.New(x, y, z, w) return setmetatable({x = x or 0, y = y or 0, z = z or 0, w = w or 1}, Q) end
-values("LayerMask")
-local T = values("Touch") function T.New(...) return setmetatable({...}, T) end
-local H = values("RaycastHit") function H.New(...) return setmetatable({...}, H) end
-local R = values("Ray") function R.New(d, o) return setmetatable({direction = d, origin = o}, R) end
-function R.Get(r) return r.direction, r.origin end
-local B = values("Bounds") function B.New(c, s) return setmetatable({center = c, size = s}, B) end
-function B.Get(b) return b.center, b.size end
-if rawget(_G, "traceback") == nil then function traceback(msg) return debug.traceback(msg) end end
-)LUA";
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p) {
     std::error_code ec;
@@ -111,7 +94,7 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
         std::string full = Util::JoinRootPath(folder + "/", name);
         if (!full.empty())
             if (auto b = ReadFile(full)) return b;
-        if (name == "core/global.lua") return std::vector<std::uint8_t>(kBootstrap, kBootstrap + sizeof(kBootstrap) - 1);
+        if (name == "core/global.lua") return std::vector<std::uint8_t>(kCoreBootstrap, kCoreBootstrap + sizeof(kCoreBootstrap) - 1);
         return std::nullopt;
     });
 

@@ -3,26 +3,15 @@
 #include "bindings/LuaBinder.h"
 #include "engine/core/Scene.h"
 #include "script/BridgeLog.h"
+#include "script/CoreBootstrap.h"
 #include "script/LuaState.h"
 #include "script/cookies/CookieManager.h"
 
 namespace bindtest {
 
-const char* const kBootstrap = R"(
-local function values(name) local t = {} t.__index = t _G[name] = t return t end
-local V3 = values("Vector3") function V3.New(x, y, z) return setmetatable({x = x, y = y, z = z}, V3) end
-local V2 = values("Vector2") function V2.New(x, y) return setmetatable({x = x, y = y}, V2) end
-local C = values("Color") function C.New(r, g, b, a) return setmetatable({r = r, g = g, b = b, a = a}, C) end
-local Q = values("Quaternion") function Q.New(x, y, z, w) return setmetatable({x = x, y = y, z = z, w = w}, Q) end
-values("Vector4") values("LayerMask")
-local T = values("Touch") function T.New(...) return setmetatable({...}, T) end
-local H = values("RaycastHit") function H.New(...) return setmetatable({...}, H) end
-local R = values("Ray") function R.New(d, o) return setmetatable({direction = d, origin = o}, R) end
-function R.Get(r) return r.direction, r.origin end
-local B = values("Bounds") function B.New(c, s) return setmetatable({center = c, size = s}, B) end
-function B.Get(b) return b.center, b.size end
-function traceback(msg) return "" end
-)";
+// The host's minimal bootstrap, with a traceback that adds nothing so the
+// error texts the tests compare stay exact.
+const std::string kBootstrap = std::string(wc::kCoreBootstrap) + "function traceback(msg) return \"\" end\n";
 
 void BindingTest::SetUp() {
     wc::BridgeLog::sink = [this](bool lua, int level, const std::string& text) {

@@ -50,6 +50,6 @@ private:
 };
 
 // The value tables and traceback that the state's start needs.
-extern const char* const kBootstrap;
+extern const std::string kBootstrap;
 
 }  // namespace bindtest

@@ -10,6 +10,7 @@
 
 #include "script/BridgeLog.h"
 #include "script/LuaStack.h"
+#include "script/CoreBootstrap.h"
 #include "script/LuaState.h"
 
 namespace wc::test {
@@ -57,28 +58,7 @@ protected:
     void FullGC() { lua_gc(L, LUA_GCCOLLECT, 0); }
 
     // A minimal bootstrap with the value libraries and a traceback function.
-    static std::string CoreGlobal() {
-        return R"(
-Vector3 = {} Vector3.__index = Vector3
-function Vector3.New(x, y, z) return setmetatable({x = x, y = y, z = z}, Vector3) end
-Vector2 = {} Vector2.__index = Vector2
-Vector4 = {} Vector4.__index = Vector4
-Color = {} Color.__index = Color
-Quaternion = {} Quaternion.__index = Quaternion
-LayerMask = {} LayerMask.__index = LayerMask
-Touch = {} Touch.__index = Touch
-function Touch.New(...) return setmetatable({...}, Touch) end
-RaycastHit = {} RaycastHit.__index = RaycastHit
-function RaycastHit.New(...) return setmetatable({...}, RaycastHit) end
-Ray = {} Ray.__index = Ray
-function Ray.New(direction, origin) return setmetatable({direction = direction, origin = origin}, Ray) end
-function Ray.Get(r) return r.direction, r.origin end
-Bounds = {} Bounds.__index = Bounds
-function Bounds.New(center, size) return setmetatable({center = center, size = size}, Bounds) end
-function Bounds.Get(b) return b.center, b.size end
-function traceback(msg) return debug.traceback(msg) end
-)";
-    }
+    static std::string CoreGlobal() { return kCoreBootstrap; }
 
     std::map<std::string, std::string> files;
     std::vector<LogLine> lines;
