@@ -6,6 +6,7 @@
 #include <asio/ip/address.hpp>
 
 #include "core/log/ZLog.h"
+#include "core/util/WebGL_Confing.h"
 #include "native/net/NetworkLibrary.h"
 #include "net/NetManaInterface.h"
 #include "net/ProtocalAnalyze.h"
@@ -69,24 +70,47 @@ NetManager* NetManager::GetInstance() {
 
 void NetManager::OnInit() {
     ZLog::Log("NetManager Init");
+    if (WebGL_Confing::IsWebglRuntime) return;
     m_net_manager = native::NetworkManager_Init(&m_net_manager);
 }
 
 void NetManager::Start() {
     ZLog::Log("NetManager Start");
+    if (WebGL_Confing::IsWebglRuntime) return;
     native::NetworkManager_RegisterCallback(&m_net_manager, accept_callback, recv_callback, disconnect_callback,
                                             connect_callback);
     native::NetworkManager_Start(&m_net_manager);
 }
 
-void NetManager::Update() { native::NetworkManager_Update(&m_net_manager); }
+void NetManager::Update() {
+    // The web build's socket events wait in a queue for this call, so that
+    // they, too, reach the scripts on the main thread.
+    if (WebGL_Confing::IsWebglRuntime) return MirelWebSocketConnection::DeliverEvents();
+    native::NetworkManager_Update(&m_net_manager);
+}
 
 void NetManager::SetFrameDealCount(std::int32_t count) {
+    if (WebGL_Confing::IsWebglRuntime) return;
     ZLog::Log("[keypath] NetManager.SetFrameDelaCount    {0}", count);
     native::NetworkManager_SetFrameDealCount(count);
 }
 
 std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, std::uint64_t time_out) {
+    if (WebGL_Confing::IsWebglRuntime) {
+        std::shared_ptr<MirelWebSocketConnection> connection;
+        {
+            std::lock_guard lock(mWebSocketMutex);
+            connection = std::make_shared<MirelWebSocketConnection>(++m_net_id);
+            mWebSocketConnections.push_back(connection);
+        }
+        MirelWebSocketConnection::RegisterCallback(websocket_recv_callback, disconnect_callback, connect_callback);
+        // A connection that cannot even start keeps its id; the script gets
+        // -1 in place of the error the connect would raise.
+        if (!connection->Connect(IP, port, time_out)) return -1;
+        const auto id = static_cast<std::int32_t>(connection->mNetID);
+        ZLog::Log("ConnectAsyn: {0}, IP: {1}, port: {2}", id, IP, port);
+        return id;
+    }
     std::int32_t netId = -1;
     std::string address;
     asio::error_code ec;
@@ -123,12 +147,37 @@ std::int32_t NetManager::ConnectAsynByWithDns(const std::string&, std::uint16_t,
 
 bool NetManager::Send(std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {
     if (const auto& send = SendOverride()) return send(netid, data, len);
+    if (WebGL_Confing::IsWebglRuntime) {
+        if (const auto connection = WebSocketConnection(netid)) return connection->Send(data, len);
+        ZLog::LogWarning("Send Protocal NetID Error, netid = {0}", netid);
+        return false;
+    }
     return native::NetworkManager_Send(&m_net_manager, netid, data, len);
 }
 
-void NetManager::Disconnect(std::uint32_t netid) { native::NetworkManager_Disconnect(&m_net_manager, netid); }
+void NetManager::Disconnect(std::uint32_t netid) {
+    if (WebGL_Confing::IsWebglRuntime) {
+        {
+            std::lock_guard lock(mWebSocketMutex);
+            if (mWebSocketConnections.empty()) return;
+        }
+        if (const auto connection = WebSocketConnection(netid)) return connection->Disconnect();
+        ZLog::Log("断开连接netid错误，应该没影响");
+        return;
+    }
+    native::NetworkManager_Disconnect(&m_net_manager, netid);
+}
 
-void NetManager::Stop() { native::NetworkManager_Stop(&m_net_manager); }
+std::shared_ptr<MirelWebSocketConnection> NetManager::WebSocketConnection(std::uint32_t netid) {
+    std::lock_guard lock(mWebSocketMutex);
+    if (netid < 1 || netid > mWebSocketConnections.size()) return nullptr;
+    return mWebSocketConnections[netid - 1];
+}
+
+void NetManager::Stop() {
+    if (WebGL_Confing::IsWebglRuntime) return;
+    native::NetworkManager_Stop(&m_net_manager);
+}
 
 void NetManager::OnDestroy() {
     ZLog::Log("NetManager ondestroy");
@@ -136,6 +185,9 @@ void NetManager::OnDestroy() {
     Stop();
 }
 
-std::string NetManager::GetErrorCode() { return NetManaInterface::GetErrorString(&m_net_manager); }
+std::string NetManager::GetErrorCode() {
+    if (WebGL_Confing::IsWebglRuntime) return "webgl no errorcode";
+    return NetManaInterface::GetErrorString(&m_net_manager);
+}
 
 }  // namespace wc

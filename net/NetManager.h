@@ -3,9 +3,12 @@
 // handle, connections by net id, events delivered only inside Update.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "net/MirelWebSocketConnection.h"
 #include "net/NetInterface.h"
 
 namespace wc {
@@ -48,6 +51,15 @@ public:
     std::int32_t login_async_handle = -1;
     std::uint32_t m_net_id = 0;
     bool is_login_in_async_connect = true;
+    // Web build: the connection with id n at index n - 1; never shrinks, so
+    // ids are never reused.
+    std::vector<std::shared_ptr<MirelWebSocketConnection>> mWebSocketConnections;
+
+private:
+    // Web build: the heartbeat thread's sends read the list while the main
+    // thread may add to it.
+    std::shared_ptr<MirelWebSocketConnection> WebSocketConnection(std::uint32_t netid);
+    std::mutex mWebSocketMutex;
 };
 
 }  // namespace wc

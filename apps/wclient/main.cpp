@@ -14,6 +14,7 @@
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
+#include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/loop/FrameLoop.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     if (!parsed.options.script.empty()) {
         // A developer runs one file from a terminal: its lines go there.
         wc::ZLog::m_out_to_console = true;
+        // This is the device build: its networking is the device path.
+        wc::WebGL_Confing::IsWebglRuntime = false;
         return wc::RunScriptFile(parsed.options.script,
                                  parsed.options.writableGiven ? parsed.options.writable : std::string());
     }

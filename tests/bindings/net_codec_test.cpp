@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "net/HeartbeatThread.h"
 #include "net/NetManager.h"
@@ -30,6 +31,8 @@ struct Sent {
 class NetCodecTest : public BindingTest {
 protected:
     void SetUp() override {
+        // The device path: start-up clears the web flag on this build.
+        wc::WebGL_Confing::IsWebglRuntime = false;
         Protocal::ResetForTests();
         wc::ProtocalAnalyze::onNetRecv = {};
         wc::NetManager::SetSendForTests([this](std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {

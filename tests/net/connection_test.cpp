@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "apps/wgameserver/GameServer.h"
+#include "core/util/WebGL_Confing.h"
 #include "native/net/NetworkLibrary.h"
 #include "net/NetManager.h"
 #include "net/Protocal.h"
@@ -29,6 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 class ConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The device path: start-up clears the web flag on this build.
+        WebGL_Confing::IsWebglRuntime = false;
         Protocal::ResetForTests();
         host_ = std::make_shared<test::RecordingScriptHost>();
         NetScriptHost::Set(host_);

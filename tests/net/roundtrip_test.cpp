@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bindings/ScriptRunner.h"
+#include "core/util/WebGL_Confing.h"
 #include "net/NetScriptHost.h"
 #include "net/ProtocalAnalyze.h"
 #include "net/Protocal.h"
@@ -28,6 +29,8 @@ namespace {
 class RoundTripTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The device path: start-up clears the web flag on this build.
+        WebGL_Confing::IsWebglRuntime = false;
         Protocal::ResetForTests();
         const std::string serverScript = (dir.path() / "server.txt").string();
         std::ofstream(serverScript) << "# greeting after every connect: type 42 with one int32\n"
