@@ -576,13 +576,19 @@ std::int32_t Protocal::WriteBegin(std::uint32_t msg_type) {
     return 0;
 }
 
-std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
-    const int args = L ? lua_gettop(L) : 0;
-    m_write_index = 0;
+namespace {
+
+// One walk of a write format for both argument sources: `more()` tells
+// whether an argument is left for the next field; `field(code, length, err)`
+// writes one field ('s' with its length, a number code, or 'F'). Returns the
+// format position where writing stopped.
+template <class More, class Field>
+std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field) {
+    Protocal::m_write_index = 0;
     if (fmt.empty()) return 0;
     std::size_t i = 0;
     while (i < fmt.size()) {
-        if (m_write_index >= args - 1) return static_cast<std::int32_t>(i);
+        if (!more()) return static_cast<std::int32_t>(i);
         const std::size_t at = i;
         const char code = fmt[i];
         std::string err;
@@ -597,71 +603,56 @@ std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
                 return 0;
             } else {
                 const std::int64_t n = ParseLength(fmt, i);
-                bool copied = false;
-                ok = WriteStringFromStack(L, n, copied, err);
+                ok = field('s', n, err);
             }
-        } else if (IsNumberCode(code)) {
-            ok = WriteNumberFromStack(L, code, err);
-            ++i;
-        } else if (code == 'F') {
-            ok = WriteFileFromStack(L, err);
+        } else if (IsNumberCode(code) || code == 'F') {
+            ok = field(code, 0, err);
             ++i;
         } else {
             return static_cast<std::int32_t>(i);
         }
         if (!ok) {
-            LogWriteFailure("WriteFMT", err, Traceback(L));
+            LogWriteFailure(name, err, Traceback(L));
             return static_cast<std::int32_t>(at);
         }
-        ++m_write_index;
+        ++Protocal::m_write_index;
     }
     return static_cast<std::int32_t>(fmt.size());
 }
 
+}  // namespace
+
+std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
+    const int args = L ? lua_gettop(L) : 0;
+    return WalkWriteFormat(
+        fmt, "WriteFMT", L, [&] { return m_write_index < args - 1; },
+        [&](char code, std::int64_t n, std::string& err) {
+            if (code == 's') {
+                bool copied = false;
+                return WriteStringFromStack(L, n, copied, err);
+            }
+            if (code == 'F') return WriteFileFromStack(L, err);
+            return WriteNumberFromStack(L, code, err);
+        });
+}
+
 std::int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const ProtocalValue> values) {
-    m_write_index = 0;
-    if (fmt.empty()) return 0;
-    std::size_t i = 0;
-    while (i < fmt.size() && static_cast<std::size_t>(m_write_index) < values.size()) {
-        const std::size_t at = i;
-        const char code = fmt[i];
-        const ProtocalValue& value = values[static_cast<std::size_t>(m_write_index)];
-        std::string err;
-        bool ok = true;
-        if (code == 's') {
-            ++i;
-            if (i >= fmt.size()) {
-                err = "the format ends after s";
-                ok = false;
-            } else if (!std::isdigit(static_cast<unsigned char>(fmt[i]))) {
-                LogFormatError();
-                return 0;
-            } else {
-                const std::int64_t n = ParseLength(fmt, i);
+    return WalkWriteFormat(
+        fmt, "WriteFmt", nullptr, [&] { return static_cast<std::size_t>(m_write_index) < values.size(); },
+        [&](char code, std::int64_t n, std::string& err) {
+            const ProtocalValue& value = values[static_cast<std::size_t>(m_write_index)];
+            if (code == 's') {
                 const std::string* text = std::get_if<std::string>(&value);
                 if (!text && !std::holds_alternative<std::monostate>(value)) {
                     err = "a text value expected for s";
-                    ok = false;
-                } else {
-                    bool copied = false;
-                    ok = WriteTextField(text ? text->data() : "", text ? text->size() : 0, n, copied, err);
+                    return false;
                 }
+                bool copied = false;
+                return WriteTextField(text ? text->data() : "", text ? text->size() : 0, n, copied, err);
             }
-        } else if (IsNumberCode(code)) {
-            ok = WriteHostNumber(code, value, err);
-            ++i;
-        } else if (code == 'F') {
-            ++i;  // the host form carries no file
-        } else {
-            return static_cast<std::int32_t>(i);
-        }
-        if (!ok) {
-            LogWriteFailure("WriteFmt", err, Traceback(nullptr));
-            return static_cast<std::int32_t>(at);
-        }
-        ++m_write_index;
-    }
-    return static_cast<std::int32_t>(i);
+            if (code == 'F') return true;  // the host form carries no file
+            return WriteHostNumber(code, value, err);
+        });
 }
 
 std::int32_t Protocal::Send(std::uint32_t net_id) {
