@@ -16,7 +16,11 @@
 
 #include "tests/support/LogCapture.h"
 #include "core/log/ZLog.h"
+#include "core/util/WebGL_Confing.h"
+#include "net/NetManager.h"
 #include "net/NetScriptHost.h"
+#include "net/Protocal.h"
+#include "net/ProtocalAnalyze.h"
 
 namespace wc::test {
 
@@ -134,5 +138,34 @@ inline bool RunUntil(const std::function<void()>& step, const std::function<bool
     }
     return true;
 }
+
+// A started network manager whose script calls are recorded, on the device
+// path or on the web build's path (`web`), as start-up would leave it.
+class NetManagerFixture : public ::testing::Test {
+protected:
+    explicit NetManagerFixture(bool web) : web_(web) {}
+    void SetUp() override {
+        WebGL_Confing::IsWebglRuntime = web_;
+        Protocal::ResetForTests();
+        host_ = std::make_shared<RecordingScriptHost>();
+        NetScriptHost::Set(host_);
+        ProtocalAnalyze::RegisterRecvCallback();
+        net_ = NetManager::GetInstance();
+        net_->OnInit();
+        net_->Start();
+    }
+    void TearDown() override {
+        NetScriptHost::Set(nullptr);
+        ProtocalAnalyze::onNetRecv = {};
+        Protocal::ResetForTests();
+        WebGL_Confing::IsWebglRuntime = false;
+    }
+
+    NetManager* net_ = nullptr;
+    std::shared_ptr<RecordingScriptHost> host_;
+
+private:
+    bool web_;
+};
 
 }  // namespace wc::test

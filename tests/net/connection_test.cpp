@@ -27,25 +27,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ConnectionTest : public ::testing::Test {
+class ConnectionTest : public test::NetManagerFixture {
 protected:
-    void SetUp() override {
-        // The device path: start-up clears the web flag on this build.
-        WebGL_Confing::IsWebglRuntime = false;
-        Protocal::ResetForTests();
-        host_ = std::make_shared<test::RecordingScriptHost>();
-        NetScriptHost::Set(host_);
-        ProtocalAnalyze::RegisterRecvCallback();
-        net_ = NetManager::GetInstance();
-        net_->OnInit();
-        net_->Start();
-    }
+    ConnectionTest() : NetManagerFixture(false) {}
     void TearDown() override {
         net_->Stop();
         native::NetworkManager_SetFrameDealCount(0);
-        NetScriptHost::Set(nullptr);
-        ProtocalAnalyze::onNetRecv = {};
-        Protocal::ResetForTests();
+        NetManagerFixture::TearDown();
     }
 
     std::unique_ptr<GameServer> StartServer(GameServer::Options options = {}) {
@@ -71,8 +59,6 @@ protected:
         return id;
     }
 
-    NetManager* net_ = nullptr;
-    std::shared_ptr<test::RecordingScriptHost> host_;
 };
 
 TEST_F(ConnectionTest, ConnectSendEchoAndServerDrop) {

@@ -95,24 +95,9 @@ private:
     std::thread thread_;
 };
 
-class WebSocketTest : public ::testing::Test {
+class WebSocketTest : public test::NetManagerFixture {
 protected:
-    void SetUp() override {
-        WebGL_Confing::IsWebglRuntime = true;
-        Protocal::ResetForTests();
-        host_ = std::make_shared<test::RecordingScriptHost>();
-        NetScriptHost::Set(host_);
-        ProtocalAnalyze::RegisterRecvCallback();
-        net_ = NetManager::GetInstance();
-        net_->OnInit();
-        net_->Start();
-    }
-    void TearDown() override {
-        NetScriptHost::Set(nullptr);
-        ProtocalAnalyze::onNetRecv = {};
-        Protocal::ResetForTests();
-        WebGL_Confing::IsWebglRuntime = false;
-    }
+    WebSocketTest() : NetManagerFixture(true) {}
 
     // The calls that concern one connection, in order.
     std::vector<std::string> CallsFor(std::int32_t id) {
@@ -141,8 +126,6 @@ protected:
         return id;
     }
 
-    NetManager* net_ = nullptr;
-    std::shared_ptr<test::RecordingScriptHost> host_;
 };
 
 TEST_F(WebSocketTest, EchoThroughTheCodecThenExplicitDisconnectReportsTwice) {
