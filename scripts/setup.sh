@@ -11,6 +11,7 @@ PACKAGES=(
   libasio-dev libcpp-httplib-dev libboost-dev
   libdeflate-dev
   nginx curl
+  ccache
 )
 
 missing=()
