@@ -132,6 +132,8 @@ void ResService::Reset() {
             if (BOpenDatabaseWithSyncOff && m_info_db.handle != nullptr) {
                 ZLog::Log("[key-path]:Open Info DataBase With Sync Off");
                 SQLTools::SetDBSyncModeOff(m_info_db.handle);
+            } else {
+                SQLTools::SetDBWriteAheadLog(m_info_db.handle);
             }
             m_info_db.PrepareStatements(true);
         }
