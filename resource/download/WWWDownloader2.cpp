@@ -370,6 +370,8 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     }
     const std::int64_t remaining = info.size - L;
     if (remaining >= 1) {
+        // The file changes from here on: no record may name it meanwhile.
+        service_.ForgetRes(info.Path);
         std::ofstream out(T, std::ios::binary | std::ios::app);
         if (!out) {
             fail("cannot open " + T, false);
