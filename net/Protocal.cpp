@@ -143,15 +143,26 @@ template <class T> T Truncate(double v) {
     return static_cast<T>(v);
 }
 
+// Truncate for 32-bit T with the in-range case first: both ends are exact
+// doubles, so one compare of |v - mid| finds it (false for NaN).
+template <class T> inline T Truncate32(double v) {
+    static_assert(sizeof(T) == 4);
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (std::fabs(v - (lo + hi) / 2) <= (hi - lo) / 2) [[likely]]
+        return static_cast<T>(v);
+    return Truncate<T>(v);
+}
+
 // Encodes a script number into the field of `code` at p.
-void EncodeNumber(char code, double v, std::uint8_t* p) {
+inline void EncodeNumber(char code, double v, std::uint8_t* p) {
     switch (code) {
-    case 'c': case 'C': p[0] = static_cast<std::uint8_t>(Truncate<std::int32_t>(v)); break;
-    case 'h': case 'H': Store(p, static_cast<std::uint16_t>(Truncate<std::int32_t>(v))); break;
-    case 'i': Store(p, Truncate<std::int32_t>(v)); break;
+    case 'c': case 'C': p[0] = static_cast<std::uint8_t>(Truncate32<std::int32_t>(v)); break;
+    case 'h': case 'H': Store(p, static_cast<std::uint16_t>(Truncate32<std::int32_t>(v))); break;
+    case 'i': Store(p, Truncate32<std::int32_t>(v)); break;
     case 'I':
-        if (v >= 0) Store(p, Truncate<std::uint32_t>(v));
-        else Store(p, Truncate<std::int32_t>(v));
+        if (v >= 0) Store(p, Truncate32<std::uint32_t>(v));
+        else Store(p, Truncate32<std::int32_t>(v));
         break;
     case 'l': Store(p, Truncate<std::int64_t>(v)); break;
     case 'L':
@@ -367,14 +378,15 @@ bool ReadTextToStack(lua_State* L, std::int64_t N, std::string& err) {
     }
     if (!MakeRoom(L, err)) return false;
     auto scratch = Protocal::GetByteArray(static_cast<std::int32_t>(N));
-    Protocal::m_read_string_len1 = 0;
-    Protocal::m_read_string_len2 = Protocal::g_read_msg_length;
-    while (Protocal::m_read_string_len1 < N && buf[static_cast<std::size_t>(Protocal::m_read_string_len2)] != 0) {
-        scratch[static_cast<std::size_t>(Protocal::m_read_string_len1++)] =
-            buf[static_cast<std::size_t>(Protocal::m_read_string_len2++)];
-    }
+    // The text ends at its first zero byte or after N bytes.
+    const std::uint8_t* field = buf.data() + Protocal::g_read_msg_length;
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(field, 0, static_cast<std::size_t>(N)));
+    const std::size_t length = zero ? static_cast<std::size_t>(zero - field) : static_cast<std::size_t>(N);
+    if (length > 0) std::memcpy(scratch.data(), field, length);
+    Protocal::m_read_string_len1 = static_cast<std::int32_t>(length);
+    Protocal::m_read_string_len2 = Protocal::g_read_msg_length + static_cast<std::int32_t>(length);
     Protocal::g_read_msg_length += static_cast<std::int32_t>(N);
-    lua_pushlstring(L, reinterpret_cast<const char*>(scratch.data()), static_cast<std::size_t>(Protocal::m_read_string_len1));
+    lua_pushlstring(L, reinterpret_cast<const char*>(scratch.data()), length);
     return true;
 }
 
@@ -582,11 +594,13 @@ namespace {
 // whether an argument is left for the next field; `field(code, length, err)`
 // writes one field ('s' with its length, a number code, or 'F'). Returns the
 // format position where writing stopped.
+// `i` is where an earlier walk stopped (m_write_index then counts the fields
+// it wrote).
 template <class More, class Field>
-std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field) {
-    Protocal::m_write_index = 0;
+std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field,
+                             std::size_t i = 0) {
+    if (i == 0) Protocal::m_write_index = 0;
     if (fmt.empty()) return 0;
-    std::size_t i = 0;
     while (i < fmt.size()) {
         if (!more()) return static_cast<std::int32_t>(i);
         const std::size_t at = i;
@@ -620,10 +634,102 @@ std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* 
     return static_cast<std::int32_t>(fmt.size());
 }
 
+// A number field of W bytes from the stack at idx, stored by `put`; false,
+// touching nothing, when the value is no number or the field does not fit.
+template <std::size_t W, class Put>
+inline bool PutNumber(lua_State* L, int idx, std::uint8_t* buf, std::int32_t& pos, std::size_t size, Put&& put) {
+    const double v = lua_tonumber(L, idx);
+    if ((v == 0 && !lua_isnumber(L, idx)) || !Fits(pos, W, size)) [[unlikely]]
+        return false;
+    put(v, buf + pos);
+    pos += static_cast<std::int32_t>(W);
+    return true;
+}
+
+// The common fields of a script's message written in one tight walk: number
+// fields and texts that are present, of the right type and fit. Stops at the
+// first field it does not take (an argument missing, a failure to report, a
+// file blob, a format error) and returns its format position, with
+// m_write_index and the write length telling what was written; the general
+// walk goes on from there, so every failure is reported by the one place
+// that always did.
+std::size_t WriteCommonFields(std::string_view fmt, lua_State* L, int args) {
+    std::uint8_t* const buf = Protocal::g_write_msg.data();
+    const std::size_t size = Protocal::g_write_msg.size();
+    std::int32_t pos = Protocal::g_cur_write_length;
+    int index = 0;
+    std::size_t i = 0;
+    while (i < fmt.size() && index < args - 1) {
+        const int idx = index + 2;
+        const char code = fmt[i];
+        if (code == 's') {
+            std::size_t j = i + 1;
+            if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
+            const std::int64_t n = ParseLength(fmt, j);
+            const int type = lua_type(L, idx);
+            if ((type != LUA_TSTRING && type != LUA_TNUMBER) || static_cast<std::uint64_t>(n) > size ||
+                !Fits(pos, static_cast<std::size_t>(n), size))
+                break;
+            std::size_t length = 0;
+            const char* bytes = lua_tolstring(L, idx, &length);
+            std::uint8_t* field = buf + pos;
+            if (length <= static_cast<std::size_t>(n)) {
+                if (length > 0) std::memcpy(field, bytes, length);
+                std::memset(field + length, 0, static_cast<std::size_t>(n) - length);
+            } else {
+                std::memset(field, 0, static_cast<std::size_t>(n));
+            }
+            pos += static_cast<std::int32_t>(n);
+            i = j;
+        } else {
+            // One dispatch per field: each case reads, checks, stores.
+            bool ok;
+            switch (code) {
+            case 'c': case 'C':
+                ok = PutNumber<1>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) {
+                    p[0] = static_cast<std::uint8_t>(Truncate32<std::int32_t>(v));
+                });
+                break;
+            case 'h': case 'H':
+                ok = PutNumber<2>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) {
+                    Store(p, static_cast<std::uint16_t>(Truncate32<std::int32_t>(v)));
+                });
+                break;
+            case 'i':
+                ok = PutNumber<4>(L, idx, buf, pos, size,
+                                  [](double v, std::uint8_t* p) { Store(p, Truncate32<std::int32_t>(v)); });
+                break;
+            case 'I':
+                ok = PutNumber<4>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) { EncodeNumber('I', v, p); });
+                break;
+            case 'f':
+                ok = PutNumber<4>(L, idx, buf, pos, size,
+                                  [](double v, std::uint8_t* p) { Store(p, static_cast<float>(v)); });
+                break;
+            case 'd':
+                ok = PutNumber<8>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) { Store(p, v); });
+                break;
+            case 'l': case 'L':
+                ok = PutNumber<8>(L, idx, buf, pos, size, [code](double v, std::uint8_t* p) { EncodeNumber(code, v, p); });
+                break;
+            default: ok = false; break;
+            }
+            if (!ok) break;
+            ++i;
+        }
+        ++index;
+    }
+    Protocal::g_cur_write_length = pos;
+    Protocal::m_write_index = index;
+    return i;
+}
+
 }  // namespace
 
 std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
     const int args = L ? lua_gettop(L) : 0;
+    m_write_index = 0;
+    const std::size_t done = L ? WriteCommonFields(fmt, L, args) : 0;
     return WalkWriteFormat(
         fmt, "WriteFMT", L, [&] { return m_write_index < args - 1; },
         [&](char code, std::int64_t n, std::string& err) {
@@ -633,7 +739,8 @@ std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
             }
             if (code == 'F') return WriteFileFromStack(L, err);
             return WriteNumberFromStack(L, code, err);
-        });
+        },
+        done);
 }
 
 std::int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const ProtocalValue> values) {
@@ -719,6 +826,53 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     g_stackRoom = 0;
     std::int32_t pushed = 0;
     std::size_t i = 0;
+    // The number fields that fit, in one tight walk with one dispatch per
+    // field; anything else (texts, file blobs, a field past the end, a full
+    // stack, a format error) goes to the general walk below from there.
+    {
+        const std::uint8_t* const buf = g_read_msg.data();
+        const std::size_t size = g_read_msg.size();
+        std::int32_t pos = g_read_msg_length;
+        for (; i < fmt.size(); ++i, ++pushed) {
+            if (g_stackRoom == 0) {
+                if (!lua_checkstack(L, 32)) break;
+                g_stackRoom = 32;
+            }
+            const std::uint8_t* p = buf + pos;
+            double v;
+            std::size_t width;
+            switch (fmt[i]) {
+            case 'c': width = 1; if (!Fits(pos, width, size)) goto general; v = m_reader_SByte = Load<std::int8_t>(p); break;
+            case 'C': width = 1; if (!Fits(pos, width, size)) goto general; v = m_reader_byte = p[0]; break;
+            case 'h': width = 2; if (!Fits(pos, width, size)) goto general; v = m_reader_Int16 = Load<std::int16_t>(p); break;
+            case 'H': width = 2; if (!Fits(pos, width, size)) goto general; v = m_reader_UInt16 = Load<std::uint16_t>(p); break;
+            case 'i': width = 4; if (!Fits(pos, width, size)) goto general; v = m_reader_Int32 = Load<std::int32_t>(p); break;
+            case 'I': width = 4; if (!Fits(pos, width, size)) goto general; v = m_reader_Uint32 = Load<std::uint32_t>(p); break;
+            case 'f': width = 4; if (!Fits(pos, width, size)) goto general; v = m_reader_float = Load<float>(p); break;
+            case 'd': width = 8; if (!Fits(pos, width, size)) goto general; v = m_reader_double = Load<double>(p); break;
+            case 'l': case 'L': width = 8; if (!Fits(pos, width, size)) goto general; v = DecodeNumber(fmt[i], p); break;
+            case 's': {
+                std::size_t j = i + 1;
+                if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) goto general;
+                const std::int64_t n = ParseLength(fmt, j);
+                if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size))
+                    goto general;
+                g_read_msg_length = pos;
+                std::string unused;
+                ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
+                pos = g_read_msg_length;
+                i = j - 1;
+                continue;
+            }
+            default: goto general;
+            }
+            --g_stackRoom;
+            lua_pushnumber(L, v);
+            pos += static_cast<std::int32_t>(width);
+        }
+    general:
+        g_read_msg_length = pos;
+    }
     while (i < fmt.size()) {
         const char code = fmt[i];
         std::string err;
