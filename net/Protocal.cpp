@@ -634,17 +634,33 @@ std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* 
     return static_cast<std::int32_t>(fmt.size());
 }
 
-// A number field of W bytes from the stack at idx, stored by `put`; false,
-// touching nothing, when the value is no number or the field does not fit.
-template <std::size_t W, class Put>
-inline bool PutNumber(lua_State* L, int idx, std::uint8_t* buf, std::int32_t& pos, std::size_t size, Put&& put) {
-    const double v = lua_tonumber(L, idx);
-    if ((v == 0 && !lua_isnumber(L, idx)) || !Fits(pos, W, size)) [[unlikely]]
-        return false;
-    put(v, buf + pos);
-    pos += static_cast<std::int32_t>(W);
-    return true;
-}
+// What the tight walks need of a field code: its width and which encoding
+// (or decoding) it takes. Width 0: not a number code.
+constexpr std::uint8_t kPickI32 = 0, kPickU32 = 1, kPickF32 = 2, kPickF64 = 3, kPickSlow = 4;
+struct FieldCode {
+    std::uint8_t width = 0;
+    std::uint8_t pick = 0;     // writing: the encoding of the field
+    std::uint8_t shift = 0;    // reading: 64 - 8 * width
+    std::uint8_t read = 0;     // reading: 0 signed, 1 unsigned, 2 float, 3 double
+    std::uint8_t reader = 0;   // reading: which m_reader_ field keeps the value
+};
+constexpr std::array<FieldCode, 256> kFieldCodes = [] {
+    std::array<FieldCode, 256> t{};
+    auto set = [&](char c, std::uint8_t w, std::uint8_t pick, std::uint8_t read, std::uint8_t reader) {
+        t[static_cast<unsigned char>(c)] = FieldCode{w, pick, static_cast<std::uint8_t>(64 - 8 * w), read, reader};
+    };
+    set('c', 1, kPickI32, 0, 0);
+    set('C', 1, kPickI32, 1, 1);
+    set('h', 2, kPickI32, 0, 2);
+    set('H', 2, kPickI32, 1, 3);
+    set('i', 4, kPickI32, 0, 4);
+    set('I', 4, kPickU32, 1, 5);
+    set('l', 8, kPickSlow, 0, 6);
+    set('L', 8, kPickSlow, 1, 7);
+    set('f', 4, kPickF32, 2, 8);
+    set('d', 8, kPickF64, 3, 9);
+    return t;
+}();
 
 // The common fields of a script's message written in one tight walk: number
 // fields and texts that are present, of the right type and fit. Stops at the
@@ -682,39 +698,27 @@ std::size_t WriteCommonFields(std::string_view fmt, lua_State* L, int args) {
             pos += static_cast<std::int32_t>(n);
             i = j;
         } else {
-            // One dispatch per field: each case reads, checks, stores.
-            bool ok;
-            switch (code) {
-            case 'c': case 'C':
-                ok = PutNumber<1>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) {
-                    p[0] = static_cast<std::uint8_t>(Truncate32<std::int32_t>(v));
-                });
-                break;
-            case 'h': case 'H':
-                ok = PutNumber<2>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) {
-                    Store(p, static_cast<std::uint16_t>(Truncate32<std::int32_t>(v)));
-                });
-                break;
-            case 'i':
-                ok = PutNumber<4>(L, idx, buf, pos, size,
-                                  [](double v, std::uint8_t* p) { Store(p, Truncate32<std::int32_t>(v)); });
-                break;
-            case 'I':
-                ok = PutNumber<4>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) { EncodeNumber('I', v, p); });
-                break;
-            case 'f':
-                ok = PutNumber<4>(L, idx, buf, pos, size,
-                                  [](double v, std::uint8_t* p) { Store(p, static_cast<float>(v)); });
-                break;
-            case 'd':
-                ok = PutNumber<8>(L, idx, buf, pos, size, [](double v, std::uint8_t* p) { Store(p, v); });
-                break;
-            case 'l': case 'L':
-                ok = PutNumber<8>(L, idx, buf, pos, size, [code](double v, std::uint8_t* p) { EncodeNumber(code, v, p); });
-                break;
-            default: ok = false; break;
-            }
-            if (!ok) break;
+            // A number field without a jump on its code: every encoding is
+            // made and the code's one picked from a table, then merged into
+            // the 8 bytes at the field.
+            const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
+            if (f.width == 0 || f.pick == kPickSlow) break;
+            if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size) break;
+            const double v = lua_tonumber(L, idx);
+            if (v == 0 && !lua_isnumber(L, idx)) break;
+            const std::int32_t i32 = Truncate32<std::int32_t>(v);
+            const std::uint32_t u32 = v >= 0 ? Truncate32<std::uint32_t>(v) : static_cast<std::uint32_t>(i32);
+            const float f32 = static_cast<float>(v);
+            std::uint32_t f32bits;
+            std::memcpy(&f32bits, &f32, 4);
+            std::uint64_t f64bits;
+            std::memcpy(&f64bits, &v, 8);
+            const std::uint64_t encodings[4] = {static_cast<std::uint32_t>(i32), u32, f32bits, f64bits};
+            // The field's bytes only: the bytes after it keep what they hold.
+            const std::uint64_t mask = ~std::uint64_t{0} >> f.shift;
+            const std::uint64_t old = Load<std::uint64_t>(buf + pos);
+            Store(buf + pos, (old & ~mask) | (encodings[f.pick] & mask));
+            pos += f.width;
             ++i;
         }
         ++index;
@@ -826,50 +830,66 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     g_stackRoom = 0;
     std::int32_t pushed = 0;
     std::size_t i = 0;
-    // The number fields that fit, in one tight walk with one dispatch per
-    // field; anything else (texts, file blobs, a field past the end, a full
-    // stack, a format error) goes to the general walk below from there.
-    {
+    // The fields that fit, in one tight walk: each field's code jumps
+    // straight to the next one's (a jump per place, which a repeating format
+    // lets the processor foresee). Anything else (file blobs, a field past
+    // the end, a full stack, a format error) goes to the general walk below
+    // from there.
+    if (!fmt.empty()) {
+        static const auto kJumps = [] {
+            std::array<std::uint8_t, 256> t{};
+            const char codes[] = "cChHiIfdlLs";
+            for (std::uint8_t k = 0; codes[k] != 0; ++k) t[static_cast<unsigned char>(codes[k])] = k + 1;
+            return t;
+        }();
+        static void* const kOps[] = {&&general, &&op_c, &&op_C, &&op_h, &&op_H, &&op_i, &&op_I,
+                                     &&op_f, &&op_d, &&op_l, &&op_L, &&op_s};
         const std::uint8_t* const buf = g_read_msg.data();
         const std::size_t size = g_read_msg.size();
         std::int32_t pos = g_read_msg_length;
-        for (; i < fmt.size(); ++i, ++pushed) {
-            if (g_stackRoom == 0) {
-                if (!lua_checkstack(L, 32)) break;
-                g_stackRoom = 32;
-            }
-            const std::uint8_t* p = buf + pos;
-            double v;
-            std::size_t width;
-            switch (fmt[i]) {
-            case 'c': width = 1; if (!Fits(pos, width, size)) goto general; v = m_reader_SByte = Load<std::int8_t>(p); break;
-            case 'C': width = 1; if (!Fits(pos, width, size)) goto general; v = m_reader_byte = p[0]; break;
-            case 'h': width = 2; if (!Fits(pos, width, size)) goto general; v = m_reader_Int16 = Load<std::int16_t>(p); break;
-            case 'H': width = 2; if (!Fits(pos, width, size)) goto general; v = m_reader_UInt16 = Load<std::uint16_t>(p); break;
-            case 'i': width = 4; if (!Fits(pos, width, size)) goto general; v = m_reader_Int32 = Load<std::int32_t>(p); break;
-            case 'I': width = 4; if (!Fits(pos, width, size)) goto general; v = m_reader_Uint32 = Load<std::uint32_t>(p); break;
-            case 'f': width = 4; if (!Fits(pos, width, size)) goto general; v = m_reader_float = Load<float>(p); break;
-            case 'd': width = 8; if (!Fits(pos, width, size)) goto general; v = m_reader_double = Load<double>(p); break;
-            case 'l': case 'L': width = 8; if (!Fits(pos, width, size)) goto general; v = DecodeNumber(fmt[i], p); break;
-            case 's': {
-                std::size_t j = i + 1;
-                if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) goto general;
-                const std::int64_t n = ParseLength(fmt, j);
-                if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size))
-                    goto general;
-                g_read_msg_length = pos;
-                std::string unused;
-                ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
-                pos = g_read_msg_length;
-                i = j - 1;
-                continue;
-            }
-            default: goto general;
-            }
-            --g_stackRoom;
-            lua_pushnumber(L, v);
-            pos += static_cast<std::int32_t>(width);
+#define WC_NEXT_FIELD()                                                \
+    if (++pushed, ++i >= fmt.size()) goto done;                        \
+    goto *kOps[kJumps[static_cast<unsigned char>(fmt[i])]]
+#define WC_READ_NUMBER(W, EXPR)                                        \
+    if (!Fits(pos, W, size)) goto general;                             \
+    if (g_stackRoom == 0) {                                            \
+        if (!lua_checkstack(L, 32)) goto general;                      \
+        g_stackRoom = 32;                                              \
+    }                                                                  \
+    --g_stackRoom;                                                     \
+    lua_pushnumber(L, (EXPR));                                         \
+    pos += W;                                                          \
+    WC_NEXT_FIELD()
+        goto *kOps[kJumps[static_cast<unsigned char>(fmt[i])]];
+    op_c: WC_READ_NUMBER(1, m_reader_SByte = Load<std::int8_t>(buf + pos));
+    op_C: WC_READ_NUMBER(1, m_reader_byte = buf[pos]);
+    op_h: WC_READ_NUMBER(2, m_reader_Int16 = Load<std::int16_t>(buf + pos));
+    op_H: WC_READ_NUMBER(2, m_reader_UInt16 = Load<std::uint16_t>(buf + pos));
+    op_i: WC_READ_NUMBER(4, m_reader_Int32 = Load<std::int32_t>(buf + pos));
+    op_I: WC_READ_NUMBER(4, m_reader_Uint32 = Load<std::uint32_t>(buf + pos));
+    op_f: WC_READ_NUMBER(4, m_reader_float = Load<float>(buf + pos));
+    op_d: WC_READ_NUMBER(8, m_reader_double = Load<double>(buf + pos));
+    op_l: WC_READ_NUMBER(8, DecodeNumber('l', buf + pos));
+    op_L: WC_READ_NUMBER(8, DecodeNumber('L', buf + pos));
+    op_s: {
+        std::size_t j = i + 1;
+        if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) goto general;
+        const std::int64_t n = ParseLength(fmt, j);
+        if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) goto general;
+        if (g_stackRoom == 0) {
+            if (!lua_checkstack(L, 32)) goto general;
+            g_stackRoom = 32;
         }
+        g_read_msg_length = pos;
+        std::string unused;
+        ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
+        pos = g_read_msg_length;
+        i = j - 1;
+        WC_NEXT_FIELD();
+    }
+#undef WC_READ_NUMBER
+#undef WC_NEXT_FIELD
+    done:
     general:
         g_read_msg_length = pos;
     }

@@ -6,7 +6,9 @@
 // Every pair runs twice: first before the process has started any thread,
 // then after one was started and joined (as in the client, which always has
 // threads), because reference counts and locks cost more from then on.
-// Compare Bound*/N with Raw*/N of the same N.
+// Compare Bound*/N with Raw*/N of the same N; Paired*/N runs the two in
+// turns and reports their "ratio" (bound over raw), which holds on a busy
+// machine too.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -19,6 +21,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "bench/support/Paired.h"
 #include "bindings/Binding.h"
 #include "script/BridgeLog.h"
 #include "script/LuaState.h"
@@ -120,7 +123,7 @@ Host& TheHost() {
     return h;
 }
 
-void RunLoop(benchmark::State& st, const char* object, const char* statement) {
+void StartAThreadIfAsked(benchmark::State& st) {
     if (st.range(0) != 0) {
         static bool started = [] {
             std::thread([] {}).join();
@@ -128,11 +131,26 @@ void RunLoop(benchmark::State& st, const char* object, const char* statement) {
         }();
         benchmark::DoNotOptimize(started);
     }
+}
+
+void RunLoop(benchmark::State& st, const char* object, const char* statement) {
+    StartAThreadIfAsked(st);
     Host& h = TheHost();
     int ref = h.Loop(object, statement);
     for (auto _ : st) h.Run(ref);
     st.SetItemsProcessed(st.iterations() * 1000);
     luaL_unref(h.L, LUA_REGISTRYINDEX, ref);
+}
+
+// The bound and the raw loop in turns: "ratio" is bound over raw.
+void RunPaired(benchmark::State& st, const char* statement, const char* rawObject) {
+    StartAThreadIfAsked(st);
+    Host& h = TheHost();
+    int bound = h.Loop("bound", statement);
+    int raw = h.Loop(rawObject, statement);
+    wcbench::Paired(st, 1000, [&] { h.Run(bound); }, [&] { h.Run(raw); });
+    luaL_unref(h.L, LUA_REGISTRYINDEX, bound);
+    luaL_unref(h.L, LUA_REGISTRYINDEX, raw);
 }
 
 void BM_BoundCallIntInt(benchmark::State& st) { RunLoop(st, "bound", "v = o:Add(i, 2)"); }
@@ -141,16 +159,22 @@ void BM_BoundPropertyRead(benchmark::State& st) { RunLoop(st, "bound", "v = o.va
 void BM_RawPropertyRead(benchmark::State& st) { RunLoop(st, "rawprops", "v = o.value"); }
 void BM_BoundPropertyWrite(benchmark::State& st) { RunLoop(st, "bound", "o.value = i"); }
 void BM_RawPropertyWrite(benchmark::State& st) { RunLoop(st, "rawprops", "o.value = i"); }
+void BM_PairedCallIntInt(benchmark::State& st) { RunPaired(st, "v = o:Add(i, 2)", "raw"); }
+void BM_PairedPropertyRead(benchmark::State& st) { RunPaired(st, "v = o.value", "rawprops"); }
+void BM_PairedPropertyWrite(benchmark::State& st) { RunPaired(st, "o.value = i", "rawprops"); }
 
 // Without a thread first, then with one: the order of registration is the
 // order of the run.
-#define WC_PAIR(arg)                        \
-    BENCHMARK(BM_BoundCallIntInt)->Arg(arg);    \
-    BENCHMARK(BM_RawCallIntInt)->Arg(arg);      \
-    BENCHMARK(BM_BoundPropertyRead)->Arg(arg);  \
-    BENCHMARK(BM_RawPropertyRead)->Arg(arg);    \
-    BENCHMARK(BM_BoundPropertyWrite)->Arg(arg); \
-    BENCHMARK(BM_RawPropertyWrite)->Arg(arg)
+#define WC_PAIR(arg)                         \
+    BENCHMARK(BM_BoundCallIntInt)->Arg(arg);     \
+    BENCHMARK(BM_RawCallIntInt)->Arg(arg);       \
+    BENCHMARK(BM_BoundPropertyRead)->Arg(arg);   \
+    BENCHMARK(BM_RawPropertyRead)->Arg(arg);     \
+    BENCHMARK(BM_BoundPropertyWrite)->Arg(arg);  \
+    BENCHMARK(BM_RawPropertyWrite)->Arg(arg);    \
+    BENCHMARK(BM_PairedCallIntInt)->Arg(arg);    \
+    BENCHMARK(BM_PairedPropertyRead)->Arg(arg);  \
+    BENCHMARK(BM_PairedPropertyWrite)->Arg(arg)
 WC_PAIR(0);
 WC_PAIR(1);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "core/log/ZLog.h"
 #include "net/Protocal.h"
 #include "net/ProtocalAnalyze.h"
@@ -139,6 +140,58 @@ void BM_BareDecodeToLua(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareDecodeToLua);
+
+// Codec and bare form in turns, 1000 messages each: "ratio" is codec over bare.
+void BM_PairedEncode(benchmark::State& state) {
+    Lua lua;
+    PushFields(lua.L);
+    constexpr int kMessages = 1000;
+    wcbench::Paired(
+        state, kMessages,
+        [&] {
+            for (int i = 0; i < kMessages; ++i) {
+                wc::Protocal::WriteBegin(1001);
+                benchmark::DoNotOptimize(wc::Protocal::WriteFMT(kFormat, lua.L));
+            }
+        },
+        [&] {
+            for (int i = 0; i < kMessages; ++i) {
+                wc::Protocal::WriteBegin(1001);
+                BareEncode(lua.L, wc::Protocal::g_write_msg.data());
+                benchmark::ClobberMemory();
+            }
+        });
+}
+BENCHMARK(BM_PairedEncode);
+
+void BM_PairedDecode(benchmark::State& state) {
+    Lua lua;
+    PushFields(lua.L);
+    wc::Protocal::WriteBegin(1001);
+    wc::Protocal::WriteFMT(kFormat, lua.L);
+    const std::vector<std::uint8_t> msg(wc::Protocal::g_write_msg.begin(),
+                                        wc::Protocal::g_write_msg.begin() + wc::Protocal::g_cur_write_length);
+    lua_settop(lua.L, 0);
+    wc::ProtocalAnalyze::onNetRecv = {};
+    wc::ProtocalAnalyze::OnRecv(1, msg.data(), static_cast<std::int32_t>(msg.size()));
+    constexpr int kMessages = 1000;
+    wcbench::Paired(
+        state, kMessages,
+        [&] {
+            for (int i = 0; i < kMessages; ++i) {
+                wc::Protocal::g_read_msg_length = 4;
+                benchmark::DoNotOptimize(wc::Protocal::ReadFMT(kFormat, lua.L));
+                lua_settop(lua.L, 0);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kMessages; ++i) {
+                benchmark::DoNotOptimize(BareDecode(lua.L, msg.data()));
+                lua_settop(lua.L, 0);
+            }
+        });
+}
+BENCHMARK(BM_PairedDecode);
 
 void BM_EncodeFromHostValues(benchmark::State& state) {
     const std::vector<wc::ProtocalValue> values{-123456.0, 4000000000.0, -300.0, 60000.0, 200.0, 3.25, 0.5,
