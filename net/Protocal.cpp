@@ -830,68 +830,76 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     g_stackRoom = 0;
     std::int32_t pushed = 0;
     std::size_t i = 0;
-    // The fields that fit, in one tight walk: each field's code jumps
-    // straight to the next one's (a jump per place, which a repeating format
-    // lets the processor foresee). Anything else (file blobs, a field past
-    // the end, a full stack, a format error) goes to the general walk below
-    // from there.
-    if (!fmt.empty()) {
-        static const auto kJumps = [] {
-            std::array<std::uint8_t, 256> t{};
-            const char codes[] = "cChHiIfdlLs";
-            for (std::uint8_t k = 0; codes[k] != 0; ++k) t[static_cast<unsigned char>(codes[k])] = k + 1;
-            return t;
-        }();
-        static void* const kOps[] = {&&general, &&op_c, &&op_C, &&op_h, &&op_H, &&op_i, &&op_I,
-                                     &&op_f, &&op_d, &&op_l, &&op_L, &&op_s};
+    // The fields that fit, in one tight walk. A number field is decoded
+    // without a jump on its code: every reading of its 8 bytes is made and
+    // the code's one picked from a table; the m_reader_ fields get the last
+    // value of their kind once the walk ends. Anything else (file blobs, a
+    // field past the end, a full stack, a format error) goes to the general
+    // walk below from there.
+    {
         const std::uint8_t* const buf = g_read_msg.data();
         const std::size_t size = g_read_msg.size();
         std::int32_t pos = g_read_msg_length;
-#define WC_NEXT_FIELD()                                                \
-    if (++pushed, ++i >= fmt.size()) goto done;                        \
-    goto *kOps[kJumps[static_cast<unsigned char>(fmt[i])]]
-#define WC_READ_NUMBER(W, EXPR)                                        \
-    if (!Fits(pos, W, size)) goto general;                             \
-    if (g_stackRoom == 0) {                                            \
-        if (!lua_checkstack(L, 32)) goto general;                      \
-        g_stackRoom = 32;                                              \
-    }                                                                  \
-    --g_stackRoom;                                                     \
-    lua_pushnumber(L, (EXPR));                                         \
-    pos += W;                                                          \
-    WC_NEXT_FIELD()
-        goto *kOps[kJumps[static_cast<unsigned char>(fmt[i])]];
-    op_c: WC_READ_NUMBER(1, m_reader_SByte = Load<std::int8_t>(buf + pos));
-    op_C: WC_READ_NUMBER(1, m_reader_byte = buf[pos]);
-    op_h: WC_READ_NUMBER(2, m_reader_Int16 = Load<std::int16_t>(buf + pos));
-    op_H: WC_READ_NUMBER(2, m_reader_UInt16 = Load<std::uint16_t>(buf + pos));
-    op_i: WC_READ_NUMBER(4, m_reader_Int32 = Load<std::int32_t>(buf + pos));
-    op_I: WC_READ_NUMBER(4, m_reader_Uint32 = Load<std::uint32_t>(buf + pos));
-    op_f: WC_READ_NUMBER(4, m_reader_float = Load<float>(buf + pos));
-    op_d: WC_READ_NUMBER(8, m_reader_double = Load<double>(buf + pos));
-    op_l: WC_READ_NUMBER(8, DecodeNumber('l', buf + pos));
-    op_L: WC_READ_NUMBER(8, DecodeNumber('L', buf + pos));
-    op_s: {
-        std::size_t j = i + 1;
-        if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) goto general;
-        const std::int64_t n = ParseLength(fmt, j);
-        if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) goto general;
-        if (g_stackRoom == 0) {
-            if (!lua_checkstack(L, 32)) goto general;
-            g_stackRoom = 32;
+        std::uint64_t last[10] = {};
+        unsigned kept = 0;
+        while (i < fmt.size()) {
+            if (g_stackRoom == 0) {
+                if (!lua_checkstack(L, 32)) break;
+                g_stackRoom = 32;
+            }
+            const char code = fmt[i];
+            const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
+            if (f.width != 0) {
+                if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size) break;
+                const std::uint64_t raw = Load<std::uint64_t>(buf + pos);
+                const std::uint64_t high = raw << f.shift;
+                float f32;
+                std::memcpy(&f32, &raw, 4);
+                double f64;
+                std::memcpy(&f64, &raw, 8);
+                const double readings[4] = {static_cast<double>(static_cast<std::int64_t>(high) >> f.shift),
+                                            static_cast<double>(high >> f.shift), f32, f64};
+                last[f.reader] = raw;
+                kept |= 1u << f.reader;
+                --g_stackRoom;
+                lua_pushnumber(L, readings[f.read]);
+                pos += f.width;
+                ++i;
+            } else if (code == 's') {
+                std::size_t j = i + 1;
+                if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
+                const std::int64_t n = ParseLength(fmt, j);
+                if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) break;
+                g_read_msg_length = pos;
+                std::string unused;
+                ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
+                pos = g_read_msg_length;
+                i = j;
+            } else {
+                break;
+            }
+            ++pushed;
         }
         g_read_msg_length = pos;
-        std::string unused;
-        ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
-        pos = g_read_msg_length;
-        i = j - 1;
-        WC_NEXT_FIELD();
-    }
-#undef WC_READ_NUMBER
-#undef WC_NEXT_FIELD
-    done:
-    general:
-        g_read_msg_length = pos;
+        if (kept != 0) {
+            const std::uint8_t* r = nullptr;
+            auto keep = [&](unsigned k, auto& field) {
+                if (kept & (1u << k)) {
+                    r = reinterpret_cast<const std::uint8_t*>(&last[k]);
+                    std::memcpy(&field, r, sizeof field);
+                }
+            };
+            keep(0, m_reader_SByte);
+            keep(1, m_reader_byte);
+            keep(2, m_reader_Int16);
+            keep(3, m_reader_UInt16);
+            keep(4, m_reader_Int32);
+            keep(5, m_reader_Uint32);
+            keep(6, m_reader_Int64);
+            keep(7, m_reader_Uint64);
+            keep(8, m_reader_float);
+            keep(9, m_reader_double);
+        }
     }
     while (i < fmt.size()) {
         const char code = fmt[i];
