@@ -682,12 +682,12 @@ std::size_t WriteCommonFields(std::string_view fmt, lua_State* L, int args) {
             std::size_t j = i + 1;
             if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
             const std::int64_t n = ParseLength(fmt, j);
-            const int type = lua_type(L, idx);
-            if ((type != LUA_TSTRING && type != LUA_TNUMBER) || static_cast<std::uint64_t>(n) > size ||
-                !Fits(pos, static_cast<std::size_t>(n), size))
-                break;
+            if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) break;
+            // Null for anything but a string or a number, as the type test
+            // of the general walk finds.
             std::size_t length = 0;
             const char* bytes = lua_tolstring(L, idx, &length);
+            if (bytes == nullptr) break;
             std::uint8_t* field = buf + pos;
             if (length <= static_cast<std::size_t>(n)) {
                 if (length > 0) std::memcpy(field, bytes, length);

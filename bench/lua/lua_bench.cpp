@@ -49,6 +49,20 @@ void HostToScript_Bridge(benchmark::State& st) {
 }
 BENCHMARK(HostToScript_Bridge);
 
+// n raw calls of the function at ref: lua_rawgeti + pushes + lua_pcall +
+// lua_tonumber; the sum of the results.
+double RawCalls(lua_State* L, int ref, int n) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, 1.0);
+        lua_pushnumber(L, 2.0);
+        if (lua_pcall(L, 2, 1, 0) == 0) sum += lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
+    return sum;
+}
+
 // The two in turns on one state: "ratio" is the bridge's time over the raw
 // API's (lua_rawgeti + pushes + lua_pcall + lua_tonumber).
 void HostToScript_Paired(benchmark::State& st) {
@@ -66,15 +80,7 @@ void HostToScript_Paired(benchmark::State& st) {
         [&] {
             for (int i = 0; i < kCalls; ++i) sum += add->Invoke<double>(1.0, 2.0);
         },
-        [&] {
-            for (int i = 0; i < kCalls; ++i) {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-                lua_pushnumber(L, 1.0);
-                lua_pushnumber(L, 2.0);
-                if (lua_pcall(L, 2, 1, 0) == 0) sum += lua_tonumber(L, -1);
-                lua_pop(L, 1);
-            }
-        });
+        [&] { sum += RawCalls(L, ref, kCalls); });
     benchmark::DoNotOptimize(sum);
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
@@ -106,15 +112,7 @@ void HostToScript_RawHandlerPaired(benchmark::State& st) {
                 lua_settop(L, -3);
             }
         },
-        [&] {
-            for (int i = 0; i < kCalls; ++i) {
-                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-                lua_pushnumber(L, 1.0);
-                lua_pushnumber(L, 2.0);
-                if (lua_pcall(L, 2, 1, 0) == 0) sum += lua_tonumber(L, -1);
-                lua_pop(L, 1);
-            }
-        });
+        [&] { sum += RawCalls(L, ref, kCalls); });
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(HostToScript_RawHandlerPaired);

@@ -38,16 +38,24 @@ void PushFields(lua_State* L) {
     lua_pushstring(L, "player name");
 }
 
-std::int32_t MessageLength() {
-    Lua lua;
-    PushFields(lua.L);
+// The message of kFormat with PushFields' values, the stack left empty.
+std::vector<std::uint8_t> EncodedMessage(lua_State* L) {
+    PushFields(L);
     wc::Protocal::WriteBegin(1001);
-    wc::Protocal::WriteFMT(kFormat, lua.L);
-    return wc::Protocal::g_cur_write_length;
+    wc::Protocal::WriteFMT(kFormat, L);
+    std::vector<std::uint8_t> msg(wc::Protocal::g_write_msg.begin(),
+                                  wc::Protocal::g_write_msg.begin() + wc::Protocal::g_cur_write_length);
+    lua_settop(L, 0);
+    return msg;
+}
+
+std::size_t MessageLength() {
+    Lua lua;
+    return EncodedMessage(lua.L).size();
 }
 
 void BM_Memcpy(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(MessageLength());
+    const std::size_t n = MessageLength();
     std::vector<std::uint8_t> from(n, 7), to(n);
     for (auto _ : state) {
         benchmark::DoNotOptimize(from.data());
@@ -127,12 +135,7 @@ int BareDecode(lua_State* L, const std::uint8_t* msg) {
 
 void BM_BareDecodeToLua(benchmark::State& state) {
     Lua lua;
-    PushFields(lua.L);
-    wc::Protocal::WriteBegin(1001);
-    wc::Protocal::WriteFMT(kFormat, lua.L);
-    const std::vector<std::uint8_t> msg(wc::Protocal::g_write_msg.begin(),
-                                        wc::Protocal::g_write_msg.begin() + wc::Protocal::g_cur_write_length);
-    lua_settop(lua.L, 0);
+    const std::vector<std::uint8_t> msg = EncodedMessage(lua.L);
     for (auto _ : state) {
         benchmark::DoNotOptimize(BareDecode(lua.L, msg.data()));
         lua_settop(lua.L, 0);
@@ -166,12 +169,7 @@ BENCHMARK(BM_PairedEncode);
 
 void BM_PairedDecode(benchmark::State& state) {
     Lua lua;
-    PushFields(lua.L);
-    wc::Protocal::WriteBegin(1001);
-    wc::Protocal::WriteFMT(kFormat, lua.L);
-    const std::vector<std::uint8_t> msg(wc::Protocal::g_write_msg.begin(),
-                                        wc::Protocal::g_write_msg.begin() + wc::Protocal::g_cur_write_length);
-    lua_settop(lua.L, 0);
+    const std::vector<std::uint8_t> msg = EncodedMessage(lua.L);
     wc::ProtocalAnalyze::onNetRecv = {};
     wc::ProtocalAnalyze::OnRecv(1, msg.data(), static_cast<std::int32_t>(msg.size()));
     constexpr int kMessages = 1000;
@@ -206,12 +204,7 @@ BENCHMARK(BM_EncodeFromHostValues);
 
 void BM_DecodeToLua(benchmark::State& state) {
     Lua lua;
-    PushFields(lua.L);
-    wc::Protocal::WriteBegin(1001);
-    wc::Protocal::WriteFMT(kFormat, lua.L);
-    const std::vector<std::uint8_t> msg(wc::Protocal::g_write_msg.begin(),
-                                        wc::Protocal::g_write_msg.begin() + wc::Protocal::g_cur_write_length);
-    lua_settop(lua.L, 0);
+    const std::vector<std::uint8_t> msg = EncodedMessage(lua.L);
     wc::ProtocalAnalyze::onNetRecv = {};
     wc::ProtocalAnalyze::OnRecv(1, msg.data(), static_cast<std::int32_t>(msg.size()));
     for (auto _ : state) {
@@ -226,12 +219,7 @@ BENCHMARK(BM_DecodeToLua);
 
 void BM_ReceiveAndDecode(benchmark::State& state) {
     Lua lua;
-    PushFields(lua.L);
-    wc::Protocal::WriteBegin(1001);
-    wc::Protocal::WriteFMT(kFormat, lua.L);
-    const std::vector<std::uint8_t> msg(wc::Protocal::g_write_msg.begin(),
-                                        wc::Protocal::g_write_msg.begin() + wc::Protocal::g_cur_write_length);
-    lua_settop(lua.L, 0);
+    const std::vector<std::uint8_t> msg = EncodedMessage(lua.L);
     wc::ProtocalAnalyze::onNetRecv = [&](std::int32_t, std::int32_t) {
         benchmark::DoNotOptimize(wc::Protocal::ReadFMT(kFormat, lua.L));
         lua_settop(lua.L, 0);
