@@ -56,6 +56,18 @@ void WriteFile(const fs::path& p, std::size_t n, std::uint64_t seed) {
     }
 }
 
+// Removes a folder; a worker may still be closing a file in it, so a
+// failure is tried again a few times.
+void RemoveTree(const fs::path& p) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+        if (!ec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::abort();
+}
+
 std::string SmallRel(int i) { return "small/f" + std::to_string(i) + ".ab"; }
 
 // Files, server and service shared by every benchmark of the run.
@@ -143,7 +155,7 @@ void BM_Queue_SmallFiles(benchmark::State& state) {
     World& w = TheWorld();
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "w/small");
+        RemoveTree(w.base / "w/small");
         std::vector<wc::DownResInfo> reqs;
         for (int i = 0; i < kSmallCount; ++i) {
             wc::DownResInfo d;
@@ -164,7 +176,7 @@ void BM_Queue_LargeFile(benchmark::State& state) {
     const fs::path target = w.base / "w/large/big.pack";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "w/large");
+        RemoveTree(w.base / "w/large");
         wc::DownResInfo d;
         d.Path = "large/big.pack";
         d.priority = 3;
@@ -196,7 +208,7 @@ void BM_Curl_SmallFiles(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "curl");
+        RemoveTree(w.base / "curl");
         state.ResumeTiming();
         RunCurl(std::string("--create-dirs ") + (parallel ? "--parallel --parallel-max 6 " : "") + "-K " +
                     list.string(),
@@ -210,7 +222,7 @@ void BM_Curl_LargeFile(benchmark::State& state) {
     const fs::path out = w.base / "curl/big.pack";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "curl");
+        RemoveTree(w.base / "curl");
         fs::create_directories(w.base / "curl");
         state.ResumeTiming();
         RunCurl("-o " + out.string() + " " + w.Url("large/big.pack"), state);
