@@ -10,6 +10,7 @@
 #include "native/kuvra/kuvra.h"
 #include "script/BaseWraps.h"
 #include "script/BridgeLog.h"
+#include "script/LuaDLL.h"
 #include "script/LuaException.h"
 #include "script/LuaFunction.h"
 #include "script/LuaMirelLibs.h"
@@ -572,8 +573,17 @@ int LuaStatic::Panic(lua_State* L) {
     return 0;
 }
 
+int LuaStatic::RefuseAssignment(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    LuaDLL::luaL_throw(L, msg ? msg : "");
+    return 0;
+}
+
 void LuaStatic::OpenLibs(lua_State* L) {
     kuvra_atpanic(L, Panic);
+    // An assignment a class refuses is a failure of the binding layer:
+    // logged, and the script goes on.
+    kuvra_setrefuse(L, LuaStack::Guard<LuaStatic::RefuseAssignment>);
     lua_pushcfunction(L, LuaStack::Guard<LuaStatic::DoFile>);
     lua_setglobal(L, "dofile");
     AddLuaLoader(L);

@@ -194,6 +194,8 @@ public:
     static int Loader(lua_State* L);   // the module searcher
     static int Print(lua_State* L);    // the scripts' "print"
     static int Error(lua_State* L);    // the scripts' "error"
+    // Logs an assignment the class machinery refused (its message at 1).
+    static int RefuseAssignment(lua_State* L);
     static void OpenLibs(lua_State* L);
     static void AddLuaLoader(lua_State* L);
 
