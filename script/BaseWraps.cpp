@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "core/text/Format.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "core/text/Format.h"
 #include "engine/core/Scene.h"
 #include "native/kuvra/kuvra.h"
 #include "script/LuaDLL.h"

@@ -350,7 +350,7 @@ int kuvra_openlibs(lua_State* L) {
     SetRegistry(L, &kValueTagKey);
     SetRegistry(L, &kValueMetaKey);
 
-    lua_newtable(L);  // SharedFunction's cache: C function -> its one function value
+    lua_newtable(L);  // kuvra_pushcfunction's cache: C function -> its one function value
     SetRegistry(L, &kSharedFnKey);
 
     if (luaL_loadbuffer(L, kClassCode, sizeof kClassCode - 1, "=kuvra") != 0) lua_error(L);
