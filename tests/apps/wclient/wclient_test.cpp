@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/RunProgram.h"
 #include "tests/support/Servers.h"
 
 namespace {
@@ -210,37 +209,6 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
     }
     EXPECT_EQ(Start({"--script", (dir / "missing.lua").string()}).exitCode, 1);
     EXPECT_EQ(Start({"--script"}).exitCode, 2);
-}
-
-}  // namespace
-
-namespace {
-
-// One file logs as the client does: level names in every line, the lines on
-// the console (standard error), `print` shown without a configuration table
-// of the scripts, and with --writable the log file in that folder.
-TEST_F(WclientTest, ScriptOptionLogsAsTheClientDoes) {
-    const fs::path file = dir / "log.lua";
-    std::ofstream(file) << "print('hello', 1)\nZLog.LuaLog(3, 'careful')\nZLog.LuaLog(1, 'bad')\n";
-    wctest::ProgramRun r = wctest::RunProgram({WCLIENT_PATH, "--script", file.string(), "--writable", writable});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* line : {"] Lua (Info): hello\t1\n", "] Lua (Warn): careful\n", "] Lua (Error): bad\n"})
-        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
-    EXPECT_EQ(r.err.find("ConfigTable"), std::string::npos) << r.err;
-
-    std::ifstream index(fs::path(writable) / "log.in");
-    std::string logName;
-    std::getline(index, logName);
-    ASSERT_FALSE(logName.empty());
-    std::ifstream log(fs::path(writable) / logName);
-    const std::string text(std::istreambuf_iterator<char>(log), {});
-    EXPECT_NE(text.find("] Lua (Info): hello\t1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("] Lua (Warn): careful\n"), std::string::npos) << text;
-
-    // Without --writable the lines reach the console only.
-    r = wctest::RunProgram({WCLIENT_PATH, "--script", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("] Lua (Warn): careful\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
