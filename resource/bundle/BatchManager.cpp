@@ -351,6 +351,7 @@ void BatchManager::DestoryLoader(WWWLoader* loader) {
 
 void BatchManager::OnApplicationPause(bool pauseStatus) {
     ZLog::Log("OnApplicationPause = {0}", pauseStatus ? "True" : "False");
+    mPaused = pauseStatus;
     if (pauseStatus)
         mCanBatchCallBack = false;
     else
@@ -359,6 +360,8 @@ void BatchManager::OnApplicationPause(bool pauseStatus) {
 
 bool BatchManager::CanBatchCallBack() {
     if (mCanBatchCallBack) return true;
+    // Frames that still run while paused do not count towards the resume.
+    if (mPaused) return false;
     if (engine::Time::frameCount() - mResumeFrameCount >= 2) {
         mCanBatchCallBack = true;
         return true;

@@ -226,6 +226,7 @@ private:
     std::vector<WWWLoader*> mIdleLoaders;
     bool mCanBatchCallBack = true;
     std::int64_t mResumeFrameCount = 0;
+    bool mPaused = false;
     int mOneFrameCompleteWWWCount = 0;
     int mLayoutLoadingAssetCnt = 0;
     int mDownloadingAssetCnt = 0;

@@ -186,7 +186,11 @@ engine::Task WWWLoader::LoadLocalAssetBundleAsync(std::uint64_t generation) {
     std::shared_ptr<PendingBundleLoad> request = Backend().loadAsync(std::move(source));
     mBundleRequest = request;
     engine::Ref<WWWLoader> self(this);
-    co_await engine::WaitUntil{[request] { return !request || request->isDone; }};
+    {
+        // A named wait: the frame owns it across the suspension.
+        engine::WaitUntil finished{[request] { return !request || request->isDone; }};
+        co_await finished;
+    }
     // The loader may have been destroyed or rented again while waiting.
     if (self.get() == nullptr || mGeneration != generation) co_return;
     AssetResult result = AssetResult::Result_Succeed;
