@@ -173,6 +173,13 @@ public:
     // waiting loader. Null from the late update.
     void OnOneWWWLoaderComplete(WWWLoader* loader);
 
+    // Loads, batches or callbacks still to come (open batches, loads
+    // waiting or in flight, queued callbacks).
+    bool HasWorkInFlight() const {
+        return !mBatchLoaderQueue.empty() || !mWaitCallBackBatchQueue.empty() || !mWWWAssetLoaderQueueWaitList.empty() ||
+               !mWWWAssetLoaderQueueLoadingList.empty();
+    }
+
     // State, for callers and tests.
     const std::vector<WWWLoaderBatch*>& openBatches() const { return mBatchLoaderQueue; }
     const std::vector<WWWLoaderBatch*>& finishedBatches() const { return mDownloadedBatchs; }
