@@ -389,10 +389,12 @@ void BatchManager::UnloadSweep() {
     std::size_t allowance = sceneLoading ? mWWWAssetLoaderQueueTotalDict.size() : 2;
     // Collected first, pooled after: pooling may start waiting loaders,
     // whose callbacks may add loaders.
+    const std::int64_t frame = engine::Time::frameCount();
+    const int delay = CurrentTuning().BundleDelayUnLoadFrame;
     mTmpList.clear();
     for (WWWLoader* loader : mIdleLoaders) {
         if (allowance == 0) break;
-        if (!loader->CanUnLoad()) continue;
+        if (!loader->CanUnLoadAt(frame, delay)) continue;
         mTmpList.push_back(loader);
         --allowance;
     }

@@ -124,8 +124,12 @@ void WWWLoader::StartLocalLoadRes() {
 
 bool WWWLoader::ReadSource(BundleSource& source, std::string& infoText) {
     ResService::ResLoadInfo info = ResService::GetInstance().GetResLoadInfo(mAssetUrl);
-    infoText = info.ToString();
-    if (!info.Exist()) return false;
+    // The text form only for the failure lines.
+    infoText.clear();
+    if (!info.Exist()) {
+        infoText = info.ToString();
+        return false;
+    }
     source.url = mAssetUrl;
     if (info.CanLoadWithPath()) {
         source.fromPath = true;
@@ -195,6 +199,7 @@ engine::Task WWWLoader::LoadLocalAssetBundleAsync(std::uint64_t generation) {
     if (self.get() == nullptr || mGeneration != generation) co_return;
     AssetResult result = AssetResult::Result_Succeed;
     if (!request || !request->isDone || !assetBundle()) {
+        infoText = ResService::GetInstance().GetResLoadInfo(mAssetUrl).ToString();
         LogErrorWithLuaStack("Load resource async failed.\n->Resource Info:[" + infoText + "],\n->Other Info:[" +
                              mAssetTypeMsgDebugOnly + "], \n mBundleRequest.isDone: " +
                              (request && request->isDone ? "True" : "False"));
@@ -218,17 +223,24 @@ void WWWLoader::WWWLoaderCallbacks() {
     auto alive = [&] { return self.get() != nullptr && mGeneration == gen; };
     BatchManager::instance().OnOneWWWLoaderComplete(this);
     if (!alive()) return;
-    // Copies: a callback may add batches (and so callbacks) to this loader.
-    auto callers = mLoadCompleteCallBackUpLayer;
-    for (auto& cb : callers) {
-        if (cb) cb(this);
-        if (!alive()) return;
+    if (!CallEach(mLoadCompleteCallBackUpLayer, alive, [this](auto& cb) { cb(this); })) return;
+    CallEach(mCurrLoadCompleteBatchCallBack, alive, [](auto& entry) { entry.second(); });
+}
+
+template <class List, class Alive, class Call>
+bool WWWLoader::CallEach(List& list, const Alive& alive, const Call& call) {
+    // The list is taken out while it runs (a callback may add to it, which
+    // would move the entries under the running one), then put back with
+    // whatever was added meanwhile behind it.
+    List running = std::move(list);
+    list.clear();
+    for (auto& entry : running) {
+        call(entry);
+        if (!alive()) return false;
     }
-    auto batches = mCurrLoadCompleteBatchCallBack;
-    for (auto& [id, cb] : batches) {
-        if (cb) cb();
-        if (!alive()) return;
-    }
+    running.insert(running.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    list = std::move(running);
+    return true;
 }
 
 void WWWLoader::WWWLoaderUpLayerCB() {
@@ -347,8 +359,7 @@ void WWWLoader::SetWWWLoaderRefCount(int value) {
 }
 
 bool WWWLoader::CanUnLoad() const {
-    return mRefCount <= 0 &&
-           engine::Time::frameCount() - mUnLoadFrame >= BatchManager::CurrentTuning().BundleDelayUnLoadFrame;
+    return CanUnLoadAt(engine::Time::frameCount(), BatchManager::CurrentTuning().BundleDelayUnLoadFrame);
 }
 
 void WWWLoader::UnLoad(bool unloadAllLoadedObjects) {

@@ -145,6 +145,10 @@ public:
     // the next reset); below 0 is clamped to 0 with a warning.
     void SetWWWLoaderRefCount(int value);
     bool CanUnLoad() const;
+    // The same for a known frame and delay (the sweep reads them once).
+    bool CanUnLoadAt(std::int64_t frame, int delayFrames) const {
+        return mRefCount <= 0 && frame - mUnLoadFrame >= delayFrames;
+    }
     void UnLoad(bool unloadAllLoadedObjects);
     void ClearWithoutUnLoadBundle();
     void Reset() override;
@@ -168,6 +172,10 @@ private:
     engine::Task LoadLocalAssetBundleAsync(std::uint64_t generation);
     void FinishWith(AssetResult result);
     bool ReadSource(BundleSource& source, std::string& infoText);
+    // Calls each entry of a callback list; false when the loader was pooled
+    // (or destroyed) by one of them.
+    template <class List, class Alive, class Call>
+    bool CallEach(List& list, const Alive& alive, const Call& call);
 
     std::vector<LoadCompleteCallBackUpLayer> mLoadCompleteCallBackUpLayer;
     std::vector<ResourceNotFoundCallBackUpLayer> mResourceNotFoundCallBack;
