@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,27 @@ AsyncResLoader.LoadTextureFromBundle("missing.mirel3d", function() ZLog.LuaLog(4
     EXPECT_EQ(Count(r.out, "missing called"), 0u) << r.out;
     EXPECT_EQ(Count(r.out, "Batch Invalid:Batch name = AsyncResLoad /assetbundle/android/missing.mirel3d"), 1u)
         << r.out;
+    fs::remove_all(dir);
+}
+
+// The demo's first game screen loads its template and its picture through
+// batches, each callback once.
+TEST(ScriptBundleLoad, DemoGameScreenLoadsThroughBatches) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_screen_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
+    ASSERT_TRUE(fs::exists(demo + "/assetbundle/android/demo/screen.mirel3d"));
+    RunResult r = RunCommand(std::string(WCLIENT_PATH) + " --frames 40 --writable " + Quote(dir) + " --packaged " +
+                             Quote(demo));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream index(dir / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    std::ifstream in(dir / logName);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(Count(log, "Lua (Info): game screen: GameScreen with 2 parts"), 1u) << log;
+    EXPECT_EQ(Count(log, "Lua (Info): game screen: picture 16x16"), 1u) << log;
+    EXPECT_EQ(Count(log, "Batch Invalid"), 0u) << log;
     fs::remove_all(dir);
 }
 
