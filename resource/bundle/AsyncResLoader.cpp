@@ -1,6 +1,7 @@
 #include "resource/bundle/AsyncResLoader.h"
 
 #include "core/log/ZLog.h"
+#include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "engine/assets/AnimationClip.h"
 #include "engine/assets/AssetBundle.h"
@@ -126,21 +127,35 @@ void AsyncResLoader::LoadGameObjectFromBundle(const std::string& resName,
         AssetPRI::DownloadPRI_High, false);
 }
 
+namespace {
+
+// Loads url for a script function: hand(bundle, once) calls it with the
+// asset; a null bundle (a preloaded web entry) logs `failed` instead. The
+// function is disposed in every case, a failed load included.
+template <class Hand>
+void LoadForScript(const std::string& url, AssetPRI prio, bool hold, Once once, std::string failed, Hand hand) {
+    AsyncResLoader::LoadBundle(
+        url,
+        [once, failed = std::move(failed), hand](const std::shared_ptr<engine::AssetBundle>& bundle) {
+            if (!bundle) {
+                ZLog::LogWarning("{0}", failed);
+                once->Drop();
+                return;
+            }
+            hand(bundle, *once);
+        },
+        prio, hold, [once] { once->Drop(); });
+}
+
+}  // namespace
+
 void AsyncResLoader::LoadGameObjectFromBundle(const std::string& resName, LuaFn luaFunction) {
     Once once = MakeOnce(std::move(luaFunction));
     if (resName.empty()) return;
     const std::string url = Util::GetAssetPath(resName);
-    LoadBundle(
-        url,
-        [once, url](const std::shared_ptr<engine::AssetBundle>& bundle) {
-            if (!bundle) {
-                ZLog::LogWarning("AsyncResLoader: LoadGameObjectFromBundle Failed. filePath = {0}", url);
-                once->Drop();
-                return;
-            }
-            once->Call(AsTemplate(bundle->mainAsset()));
-        },
-        AssetPRI::DownloadPRI_High, false, [once] { once->Drop(); });
+    LoadForScript(url, AssetPRI::DownloadPRI_High, false, once,
+                  FormatText("AsyncResLoader: LoadGameObjectFromBundle Failed. filePath = {0}", url),
+                  [](const auto& bundle, OnceScript& fn) { fn.Call(AsTemplate(bundle->mainAsset())); });
 }
 
 void AsyncResLoader::LoadGameObjectFromBundle(const std::string& bundleUrl, const std::string& resName,
@@ -148,52 +163,30 @@ void AsyncResLoader::LoadGameObjectFromBundle(const std::string& bundleUrl, cons
     Once once = MakeOnce(std::move(luaFunction));
     if (bundleUrl.empty()) return;
     const std::string url = Util::GetAssetPath(bundleUrl);
-    LoadBundle(
-        url,
-        [once, url, resName](const std::shared_ptr<engine::AssetBundle>& bundle) {
-            if (!bundle) {
-                ZLog::LogWarning("AsyncResLoader: LoadGameObjectFromBundle Failed. filePath = {0}", url);
-                once->Drop();
-                return;
-            }
-            once->Call(AsTemplate(bundle->LoadAsset(resName, engine::AssetType::GameObject)));
-        },
-        AssetPRI::DownloadPRI_High, holdWWWLoader, [once] { once->Drop(); });
+    LoadForScript(url, AssetPRI::DownloadPRI_High, holdWWWLoader, once,
+                  FormatText("AsyncResLoader: LoadGameObjectFromBundle Failed. filePath = {0}", url),
+                  [resName](const auto& bundle, OnceScript& fn) {
+                      fn.Call(AsTemplate(bundle->LoadAsset(resName, engine::AssetType::GameObject)));
+                  });
 }
 
 void AsyncResLoader::LoadTextureFromBundle(const std::string& resName, LuaFn luaFunction) {
     Once once = MakeOnce(std::move(luaFunction));
     const std::string url = Util::GetAssetPath(resName);
-    LoadBundle(
-        url,
-        [once, url](const std::shared_ptr<engine::AssetBundle>& bundle) {
-            if (!bundle) {
-                ZLog::LogWarning("ASyncResLoader: LoadTextureFromBundle Failed. filePath = {0}", url);
-                once->Drop();
-                return;
-            }
-            once->Call(AsTexture(bundle->mainAsset()));
-        },
-        AssetPRI::DownloadPRI_High, false, [once] { once->Drop(); });
+    LoadForScript(url, AssetPRI::DownloadPRI_High, false, once,
+                  FormatText("ASyncResLoader: LoadTextureFromBundle Failed. filePath = {0}", url),
+                  [](const auto& bundle, OnceScript& fn) { fn.Call(AsTexture(bundle->mainAsset())); });
 }
 
 void AsyncResLoader::LoadTextureFromBundle(const std::string& bundleURL, const std::string& assetName,
                                            LuaFn luaFunction) {
     if (!luaFunction) return;
     Once once = MakeOnce(std::move(luaFunction));
-    const std::string url = Util::GetAssetPath(bundleURL);
-    LoadBundle(
-        url,
-        [once, bundleURL, assetName](const std::shared_ptr<engine::AssetBundle>& bundle) {
-            if (!bundle) {
-                ZLog::LogWarning("ASyncResLoader: LoadTextureFromBundle Failed. filePath = {0} {1}", bundleURL,
-                                 assetName);
-                once->Drop();
-                return;
-            }
-            once->Call(AsTexture(bundle->LoadAsset(assetName, engine::AssetType::Texture2D)));
-        },
-        AssetPRI::DownloadPRI_High, false, [once] { once->Drop(); });
+    LoadForScript(Util::GetAssetPath(bundleURL), AssetPRI::DownloadPRI_High, false, once,
+                  FormatText("ASyncResLoader: LoadTextureFromBundle Failed. filePath = {0} {1}", bundleURL, assetName),
+                  [assetName](const auto& bundle, OnceScript& fn) {
+                      fn.Call(AsTexture(bundle->LoadAsset(assetName, engine::AssetType::Texture2D)));
+                  });
 }
 
 namespace {
@@ -292,6 +285,7 @@ void AsyncResLoader::LoadAnimationClipFromBundle(const std::string& clipName, co
         Util::GetAssetPath(resFile),
         [once, clipName, resFile](const std::shared_ptr<engine::AssetBundle>& bundle) {
             if (!bundle) {
+                // Unlike the other forms this one hands the function nil.
                 ZLog::LogWarning("ASyncResLoader: LoadAnimationClipFromBundle Failed. clipName = {0} filePath = {1}",
                                  clipName, resFile);
                 once->Call(nullptr);
@@ -308,21 +302,14 @@ void AsyncResLoader::LoadJsonFromBundle(const std::string& resName, LuaFn luaFun
     if (!luaFunction) return;
     Once once = MakeOnce(std::move(luaFunction));
     const std::string url = Util::GetAssetPath(resName);
-    LoadBundle(
-        url,
-        [once, url](const std::shared_ptr<engine::AssetBundle>& bundle) {
-            if (!bundle) {
-                ZLog::LogWarning("ASyncResLoader: LoadJsonFromBundle Failed. filePath = {0}", url);
-                once->Drop();
-                return;
-            }
-            auto text = std::dynamic_pointer_cast<engine::TextAsset>(bundle->mainAsset());
-            if (text)
-                once->Call(std::string(text->text()));
-            else
-                once->Call(nullptr);
-        },
-        AssetPRI::DownloadPRI_High, false, [once] { once->Drop(); });
+    LoadForScript(url, AssetPRI::DownloadPRI_High, false, once,
+                  FormatText("ASyncResLoader: LoadJsonFromBundle Failed. filePath = {0}", url),
+                  [](const auto& bundle, OnceScript& fn) {
+                      if (auto text = std::dynamic_pointer_cast<engine::TextAsset>(bundle->mainAsset()))
+                          fn.Call(std::string(text->text()));
+                      else
+                          fn.Call(nullptr);
+                  });
 }
 
 void AsyncResLoader::LoadTextureFromPng(const std::string& resName, LuaFn luaFunction) {

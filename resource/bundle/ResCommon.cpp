@@ -149,6 +149,38 @@ void Glyf_Text::ResetCaches() {
     _defaultDynamicFont.reset();
 }
 
+namespace {
+
+// The font asset `name` of the bundle at path, its shader looked up, the
+// bundle handed to delayToUnload. Failures are warnings for the font-asset
+// loader and errors for the dynamic-font loader.
+std::shared_ptr<engine::Font> LoadFontBundle(const std::string& path, const std::string& name,
+                                             const std::string& shaderName, bool asErrors) {
+    auto report = [asErrors](std::string_view text, const std::string& arg) {
+        if (asErrors)
+            ZLog::LogError(text, arg);
+        else
+            ZLog::LogWarning(text, arg);
+    };
+    ResCommon& hub = ResCommon::instance();
+    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
+    ResCommon::BundlePtr bundle = hub.getbundleInStreamingAsset(path);
+    if (!bundle) {
+        report("[Glyf] Fail to load font asset [{0}], resource missing!", name);
+        return nullptr;
+    }
+    auto font = std::dynamic_pointer_cast<engine::Font>(MirelInterfaceAdapter::Load(bundle, name));
+    if (!font) return nullptr;
+    // Our font assets carry no material; the shader is still looked up so a
+    // missing one is reported where the text would need it.
+    if (!hub.findShader(shaderName)) report("[Glyf] Fail to load font shader [{0}], resource missing!", shaderName);
+    hub.delayToUnload(bundle);
+    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
+    return font;
+}
+
+}  // namespace
+
 std::shared_ptr<engine::Font> Glyf_Text::LoadGlyfFontAsset(const std::string& fontName) {
     if (fontName.empty()) {
         ZLog::LogWarning("[Glyf] Invalid font name given [{0}]!", fontName);
@@ -161,44 +193,16 @@ std::shared_ptr<engine::Font> Glyf_Text::LoadGlyfFontAsset(const std::string& fo
         }
         return it->second;
     }
-    ResCommon& hub = ResCommon::instance();
-    const std::string path = FormatText("{0}/{1}{2}", defaultFontAssetPath(), fontName, ".mirel3d");
-    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
-    ResCommon::BundlePtr bundle = hub.getbundleInStreamingAsset(path);
-    if (!bundle) {
-        ZLog::LogWarning("[Glyf] Fail to load font asset [{0}], resource missing!", fontName);
-        return nullptr;
-    }
-    auto asset = std::dynamic_pointer_cast<engine::Font>(MirelInterfaceAdapter::Load(bundle, fontName));
-    if (!asset) return nullptr;
-    // Our font assets carry no material; the shader is still looked up so a
-    // missing one is reported where the text would need it.
-    if (!hub.findShader(defaultFontShaderName))
-        ZLog::LogWarning("[Glyf] Fail to load font shader [{0}], resource missing!", defaultFontShaderName);
-    hub.delayToUnload(bundle);
-    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
-    return asset;
+    return LoadFontBundle(FormatText("{0}/{1}{2}", defaultFontAssetPath(), fontName, ".mirel3d"), fontName,
+                          defaultFontShaderName, false);
 }
 
 std::shared_ptr<engine::Font> Glyf_Text::LoadDefaultDynamicFont() {
     if (_defaultDynamicFont) return _defaultDynamicFont;
-    ResCommon& hub = ResCommon::instance();
-    const std::string path =
-        FormatText("assetbundle/{0}/gui/Font/{1}{2}", hub.getResPlatform(true), defaultTTFName, ".mirel3d");
-    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
-    ResCommon::BundlePtr bundle = hub.getbundleInStreamingAsset(path);
-    if (!bundle) {
-        ZLog::LogError("[Glyf] Fail to load font asset [{0}], resource missing!", defaultTTFName);
-        return nullptr;
-    }
-    auto font = std::dynamic_pointer_cast<engine::Font>(MirelInterfaceAdapter::Load(bundle, defaultTTFName));
-    if (!font) return nullptr;
-    if (!hub.findShader(defaultTTFShaderName))
-        ZLog::LogError("[Glyf] Fail to load font shader [{0}], resource missing!", defaultTTFShaderName);
-    _defaultDynamicFont = font;
-    hub.delayToUnload(bundle);
-    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
-    return font;
+    const std::string path = FormatText("assetbundle/{0}/gui/Font/{1}{2}", ResCommon::instance().getResPlatform(true),
+                                        defaultTTFName, ".mirel3d");
+    _defaultDynamicFont = LoadFontBundle(path, defaultTTFName, defaultTTFShaderName, true);
+    return _defaultDynamicFont;
 }
 
 }  // namespace wc

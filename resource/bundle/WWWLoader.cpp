@@ -142,16 +142,21 @@ bool WWWLoader::ReadSource(BundleSource& source, std::string& infoText) {
     return true;
 }
 
-void WWWLoader::LoadFromFile() {
+bool WWWLoader::BeginLocalLoad(const char* emptyAddressError) {
     if (mAssetUrl.empty()) {
         FinishWith(AssetResult::Result_Error);
-        ZLog::LogError("LoadFromFile: Assetbundle path is null!!");
-        return;
+        ZLog::LogError(emptyAddressError);
+        return false;
     }
     if (mBundleRequest) {
         UnLoad(false);
         mBundleRequest.reset();
     }
+    return true;
+}
+
+void WWWLoader::LoadFromFile() {
+    if (!BeginLocalLoad("LoadFromFile: Assetbundle path is null!!")) return;
     BundleSource source;
     std::string infoText;
     AssetResult result = AssetResult::Result_Succeed;
@@ -170,15 +175,7 @@ void WWWLoader::LoadFromFile() {
 }
 
 engine::Task WWWLoader::LoadLocalAssetBundleAsync(std::uint64_t generation) {
-    if (mAssetUrl.empty()) {
-        FinishWith(AssetResult::Result_Error);
-        ZLog::LogError("CoroutineLoadFromFileAsync: Assetbundle path is null!!");
-        co_return;
-    }
-    if (mBundleRequest) {
-        UnLoad(false);
-        mBundleRequest.reset();
-    }
+    if (!BeginLocalLoad("CoroutineLoadFromFileAsync: Assetbundle path is null!!")) co_return;
     BundleSource source;
     std::string infoText;
     if (!ReadSource(source, infoText)) {
@@ -221,7 +218,7 @@ void WWWLoader::WWWLoaderCallbacks() {
     const std::uint64_t gen = mGeneration;
     engine::Ref<WWWLoader> self(this);
     auto alive = [&] { return self.get() != nullptr && mGeneration == gen; };
-    BatchManager::instance().OnOneWWWLoaderComplete(this);
+    if (BatchManager::HasInstance()) BatchManager::instance().OnOneWWWLoaderComplete(this);
     if (!alive()) return;
     if (!CallEach(mLoadCompleteCallBackUpLayer, alive, [this](auto& cb) { cb(this); })) return;
     CallEach(mCurrLoadCompleteBatchCallBack, alive, [](auto& entry) { entry.second(); });
@@ -270,8 +267,10 @@ void WWWLoader::CancelPendingWork() {
     mBundleRequest.reset();
     if (mDownloading) {
         mDownloading = false;
-        BatchManager& mgr = BatchManager::instance();
-        mgr.SetwwwDownloadingAssetCnt(std::max(0, mgr.wwwDownloadingAssetCnt() - 1));
+        if (BatchManager::HasInstance()) {
+            BatchManager& mgr = BatchManager::instance();
+            mgr.SetwwwDownloadingAssetCnt(std::max(0, mgr.wwwDownloadingAssetCnt() - 1));
+        }
     }
 }
 

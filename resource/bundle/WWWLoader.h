@@ -171,6 +171,9 @@ public:
 private:
     engine::Task LoadLocalAssetBundleAsync(std::uint64_t generation);
     void FinishWith(AssetResult result);
+    // The common start of both local loads: false (the loader failed) for an
+    // empty address; an earlier request is dropped.
+    bool BeginLocalLoad(const char* emptyAddressError);
     bool ReadSource(BundleSource& source, std::string& infoText);
     // Calls each entry of a callback list; false when the loader was pooled
     // (or destroyed) by one of them.
