@@ -8,6 +8,7 @@
 #include "resource/bundle/AsyncResLoader.h"
 #include "script/LuaFunction.h"
 #include "script/LuaState.h"
+#include "tests/resource/ResServiceFixture.h"
 #include "tests/resource/bundle/BundleFixture.h"
 
 namespace bundletest {
@@ -74,6 +75,35 @@ TEST_F(RealFilesTest, DamagedBundleFailsItsBatchAndTheNextLoadTriesAgain) {
         ASSERT_TRUE(text);
         EXPECT_EQ(text->text(), "fine");
     }
+}
+
+// Bytes held in the downloaded data database load from memory, at once and
+// across frames.
+TEST_F(RealFilesTest, BytesFromTheDataDatabaseLoadFromMemory) {
+    wc::ResService& svc = wc::ResService::GetInstance();
+    svc.BResReadOutSide = false;
+    const std::vector<std::uint8_t> a = TextBundle("a", "from the database"), b = TextBundle("b", "later");
+    restest::MakeDataDbFile(writable_, svc.GetDataDBPath(),
+                            {{Url(0), 3, std::string(a.begin(), a.end())}, {Url(1), 3, std::string(b.begin(), b.end())}});
+    svc.Reset();
+    ASSERT_EQ(svc.GetLocalResourceStatus(Url(0)), wc::LocalResourceStatus::READ_DATABASE_FROM_NET);
+    Recorded r;
+    WWWLoaderBatch* batch = Open(r, true, false);
+    WWWLoader* now = Add(batch, Url(0), AssetPRI::DownloadPRI_FromFile);
+    WWWLoader* later = Add(batch, Url(1));
+    EXPECT_TRUE(now->isDone());
+    EXPECT_FALSE(later->isDone());
+    batch->CmpInsertElementToBatch();
+    Frames(3);
+    ASSERT_EQ(r.calls, 1);
+    EXPECT_TRUE(r.valid);
+    auto ta = std::dynamic_pointer_cast<engine::TextAsset>(now->Load("text"));
+    auto tb = std::dynamic_pointer_cast<engine::TextAsset>(later->Load("text"));
+    ASSERT_TRUE(ta && tb);
+    EXPECT_EQ(ta->text(), "from the database");
+    EXPECT_EQ(tb->text(), "later");
+    svc.CloseAllDB();
+    svc.ClearList();
 }
 
 TEST_F(RealFilesTest, MissingResourceFailsWithTheResourceInfo) {
