@@ -2,6 +2,8 @@
 
 #include "core/log/ZLog.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/Scene.h"
+#include "engine/task/AsyncOperation.h"
 
 namespace wc {
 
@@ -14,7 +16,29 @@ bool CanLoad(const std::shared_ptr<engine::AssetBundle>& bundle, const std::stri
     return false;
 }
 
+// A scene change spread over one frame.
+class SceneLoadOperation final : public engine::AsyncOperation {
+public:
+    static std::shared_ptr<engine::AsyncOperation> Start(std::string scene) {
+        auto op = std::make_shared<SceneLoadOperation>();
+        op->scene_ = std::move(scene);
+        op->Begin();
+        return op;
+    }
+
+private:
+    void Advance() override {
+        engine::Scene::Load(scene_);
+        Finish();
+    }
+    std::string scene_;
+};
+
 }  // namespace
+
+std::shared_ptr<engine::AsyncOperation> MirelInterface2017::LoadLevelAsync(const std::string& scene) {
+    return SceneLoadOperation::Start(scene);
+}
 
 std::shared_ptr<engine::Object> MirelInterface2017::Load(const std::shared_ptr<engine::AssetBundle>& bundle,
                                                          const std::string& resName) {

@@ -10,6 +10,7 @@
 
 namespace engine {
 class AssetBundle;
+class AsyncOperation;
 class Object;
 }  // namespace engine
 
@@ -22,6 +23,11 @@ public:
     static std::shared_ptr<engine::Object> Load(const std::shared_ptr<engine::AssetBundle>& bundle,
                                                 const std::string& name, engine::AssetType type);
     static std::vector<std::shared_ptr<engine::Object>> LoadAll(const std::shared_ptr<engine::AssetBundle>& bundle);
+    // Starts replacing the current scene by the scene of that name; the
+    // change happens when the operation finishes, in the next frame.
+    static std::shared_ptr<engine::AsyncOperation> LoadLevelAsync(const std::string& scene);
+    // Our bundles hold no scenes: there are no scene paths to ask for.
+    static void GetAllScenePaths(const std::shared_ptr<engine::AssetBundle>&) {}
     static std::string GetStreamingAssets() { return "StreamingAssets"; }
 };
 
@@ -40,6 +46,12 @@ public:
     // Every asset; empty for a null bundle.
     static std::vector<std::shared_ptr<engine::Object>> LoadAll(const std::shared_ptr<engine::AssetBundle>& bundle) {
         return MirelInterface2017::LoadAll(bundle);
+    }
+    static std::shared_ptr<engine::AsyncOperation> LoadLevelAsync(const std::string& scene) {
+        return MirelInterface2017::LoadLevelAsync(scene);
+    }
+    static void GetAllScenePaths(const std::shared_ptr<engine::AssetBundle>& bundle) {
+        MirelInterface2017::GetAllScenePaths(bundle);
     }
     static std::string GetStreamingAssets() { return MirelInterface2017::GetStreamingAssets(); }
 };

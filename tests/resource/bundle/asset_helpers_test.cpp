@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 #include "resource/bundle/AsyncResLoader.h"
+#include "resource/bundle/MirelInterfaceAdapter.h"
 #include "script/LuaFunction.h"
 #include "script/LuaState.h"
 #include "tests/resource/ResServiceFixture.h"
@@ -296,6 +297,28 @@ TEST_F(HelpersTest, FrameBundleCallsFunOncePerLoaderAndTheScriptOnceWithTheName)
     EXPECT_EQ(funUrl, "/assetbundle/android/fx/frames.mirel3d");
     EXPECT_EQ(Calls(), 1);
     EXPECT_EQ(lua->DoString("return last", "test")->at(0).String(), "fx/frames.mirel3d");
+}
+
+TEST_F(HelpersTest, AdapterLoadsNamedAssetsAndChangesScenes) {
+    auto bundle = engine::AssetBundle::LoadFromMemory(TextBundle("adapter", "x"), "adapter");
+    wctest::LogCapture log;
+    EXPECT_TRUE(wc::MirelInterfaceAdapter::Load(bundle, "text"));
+    EXPECT_TRUE(wc::MirelInterfaceAdapter::Load(bundle, "text", engine::AssetType::Text));
+    EXPECT_FALSE(wc::MirelInterfaceAdapter::Load(bundle, "text", engine::AssetType::Bytes));
+    EXPECT_EQ(wc::MirelInterfaceAdapter::LoadAll(bundle).size(), 1u);
+    EXPECT_TRUE(wc::MirelInterfaceAdapter::LoadAll(nullptr).empty());
+    EXPECT_FALSE(log.Has("Load asset failed"));
+    EXPECT_FALSE(wc::MirelInterfaceAdapter::Load(nullptr, "text"));
+    EXPECT_FALSE(wc::MirelInterfaceAdapter::Load(bundle, ""));
+    EXPECT_EQ(log.Count("Load asset failed, bundle or resName is null. bundle = "), 2u) << log.Text();
+    bundle->Unload(false);
+
+    auto op = wc::MirelInterfaceAdapter::LoadLevelAsync("Battle");
+    EXPECT_FALSE(op->isDone());
+    Frame();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(engine::Scene::name(), "Battle");
+    EXPECT_EQ(wc::MirelInterfaceAdapter::GetStreamingAssets(), "StreamingAssets");
 }
 
 // ---- the hook hub ----------------------------------------------------------------------------------------

@@ -123,5 +123,43 @@ TEST_F(OutOfDateTest, FailedDownloadFailsTheLoaderWithAWarning) {
     EXPECT_TRUE(log.Has("Download Resource Failed: " + url)) << log.Text();
 }
 
+// A loader given up while its download runs is pooled at once: the
+// downloading count drops with it, and the download finishing later does
+// nothing to the loader's next rental.
+TEST_F(OutOfDateTest, DownloadOfAPooledLoaderNeverLandsOnItsNextRental) {
+    const std::string url = "/assetbundle/android/slow.mirel3d";
+    Serve(url, TextBundle("slow", "old rental"));
+    RemoteList({url});
+    BatchManager& mgr = BatchManager::instance();
+    Recorded gaveUp;
+    WWWLoaderBatch* b1 = Open(gaveUp, true);
+    WWWLoader* loader = Add(b1, url);
+    b1->CmpInsertElementToBatch();
+    ASSERT_TRUE(loader->isDownloading());
+    b1->SetBatchRefCount(0);
+    Frame();  // freed and swept before the download result is drained
+    EXPECT_EQ(mgr.wwwDownloadingAssetCnt(), 0);
+    EXPECT_EQ(mgr.FindLoader(url), nullptr);
+
+    const std::string local = Url(7);
+    const std::vector<std::uint8_t> fresh = TextBundle("local", "new rental");
+    Writable(local, std::string(fresh.begin(), fresh.end()));
+    svc().UpdateRes(local, 1, "");  // recorded as the writable copy
+    Recorded next;
+    WWWLoaderBatch* b2 = Open(next, true, false);
+    ASSERT_EQ(Add(b2, local, AssetPRI::DownloadPRI_Low), loader);
+    b2->CmpInsertElementToBatch();
+    // The old download arrives (the file is written) while the new load runs.
+    ASSERT_TRUE(FramesUntil([&] { return fs::exists(writable_ / Rel(url)) && next.calls == 1; }));
+    Frames(5);
+    EXPECT_EQ(next.calls, 1);
+    EXPECT_TRUE(next.valid);
+    EXPECT_EQ(gaveUp.calls, 0);
+    auto text = std::dynamic_pointer_cast<engine::TextAsset>(loader->Load("text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "new rental");
+    EXPECT_EQ(mgr.wwwDownloadingAssetCnt(), 0);
+}
+
 }  // namespace
 }  // namespace bundletest
