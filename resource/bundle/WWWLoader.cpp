@@ -119,7 +119,11 @@ void WWWLoader::StartLocalLoadRes() {
         LoadFromFile();
         return;
     }
-    mTask = ResCommon::instance().startCoroutineFunc(LoadLocalAssetBundleAsync(mGeneration));
+    const std::uint64_t gen = mGeneration;
+    engine::TaskHandle task = ResCommon::instance().startCoroutineFunc(LoadLocalAssetBundleAsync(gen));
+    // The first step runs inside the start and may already have finished
+    // (and even pooled and rented) this loader.
+    if (mGeneration == gen && !mIsDone) mTask = task;
 }
 
 bool WWWLoader::ReadSource(BundleSource& source, std::string& infoText) {
