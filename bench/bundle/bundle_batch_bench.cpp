@@ -4,6 +4,9 @@
 //   BM_SceneChangeBurst500: the same 500 bundles requested as a scene change
 //     does, 50 batches of 10 addresses, loaded across frames under the
 //     concurrency cap; time until the last batch has called back.
+//   BM_SourceDecision500: the resource service's source decision for the
+//     500 addresses alone, the part of the burst's extra cost that is not
+//     the manager's.
 //   BM_LateUpdate*: one late-update step of the manager with no loaders (the
 //     baseline), with 500 loaders held by batches (nothing idle), and with
 //     500 loaders no batch holds waiting out their unload delay.
@@ -104,6 +107,22 @@ void BM_PlainLoop500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainLoop500)->Arg(0)->Arg(1)->ArgName("textured")->Unit(benchmark::kMillisecond);
+
+// The resource service's source decision for the same 500 addresses, the
+// part of a loader's own cost that is not the batch manager's.
+void BM_SourceDecision500(benchmark::State& state) {
+    Writable();
+    std::vector<std::string> urls;
+    for (int i = 0; i < kBundles; ++i) urls.push_back(UrlOf(i));
+    wc::ResService& res = wc::ResService::GetInstance();
+    for (auto _ : state) {
+        for (const auto& u : urls) {
+            wc::ResService::ResLoadInfo info = res.GetResLoadInfo(u);
+            benchmark::DoNotOptimize(info.GetPathForLoadfromfile());
+        }
+    }
+}
+BENCHMARK(BM_SourceDecision500)->Unit(benchmark::kMillisecond);
 
 // Frames until every loader is pooled again (untimed clean-up).
 void SweepAll(engine::FrameLoop& loop) {
