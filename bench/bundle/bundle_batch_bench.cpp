@@ -1,6 +1,7 @@
 // The batch manager through the real loaders and files.
 //   BM_PlainLoop500: loading 500 bundle files one after the other with the
-//     engine's bundle load, the baseline of the burst (both bundle sets).
+//     engine's bundle load, the baseline of the burst (both bundle sets); the
+//     bundles stay loaded to the end of the loop, as in the burst.
 //   BM_SceneChangeBurst500: the same 500 bundles requested as a scene change
 //     does, 50 batches of 10 addresses, loaded across frames under the
 //     concurrency cap; time until the last batch has called back.
@@ -98,12 +99,16 @@ void BM_PlainLoop500(benchmark::State& state) {
     Writable();
     std::vector<std::string> paths;
     for (int i = 0; i < kBundles; ++i) paths.push_back(wc::Util::GetWritablePath(UrlOf(i, state.range(0) != 0)));
+    std::vector<std::shared_ptr<engine::AssetBundle>> loaded;
+    loaded.reserve(paths.size());
     for (auto _ : state) {
-        for (const auto& p : paths) {
-            auto b = engine::AssetBundle::LoadFromFile(p);
-            benchmark::DoNotOptimize(b);
-            b->Unload(false);
-        }
+        // All stay loaded until the loop ends, as the burst keeps them until
+        // its last callback; both unload outside the timing.
+        for (const auto& p : paths) loaded.push_back(engine::AssetBundle::LoadFromFile(p));
+        state.PauseTiming();
+        for (auto& b : loaded) b->Unload(false);
+        loaded.clear();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_PlainLoop500)->Arg(0)->Arg(1)->ArgName("textured")->Unit(benchmark::kMillisecond);
