@@ -18,6 +18,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "world2d/Aoi.h"
+#include "world2d/PhysicWorld.h"
 
 namespace wc {
 
@@ -277,7 +279,7 @@ void wClientProxy::Update() {
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
-    IAoi::Get().OnUpdate();
+    Aoi::GetInstance().OnUpdate();
     IDownloadManager::Get().Update();
     IResService::Get().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
@@ -442,10 +444,11 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IHttpAccessor::Get().OnDestroy();
     IResService::Get().OnDestroy();
     IMapInstance::Get().OnDestroy();
-    IPhysicWorld& world = IPhysicWorld::Get();
-    if (world.Exists()) {
-        world.Stop();
-        if (world.Exists()) world.Dispose();
+    if (GameClient::PhysicWorld::Instance) {
+        GameClient::PhysicWorld::Instance->Stop();
+        // Stop may run script-side hooks; the world in place afterwards is
+        // the one disposed.
+        if (GameClient::PhysicWorld::Instance) GameClient::PhysicWorld::Instance->Dispose();
     }
     IRenderObj::Get().Stop();
     IToolkitSwitches::Get().SetGameRunning(false);

@@ -11,6 +11,7 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg AoiWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
@@ -21,6 +22,11 @@ ClassReg TimeWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
+
+// Module "GameClient".
+ClassReg ColliderObjWrap();
+ClassReg PhysicWorldWrap();
+ClassReg PhysicWorldFloatNoTorvWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();
