@@ -19,6 +19,7 @@
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
 #include "world2d/Aoi.h"
+#include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
 
 namespace wc {
@@ -462,6 +463,8 @@ void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        // Templates that carry a scene collider are read with its fields.
+        GameClient::RegisterColliderObj();
         return true;
     }();
     (void)once;
