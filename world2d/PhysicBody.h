@@ -205,27 +205,29 @@ void AppendSubPositions(float2 old, float2 now, float sizeX, std::vector<float2>
 
 template <class Follow>
 struct PhysicBody {
-    float mass = 0;
-    float invMass = 0;
+    // The fields every step reads come first, so that a step over many
+    // bodies touches as few cache lines per body as a plain loop would.
     std::int32_t id = 0;
     float2 pos;
-    float radius = 0;
-    std::int32_t layer = 0;
-    float2 size;
-    TweenPosition animationPos;
-    Follow followTarget;
-    Aoi aoi;
-    Shape shape = Shape::Circle;
+    float2 velocity;  // what straight-line motion applies; copied from speed after each move
+    float3 speed;     // (vx, vy, length) as last set by a command
     MoveType moveType = MoveType::Line;
+    bool isLogicUnit = false;  // moves and reports, occupies no cell, never collides
+    Follow followTarget;
+    Shape shape = Shape::Circle;
+    float radius = 0;
+    float2 size;  // half extents; a circle's is (radius, radius)
+    std::int32_t layer = 0;
+    float mass = 0;
+    float invMass = 0;
     CircleMoveStruct circleMove;
     BezierMoveStruct bezierMove;
+    TweenPosition animationPos;
+    Aoi aoi;
     bool isTrigger = false;
     bool isStatic = false;
-    float gravity = 0;
-    float3 speed;
-    float2 velocity;
     bool ghost = false;
-    bool isLogicUnit = false;
+    float gravity = 0;
 
     // Derived state; never sets isLogicUnit back to false.
     void Init() {
@@ -250,20 +252,30 @@ struct PhysicBody {
     // One step of motion. The new position never holds NaN: a coordinate
     // that would is kept, an infinite one saturates.
     void ApplyPosSimple(float dt) {
-        const float2 old = pos;
-        float2 next = pos;
+        float2 next;
         if (followTarget.follow && followTarget.absPos) {
             next = {followTarget.targetPos.x + followTarget.posOffset.x,
                     followTarget.targetPos.y + followTarget.posOffset.y};
-        } else if (moveType == MoveType::Circle) {
-            next = circleMove.UpdatePos(dt);
-        } else if (moveType == MoveType::Bezier) {
-            next = bezierMove.UpdatePos(dt);
-            if (bezierMove.finished) isLogicUnit = false;
         } else if (moveType == MoveType::Line) {
             next = {pos.x + velocity.x * dt, pos.y + velocity.y * dt};
+        } else if (moveType == MoveType::Circle || moveType == MoveType::Bezier) {
+            next = CurvedMove(dt);
+        } else {
+            return;
         }
-        pos = {Settle(next.x, old.x), Settle(next.y, old.y)};
+        // x - x is 0 for a finite x and NaN otherwise: one test for both.
+        if ((next.x - next.x) + (next.y - next.y) == 0) [[likely]] {
+            pos = next;
+            return;
+        }
+        pos = {Settle(next.x, pos.x), Settle(next.y, pos.y)};
+    }
+
+    [[gnu::noinline]] float2 CurvedMove(float dt) {
+        if (moveType == MoveType::Circle) return circleMove.UpdatePos(dt);
+        const float2 next = bezierMove.UpdatePos(dt);
+        if (bezierMove.finished) isLogicUnit = false;
+        return next;
     }
 
     // Calls emit(key) for every grid cell that position p occupies, x outer
@@ -318,7 +330,7 @@ struct PhysicBody {
 
     // Finished-motion report: (callbackID, luaObjID) appended; true when the
     // body changed.
-    bool CheckCallBack(std::vector<std::int32_t>& list) {
+    [[gnu::noinline]] bool CheckCallBack(std::vector<std::int32_t>& list) {
         if (moveType == MoveType::Circle) {
             if (circleMove.finishedOnce && circleMove.callbackID >= 0) {
                 list.push_back(circleMove.callbackID);
@@ -365,7 +377,7 @@ struct PhysicObjFloatNoTorv : PhysicBody<FollowTargetFloatNoTorv> {
     void ApplyPos(float dt, bool rapid) {
         const float2 old = pos;
         ApplyPosSimple(dt);
-        if (!(size.x > 0.000001f) || !rapid) return;
+        if (!rapid || !(size.x > 0.000001f)) return;
         dummyPhysicsObjPos.clear();
         AppendSubPositions(old, pos, size.x, dummyPhysicsObjPos);
     }

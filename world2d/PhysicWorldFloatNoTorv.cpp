@@ -307,7 +307,6 @@ W::PhysicWorldFloatNoTorv() {
     collisionGroupList.reserve(500);
     monsterCollisionGroupList.reserve(1000);
     collisionResult.reserve(100);
-    tmpCollsionCheckDict.reserve(50);
     collisionResultChecking.reserve(100);
     commands.clear();  // commands queued for an earlier world are dropped
 }
@@ -497,25 +496,18 @@ void W::UpdatePhysicWorld(float deltaTime) {
     const std::int32_t monster = MonsterLayer;
     // One pass per body: motion, velocity, cells and the finished-motion
     // report. Each touches only its own body and no later pass changes a
-    // body, so this is the same as running them as separate passes.
+    // body, so this is the same as running them as separate passes. The
+    // rarer parts stay out of line so the common straight move stays short.
     const std::size_t n = slots_.size();
+    Body* bodies = slots_.data();
+    const std::uint8_t* live = live_.data();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!live_[i]) continue;
-        Body& b = slots_[i];
+        if (!live[i]) continue;
+        Body& b = bodies[i];
         b.ApplyPos(deltaTime, rapid);
         b.velocity = {b.speed.x, b.speed.y};
-        if (!b.isLogicUnit) {
-            std::vector<Entry>& list = (b.layer & monster) != 0 ? monsterCollisionGroupList : collisionGroupList;
-            const auto slot = static_cast<std::int32_t>(i);
-            bool fits = b.ForEachCell(b.pos, [&](std::uint32_t key) { list.push_back(Entry{key, b.id, -1, slot}); });
-            for (std::size_t k = 0; k < b.dummyPhysicsObjPos.size(); ++k) {
-                const auto sub = static_cast<std::int32_t>(k);
-                fits &= b.ForEachCell(b.dummyPhysicsObjPos[k],
-                                      [&](std::uint32_t key) { list.push_back(Entry{key, b.id, sub, slot}); });
-            }
-            if (!fits) oversized_.push_back(slot);
-        }
-        b.CheckCallBack(callbackList);
+        if (!b.isLogicUnit) AddCells(b, static_cast<std::int32_t>(i), monster);
+        if (b.moveType != MoveType::Line) b.CheckCallBack(callbackList);  // lines never report
     }
     tmpCollsionCheckDict.clear();
     SortEntries(collisionGroupList);
@@ -523,6 +515,17 @@ void W::UpdatePhysicWorld(float deltaTime) {
     CheckCollision();
     CheckMonsterCollision();
     CheckOversized();
+}
+
+void W::AddCells(const Body& b, std::int32_t slot, std::int32_t monster) {
+    std::vector<Entry>& list = (b.layer & monster) != 0 ? monsterCollisionGroupList : collisionGroupList;
+    bool fits = b.ForEachCell(b.pos, [&](std::uint32_t key) { list.push_back(Entry{key, b.id, -1, slot}); });
+    for (std::size_t k = 0; k < b.dummyPhysicsObjPos.size(); ++k) {
+        const auto sub = static_cast<std::int32_t>(k);
+        fits &= b.ForEachCell(b.dummyPhysicsObjPos[k],
+                              [&](std::uint32_t key) { list.push_back(Entry{key, b.id, sub, slot}); });
+    }
+    if (!fits) oversized_.push_back(slot);
 }
 
 // Stable radix sort on the cell key (four 8-bit passes): entries of one cell
@@ -553,9 +556,9 @@ void W::PairTest(std::int32_t slotA, std::int32_t subA, std::int32_t slotB, std:
     const Body& B = slots_[static_cast<std::size_t>(slotB)];
     // A body's own position and one of its sub-positions can share a cell.
     if (A.id == B.id) return;
-    if (CollisionFilter.find(A.layer | B.layer) == CollisionFilter.end()) return;
+    if (!HasFilter(A.layer | B.layer)) return;
     const std::int64_t key = GetCollisionPair(A.id, B.id);
-    if (tmpCollsionCheckDict.count(key)) return;
+    if (tmpCollsionCheckDict.contains(key)) return;
     if (OpenRapidCollsionCheck) {
         if (!Body::CheckOverlap(PositionOf(A, subA), PositionOf(B, subB), A, B)) return;
         tmpCollsionCheckDict.insert(key);
@@ -611,8 +614,8 @@ void W::CheckOversized() {
             const auto na = static_cast<std::int32_t>(A.dummyPhysicsObjPos.size());
             const auto nb = static_cast<std::int32_t>(B.dummyPhysicsObjPos.size());
             const std::int64_t key = GetCollisionPair(A.id, B.id);
-            for (std::int32_t a = -1; a < na && !tmpCollsionCheckDict.count(key); ++a)
-                for (std::int32_t b = -1; b < nb && !tmpCollsionCheckDict.count(key); ++b) PairTest(o, a, slotB, b);
+            for (std::int32_t a = -1; a < na && !tmpCollsionCheckDict.contains(key); ++a)
+                for (std::int32_t b = -1; b < nb && !tmpCollsionCheckDict.contains(key); ++b) PairTest(o, a, slotB, b);
         }
     }
 }

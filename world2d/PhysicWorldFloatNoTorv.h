@@ -8,10 +8,10 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "world2d/FlatKeySet.h"
 #include "world2d/PhysicWorld.h"
 
 namespace wc::GameClient {
@@ -125,7 +125,11 @@ public:
     bool IsRunning() const { return isRunning; }
     const std::vector<std::int64_t>& CollisionResult() const { return collisionResult; }
     const std::vector<std::int32_t>& CallbackList() const { return callbackList; }
-    bool HasFilter(std::int32_t key) const { return CollisionFilter.count(key) != 0; }
+    bool HasFilter(std::int32_t key) const {
+        for (std::int32_t k : CollisionFilter)
+            if (k == key) return true;
+        return false;
+    }
     const std::unordered_map<std::int32_t, float3>& RoleAoiPos() const { return roleAoiPos; }
     static std::size_t IdlePoolSize(int opcode) { return commandPool[static_cast<std::size_t>(opcode)].size(); }
 
@@ -133,7 +137,9 @@ public:
     void AddBody(std::int32_t id, float2 pos, Shape shape, float radius, float width, float height,
                  std::int32_t layer, float mass);
     void RemoveBody(std::int32_t id);
-    void AddFilter(std::int32_t key) { CollisionFilter.emplace(key, true); }
+    void AddFilter(std::int32_t key) {
+        if (!HasFilter(key)) CollisionFilter.push_back(key);
+    }
     void SetRoleAoiPos(std::int32_t roleId, float3 p) { roleAoiPos[roleId] = p; }
 
 private:
@@ -145,6 +151,7 @@ private:
     };
 
     void UpdatePhysicWorld(float deltaTime);
+    [[gnu::noinline]] void AddCells(const Body& b, std::int32_t slot, std::int32_t monster);
     void CheckCollision();
     void CheckMonsterCollision();
     void CheckOversized();
@@ -166,12 +173,12 @@ private:
     std::vector<Entry> sortScratch_;
     std::vector<std::int32_t> oversized_;
     std::vector<std::int64_t> collisionResult;
-    std::unordered_map<std::int32_t, bool> CollisionFilter;
+    std::vector<std::int32_t> CollisionFilter;  // layer-pair keys, each once (a handful)
     std::unordered_map<std::int32_t, float3> roleAoiPos;
     float gridSize = 2;
     std::vector<engine::Ref<ColliderObj>> colliderObjList;
     bool isRunning = false;
-    std::unordered_set<std::int64_t> tmpCollsionCheckDict;
+    FlatKeySet tmpCollsionCheckDict;  // pair keys decided in this step
 };
 
 template <class T> T& PhysicWorldFloatNoTorv::GetTempCommand(std::int32_t id) {
