@@ -177,14 +177,15 @@ struct BezierMoveStruct {
 // far-apart cells may share a key (the pair test is exact, so sharing only
 // costs a test).
 inline constexpr float kInvGridSize = 0.5f;
-// A position covering more cells than this is paired by a direct test
-// against every body instead of through the grid (the pair set is the same;
-// the grid would need one entry per cell).
-inline constexpr double kMaxCellsPerPosition = 4096;
-// At most this many sub-positions per body and step: a move across the whole
-// float range with a tiny body would otherwise ask for more points than
-// memory holds.
-inline constexpr double kMaxSubPositions = 4096;
+// A body whose positions cover more cells than this is paired by a direct
+// test against every body instead of through the grid (the pair set is the
+// same; the grid would need one entry per cell).
+inline constexpr double kMaxCellsPerBody = 4096;
+// At most this many parts per move: a move across the whole float range
+// with a tiny body would otherwise ask for more points than memory holds.
+// A body that moves more than 64 of its widths in one step is tested at
+// 63 evenly spaced points.
+inline constexpr double kMaxSubPositions = 64;
 
 inline std::int32_t GetIDPair(std::int32_t x, std::int32_t y) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(x & 0xFFFF) << 16) |
@@ -278,26 +279,40 @@ struct PhysicBody {
         return next;
     }
 
-    // Calls emit(key) for every grid cell that position p occupies, x outer
-    // and y inner. Returns false when p covers too many cells for the grid
-    // (the caller then pairs the body directly); a logic-only body occupies
-    // nothing.
-    template <class Emit>
-    bool ForEachCell(float2 p, Emit&& emit) const {
-        if (isLogicUnit) return true;
+    // The cell span of position p: first cell (low 16 bits of each
+    // coordinate) and the number of columns and rows (0 when none).
+    struct CellSpan {
+        std::int32_t cx0 = 0, cy0 = 0;
+        double cols = 0, rows = 0;
+        double count() const { return cols * rows; }
+    };
+    CellSpan CellsOf(float2 p) const {
+        CellSpan c;
+        if (isLogicUnit) return c;
         const double x0 = std::floor((static_cast<double>(p.x) - size.x) * kInvGridSize);
         const double x1 = std::ceil((static_cast<double>(p.x) + size.x) * kInvGridSize);
         const double y0 = std::floor((static_cast<double>(p.y) - size.y) * kInvGridSize);
         const double y1 = std::ceil((static_cast<double>(p.y) + size.y) * kInvGridSize);
-        const double nx = x1 - x0, ny = y1 - y0;
-        if (!(nx > 0) || !(ny > 0)) return true;
-        if (nx * ny > kMaxCellsPerPosition) return false;
+        if (!(x1 - x0 > 0) || !(y1 - y0 > 0)) return c;
+        c.cols = x1 - x0;
+        c.rows = y1 - y0;
         // Only the low 16 bits of a cell coordinate reach the key.
-        const auto cx0 = static_cast<std::int32_t>(std::fmod(x0, 65536.0));
-        const auto cy0 = static_cast<std::int32_t>(std::fmod(y0, 65536.0));
-        const int cols = static_cast<int>(nx), rows = static_cast<int>(ny);
+        c.cx0 = static_cast<std::int32_t>(std::fmod(x0, 65536.0));
+        c.cy0 = static_cast<std::int32_t>(std::fmod(y0, 65536.0));
+        return c;
+    }
+    // Calls emit(key) for every cell of the span, x outer and y inner.
+    template <class Emit> static void EmitCells(const CellSpan& c, Emit&& emit) {
+        const int cols = static_cast<int>(c.cols), rows = static_cast<int>(c.rows);
         for (int i = 0; i < cols; ++i)
-            for (int j = 0; j < rows; ++j) emit(static_cast<std::uint32_t>(GetIDPair(cx0 + i, cy0 + j)));
+            for (int j = 0; j < rows; ++j) emit(static_cast<std::uint32_t>(GetIDPair(c.cx0 + i, c.cy0 + j)));
+    }
+    // Every cell of position p; false (nothing emitted) when p alone covers
+    // too many cells for the grid. A logic-only body occupies nothing.
+    template <class Emit> bool ForEachCell(float2 p, Emit&& emit) const {
+        const CellSpan c = CellsOf(p);
+        if (c.count() > kMaxCellsPerBody) return false;
+        EmitCells(c, emit);
         return true;
     }
 

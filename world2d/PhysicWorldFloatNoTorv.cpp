@@ -518,14 +518,19 @@ void W::UpdatePhysicWorld(float deltaTime) {
 }
 
 void W::AddCells(const Body& b, std::int32_t slot, std::int32_t monster) {
+    double total = b.CellsOf(b.pos).count();
+    for (const float2& p : b.dummyPhysicsObjPos) total += b.CellsOf(p).count();
+    if (total > kMaxCellsPerBody) {
+        oversized_.push_back(slot);
+        return;
+    }
     std::vector<Entry>& list = (b.layer & monster) != 0 ? monsterCollisionGroupList : collisionGroupList;
-    bool fits = b.ForEachCell(b.pos, [&](std::uint32_t key) { list.push_back(Entry{key, b.id, -1, slot}); });
+    Body::EmitCells(b.CellsOf(b.pos), [&](std::uint32_t key) { list.push_back(Entry{key, b.id, -1, slot}); });
     for (std::size_t k = 0; k < b.dummyPhysicsObjPos.size(); ++k) {
         const auto sub = static_cast<std::int32_t>(k);
-        fits &= b.ForEachCell(b.dummyPhysicsObjPos[k],
-                              [&](std::uint32_t key) { list.push_back(Entry{key, b.id, sub, slot}); });
+        Body::EmitCells(b.CellsOf(b.dummyPhysicsObjPos[k]),
+                        [&](std::uint32_t key) { list.push_back(Entry{key, b.id, sub, slot}); });
     }
-    if (!fits) oversized_.push_back(slot);
 }
 
 // Stable radix sort on the cell key (four 8-bit passes): entries of one cell
@@ -596,8 +601,9 @@ void W::CheckMonsterCollision() {
     }
 }
 
-// Bodies too large for the grid: tested against every other body with the
-// same rules (filter, decided pairs, never two monsters).
+// Bodies too large for the grid (they have no grid entries): tested against
+// every other body with the same rules (filter, decided pairs, never two
+// monsters, sub-positions with the rapid switch).
 void W::CheckOversized() {
     for (std::int32_t o : oversized_) {
         const Body& A = slots_[static_cast<std::size_t>(o)];

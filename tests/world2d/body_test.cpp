@@ -123,7 +123,7 @@ TEST(BodyCore, FastBodiesLeaveSubPositions) {
     Body far = Make(Shape::Rectangle, 0, {1e-5f, 1e-5f}, {-3e38f, 0});
     far.velocity = {std::numeric_limits<float>::max(), 0};
     far.ApplyPos(2, true);
-    EXPECT_LE(far.dummyPhysicsObjPos.size(), 4096u);
+    EXPECT_EQ(far.dummyPhysicsObjPos.size(), 63u);
 }
 
 TEST(BodyCore, CellsAndKeys) {

@@ -215,7 +215,10 @@ TEST_F(WorldTest, GridPairsEqualBruteForce) {
             for (int i = 0; i < 400; ++i) {
                 const auto shape = (i % 3 == 0) ? PhysicWorld::Shape::Rectangle : PhysicWorld::Shape::Circle;
                 const float rad = r(rng);
-                w.AddBody(i, {at(rng), y0 + at(rng)}, shape, rad, rad, r(rng), (i % 4 == 0) ? 2 : 1, 1);
+                // Every hundredth body is too large for the grid.
+                const float half = (i % 100 == 50) ? 70.0f : r(rng);
+                w.AddBody(i, {at(rng), y0 + at(rng)}, i % 100 == 50 ? PhysicWorld::Shape::Rectangle : shape, rad,
+                          half == 70.0f ? 70.0f : rad, half, (i % 4 == 0) ? 2 : 1, 1);
             }
             w.Update(0);
             std::set<std::int64_t> grid(w.CollisionResult().begin(), w.CollisionResult().end());
