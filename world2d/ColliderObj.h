@@ -15,11 +15,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/MathVector.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/Renderers.h"
 #include "world2d/PhysicBody.h"
-
-namespace engine {
-class MeshRenderer;
-}
 
 namespace wc::GameClient {
 

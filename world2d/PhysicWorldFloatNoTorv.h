@@ -175,7 +175,6 @@ private:
     std::vector<std::int64_t> collisionResult;
     std::vector<std::int32_t> CollisionFilter;  // layer-pair keys, each once (a handful)
     std::unordered_map<std::int32_t, float3> roleAoiPos;
-    float gridSize = 2;
     std::vector<engine::Ref<ColliderObj>> colliderObjList;
     bool isRunning = false;
     FlatKeySet tmpCollsionCheckDict;  // pair keys decided in this step
