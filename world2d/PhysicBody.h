@@ -57,15 +57,8 @@ struct FollowTarget {
     float2 posOffset;
     void Reset() { follow = false; }
 };
-// The main-thread world's copy of the follow record (same fields).
-struct FollowTargetFloatNoTorv {
-    bool follow = false;
-    std::int32_t targetID = 0;
-    bool absPos = false;
-    float2 targetPos;
-    float2 posOffset;
-    void Reset() { follow = false; }
-};
+// The main-thread world's follow record: the same fields and meaning.
+struct FollowTargetFloatNoTorv : FollowTarget {};
 
 // The per-body area-of-interest record (not the tracker singleton).
 struct Aoi {

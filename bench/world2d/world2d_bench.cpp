@@ -66,21 +66,15 @@ void Update_PlainLoop(benchmark::State& st) {
 }
 BENCHMARK(Update_PlainLoop);
 
+// Arg 0: logic-only bodies (no cells); arg 1: every body in the grid, with
+// no filter key, so still no pair.
 void Update_World(benchmark::State& st) {
     LuaHost lua;
     PhysicWorldFloatNoTorv w;
-    Fill(w, 0, 0);
+    Fill(w, st.range(0) ? 0.5f : 0.0f, 0);
     for (auto _ : st) w.Update(0.016f);
 }
-BENCHMARK(Update_World);
-
-void Update_WorldEveryBodyInTheGrid(benchmark::State& st) {
-    LuaHost lua;
-    PhysicWorldFloatNoTorv w;
-    Fill(w, 0.5f, 0);
-    for (auto _ : st) w.Update(0.016f);
-}
-BENCHMARK(Update_WorldEveryBodyInTheGrid);
+BENCHMARK(Update_World)->Arg(0)->Arg(1);
 
 std::set<std::int64_t> BrutePairs(PhysicWorldFloatNoTorv& w) {
     std::vector<const Body*> all;
