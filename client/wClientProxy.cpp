@@ -445,11 +445,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IHttpAccessor::Get().OnDestroy();
     IResService::Get().OnDestroy();
     IMapInstance::Get().OnDestroy();
-    if (GameClient::PhysicWorld::Instance) {
-        GameClient::PhysicWorld::Instance->Stop();
-        // Stop may run script-side hooks; the world in place afterwards is
-        // the one disposed.
-        if (GameClient::PhysicWorld::Instance) GameClient::PhysicWorld::Instance->Dispose();
+    if (const auto world = GameClient::PhysicWorld::Instance) {
+        world->Stop();
+        world->Dispose();
     }
     IRenderObj::Get().Stop();
     IToolkitSwitches::Get().SetGameRunning(false);

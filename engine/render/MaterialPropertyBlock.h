@@ -21,9 +21,6 @@ public:
     float GetFloat(std::string_view name, float fallback = 0) const {
         return GetFloat(Shader::PropertyToID(name), fallback);
     }
-    bool HasFloat(std::string_view name) const { return floats_.count(Shader::PropertyToID(name)) != 0; }
-    bool isEmpty() const { return floats_.empty(); }
-    void Clear() { floats_.clear(); }
     const std::map<int, float>& floats() const { return floats_; }
 
 private:
