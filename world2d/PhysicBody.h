@@ -378,7 +378,7 @@ struct PhysicObj : PhysicBody<FollowTarget> {
 
 // The main-thread world's body: the same fields, and its own list of the
 // sub-positions of its last move.
-struct PhysicObjFloatNoTorv : PhysicBody<FollowTargetFloatNoTorv> {
+struct alignas(64) PhysicObjFloatNoTorv : PhysicBody<FollowTargetFloatNoTorv> {
     std::vector<float2> dummyPhysicsObjPos;
 
     // Motion; with `rapid`, the sub-positions of the move replace the list.

@@ -1,7 +1,7 @@
 // The main-thread world's hot paths, each beside its baseline in the same run:
 //  - one Update of 5,000 moving bodies that never pair, against a plain loop
-//    moving the same records (and, for the record, with every body in the
-//    grid but no filter key);
+//    moving the same records (position += velocity * dt, and the body's own
+//    motion step); also with every body in the grid but no filter key;
 //  - pairing 5,000 bodies over 200 x 200 units through the grid, against
 //    testing every pair directly (the same pairs), above and below y = 0;
 //  - decoding a batch of 5,000 opcode-14 entries, against a plain
@@ -65,6 +65,24 @@ void Update_PlainLoop(benchmark::State& st) {
     }
 }
 BENCHMARK(Update_PlainLoop);
+
+// The same records moved by a plain loop with the body's own motion step:
+// what Update adds over moving the bodies is the difference.
+void Update_PlainLoopBodyMotion(benchmark::State& st) {
+    PhysicWorldFloatNoTorv w;
+    Fill(w, 0, 0);
+    std::vector<Body> records;
+    w.ForEachBody([&](const Body& b) { records.push_back(b); });
+    for (auto _ : st) {
+        for (Body& b : records) {
+            b.ApplyPos(0.016f, false);
+            b.velocity = {b.speed.x, b.speed.y};
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(Update_PlainLoopBodyMotion);
 
 // Arg 0: logic-only bodies (no cells); arg 1: every body in the grid, with
 // no filter key, so still no pair.
