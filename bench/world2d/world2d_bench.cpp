@@ -50,11 +50,17 @@ void Fill(PhysicWorldFloatNoTorv& w, float radius, float y0, float side = 200) {
     }
 }
 
-void Update_PlainLoop(benchmark::State& st) {
+// Copies of the world's logic-only bodies, for the plain loops.
+std::vector<Body> Records() {
     PhysicWorldFloatNoTorv w;
     Fill(w, 0, 0);
     std::vector<Body> records;
     w.ForEachBody([&](const Body& b) { records.push_back(b); });
+    return records;
+}
+
+void Update_PlainLoop(benchmark::State& st) {
+    std::vector<Body> records = Records();
     for (auto _ : st) {
         for (Body& b : records) {
             b.pos.x += b.velocity.x * 0.016f;
@@ -69,10 +75,7 @@ BENCHMARK(Update_PlainLoop);
 // The same records moved by a plain loop with the body's own motion step:
 // what Update adds over moving the bodies is the difference.
 void Update_PlainLoopBodyMotion(benchmark::State& st) {
-    PhysicWorldFloatNoTorv w;
-    Fill(w, 0, 0);
-    std::vector<Body> records;
-    w.ForEachBody([&](const Body& b) { records.push_back(b); });
+    std::vector<Body> records = Records();
     for (auto _ : st) {
         for (Body& b : records) {
             b.ApplyPos(0.016f, false);
