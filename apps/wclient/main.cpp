@@ -103,12 +103,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.options.script.empty()) {
-        // A developer runs one file from a terminal: its lines go there.
+        // A developer runs one file from a terminal: logging opens as the
+        // client opens it (level names, the lines on the console), and with
+        // a writable folder the log files go there as well.
+        std::string writable;
+        if (parsed.options.writableGiven) {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            fs::create_directories(parsed.options.writable, ec);
+            writable = fs::absolute(parsed.options.writable, ec).lexically_normal().string();
+            engine::Application::persistentDataPath = writable;
+        }
         wc::ZLog::m_out_to_console = true;
+        wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
-        return wc::RunScriptFile(parsed.options.script,
-                                 parsed.options.writableGiven ? parsed.options.writable : std::string());
+        return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);
 }
