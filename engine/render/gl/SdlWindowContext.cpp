@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <string_view>
+
 #include "engine/render/gl/GlContext.h"
 
 namespace engine::gl {
@@ -47,6 +49,14 @@ private:
 std::unique_ptr<GlContext> CreateWindowContext(const WindowOptions& options, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display for a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL settles for drivers that show nothing; a window
+    // nobody can see is no window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") {
+        error = std::string("no display for a window (video driver ") + (driver ? driver : "none") + ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
