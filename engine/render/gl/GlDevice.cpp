@@ -39,6 +39,8 @@ struct Sampler {
 struct Program {
     GLuint id = 0;
     bool ok = false;
+    std::string defines;  // built-in programs: their kind; variants by clip count
+    std::array<Program*, 4> variants{};
     BlendDefault blend = BlendDefault::Alpha;
     std::vector<Uniform> uniforms;
     std::vector<Sampler> samplers;
@@ -178,7 +180,7 @@ public:
 
     void Draw(const DrawItem& item) override {
         if (!item.mesh || !item.material || !inCamera_) return;
-        Program* program = ProgramFor(*item.material);
+        Program* program = ClipVariant(ProgramFor(*item.material), static_cast<int>(item.clips.size()));
         DrawMesh(*program, item.mesh, item.subMesh, *item.material, item.localToWorld, worldToClip_, item.clips,
                  item.hasScissor ? &item.scissor : nullptr, item.instances.get(), nullptr, 0);
     }
@@ -323,11 +325,25 @@ private:
         std::string log;
         Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), what, log);
         p.blend = b.blend;
+        p.defines = b.defines;
         if (!p.ok) {
             Debug::LogError("shader \"" + what + "\" does not compile; drawn magenta: " + log);
             return ErrorProgramEntry();
         }
         return &programs_.emplace(b.defines, std::move(p)).first->second;
+    }
+
+    // A built-in program compiled for exactly `clips` clip regions (0..3), so
+    // unclipped draws pay nothing for clipping.
+    Program* ClipVariant(Program* base, int clips) {
+        if (base->defines.empty() || base->defines.find("WC_CLIPS") != std::string::npos) return base;
+        clips = std::clamp(clips, 0, kMaxClips);
+        Program*& v = base->variants[static_cast<std::size_t>(clips)];
+        if (!v) {
+            BuiltinProgram b{base->defines + "#define WC_CLIPS " + std::to_string(clips) + "\n", base->blend};
+            v = ProgramFor(b, "clip variant");
+        }
+        return v;
     }
 
     Program* ErrorProgramEntry() {

@@ -70,9 +70,12 @@ uniform float _WeightNormal;
 
 // Coverage of the clip regions: 1 inside, fading to 0 over the soft edge
 // (a hard edge when the softness is 0).
+#ifndef WC_CLIPS
+#define WC_CLIPS 3
+#endif
 float clipAlpha() {
     float a = 1.0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < WC_CLIPS; ++i) {
         if (i >= wc_ClipCount) break;
         vec2 p = v_local - wc_ClipRange[i].xy;
         float r = radians(wc_ClipAngle[i]);
