@@ -12,11 +12,12 @@ class EglContext final : public GlContext {
 public:
     EglContext(EGLDisplay display, EGLContext context, std::string what)
         : display_(display), context_(context), what_(std::move(what)) {}
+    // The display stays initialised for the process: it is shared by every
+    // device made here, and terminating it would unload the driver, whose own
+    // allocations the leak checker could then no longer name.
     ~EglContext() override {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
-        eglTerminate(display_);
-        eglReleaseThread();
     }
     std::string describe() const override { return what_; }
 
@@ -66,8 +67,8 @@ EGLDisplay OpenDisplay(std::string& platform) {
 }  // namespace
 
 std::unique_ptr<GlContext> CreateOffscreenContext(std::string& error) {
-    std::string platform;
-    EGLDisplay display = OpenDisplay(platform);
+    static std::string platform;
+    static EGLDisplay display = OpenDisplay(platform);
     if (display == EGL_NO_DISPLAY) {
         error = "no EGL display without a window system (surfaceless or device platform)";
         return nullptr;
@@ -75,7 +76,6 @@ std::unique_ptr<GlContext> CreateOffscreenContext(std::string& error) {
     if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") ||
         !eglBindAPI(EGL_OPENGL_API)) {
         error = "the EGL display cannot make a surfaceless OpenGL context";
-        eglTerminate(display);
         return nullptr;
     }
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
@@ -85,13 +85,11 @@ std::unique_ptr<GlContext> CreateOffscreenContext(std::string& error) {
         char code[32];
         std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(eglGetError()));
         error = std::string("no OpenGL 3.3 core context through EGL (error ") + code + ")";
-        eglTerminate(display);
         return nullptr;
     }
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         error = "the EGL context cannot be made current";
         eglDestroyContext(display, context);
-        eglTerminate(display);
         return nullptr;
     }
     return std::make_unique<EglContext>(display, context, "offscreen (EGL " + platform + ")");
