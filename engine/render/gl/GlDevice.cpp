@@ -57,19 +57,21 @@ struct MeshEntry {
     unsigned streams = 0;
     std::int64_t uploadedFrame = -1;
     std::vector<std::pair<std::size_t, std::size_t>> subMeshes;  // first index, count
+    bool expired() const { return mesh.expired(); }
 };
 
 struct TextureEntry {
     std::weak_ptr<const Texture> texture;
     GLuint id = 0;
     std::uint64_t version = ~0ull;
+    bool expired() const { return texture.expired(); }
 };
 
 struct TargetEntry {
     std::weak_ptr<const RenderTexture> texture;
     GLuint fbo = 0, color = 0, depth = 0;
     int width = 0, height = 0;
-    std::uint64_t version = ~0ull;
+    bool expired() const { return texture.expired(); }
 };
 
 GLenum BlendFactor(int code) {
@@ -771,32 +773,22 @@ private:
     }
 
     // Drops the device objects of meshes, textures and targets nobody holds.
+    template <class Map, class Drop>
+    static void SweepExpired(Map& map, Drop drop) {
+        for (auto it = map.begin(); it != map.end();) {
+            if (it->second.expired()) {
+                drop(it->second);
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     void Sweep() {
         sinceSweep_ = 0;
-        for (auto it = meshes_.begin(); it != meshes_.end();) {
-            if (it->second.mesh.expired()) {
-                DeleteMesh(it->second);
-                it = meshes_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = textures_.begin(); it != textures_.end();) {
-            if (it->second.texture.expired()) {
-                glDeleteTextures(1, &it->second.id);
-                it = textures_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto it = targets_.begin(); it != targets_.end();) {
-            if (it->second.texture.expired()) {
-                DeleteTarget(it->second);
-                it = targets_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        SweepExpired(meshes_, [this](MeshEntry& m) { DeleteMesh(m); });
+        SweepExpired(textures_, [](TextureEntry& t) { glDeleteTextures(1, &t.id); });
+        SweepExpired(targets_, [this](TargetEntry& t) { DeleteTarget(t); });
     }
 
     std::unique_ptr<GlContext> context_;
