@@ -40,11 +40,11 @@ struct Program {
     GLuint id = 0;
     bool ok = false;
     std::string defines;  // built-in programs: their kind; variants by clip count
-    std::array<Program*, 4> variants{};
+    std::array<Program*, 8> variants{};  // by clip count 0..3, instanced or not
     BlendDefault blend = BlendDefault::Alpha;
     std::vector<Uniform> uniforms;
     std::vector<Sampler> samplers;
-    GLint objectToWorld = -1, worldToClip = -1, instanced = -1, clipCount = -1, clipRange = -1, clipSoft = -1,
+    GLint objectToWorld = -1, worldToClip = -1, objectToClip = -1, clipCount = -1, clipRange = -1, clipSoft = -1,
           clipAngle = -1, pass = -1, time = -1;
 };
 
@@ -182,7 +182,8 @@ public:
 
     void Draw(const DrawItem& item) override {
         if (!item.mesh || !item.material || !inCamera_) return;
-        Program* program = ClipVariant(ProgramFor(*item.material), static_cast<int>(item.clips.size()));
+        Program* program = Variant(ProgramFor(*item.material), static_cast<int>(item.clips.size()),
+                                   item.instances && !item.instances->empty());
         DrawMesh(*program, item.mesh, item.subMesh, *item.material, item.localToWorld, worldToClip_, item.clips,
                  item.hasScissor ? &item.scissor : nullptr, item.instances.get(), nullptr, 0);
     }
@@ -312,7 +313,7 @@ private:
         std::erase_if(p.uniforms, [&](const Uniform& u) { return texelNames.count(Shader::PropertyName(u.id)) > 0; });
         p.objectToWorld = glGetUniformLocation(p.id, "wc_ObjectToWorld");
         p.worldToClip = glGetUniformLocation(p.id, "wc_WorldToClip");
-        p.instanced = glGetUniformLocation(p.id, "wc_Instanced");
+        p.objectToClip = glGetUniformLocation(p.id, "wc_ObjectToClip");
         p.clipCount = glGetUniformLocation(p.id, "wc_ClipCount");
         p.clipRange = glGetUniformLocation(p.id, "wc_ClipRange");
         p.clipSoft = glGetUniformLocation(p.id, "wc_ClipSoft");
@@ -335,15 +336,17 @@ private:
         return &programs_.emplace(b.defines, std::move(p)).first->second;
     }
 
-    // A built-in program compiled for exactly `clips` clip regions (0..3), so
-    // unclipped draws pay nothing for clipping.
-    Program* ClipVariant(Program* base, int clips) {
+    // A built-in program compiled for exactly `clips` clip regions (0..3) and
+    // for instanced or single draws, so a draw pays only for what it uses.
+    Program* Variant(Program* base, int clips, bool instanced) {
         if (base->defines.empty() || base->defines.find("WC_CLIPS") != std::string::npos) return base;
         clips = std::clamp(clips, 0, kMaxClips);
-        Program*& v = base->variants[static_cast<std::size_t>(clips)];
+        Program*& v = base->variants[static_cast<std::size_t>(clips * 2 + (instanced ? 1 : 0))];
         if (!v) {
-            BuiltinProgram b{base->defines + "#define WC_CLIPS " + std::to_string(clips) + "\n", base->blend};
-            v = ProgramFor(b, "clip variant");
+            BuiltinProgram b{base->defines + "#define WC_CLIPS " + std::to_string(clips) + "\n" +
+                                 (instanced ? "#define WC_INSTANCED\n" : ""),
+                             base->blend};
+            v = ProgramFor(b, "variant");
         }
         return v;
     }
@@ -681,6 +684,8 @@ private:
         SetBlend(p, mat);
         glUniformMatrix4fv(p.objectToWorld, 1, GL_FALSE, objectToWorld.m.data());
         glUniformMatrix4fv(p.worldToClip, 1, GL_FALSE, worldToClip.m.data());
+        const Matrix4x4 objectToClip = worldToClip * objectToWorld;
+        glUniformMatrix4fv(p.objectToClip, 1, GL_FALSE, objectToClip.m.data());
         if (p.pass >= 0) glUniform1i(p.pass, pass);
         if (p.time >= 0) {
             float t = Time::time();
@@ -761,12 +766,10 @@ private:
                                       reinterpret_cast<const void*>(c * 4 * sizeof(float)));
                 glVertexAttribDivisor(kInstance + c, 1);
             }
-            glUniform1i(p.instanced, 1);
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, offset,
                                     static_cast<GLsizei>(instances->size()));
             for (GLuint c = 0; c < 4; ++c) glDisableVertexAttribArray(kInstance + c);
         } else {
-            if (p.instanced >= 0) glUniform1i(p.instanced, 0);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, offset);
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);

@@ -20,7 +20,7 @@ layout(location = 5) in vec4 a_tangent;
 layout(location = 6) in mat4 a_instance;
 uniform mat4 wc_ObjectToWorld;
 uniform mat4 wc_WorldToClip;
-uniform int wc_Instanced;
+uniform mat4 wc_ObjectToClip;  // wc_WorldToClip * wc_ObjectToWorld
 uniform vec4 _MainTex_ST;
 out vec2 v_uv;
 out vec4 v_color;
@@ -28,8 +28,13 @@ out vec2 v_local;
 out vec2 v_uv2;
 out vec4 v_tangent;
 void main() {
-    mat4 m = wc_Instanced != 0 ? wc_ObjectToWorld * a_instance : wc_ObjectToWorld;
-    gl_Position = wc_WorldToClip * (m * vec4(a_position, 1.0));
+    // Instancing is a variant of its own rather than a branch on a uniform:
+    // a software rasterizer runs both sides of such a branch.
+#if defined(WC_INSTANCED)
+    gl_Position = wc_WorldToClip * (wc_ObjectToWorld * (a_instance * vec4(a_position, 1.0)));
+#else
+    gl_Position = wc_ObjectToClip * vec4(a_position, 1.0);
+#endif
     v_local = a_position.xy;
     v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;
     v_color = a_color;
