@@ -17,6 +17,8 @@
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/input/sdl/SdlInput.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Screenshot.h"
@@ -73,6 +75,10 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    loop.SetInputStep([] {
+        engine::SdlInput::Pump();
+        engine::Input::BeginFrame();
+    });
     loop.SetRenderStep([&loop] { engine::Graphics::Render(loop.framesRun()); });
     wc::RegisterHostSlots();
     wc::InstallClient(main);
