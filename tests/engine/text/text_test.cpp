@@ -196,8 +196,8 @@ TEST_F(SdfAsset, RoundTripsThroughItsFile) {
 }
 
 TEST_F(SdfAsset, DamagedFilesAreRefusedWithAReason) {
-    auto withCrc = [](std::vector<std::uint8_t> b) {
-        b.resize(b.size() - 4);
+    auto withCrc = [](const std::vector<std::uint8_t>& whole) {
+        std::vector<std::uint8_t> b(whole.begin(), whole.end() - 4);
         auto c = static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size())));
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(c >> (8 * i)));
         return b;
