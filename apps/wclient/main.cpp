@@ -17,6 +17,8 @@
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/audio/null/NullAudioDevice.h"
+#include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/input/Input.h"
 #include "engine/input/sdl/SdlInput.h"
 #include "engine/loop/FrameLoop.h"
@@ -64,6 +66,12 @@ int Run(const wc::ClientOptions& opt) {
         engine::RenderDevice::SetCurrent(std::make_unique<engine::RecordingDevice>());
     }
     std::printf("wclient: drawing with the %s device\n", engine::RenderDevice::Current()->name().c_str());
+    // Sound is heard only with a window; headless runs record it.
+    if (opt.window) {
+        engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
+    } else {
+        engine::AudioDevice::SetCurrent(std::make_unique<engine::NullAudioDevice>());
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -78,6 +86,7 @@ int Run(const wc::ClientOptions& opt) {
     loop.SetInputStep([] {
         engine::SdlInput::Pump();
         engine::Input::BeginFrame();
+        engine::AudioDevice::Current()->Update(engine::Time::unscaledDeltaTime());
     });
     loop.SetRenderStep([&loop] { engine::Graphics::Render(loop.framesRun()); });
     wc::RegisterHostSlots();
@@ -119,6 +128,7 @@ int Run(const wc::ClientOptions& opt) {
     wc::ShutdownHostSlots();
     engine::Graphics::Reset();
     engine::RenderDevice::SetCurrent(nullptr);
+    engine::AudioDevice::SetCurrent(nullptr);
     std::printf("wclient: %lld frames; log folder %s\n", static_cast<long long>(loop.framesRun()),
                 engine::Application::persistentDataPath.c_str());
     return status;
