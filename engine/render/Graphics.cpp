@@ -48,6 +48,12 @@ void Graphics::Render(std::int64_t frame) {
     State& s = S();
     RenderDevice* device = RenderDevice::Current();
     if (device) {
+        // A device with a screen of its own (a window that was resized)
+        // says how large it is.
+        if (device->screenWidth() > 0 && device->screenHeight() > 0) {
+            s.width = device->screenWidth();
+            s.height = device->screenHeight();
+        }
         s.frame.Clear();
         MeshRenderer::SubmitScene(s.frame);
         for (const DrawItem& item : s.direct.items()) s.frame.Submit(item);

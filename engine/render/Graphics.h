@@ -14,7 +14,8 @@ namespace engine {
 
 class Graphics {
 public:
-    // The headless screen size (a window reports its own through SetScreenSize).
+    // The headless screen size; a device with a screen of its own (the
+    // OpenGL device) sets it to that screen's size at each frame.
     static constexpr int kDefaultScreenWidth = 1440;
     static constexpr int kDefaultScreenHeight = 720;
 

@@ -139,13 +139,19 @@ public:
     }
 
     std::string name() const override { return "opengl"; }
-    int screenWidth() const override { return screenW_; }
-    int screenHeight() const override { return screenH_; }
+    // A window's screen follows its drawable size (resizes, high-DPI); the
+    // framebuffer follows at the next camera that draws to the screen.
+    int screenWidth() const override {
+        int w = 0, h = 0;
+        return context_->DrawableSize(w, h) ? w : screenW_;
+    }
+    int screenHeight() const override {
+        int w = 0, h = 0;
+        return context_->DrawableSize(w, h) ? h : screenH_;
+    }
 
     void BeginFrame(std::int64_t frame) override {
         frame_ = frame;
-        int w = 0, h = 0;
-        if (context_->DrawableSize(w, h) && (w != screenW_ || h != screenH_)) MakeScreen(w, h);
         currentProgram_ = nullptr;
         blendKey_ = -1;
     }
@@ -156,7 +162,7 @@ public:
             TargetEntry* t = Target(camera.targetTexture);
             fbo = t ? t->fbo : screen_.fbo;
         } else if (targetWidth != screenW_ || targetHeight != screenH_) {
-            if (!context_->DrawableSize(targetWidth, targetHeight)) MakeScreen(targetWidth, targetHeight);
+            MakeScreen(targetWidth, targetHeight);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         Rect r = camera.PixelRect(targetWidth, targetHeight);
