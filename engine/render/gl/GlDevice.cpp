@@ -740,6 +740,8 @@ private:
             std::shared_ptr<Texture> tex;
             GLuint id = 0;
             int w = 1, h = 1;
+            // Uploads bind on the active unit: make it this sampler's first.
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s.unit));
             tex = s.id == mainId && mainOverride ? *mainOverride : mat.GetTexture(s.id);
             if (!tex && s.id == mainId && !mainOverride) tex = mat.mainTexture();
             if (tex) {
@@ -749,7 +751,6 @@ private:
                 const ShaderProperty* prop = shader ? shader->FindProperty(s.id) : nullptr;
                 id = prop && prop->defaultTexture == "black" ? black_ : white_;
             }
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s.unit));
             glBindTexture(GL_TEXTURE_2D, id ? id : white_);
             if (s.texelLoc >= 0)
                 glUniform4f(s.texelLoc, 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h),

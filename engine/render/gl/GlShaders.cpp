@@ -52,6 +52,9 @@ in vec4 v_tangent;
 out vec4 o_color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
+#if defined(WC_TEXTURE_CLIP)
+uniform sampler2D _ClipTex;
+#endif
 uniform vec4 _Color;
 uniform vec4 _Time;
 uniform int wc_Pass;
@@ -93,6 +96,19 @@ float clipAlpha() {
         a *= min(f.x, f.y);
     }
     return a;
+}
+
+// Stencil-free masking: the mask texture's alpha stretched over the first
+// clip region.
+float maskAlpha() {
+#if defined(WC_TEXTURE_CLIP)
+    if (wc_ClipCount < 1) return 1.0;
+    vec2 uv = (v_local - wc_ClipRange[0].xy) / (2.0 * max(wc_ClipRange[0].zw, vec2(1e-5))) + 0.5;
+    if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0) return 0.0;
+    return texture(_ClipTex, uv).a;
+#else
+    return 1.0;
+#endif
 }
 
 void main() {
@@ -162,7 +178,11 @@ void main() {
 #endif
 #endif
     col *= _Color;
+#if defined(WC_TEXTURE_CLIP)
+    col.a *= maskAlpha();
+#else
     col.a *= clipAlpha();
+#endif
     o_color = col;
 }
 )";
@@ -170,7 +190,7 @@ void main() {
 std::string Normalise(std::string_view name) {
     std::string n(name);
     if (n.rfind("Hidden/", 0) == 0) n.erase(0, 7);
-    for (std::string_view suffix : {std::string_view(" (SoftClip)"), std::string_view(" (TextureClip)")}) {
+    for (std::string_view suffix : {std::string_view(" (SoftClip)")}) {
         if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
             n.erase(n.size() - suffix.size());
     }
@@ -181,6 +201,12 @@ std::string Normalise(std::string_view name) {
 }  // namespace
 
 bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
+    constexpr std::string_view kTextureClip = " (TextureClip)";
+    if (name.size() > kTextureClip.size() && name.substr(name.size() - kTextureClip.size()) == kTextureClip) {
+        if (!FindBuiltinProgram(name.substr(0, name.size() - kTextureClip.size()), out)) return false;
+        out.defines += "#define WC_TEXTURE_CLIP\n";
+        return true;
+    }
     static const std::array<std::pair<std::string_view, BuiltinProgram>, 13> kNames{{
         {"Unlit/Transparent Colored", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/Transparent Colored_Gray", {"#define KIND_GRAY\n", BlendDefault::Alpha}},

@@ -2,9 +2,10 @@
 // Our GLSL programs for the shader names the toolkit, labels and effects look
 // up. One vertex program serves them all; the fragment program is one text
 // compiled with the defines of its kind. Names resolve loosely the way the
-// toolkit names clip variants: a leading "Hidden/", a trailing " 1".." 9",
-// " (SoftClip)" and " (TextureClip)" name the same program (the clip count
-// comes with each draw).
+// toolkit names clip variants: a leading "Hidden/", a trailing " 1".." 9"
+// and " (SoftClip)" name the same program (the clip count comes with each
+// draw); " (TextureClip)" is the stencil-free mask: the material's "_ClipTex"
+// alpha stretched over the first clip region.
 #include <string>
 #include <string_view>
 

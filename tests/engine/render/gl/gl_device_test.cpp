@@ -84,6 +84,27 @@ TEST_F(GlDeviceScenes, ClipRectanglesHardAndSoft) {
     ExpectMatches(image, "clip");
 }
 
+TEST_F(GlDeviceScenes, TextureMaskCutsByTheMaskAlpha) {
+    // A mask whose left half is opaque, over the whole screen.
+    auto mask = std::make_shared<Texture2D>(2, 1);
+    mask->filterMode = FilterMode::Point;
+    mask->SetPixel32(0, 0, {0, 0, 0, 255});
+    mask->SetPixel32(1, 0, {0, 0, 0, 0});
+    mask->Apply();
+    // Its texels are black: drawn through the mask's unit only (an upload
+    // on the wrong unit would show black).
+    auto mat = MaterialOf("Hidden/Unlit/Transparent Colored (TextureClip)");
+    mat->SetTexture("_ClipTex", mask);
+    auto item = Item(Quad(-32, -32, 32, 32, {255, 255, 255}), mat);
+    item.clips.push_back({{0, 0, 32, 32}, {0, 0}, 0});
+    auto cam = MakeCamera("main");
+    RenderQueue q;
+    q.Submit(item);
+    Image image = Render({cam.get()}, q);
+    EXPECT_TRUE(Near(image.At(10, 32), {255, 255, 255}));
+    EXPECT_TRUE(Near(image.At(54, 32), {0, 0, 0}));
+}
+
 TEST_F(GlDeviceScenes, OrderAcrossQueuesAndCameras) {
     // Submitted first but in a later queue, the blue quad covers the red one;
     // the second camera (higher depth) draws last, over both, without clearing.
