@@ -18,8 +18,6 @@ constexpr const char* kShader = "Unlit/Transparent Colored";
 
 struct State {
     std::shared_ptr<engine::Camera> camera;
-    engine::GameObject* background = nullptr;
-    engine::GameObject* bar = nullptr;
     std::shared_ptr<engine::Mesh> barMesh;
     float progress = -1;
 };
@@ -36,7 +34,7 @@ void SetQuad(engine::Mesh& m, float x0, float y0, float x1, float y1, engine::Co
     if (m.GetTriangles(0).size() != 6) m.SetTriangles({0, 1, 2, 2, 3, 0});
 }
 
-engine::GameObject* Drawn(const char* name, std::shared_ptr<engine::Mesh> mesh,
+void Drawn(const char* name, std::shared_ptr<engine::Mesh> mesh,
                           std::shared_ptr<engine::Texture> texture, int sortingOrder) {
     auto shader = engine::Shader::Find(kShader);
     if (!shader) shader = engine::Shader::Create(kShader, 3000);
@@ -49,14 +47,15 @@ engine::GameObject* Drawn(const char* name, std::shared_ptr<engine::Mesh> mesh,
     auto* r = go->AddComponent<engine::MeshRenderer>();
     r->material = std::move(material);
     r->sortingOrder = sortingOrder;
-    return go;
 }
 
 }  // namespace
 
 void UpdateScreenDraw::Show() {
     State& s = S();
-    if (s.camera) return;
+    // Shown already, unless the scene was emptied under it since.
+    if (s.camera && engine::GameObject::Find("UpdateProgress")) return;
+    Hide();
     const float w = static_cast<float>(engine::Graphics::screenWidth());
     const float h = static_cast<float>(engine::Graphics::screenHeight());
     s.camera = std::make_shared<engine::Camera>();
@@ -74,7 +73,7 @@ void UpdateScreenDraw::Show() {
     auto bgMesh = std::make_shared<engine::Mesh>();
     bgMesh->set_name("UpdateBackground");
     SetQuad(*bgMesh, -w / 2, -h / 2, w / 2, h / 2, {255, 255, 255}, {255, 255, 255});
-    s.background = Drawn("UpdateBackground", bgMesh, bg, 0);
+    Drawn("UpdateBackground", bgMesh, bg, 0);
 
     auto track = std::make_shared<engine::Mesh>();
     track->set_name("UpdateProgressTrack");
@@ -83,7 +82,7 @@ void UpdateScreenDraw::Show() {
     s.barMesh = std::make_shared<engine::Mesh>();
     s.barMesh->set_name("UpdateProgress");
     s.barMesh->MarkDynamic();
-    s.bar = Drawn("UpdateProgress", s.barMesh, nullptr, 2);
+    Drawn("UpdateProgress", s.barMesh, nullptr, 2);
     s.progress = -1;
     SetProgress(0);
 }

@@ -106,8 +106,6 @@ public:
         : context_(std::move(context)), screenW_(width), screenH_(height) {
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture_);
         if (maxTextureSide > 0) maxTexture_ = std::min(maxTexture_, maxTextureSide);
-        glGenVertexArrays(1, &blitVao_);
-        glGenVertexArrays(1, &emptyVao_);
         MakeScreen(width, height);
         const std::uint8_t white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255},
                            magenta[4] = {255, 0, 255, 255};
@@ -133,8 +131,6 @@ public:
         DeleteTarget(screen_);
         GLuint solids[3] = {white_, black_, magenta_};
         glDeleteTextures(3, solids);
-        glDeleteVertexArrays(1, &blitVao_);
-        glDeleteVertexArrays(1, &emptyVao_);
         glFinish();
     }
 
@@ -245,7 +241,7 @@ public:
 
 private:
     // ---- programs ----
-    GLuint Compile(GLenum stage, const std::string& text, const std::string& what, std::string& log) {
+    GLuint Compile(GLenum stage, const std::string& text, std::string& log) {
         GLuint s = glCreateShader(stage);
         const char* src = text.c_str();
         glShaderSource(s, 1, &src, nullptr);
@@ -257,16 +253,15 @@ private:
             glGetShaderInfoLog(s, sizeof buf - 1, nullptr, buf);
             log = std::string(stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + buf;
             glDeleteShader(s);
-            (void)what;
             return 0;
         }
         return s;
     }
 
-    Program Link(const std::string& vs, const std::string& fs, const std::string& what, std::string& log) {
+    Program Link(const std::string& vs, const std::string& fs, std::string& log) {
         Program p;
-        GLuint v = Compile(GL_VERTEX_SHADER, vs, what, log);
-        GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, what, log) : 0;
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
+        GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, log) : 0;
         if (!v || !f) {
             if (v) glDeleteShader(v);
             return p;
@@ -332,7 +327,7 @@ private:
         auto it = programs_.find(b.defines);
         if (it != programs_.end()) return &it->second;
         std::string log;
-        Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), what, log);
+        Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), log);
         p.blend = b.blend;
         p.defines = b.defines;
         if (!p.ok) {
@@ -362,7 +357,7 @@ private:
         auto it = programs_.find(e.defines);
         if (it != programs_.end()) return &it->second;
         std::string log;
-        Program p = Link(VertexSource(e.defines), FragmentSource(e.defines), "error", log);
+        Program p = Link(VertexSource(e.defines), FragmentSource(e.defines), log);
         p.blend = e.blend;
         return &programs_.emplace(e.defines, std::move(p)).first->second;
     }
@@ -373,7 +368,7 @@ private:
             auto it = byName_.find(key);
             if (it != byName_.end()) return it->second;
             std::string log;
-            Program p = Link(StageSource(shader->source, true), StageSource(shader->source, false), name, log);
+            Program p = Link(StageSource(shader->source, true), StageSource(shader->source, false), log);
             Program* made;
             if (!p.ok) {
                 Debug::LogError("shader \"" + name + "\" does not compile; drawn magenta: " + log);
@@ -401,10 +396,16 @@ private:
         return p;
     }
 
+    // Draws look their program up by the shader object; names and asset
+    // texts are resolved once per shader.
     Program* ProgramFor(const Material& m) {
-        const Shader* s = m.shader().get();
-        if (s && s->source.empty()) return ProgramForShader(s->name(), nullptr);
-        return ProgramForShader(s ? s->name() : m.shaderName(), s);
+        const std::shared_ptr<Shader>& s = m.shader();
+        if (!s) return ProgramForShader(m.shaderName(), nullptr);
+        auto it = byShader_.find(s.get());
+        if (it != byShader_.end() && it->second.first.lock() == s) return it->second.second;
+        Program* p = ProgramForShader(s->name(), s->source.empty() ? nullptr : s.get());
+        byShader_[s.get()] = {s, p};
+        return p;
     }
 
     // ---- resources ----
@@ -799,16 +800,18 @@ private:
         SweepExpired(meshes_, [this](MeshEntry& m) { DeleteMesh(m); });
         SweepExpired(textures_, [](TextureEntry& t) { glDeleteTextures(1, &t.id); });
         SweepExpired(targets_, [this](TargetEntry& t) { DeleteTarget(t); });
+        std::erase_if(byShader_, [](const auto& e) { return e.second.first.expired(); });
     }
 
     std::unique_ptr<GlContext> context_;
     int screenW_, screenH_;
     GLint maxTexture_ = 0;
     TargetEntry screen_;
-    GLuint white_ = 0, black_ = 0, magenta_ = 0, blitVao_ = 0, emptyVao_ = 0;
+    GLuint white_ = 0, black_ = 0, magenta_ = 0;
     std::shared_ptr<Mesh> quad_;
     std::unordered_map<std::string, Program> programs_;
     std::unordered_map<std::string, Program*> byName_;
+    std::unordered_map<const Shader*, std::pair<std::weak_ptr<Shader>, Program*>> byShader_;
     std::set<std::string> fallbackNames_;
     std::unordered_map<const Mesh*, MeshEntry> meshes_;
     std::unordered_map<const Texture*, TextureEntry> textures_;
