@@ -30,11 +30,12 @@ const std::vector<Module>& Modules() {
              &bind::SyncResLoaderWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::AsyncResLoaderWrap,
              &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
     };

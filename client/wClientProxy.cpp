@@ -7,7 +7,9 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
+#include "client/config/ClientInfo.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/ResCommon.h"
 #include "client/managers/Managers.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
@@ -48,7 +50,22 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 // ---------------------------------------------------------------- creation step
 
+// What the bundle loaders read of the client: the loader limits of the
+// constants, whether resources are fetched on demand, and the driver's task
+// starter.
+static void InstallBundleHooks() {
+    BatchManager::hooks.tuning = [] {
+        return BatchManager::Tuning{CommonConst::MaxConcurrentWWWCnt, CommonConst::MaxOneFrameCompleteWWWCount,
+                                    CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
+    };
+    BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
+    ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
+        return wClientProxy::StartCoroutineFunc(std::move(task));
+    };
+}
+
 void wClientProxy::Awake() {
+    InstallBundleHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -290,7 +307,7 @@ void wClientProxy::LateUpdate() {
     if (!mAwakeInitOver) return;
     IScriptManager::Get().LateUpate();
     IModelDataManager::Get().OnLateUpdate();
-    IBatchManager::Get().OnLateUpdate();
+    BatchManager::instance().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
 }
 

@@ -11,12 +11,15 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg AsyncResLoaderWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
 ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
+ClassReg Texture2DWrap();
+ClassReg TextureWrap();
 ClassReg TimeWrap();
 
 // Module "CookieManagerSpace".

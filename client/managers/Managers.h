@@ -328,13 +328,6 @@ public:
     virtual void OnDestroy() { ManagerTrace::Note("ResService.OnDestroy"); }
 };
 
-class IBatchManager : public ManagerSlot<IBatchManager> {
-public:
-    virtual ~IBatchManager() = default;
-    // Deferred batch callbacks and delayed unloading.
-    virtual void OnLateUpdate() { ManagerTrace::Note("BatchManager.OnLateUpdate"); }
-};
-
 // The pack download and extraction of the hot update.
 class IDownloadManager : public ManagerSlot<IDownloadManager> {
 public:

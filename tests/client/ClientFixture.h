@@ -12,7 +12,7 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
+#include "resource/bundle/ResCommon.h"
 #include "client/managers/Managers.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
@@ -63,7 +63,6 @@ inline void ResetAllSlots() {
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
     ResetSlot<IResService>();
-    ResetSlot<IBatchManager>();
     ResetSlot<IDownloadManager>();
     ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();

@@ -43,7 +43,6 @@ TEST_F(LoopTest, OneFrameCallsTheManagersInTheFixedOrder) {
                            "PrefabSceneLoadManager.Update",
                            "LuaScriptMgr.LateUpate",
                            "ModelDataManager.OnLateUpdate",
-                           "BatchManager.OnLateUpdate",
                            "GameUIManager.OnLateUpdate",
                        }));
 }

@@ -3,8 +3,24 @@
 local frames = 0
 local fixedSteps = 0
 
+-- The first game screen: its layout template and its picture come from the
+-- demo's bundle, loaded across frames through batches.
+local function LoadGameScreen()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/screen.mirel3d", function(template)
+        if template then
+            print("game screen: " .. template.name .. " with " .. template.transform.childCount .. " parts")
+        end
+    end)
+    AsyncResLoader.LoadTextureFromBundle("demo/screen.mirel3d", "picture", function(picture)
+        if picture then
+            print("game screen: picture " .. picture.width .. "x" .. picture.height)
+        end
+    end)
+end
+
 function start()
     print("demo: start")
+    LoadGameScreen()
 end
 
 function update()
