@@ -436,9 +436,16 @@ std::optional<std::string> ReadFileField(std::string& err) {
         err = PastMessage(static_cast<std::size_t>(length), pos + 4, end);
         return std::nullopt;
     }
-    std::string name = NextBlobName();
+    // Without a save folder the blob still stays under the writable folder,
+    // never in whatever folder the process was started from.
     std::string path = Protocal::g_cur_savefile_path;
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (path.empty()) path = engine::Application::persistentDataPath;
+    if (path.empty()) {
+        err = "no writable folder for a received file";
+        return std::nullopt;
+    }
+    std::string name = NextBlobName();
+    if (path.back() != '/') path += '/';
     path += name;
     if (Protocal::writeFile)
         Protocal::writeFile(path, std::span<const std::uint8_t>(buf.data() + pos + 4, static_cast<std::size_t>(length)));

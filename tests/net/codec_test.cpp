@@ -463,6 +463,28 @@ TEST_F(CodecTest, FileBlobsAreWrittenAndRead) {
     EXPECT_EQ(read(second), "de");
 }
 
+// With no save folder set, a received blob goes under the writable folder,
+// never into the process's working folder; with no writable folder either it
+// is refused.
+TEST_F(CodecTest, BlobsWithoutASaveFolderGoUnderTheWritableFolder) {
+    std::vector<std::string> paths;
+    Protocal::writeFile = [&](const std::string& path, std::span<const std::uint8_t>) {
+        paths.push_back(path);
+        return true;
+    };
+    lua_settop(L, 0);
+    Deliver(Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'a'}, [&] { EXPECT_EQ(Protocal::ReadFMT("F", L), 1); });
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], dir_.str() + "/" + lua_tostring(L, 1));
+
+    test::ErrorLines errors;
+    engine::Application::persistentDataPath.clear();
+    lua_settop(L, 0);
+    Deliver(Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'a', 2, 0}, [&] { EXPECT_EQ(Protocal::ReadFMT("F", L), 0); });
+    EXPECT_EQ(paths.size(), 1u);
+    EXPECT_TRUE(errors.Contains("no writable folder"));
+}
+
 TEST_F(CodecTest, DamagedFileBlobsAreRefused) {
     test::ErrorLines errors;
     int written = 0;
