@@ -175,5 +175,34 @@ TEST_F(DownloadTest, QuitAbortsARunningTransferPromptly) {
     EXPECT_EQ(q_->FrontPool().AliveCount(), 0u);
 }
 
+// A body longer than its listed size stops as soon as it passes it, in
+// memory and on the resumable path alike; nothing is stored.
+TEST_F(DownloadTest, BodyPastItsListedSizeIsRefused) {
+    struct Case {
+        const char* path;
+        std::size_t served;
+        std::int64_t listed;
+    };
+    const Case cases[] = {
+        {"long/small.ab", 300000, 1343},
+        {"long/resumable.pack", wc::WWWDownloader2::sizeAllowResumeDownload + 300000,
+         wc::WWWDownloader2::sizeAllowResumeDownload + 1},
+    };
+    svc_.Start();
+    restest::LogCapture log;
+    for (const auto& c : cases) {
+        Serve(c.path, Content(c.served, 5));
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(c.path, "", c.listed);
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; })) << c.path;
+        EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED) << c.path;
+        EXPECT_EQ(out->last.Error, "the body passes its listed size of " + std::to_string(c.listed) + " bytes");
+        EXPECT_FALSE(fs::exists(writable_ / c.path)) << c.path;
+        EXPECT_EQ(svc_.GetLocalInfoDBResVersion(c.path), 0) << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace dltest
