@@ -10,6 +10,7 @@
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/json/JsonHelper.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 
@@ -27,33 +28,7 @@ bool NeedsEscape(unsigned char c) {
 }
 
 // An integer member given as a number or as numeric text.
-bool JsonInteger(const nlohmann::json& j, std::int64_t& out) {
-    if (j.is_number_integer()) {
-        out = j.get<std::int64_t>();
-        return true;
-    }
-    if (j.is_number_float()) {
-        const double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return false;
-        out = static_cast<std::int64_t>(d);
-        return true;
-    }
-    if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        std::size_t i = 0;
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-        if (i == s.size()) return false;
-        char* end = nullptr;
-        errno = 0;
-        const long long v = std::strtoll(s.c_str() + i, &end, 10);
-        if (errno != 0 || end == s.c_str() + i) return false;
-        while (*end == ' ' || *end == '\t') ++end;
-        if (*end != '\0') return false;
-        out = v;
-        return true;
-    }
-    return false;
-}
+bool JsonInteger(const nlohmann::json& j, std::int64_t& out) { return JsonHelper::Integer(j, out, true); }
 
 int Clamp32(std::int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
