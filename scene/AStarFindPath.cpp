@@ -1,0 +1,309 @@
+#include "scene/AStarFindPath.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/log/ZLog.h"
+#include "core/text/Format.h"
+#include "scene/SceneConfig.h"
+
+namespace wc {
+namespace {
+
+// 32-bit sums that wrap instead of overflowing.
+inline std::int32_t Add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+inline std::int32_t Abs(std::int32_t a) { return a < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)) : a; }
+
+}  // namespace
+
+// ---- BinaryHeap -----------------------------------------------------------------------------------
+
+void Navigation::BinaryHeap::SetCapacity(std::int32_t value) {
+    const std::int32_t cap = std::max(value, _count);
+    if (cap == Capacity()) return;
+    std::vector<OpenItem> next(static_cast<std::size_t>(cap));
+    std::copy_n(_data.begin(), _count, next.begin());
+    _data = std::move(next);
+}
+
+// ---- FWMovement, DijFindPathAsync ------------------------------------------------------------------
+
+const char* FWMovement::TypeName(FWMoveType type) {
+    switch (type) {
+    case FWMoveType::MOVE: return "MOVE";
+    case FWMoveType::JUMP: return "JUMP";
+    case FWMoveType::CONTINUESJUMP: return "CONTINUESJUMP";
+    case FWMoveType::SPECIALJUMP: return "SPECIALJUMP";
+    }
+    return "";
+}
+
+std::string FWMovement::ToString() const {
+    const char* name = TypeName(type);
+    const std::string typeText = *name ? std::string(name) : std::to_string(static_cast<std::int32_t>(type));
+    return FormatText("[{0},{1} ... {2},{3} ... {4}]", start_point.x, start_point.y, end_point.x, end_point.y,
+                      typeText);
+}
+
+void DijFindPathAsync::OnDestroy() {
+    ZLog::Log("DijFindPathAsync thread stop.");
+    mThreadRun = false;
+}
+
+// ---- AStarFindPath ----------------------------------------------------------------------------------
+
+AStarFindPath::AStarFindPath() { m_open_list.SetCapacity(512); }
+
+void AStarFindPath::AllocPointInfoCache() {
+    m_cache_made = true;
+    ZLog::Log("KeyPath: AStar AllocPointInfoCache, m_max_pointInfo_cache = {0}", m_max_pointInfo_cache);
+}
+
+void AStarFindPath::AllocNewArray(std::int32_t width, std::int32_t height) {
+    ZLog::LogWarning(
+        "KeyPath: AStar AllocNewArray. For better performance, this should be executed only one time !!! width={0}, "
+        "height={1}",
+        width, height);
+    m_map_mark_block.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (onAllocNewArray) onAllocNewArray(width, height);
+}
+
+bool AStarFindPath::init(ZoneGridPtr grid, std::int32_t width, std::int32_t height) {
+    if (grid && (grid->width != width || grid->height != height ||
+                 grid->cells.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))) {
+        return false;
+    }
+    if (!m_cache_made) AllocPointInfoCache();
+    m_is_init = true;
+    ObstructionAreaOpenBlock = false;
+    m_open_list.Clear();
+    m_v = std::move(grid);
+    m_mask_width = m_v ? width : 0;
+    m_mask_height = m_v ? height : 0;
+    // The records only grow, and keep their contents, so the last search's
+    // path stays readable across an installation.
+    const std::size_t cells = static_cast<std::size_t>(m_mask_width) * static_cast<std::size_t>(m_mask_height);
+    if (m_records.size() < cells) m_records.resize(cells);
+    if (!m_need_mark_block) return true;
+    if (m_mask_width > m_mask_map_width || m_mask_height > m_mask_map_height) {
+        m_mask_map_width = std::max(m_mask_map_width, m_mask_width);
+        m_mask_map_height = std::max(m_mask_map_height, m_mask_height);
+        AllocNewArray(m_mask_map_width, m_mask_map_height);
+    } else if (!m_map_mark_block.empty()) {
+        std::fill(m_map_mark_block.begin(), m_map_mark_block.end(), 0);
+    } else {
+        AllocNewArray(m_mask_map_width, m_mask_map_height);
+    }
+    return true;
+}
+
+std::uint8_t AStarFindPath::GetZoneInfoWithoutCheck(std::int32_t x, std::int32_t y, bool use_original) const {
+    std::uint8_t zone = m_v->at(x, y);
+    if (!use_original && !m_map_mark_block.empty() && x < m_mask_map_width && y < m_mask_map_height)
+        zone |= m_map_mark_block[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_mask_map_height) +
+                                 static_cast<std::size_t>(y)];
+    return zone;
+}
+
+std::uint8_t AStarFindPath::GetZoneInfo(std::int32_t x, std::int32_t y, bool use_original) const {
+    if (!m_v || x < 0 || y < 0 || x >= m_mask_width || y >= m_mask_height) return SceneConfig::ZONE_TYPE_BLOCK;
+    return GetZoneInfoWithoutCheck(x, y, use_original);
+}
+
+bool AStarFindPath::CheckZoneInfoIsBlock(std::int32_t x, std::int32_t y, std::uint8_t& zone, bool use_orignal) const {
+    zone = GetZoneInfoWithoutCheck(x, y, use_orignal);
+    return (zone & SceneConfig::ZONE_TYPE_BLOCK) != 0 ||
+           (ObstructionAreaOpenBlock && (zone & SceneConfig::ZONE_TYPE_OBSTRUCTION) != 0);
+}
+
+bool AStarFindPath::FastCheckZoneInfoIsBlock(std::int32_t x, std::int32_t y, std::uint8_t& zone, bool) const {
+    zone = m_v->at(x, y);
+    return (zone & SceneConfig::ZONE_TYPE_BLOCK) != 0;
+}
+
+std::int32_t AStarFindPath::GetIndexByXY(std::int32_t x, std::int32_t y) const { return Add(x, Mul(y, m_mask_width)); }
+
+std::int32_t AStarFindPath::CalH(std::int32_t x, std::int32_t y) const {
+    const std::int32_t dx = Abs(Add(x, -m_end_point.x));
+    const std::int32_t dy = Abs(Add(y, -m_end_point.y));
+    return Add(Mul(Straight_Weight, Add(dx, dy)), Mul(Diagonal_Factor, std::min(dx, dy)));
+}
+
+void AStarFindPath::Reset() {
+    if (m_cur_cache_index >= m_max_pointInfo_cache) {
+        ZLog::LogWarning(
+            "KeyPath:Max pointInfo cache info too small, some path finding used all cache. this may lead to many small "
+            "memroy allocate. think about make bigger cahce count!!! MaxCacheCount={0}, UsedTotalCount ={1}",
+            m_max_pointInfo_cache, m_cur_cache_index);
+    }
+    m_cur_cache_index = -1;
+    m_end_key = -1;
+    m_start_key = -1;
+    if (++m_stamp == 0) {
+        for (PointInfo& r : m_records) r.stamp = 0;
+        m_stamp = 1;
+    }
+    m_open_list.Clear();
+}
+
+AStarFindPath::PointInfo& AStarFindPath::SetOnePointInfo(std::int32_t key) {
+    ++m_cur_cache_index;
+    PointInfo& r = m_records[static_cast<std::size_t>(key)];
+    r = PointInfo{};
+    r.stamp = m_stamp;
+    return r;
+}
+
+template <bool kMarks>
+inline bool AStarFindPath::Blocked(std::int32_t x, std::int32_t y, std::uint8_t blockMask, bool useOriginal) const {
+    std::uint8_t zone = m_v->cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_mask_height) +
+                                   static_cast<std::size_t>(y)];
+    if constexpr (kMarks) {
+        if (!useOriginal && x < m_mask_map_width && y < m_mask_map_height)
+            zone |= m_map_mark_block[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_mask_map_height) +
+                                     static_cast<std::size_t>(y)];
+    }
+    return (zone & blockMask) != 0;
+}
+
+inline void AStarFindPath::LegendCalcWeight(std::int32_t nx, std::int32_t ny, bool diagonal, std::uint8_t code,
+                                            PointInfo& next, std::int32_t nextKey, const PointInfo& cur,
+                                            std::int32_t curKey) {
+    (void)nextKey;
+    std::int32_t g = Add(cur.g, diagonal ? Diagonal_Weight : Straight_Weight);
+    if (cur.dir != kNoDir && cur.dir != code) g = Add(g, Turn_Penalty);
+    if (next.g != 0 && g >= next.g) return;
+    next.parent = curKey;
+    next.g = g;
+    next.dir = code;
+    if (next.h == 0) next.h = CalH(nx, ny);
+    m_open_list.Add(OpenItem{nx, ny, Add(next.g, next.h)});
+}
+
+template <bool kMarks>
+bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
+    const std::int32_t W = m_mask_width;
+    const std::int32_t H = m_mask_height;
+    const std::int32_t endKey = m_end_point.x + m_end_point.y * W;
+    std::int32_t curKey = m_start_point.x + m_start_point.y * W;
+    PointInfo* cur = &Record(curKey);
+    std::int32_t cx = m_start_point.x;
+    std::int32_t cy = m_start_point.y;
+
+    // One neighbour; true when it is the end (the search is over).
+    auto visit = [&](std::int32_t nx, std::int32_t ny, std::int32_t dx, std::int32_t dy) -> bool {
+        const std::int32_t key = nx + ny * W;
+        PointInfo& next = Record(key);
+        if (next.block) return false;
+        if (Blocked<kMarks>(nx, ny, blockMask, useOriginal)) return false;
+        const std::uint8_t code = POINT_DIR[dx + 1][dy + 1];
+        if (key == endKey) {
+            next.parent = curKey;
+            next.dir = code;
+            return true;
+        }
+        LegendCalcWeight(nx, ny, dx != 0 && dy != 0, code, next, key, *cur, curKey);
+        return false;
+    };
+
+    for (;;) {
+        cur->block = true;
+        if (UseFourDir) {
+            if (cx > 0 && visit(cx - 1, cy, -1, 0)) return true;
+            if (cy > 0 && visit(cx, cy - 1, 0, -1)) return true;
+            if (cy + 1 < H && visit(cx, cy + 1, 0, 1)) return true;
+            if (cx + 1 < W && visit(cx + 1, cy, 1, 0)) return true;
+        } else {
+            const std::int32_t x1 = std::min(cx + 1, W - 1), y1 = std::min(cy + 1, H - 1);
+            for (std::int32_t x = std::max(cx - 1, 0); x <= x1; ++x)
+                for (std::int32_t y = std::max(cy - 1, 0); y <= y1; ++y) {
+                    if (x == cx && y == cy) continue;  // closed: itself
+                    if (visit(x, y, x - cx, y - cy)) return true;
+                }
+        }
+        for (;;) {
+            if (m_open_list.Count() == 0) return false;
+            const OpenItem item = m_open_list.Remove();
+            const std::int32_t key = item.x + item.y * W;
+            PointInfo& r = m_records[static_cast<std::size_t>(key)];
+            if (r.block) continue;
+            cur = &r;
+            curKey = key;
+            cx = item.x;
+            cy = item.y;
+            break;
+        }
+    }
+}
+
+bool AStarFindPath::LegendFindWay(AStarPoint start, AStarPoint end, bool use_orignal) {
+    if (!m_is_init || !m_v) return false;
+    const ZoneGrid& grid = *m_v;
+    if (!grid.Contains(start.x, start.y) || !grid.Contains(end.x, end.y)) return false;
+    Reset();
+    m_start_point = start;
+    m_end_point = end;
+    std::uint8_t fileMask = SceneConfig::ZONE_TYPE_BLOCK;
+    if (ObstructionAreaOpenBlock) fileMask |= SceneConfig::ZONE_TYPE_OBSTRUCTION;
+    if ((grid.at(start.x, start.y) & fileMask) != 0 || (grid.at(end.x, end.y) & fileMask) != 0) return false;
+    if (start == end) return false;
+    m_search_width = m_mask_width;
+    bool found = false;
+    if (use_orignal && !ObstructionAreaOpenBlock) {
+        found = Search<false>(SceneConfig::ZONE_TYPE_BLOCK, true);
+    } else if (!use_orignal && !m_map_mark_block.empty()) {
+        found = Search<true>(fileMask, false);
+    } else {
+        found = Search<false>(fileMask, use_orignal);
+    }
+    if (found) {
+        m_start_key = start.x + start.y * m_mask_width;
+        m_end_key = end.x + end.y * m_mask_width;
+    }
+    return found;
+}
+
+void AStarFindPath::LegendGenerateInflexPoint(std::vector<AStarPoint>& list, float range) const {
+    list.clear();
+    if (m_end_key < 0) return;
+    const std::int32_t W = m_search_width;
+    auto pointOf = [W](std::int32_t key) { return AStarPoint{key % W, key / W}; };
+    std::int32_t first = m_end_key;
+    if (range > 0.001f) {
+        const float dx = static_cast<float>(m_end_point.x - m_start_point.x);
+        const float dy = static_cast<float>(m_end_point.y - m_start_point.y);
+        const float r2 = range * range;
+        if (dx * dx + dy * dy <= r2) {
+            list.push_back(m_start_point);
+            list.push_back(m_start_point);
+            return;
+        }
+        for (;;) {
+            const std::int32_t parent = m_records[static_cast<std::size_t>(first)].parent;
+            if (parent < 0) break;
+            const AStarPoint p = pointOf(parent);
+            const float px = static_cast<float>(p.x - m_end_point.x);
+            const float py = static_cast<float>(p.y - m_end_point.y);
+            if (px * px + py * py > r2) break;
+            first = parent;
+        }
+    }
+    std::uint8_t lastDir = 0;
+    bool any = false;
+    for (std::int32_t key = first; key >= 0;) {
+        const PointInfo& r = m_records[static_cast<std::size_t>(key)];
+        if (!any || r.dir != lastDir) {
+            list.push_back(pointOf(key));
+            lastDir = r.dir;
+            any = true;
+        }
+        key = key == m_start_key ? -1 : r.parent;
+    }
+}
+
+}  // namespace wc
