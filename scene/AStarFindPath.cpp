@@ -21,16 +21,6 @@ inline std::int32_t Abs(std::int32_t a) { return a < 0 ? static_cast<std::int32_
 
 }  // namespace
 
-// ---- BinaryHeap -----------------------------------------------------------------------------------
-
-void Navigation::BinaryHeap::SetCapacity(std::int32_t value) {
-    const std::int32_t cap = std::max(value, _count);
-    if (cap == Capacity()) return;
-    std::vector<OpenItem> next(static_cast<std::size_t>(cap));
-    std::copy_n(_data.begin(), _count, next.begin());
-    _data = std::move(next);
-}
-
 // ---- FWMovement, DijFindPathAsync ------------------------------------------------------------------
 
 const char* FWMovement::TypeName(FWMoveType type) {
@@ -128,7 +118,7 @@ bool AStarFindPath::FastCheckZoneInfoIsBlock(std::int32_t x, std::int32_t y, std
 
 std::int32_t AStarFindPath::GetIndexByXY(std::int32_t x, std::int32_t y) const { return Add(x, Mul(y, m_mask_width)); }
 
-std::int32_t AStarFindPath::CalH(std::int32_t x, std::int32_t y) const {
+inline std::int32_t AStarFindPath::CalH(std::int32_t x, std::int32_t y) const {
     const std::int32_t dx = Abs(Add(x, -m_end_point.x));
     const std::int32_t dy = Abs(Add(y, -m_end_point.y));
     return Add(Mul(Straight_Weight, Add(dx, dy)), Mul(Diagonal_Factor, std::min(dx, dy)));
@@ -142,8 +132,7 @@ void AStarFindPath::Reset() {
             m_max_pointInfo_cache, m_cur_cache_index);
     }
     m_cur_cache_index = -1;
-    m_end_key = -1;
-    m_start_key = -1;
+    m_path_found = false;
     if (++m_stamp == 0) {
         for (PointInfo& r : m_records) r.stamp = 0;
         m_stamp = 1;
@@ -151,12 +140,19 @@ void AStarFindPath::Reset() {
     m_open_list.Clear();
 }
 
-AStarFindPath::PointInfo& AStarFindPath::SetOnePointInfo(std::int32_t key) {
+AStarFindPath::PointInfo& AStarFindPath::SetOnePointInfo(std::size_t index) {
     ++m_cur_cache_index;
-    PointInfo& r = m_records[static_cast<std::size_t>(key)];
+    PointInfo& r = m_records[index];
     r = PointInfo{};
     r.stamp = m_stamp;
     return r;
+}
+
+std::size_t AStarFindPath::Back(std::size_t index, std::uint8_t dir, std::int32_t height) {
+    // Codes 1..9 are 3 * (dx + 1) + (dy + 1) + 1.
+    const int dx = (dir - 1) / 3 - 1;
+    const int dy = (dir - 1) % 3 - 1;
+    return index - static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dx) * height + dy);
 }
 
 template <bool kMarks>
@@ -171,71 +167,67 @@ inline bool AStarFindPath::Blocked(std::int32_t x, std::int32_t y, std::uint8_t 
     return (zone & blockMask) != 0;
 }
 
-inline void AStarFindPath::LegendCalcWeight(std::int32_t nx, std::int32_t ny, bool diagonal, std::uint8_t code,
-                                            PointInfo& next, std::int32_t nextKey, const PointInfo& cur,
-                                            std::int32_t curKey) {
-    (void)nextKey;
+inline void AStarFindPath::LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal,
+                                            std::uint8_t code, PointInfo& next, const PointInfo& cur) {
     std::int32_t g = Add(cur.g, diagonal ? Diagonal_Weight : Straight_Weight);
     if (cur.dir != kNoDir && cur.dir != code) g = Add(g, Turn_Penalty);
     if (next.g != 0 && g >= next.g) return;
-    next.parent = curKey;
     next.g = g;
     next.dir = code;
-    if (next.h == 0) next.h = CalH(nx, ny);
-    m_open_list.Add(OpenItem{nx, ny, Add(next.g, next.h)});
+    m_open_list.Add(CellItem{Add(next.g, CalH(nx, ny)), static_cast<std::uint32_t>(index)});
 }
 
 template <bool kMarks>
 bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
     const std::int32_t W = m_mask_width;
     const std::int32_t H = m_mask_height;
-    const std::int32_t endKey = m_end_point.x + m_end_point.y * W;
-    std::int32_t curKey = m_start_point.x + m_start_point.y * W;
-    PointInfo* cur = &Record(curKey);
+    const std::size_t rows = static_cast<std::size_t>(H);
+    const std::size_t endIndex = static_cast<std::size_t>(m_end_point.x) * rows + static_cast<std::size_t>(m_end_point.y);
     std::int32_t cx = m_start_point.x;
     std::int32_t cy = m_start_point.y;
+    std::size_t curIndex = static_cast<std::size_t>(cx) * rows + static_cast<std::size_t>(cy);
+    PointInfo* cur = &Record(curIndex);
 
     // One neighbour; true when it is the end (the search is over).
-    auto visit = [&](std::int32_t nx, std::int32_t ny, std::int32_t dx, std::int32_t dy) -> bool {
-        const std::int32_t key = nx + ny * W;
-        PointInfo& next = Record(key);
+    auto visit = [&](std::int32_t nx, std::int32_t ny, std::size_t index, std::int32_t dx,
+                     std::int32_t dy) __attribute__((always_inline)) -> bool {
+        PointInfo& next = Record(index);
         if (next.block) return false;
         if (Blocked<kMarks>(nx, ny, blockMask, useOriginal)) return false;
         const std::uint8_t code = POINT_DIR[dx + 1][dy + 1];
-        if (key == endKey) {
-            next.parent = curKey;
+        if (index == endIndex) {
             next.dir = code;
             return true;
         }
-        LegendCalcWeight(nx, ny, dx != 0 && dy != 0, code, next, key, *cur, curKey);
+        LegendCalcWeight(nx, ny, index, dx != 0 && dy != 0, code, next, *cur);
         return false;
     };
 
     for (;;) {
         cur->block = true;
         if (UseFourDir) {
-            if (cx > 0 && visit(cx - 1, cy, -1, 0)) return true;
-            if (cy > 0 && visit(cx, cy - 1, 0, -1)) return true;
-            if (cy + 1 < H && visit(cx, cy + 1, 0, 1)) return true;
-            if (cx + 1 < W && visit(cx + 1, cy, 1, 0)) return true;
+            if (cx > 0 && visit(cx - 1, cy, curIndex - rows, -1, 0)) return true;
+            if (cy > 0 && visit(cx, cy - 1, curIndex - 1, 0, -1)) return true;
+            if (cy + 1 < H && visit(cx, cy + 1, curIndex + 1, 0, 1)) return true;
+            if (cx + 1 < W && visit(cx + 1, cy, curIndex + rows, 1, 0)) return true;
         } else {
             const std::int32_t x1 = std::min(cx + 1, W - 1), y1 = std::min(cy + 1, H - 1);
             for (std::int32_t x = std::max(cx - 1, 0); x <= x1; ++x)
                 for (std::int32_t y = std::max(cy - 1, 0); y <= y1; ++y) {
                     if (x == cx && y == cy) continue;  // closed: itself
-                    if (visit(x, y, x - cx, y - cy)) return true;
+                    const std::size_t index = static_cast<std::size_t>(x) * rows + static_cast<std::size_t>(y);
+                    if (visit(x, y, index, x - cx, y - cy)) return true;
                 }
         }
         for (;;) {
             if (m_open_list.Count() == 0) return false;
-            const OpenItem item = m_open_list.Remove();
-            const std::int32_t key = item.x + item.y * W;
-            PointInfo& r = m_records[static_cast<std::size_t>(key)];
+            const std::size_t index = m_open_list.Remove().index;
+            PointInfo& r = m_records[index];
             if (r.block) continue;
             cur = &r;
-            curKey = key;
-            cx = item.x;
-            cy = item.y;
+            curIndex = index;
+            cx = static_cast<std::int32_t>(index / rows);
+            cy = static_cast<std::int32_t>(index % rows);
             break;
         }
     }
@@ -252,28 +244,28 @@ bool AStarFindPath::LegendFindWay(AStarPoint start, AStarPoint end, bool use_ori
     if (ObstructionAreaOpenBlock) fileMask |= SceneConfig::ZONE_TYPE_OBSTRUCTION;
     if ((grid.at(start.x, start.y) & fileMask) != 0 || (grid.at(end.x, end.y) & fileMask) != 0) return false;
     if (start == end) return false;
-    m_search_width = m_mask_width;
-    bool found = false;
+    m_search_height = m_mask_height;
     if (use_orignal && !ObstructionAreaOpenBlock) {
-        found = Search<false>(SceneConfig::ZONE_TYPE_BLOCK, true);
+        m_path_found = Search<false>(SceneConfig::ZONE_TYPE_BLOCK, true);
     } else if (!use_orignal && !m_map_mark_block.empty()) {
-        found = Search<true>(fileMask, false);
+        m_path_found = Search<true>(fileMask, false);
     } else {
-        found = Search<false>(fileMask, use_orignal);
+        m_path_found = Search<false>(fileMask, use_orignal);
     }
-    if (found) {
-        m_start_key = start.x + start.y * m_mask_width;
-        m_end_key = end.x + end.y * m_mask_width;
-    }
-    return found;
+    return m_path_found;
 }
 
 void AStarFindPath::LegendGenerateInflexPoint(std::vector<AStarPoint>& list, float range) const {
     list.clear();
-    if (m_end_key < 0) return;
-    const std::int32_t W = m_search_width;
-    auto pointOf = [W](std::int32_t key) { return AStarPoint{key % W, key / W}; };
-    std::int32_t first = m_end_key;
+    if (!m_path_found) return;
+    const std::int32_t H = m_search_height;
+    const std::size_t rows = static_cast<std::size_t>(H);
+    auto pointOf = [rows](std::size_t index) {
+        return AStarPoint{static_cast<std::int32_t>(index / rows), static_cast<std::int32_t>(index % rows)};
+    };
+    const std::size_t startIndex =
+        static_cast<std::size_t>(m_start_point.x) * rows + static_cast<std::size_t>(m_start_point.y);
+    std::size_t first = static_cast<std::size_t>(m_end_point.x) * rows + static_cast<std::size_t>(m_end_point.y);
     if (range > 0.001f) {
         const float dx = static_cast<float>(m_end_point.x - m_start_point.x);
         const float dy = static_cast<float>(m_end_point.y - m_start_point.y);
@@ -283,9 +275,8 @@ void AStarFindPath::LegendGenerateInflexPoint(std::vector<AStarPoint>& list, flo
             list.push_back(m_start_point);
             return;
         }
-        for (;;) {
-            const std::int32_t parent = m_records[static_cast<std::size_t>(first)].parent;
-            if (parent < 0) break;
+        while (first != startIndex) {
+            const std::size_t parent = Back(first, m_records[first].dir, H);
             const AStarPoint p = pointOf(parent);
             const float px = static_cast<float>(p.x - m_end_point.x);
             const float py = static_cast<float>(p.y - m_end_point.y);
@@ -295,14 +286,15 @@ void AStarFindPath::LegendGenerateInflexPoint(std::vector<AStarPoint>& list, flo
     }
     std::uint8_t lastDir = 0;
     bool any = false;
-    for (std::int32_t key = first; key >= 0;) {
-        const PointInfo& r = m_records[static_cast<std::size_t>(key)];
+    for (std::size_t index = first;;) {
+        const PointInfo& r = m_records[index];
         if (!any || r.dir != lastDir) {
-            list.push_back(pointOf(key));
+            list.push_back(pointOf(index));
             lastDir = r.dir;
             any = true;
         }
-        key = key == m_start_key ? -1 : r.parent;
+        if (index == startIndex) break;
+        index = Back(index, r.dir, H);
     }
 }
 

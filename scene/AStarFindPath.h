@@ -15,6 +15,7 @@
 // wrap by definition). The 5000-record budget of a search is still counted:
 // a search that takes more records than that logs a warning at the start of
 // the next one.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -43,35 +44,38 @@ struct OpenItem {
 
 namespace Navigation {
 
-// Binary min-heap of OpenItem by f. Sifting up stops at a parent of equal
-// f; sifting down prefers the second child on a tie and moves a child up
-// only when it is strictly smaller. Capacity starts at 4 and grows by 256
-// when full; Clear keeps the storage.
-class BinaryHeap {
+// Binary min-heap of items by their field f. Sifting up stops at a parent
+// of equal f; sifting down prefers the second child on a tie and moves a
+// child up only when it is strictly smaller. Capacity starts at 4 and grows
+// by 256 when full; Clear keeps the storage. The item type only carries the
+// payload: the finder keeps its open list as (f, cell index) pairs of 8
+// bytes, in the same heap.
+template <class Item>
+class BasicBinaryHeap {
 public:
-    BinaryHeap() : _data(4) {}
+    BasicBinaryHeap() : _data(4) {}
 
     std::int32_t Capacity() const { return static_cast<std::int32_t>(_data.size()); }
     void SetCapacity(std::int32_t value);
     std::int32_t Count() const { return _count; }
 
-    void Add(const OpenItem& item) {
+    void Add(const Item& item) {
         if (_count == Capacity()) SetCapacity(Capacity() + 256);
         _data[static_cast<std::size_t>(_count)] = item;
         ++_count;
         UpHeap();
     }
-    bool Front(OpenItem& item) const {
+    bool Front(Item& item) const {
         if (_count == 0) return false;
         item = _data[0];
         return true;
     }
-    OpenItem Remove() {
-        if (_count == 0) return OpenItem{};
-        const OpenItem top = _data[0];
+    Item Remove() {
+        if (_count == 0) return Item{};
+        const Item top = _data[0];
         --_count;
         _data[0] = _data[static_cast<std::size_t>(_count)];
-        _data[static_cast<std::size_t>(_count)] = OpenItem{};
+        _data[static_cast<std::size_t>(_count)] = Item{};
         DownHeap();
         return top;
     }
@@ -84,7 +88,7 @@ public:
 private:
     void UpHeap() {
         std::int32_t i = _count - 1;
-        const OpenItem item = _data[static_cast<std::size_t>(i)];
+        const Item item = _data[static_cast<std::size_t>(i)];
         while (i > 0) {
             const std::int32_t p = Parent(i);
             if (_data[static_cast<std::size_t>(p)].f <= item.f) break;
@@ -93,27 +97,41 @@ private:
         }
         _data[static_cast<std::size_t>(i)] = item;
     }
+    // The root item sinks past every picked child (the first child only
+    // when strictly smaller than the second) that is strictly smaller than
+    // it; the pick is an addition, not a branch.
     void DownHeap() {
         if (_count == 0) return;
-        const OpenItem item = _data[0];
+        Item* d = _data.data();
+        const Item item = d[0];
+        const std::int32_t n = _count;
         std::int32_t i = 0;
         for (;;) {
             const std::int32_t c1 = Child1(i);
-            if (c1 >= _count) break;
-            const std::int32_t c2 = c1 + 1;
-            const std::int32_t pick =
-                (c2 >= _count || _data[static_cast<std::size_t>(c1)].f < _data[static_cast<std::size_t>(c2)].f) ? c1
-                                                                                                                 : c2;
-            if (!(_data[static_cast<std::size_t>(pick)].f < item.f)) break;
-            _data[static_cast<std::size_t>(i)] = _data[static_cast<std::size_t>(pick)];
+            if (c1 >= n) break;
+            std::int32_t pick = c1;
+            if (c1 + 1 < n) pick += static_cast<std::int32_t>(d[c1 + 1].f <= d[c1].f);
+            if (!(d[pick].f < item.f)) break;
+            d[i] = d[pick];
             i = pick;
         }
-        _data[static_cast<std::size_t>(i)] = item;
+        d[i] = item;
     }
 
-    std::vector<OpenItem> _data;
+    std::vector<Item> _data;
     std::int32_t _count = 0;
 };
+
+template <class Item>
+void BasicBinaryHeap<Item>::SetCapacity(std::int32_t value) {
+    const std::int32_t cap = value > _count ? value : _count;
+    if (cap == Capacity()) return;
+    std::vector<Item> next(static_cast<std::size_t>(cap));
+    std::copy_n(_data.begin(), _count, next.begin());
+    _data = std::move(next);
+}
+
+using BinaryHeap = BasicBinaryHeap<OpenItem>;
 
 }  // namespace Navigation
 
@@ -193,14 +211,21 @@ public:
     std::int32_t MarkWidth() const { return m_mask_map_width; }
     std::int32_t MarkHeight() const { return m_mask_map_height; }
     bool HasMarkGrid() const { return !m_map_mark_block.empty(); }
-    const Navigation::BinaryHeap& OpenList() const { return m_open_list; }
+    std::int32_t OpenListCapacity() const { return m_open_list.Capacity(); }
 
 private:
+    // One search record. The predecessor is not stored: it is the cell one
+    // step back along `dir`. The heuristic is not stored either: it is a
+    // function of the cell for the whole search.
+    // An open-list entry of the search: f and the cell's index in the grid.
+    struct CellItem {
+        std::int32_t f = 0;
+        std::uint32_t index = 0;
+    };
+
     struct PointInfo {
-        std::uint32_t stamp = 0;
+        std::uint32_t stamp = 0;  // the search that took this record
         std::int32_t g = 0;
-        std::int32_t h = 0;
-        std::int32_t parent = -1;  // key of the predecessor
         std::uint8_t dir = kNoDir;
         bool block = false;
     };
@@ -208,17 +233,20 @@ private:
     void AllocPointInfoCache();
     void AllocNewArray(std::int32_t width, std::int32_t height);
     void Reset();
-    PointInfo& SetOnePointInfo(std::int32_t key);
-    PointInfo& Record(std::int32_t key) {
-        PointInfo& r = m_records[static_cast<std::size_t>(key)];
-        return r.stamp == m_stamp ? r : SetOnePointInfo(key);
+    PointInfo& SetOnePointInfo(std::size_t index);
+    PointInfo& Record(std::size_t index) {
+        PointInfo& r = m_records[index];
+        return r.stamp == m_stamp ? r : SetOnePointInfo(index);
     }
+    // Index of the cell one step back along a direction code, in a grid of
+    // `height` rows stored column by column.
+    static std::size_t Back(std::size_t index, std::uint8_t dir, std::int32_t height);
     template <bool kMarks>
     bool Search(std::uint8_t blockMask, bool useOriginal);
     template <bool kMarks>
     bool Blocked(std::int32_t x, std::int32_t y, std::uint8_t blockMask, bool useOriginal) const;
-    void LegendCalcWeight(std::int32_t nx, std::int32_t ny, bool diagonal, std::uint8_t code, PointInfo& next,
-                          std::int32_t nextKey, const PointInfo& cur, std::int32_t curKey);
+    void LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal, std::uint8_t code,
+                          PointInfo& next, const PointInfo& cur);
 
     std::int32_t m_mask_width = 0;
     std::int32_t m_mask_height = 0;
@@ -227,18 +255,20 @@ private:
     ZoneGridPtr m_v;
     bool m_need_mark_block = false;
     std::vector<std::uint8_t> m_map_mark_block;  // [x * m_mask_map_height + y]
-    Navigation::BinaryHeap m_open_list;
+    Navigation::BasicBinaryHeap<CellItem> m_open_list;
     AStarPoint m_start_point;
     AStarPoint m_end_point;
     bool m_is_init = false;
     bool m_cache_made = false;
 
-    std::vector<PointInfo> m_records;  // by key x + y * W of the search
+    // The records by cell, stored like the grid (column by column) rather
+    // than by the key x + y * W, so that a record and its zone byte share
+    // one index.
+    std::vector<PointInfo> m_records;
     std::uint32_t m_stamp = 1;
     std::int32_t m_cur_cache_index = -1;
-    std::int32_t m_search_width = 0;  // W the records of the last search are keyed by
-    std::int32_t m_end_key = -1;      // end record of the last path found; -1: none
-    std::int32_t m_start_key = -1;
+    std::int32_t m_search_height = 0;  // H the records of the last search are stored by
+    bool m_path_found = false;         // the last search found a path
 };
 
 }  // namespace wc

@@ -126,7 +126,7 @@ TEST(PathFinding, HeapTiesAndCapacities) {
     ASSERT_TRUE(heap.Front(front));
     EXPECT_EQ(front.f, 1);
     AStarFindPath finder;
-    EXPECT_EQ(finder.OpenList().Capacity(), 512);
+    EXPECT_EQ(finder.OpenListCapacity(), 512);
 }
 
 TEST(PathFinding, MatchesAPlainTranscriptionOnRandomGrids) {
