@@ -1,0 +1,368 @@
+// Object-template maps: loading a record, the tile grid it builds, window
+// requests with their progress, the tile cache's release times, unloading a
+// map, path and way-point queries, and what is refused. Bundles are served
+// by hand through the scene's bundle hook; callbacks are script functions.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetCodec.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/core/Scene.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/render/Renderers.h"
+#include "engine/render/Texture.h"
+#include "engine/time/Time.h"
+#include "scene/MapInstance.h"
+#include "scene/PrefabSceneLoadManager.h"
+#include "scene/SceneHooks.h"
+#include "script/LuaFunction.h"
+#include "script/LuaState.h"
+#include "tests/support/LogCapture.h"
+
+namespace scenetest {
+namespace {
+
+using wc::PrefabSceneLoadManager;
+using Bundle = std::shared_ptr<engine::AssetBundle>;
+
+Bundle MakeBundle(const std::string& name, std::vector<engine::BundleEntry> entries) {
+    engine::BundleContents c;
+    c.name = name;
+    c.entries = std::move(entries);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
+    return engine::AssetBundle::LoadFromMemory(bytes, name);
+}
+
+Bundle RecordBundle(const std::string& asset, const std::string& json) {
+    return MakeBundle(asset, {{asset, engine::AssetType::Text, std::vector<std::uint8_t>(json.begin(), json.end())}});
+}
+
+Bundle TileBundle(const std::string& key, int w = 512, int h = 512) {
+    engine::Texture2D tex(w, h);
+    const std::vector<std::uint8_t> png = tex.EncodeToPNG();
+    std::vector<std::uint8_t> payload;
+    std::string error;
+    EXPECT_TRUE(engine::EncodeTexturePng(png, {}, payload, error)) << error;
+    return MakeBundle(key, {{key, engine::AssetType::Texture2D, payload}});
+}
+
+// A record of rows x cols zone cells (all free unless walls are given as
+// (row, col)) and tileRows x tileCols tiles.
+std::string Record(int id, int rows, int cols, int tileRows, int tileCols,
+                   std::vector<std::pair<int, int>> walls = {}, std::string extra = "") {
+    std::vector<int> path(static_cast<std::size_t>(rows * cols), 0);
+    for (auto [r, c] : walls) path[static_cast<std::size_t>(r * cols + c)] = 1;
+    nlohmann::json j = {{"mapID", id},          {"mapGridRow", rows},     {"mapGridCol", cols},
+                        {"tileGridRow", tileRows}, {"tileGridCol", tileCols}, {"pathInfo", path}};
+    std::string text = j.dump();
+    if (!extra.empty()) text.insert(text.size() - 1, "," + extra);
+    return text;
+}
+
+struct Request {
+    std::string address;
+    wc::SceneHooks::BundleDone done;
+};
+
+class TemplateMapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Scene::DestroyAll();
+        engine::Time::SetClock(&clock);
+        wc::SceneHooks::requestBundle = [this](const std::string& address, int, wc::SceneHooks::BundleDone done) {
+            requests.push_back({address, std::move(done)});
+        };
+        lua = std::make_unique<wc::LuaState>();
+        lua->DoString(
+            "log = {} "
+            "function onLoad(id) log[#log + 1] = 'load ' .. id end "
+            "function onProgress(p) log[#log + 1] = string.format('%.4g', p) end",
+            "test");
+        mgr = std::make_unique<PrefabSceneLoadManager>();
+    }
+    void TearDown() override {
+        mgr.reset();
+        lua.reset();
+        wc::SceneHooks::requestBundle = nullptr;
+        engine::Scene::DestroyAll();
+        engine::Time::SetClock(nullptr);
+    }
+    // A new script function forwarding to the global `name`, its handle held
+    // only by the caller.
+    wc::LuaFunctionPtr Fn(const char* name) {
+        auto r = lua->DoString(std::string("return function(...) ") + name + "(...) end", "test");
+        if (!r || r->empty()) return nullptr;
+        const auto* f = std::get_if<wc::LuaFunctionPtr>(&(*r)[0].var());
+        return f ? *f : nullptr;
+    }
+    // The script's log, comma-separated, then emptied.
+    std::string TakeLog() {
+        auto r = lua->DoString("local s = table.concat(log, ',') log = {} return s", "test");
+        if (!r || r->empty()) return {};
+        const auto* s = std::get_if<std::string>(&(*r)[0].var());
+        return s ? *s : std::string();
+    }
+    // Serves request i with the bundle.
+    void Serve(std::size_t i, Bundle b) {
+        auto done = std::move(requests.at(i).done);
+        ASSERT_TRUE(done) << "served twice: " << i;
+        done(std::move(b));
+    }
+    // Loads a map and serves its record.
+    void Load(const std::string& id, const std::string& json) {
+        const std::size_t i = requests.size();
+        mgr->LoadPrefabScene(id, Fn("onLoad"));
+        ASSERT_EQ(requests.size(), i + 1);
+        Serve(i, RecordBundle("map" + id, json));
+        EXPECT_EQ(TakeLog(), "load " + id);
+    }
+    // Serves every open tile request with a 16 x 16 texture.
+    void ServeTiles() {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            if (!requests[i].done) continue;
+            const std::string& a = requests[i].address;
+            const std::string file = a.substr(a.rfind('/') + 1);
+            Serve(i, TileBundle(file.substr(0, file.size() - std::string(".mirel3d").size()), 16, 16));
+        }
+    }
+    // Runs frames until the frame count is a multiple of 30.
+    void FramesToThirtieth() {
+        do {
+            clock.Advance(0.001);
+            loop.RunFrame();
+        } while (engine::Time::frameCount() % 30 != 0);
+    }
+
+    engine::TestClock clock;
+    engine::FrameLoop loop;
+    std::vector<Request> requests;
+    std::unique_ptr<wc::LuaState> lua;
+    std::unique_ptr<PrefabSceneLoadManager> mgr;
+};
+
+TEST_F(TemplateMapTest, LoadBuildsTheTileGridUnderThePersistentRoot) {
+    wctest::LogCapture log;
+    mgr->LoadPrefabScene("1001", Fn("onLoad"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].address, "/assetbundle/android/2dmap/1001/map1001.mirel3d");
+    auto refused = Fn("onLoad");
+    mgr->LoadPrefabScene("1002", refused);
+    EXPECT_TRUE(log.Has("LoadPrefabScene failed, scene 1001 is loading"));
+    EXPECT_FALSE(refused->IsAlive());  // released without a call
+    Serve(0, RecordBundle("map1001", Record(1001, 4, 6, 3, 6)));
+    EXPECT_EQ(TakeLog(), "load 1001");
+    EXPECT_TRUE(log.Has("LoadScenePrefabAsset success, mapID = 1001"));
+    EXPECT_EQ(mgr->LoadingSceneID(), "");
+
+    engine::Transform* tile = mgr->GetPrefabSceneRoot()->Find("1001/tileRoot/2_5");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->localPosition(), engine::Vector3(5, -2, 0));
+    EXPECT_EQ(tile->gameObject()->GetComponent<engine::MeshFilter>()->mesh, mgr->TileShareMesh());
+    EXPECT_EQ(mgr->GetSceneTileRootByID("1001"), mgr->GetPrefabSceneRoot()->Find("1001/tileRoot"));
+    EXPECT_EQ(mgr->GetSceneTileRootByID("77"), nullptr);
+    EXPECT_TRUE(mgr->GetPrefabSceneRoot()->gameObject()->isPersistent());
+    ASSERT_EQ(mgr->SceneResCache().count("1001_2_5"), 1u);
+    EXPECT_EQ(mgr->SceneResCache().at("1001_2_5")->material->shaderName(), "Z/Unlit/Texture");
+    EXPECT_EQ(mgr->GetSceneTileSize("1001"), std::make_pair(3, 6));
+
+    const auto& quad = *mgr->TileShareMesh();
+    EXPECT_EQ(quad.name(), "ScriptedMesh");
+    EXPECT_EQ(quad.vertices[0], engine::Vector3(0, -1, 0.01f));
+    EXPECT_EQ(quad.vertices[2], engine::Vector3(1, 0, 0.01f));
+    EXPECT_EQ(quad.GetTriangles(), (std::vector<std::int32_t>{0, 2, 1, 0, 3, 2}));
+
+    auto again = Fn("onLoad");
+    mgr->LoadPrefabScene("1001", again);
+    EXPECT_TRUE(log.Has("LoadPrefabScene failed, scene 1001 already loaded"));
+    EXPECT_FALSE(again->IsAlive());
+    EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(TemplateMapTest, DamagedRecordsAreRefusedAndTheCallbackStillComes) {
+    struct Case {
+        const char* name;
+        std::function<Bundle()> bundle;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"no text asset", [] { return RecordBundle("other", "{}"); }, "LoadScenePrefabAsset failed, jsonInfo is null"},
+        {"not JSON", [] { return RecordBundle("map5", "{\"mapID\": "); }, "LoadScenePrefabAsset failed, map5 refused:"},
+        {"pathInfo too short",
+         [] {
+             return RecordBundle("map5", R"({"mapID": 5, "mapGridRow": 3, "mapGridCol": 3, "pathInfo": [0, 0, 0]})");
+         },
+         "\"pathInfo\" holds 3 values, fewer than 3 x 3"},
+        {"value outside a byte",
+         [] { return RecordBundle("map5", R"({"mapID": 5, "mapGridRow": 1, "mapGridCol": 2, "pathInfo": [0, 300]})"); },
+         "\"pathInfo\" holds a value outside 0..255"},
+        {"negative rows", [] { return RecordBundle("map5", R"({"mapID": 5, "mapGridRow": -2, "mapGridCol": 2})"); },
+         "zone grid of -2 x 2 cells"},
+        {"a billion tiles",
+         [] { return RecordBundle("map5", R"({"mapID": 5, "tileGridRow": 40000, "tileGridCol": 40000})"); },
+         "tile grid of 40000 x 40000 tiles"},
+        {"bad jump points",
+         [] { return RecordBundle("map5", R"({"mapID": 5, "jumpPoints": [[1, 2, 3]]})"); },
+         "\"jumpPoints\" holds an entry that is not a pair of integers"},
+        {"no bundle", [] { return Bundle(); }, "Batch Invalid:Batch name = PrefabSceneLoad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wctest::LogCapture log;
+        const std::size_t i = requests.size();
+        mgr->LoadPrefabScene("5", Fn("onLoad"));
+        Serve(i, c.bundle());
+        EXPECT_EQ(TakeLog(), "load 5");
+        EXPECT_TRUE(log.Has(c.line)) << log.Text();
+        EXPECT_EQ(log.Lines().size(), 1u) << log.Text();
+        EXPECT_EQ(mgr->Record("5"), nullptr);
+        EXPECT_EQ(mgr->GetSceneRootByID("5"), nullptr);
+    }
+}
+
+TEST_F(TemplateMapTest, FifteenCellWindowAndItsProgress) {
+    Load("1001", Record(1001, 2, 2, 20, 20));
+    mgr->LoadRangeTileByCenter("1001", 10, 10, 4, 3, Fn("onProgress"));
+    ASSERT_EQ(requests.size(), 16u);  // the record and 15 tiles
+    std::vector<std::string> tiles;
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        const std::string& a = requests[i].address;
+        tiles.push_back(a.substr(a.rfind('_', a.rfind('_') - 1) + 1));
+    }
+    EXPECT_EQ(tiles.front(), "8_9.mirel3d");
+    EXPECT_EQ(tiles.back(), "12_11.mirel3d");
+    EXPECT_EQ(requests[1].address, "/assetbundle/android/2dmap/1001/1001_8_9.mirel3d");
+
+    wctest::LogCapture log;
+    auto refused = Fn("onProgress");
+    mgr->LoadRangeTileByCenter("1001", 0, 0, 1, 1, refused);
+    EXPECT_TRUE(log.Has("LoadRangeTileByCenter failed, last LoadRangeTileByCenter is not finished!"));
+    EXPECT_FALSE(refused->IsAlive());
+
+    ServeTiles();
+    const std::string progress = TakeLog();
+    EXPECT_EQ(progress.substr(0, progress.find(',')), "0.06667");
+    EXPECT_EQ(progress.substr(progress.rfind(',') + 1), "1");
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), ','), 14);
+    EXPECT_FALSE(mgr->WindowPending());
+    engine::Transform* tile = mgr->GetSceneTileRootByID("1001")->Find("8_9");
+    EXPECT_TRUE(tile->gameObject()->GetComponent<engine::MeshRenderer>()->enabled);
+    EXPECT_EQ(tile->localScale(), engine::Vector3(16.0f / 512, 16.0f / 512, 1));
+
+    // Every tile of the next window is cached and textured: it finishes
+    // inside the call, and the one after is accepted.
+    mgr->LoadRangeTileByCenter("1001", 10, 10, 2, 2, Fn("onProgress"));
+    EXPECT_EQ(TakeLog(), "0.1111,0.2222,0.3333,0.4444,0.5556,0.6667,0.7778,0.8889,1");
+    EXPECT_FALSE(mgr->WindowPending());
+    // Partly outside the grid: the outside cells count as done.
+    mgr->LoadRangeTileByCenter("1001", 0, 19, 2, 2, Fn("onProgress"));
+    EXPECT_EQ(requests.size(), 20u);  // (0,18) (0,19) (1,18) (1,19)
+    ServeTiles();
+    EXPECT_EQ(TakeLog(), "0.25,0.5,0.75,1");
+    // Wholly outside: done at once, not held.
+    mgr->LoadRangeTileByCenter("1001", -10, -10, 2, 2, Fn("onProgress"));
+    EXPECT_EQ(TakeLog(), "1");
+    EXPECT_FALSE(mgr->WindowPending());
+    // Only cached cells inside, then outside cells: finished too.
+    mgr->LoadRangeTileByCenter("1001", 19, 19, 2, 2, Fn("onProgress"));
+    ServeTiles();
+    TakeLog();
+    mgr->LoadRangeTileByCenter("1001", 19, 19, 2, 2, Fn("onProgress"));
+    EXPECT_EQ(TakeLog(), "0.1111,0.2222,0.375,0.5,1");
+    EXPECT_FALSE(mgr->WindowPending());
+}
+
+TEST_F(TemplateMapTest, TextureSizeScalesTheTile) {
+    Load("1001", Record(1001, 2, 2, 1, 1));
+    mgr->LoadTile("1001", 0, 0);
+    mgr->LoadTile("1001", 1, 0);   // outside the tile grid
+    mgr->LoadTile("1001", -1, 0);
+    mgr->LoadTile("9", 0, 0);      // unknown map: a 0 x 0 grid
+    ASSERT_EQ(requests.size(), 2u);
+    Serve(1, TileBundle("1001_0_0", 512, 256));
+    engine::Transform* tile = mgr->GetSceneTileRootByID("1001")->Find("0_0");
+    EXPECT_EQ(tile->localScale(), engine::Vector3(1, 0.5f, 1));
+    EXPECT_EQ(TakeLog(), "");  // no window: no progress
+}
+
+TEST_F(TemplateMapTest, UnshownTilesKeepTheirTextureForTheCacheTime) {
+    Load("1001", Record(1001, 2, 2, 1, 2));
+    mgr->LoadAllSceneTileRes("1001", 1, 2);
+    ServeTiles();
+    const std::size_t served = requests.size();
+    ASSERT_EQ(served, 3u);
+    mgr->UnloadTile("1001", 0, 0);
+    mgr->UnloadTile("1001", 0, 1);
+    auto* r00 = mgr->GetSceneTileRootByID("1001")->Find("0_0")->gameObject()->GetComponent<engine::MeshRenderer>();
+    EXPECT_FALSE(r00->enabled);
+
+    clock.Advance(20);
+    FramesToThirtieth();
+    mgr->Update();
+    mgr->LoadTile("1001", 0, 0);  // 20 s: shown again from the cache
+    EXPECT_EQ(requests.size(), served);
+    EXPECT_TRUE(r00->enabled);
+
+    clock.Advance(11);
+    FramesToThirtieth();
+    mgr->Update();  // 31 s: (0, 1) is released, (0, 0) is shown and kept
+    EXPECT_EQ(mgr->SceneResCache().count("1001_0_1"), 0u);
+    EXPECT_EQ(mgr->SceneResCache().count("1001_0_0"), 1u);
+    mgr->LoadTile("1001", 0, 1);
+    EXPECT_EQ(requests.size(), served + 1);  // from its bundle again
+}
+
+TEST_F(TemplateMapTest, UnloadSceneDropsOnlyItsOwnTiles) {
+    Load("1", Record(1, 2, 2, 1, 1));
+    Load("12", Record(12, 2, 2, 1, 1));
+    mgr->UnloadScene("1");
+    EXPECT_EQ(mgr->GetSceneRootByID("1"), nullptr);
+    EXPECT_EQ(mgr->Record("1"), nullptr);
+    EXPECT_EQ(mgr->SceneResCache().count("1_0_0"), 0u);
+    EXPECT_EQ(mgr->SceneResCache().count("12_0_0"), 1u);
+    EXPECT_NE(mgr->GetSceneRootByID("12"), nullptr);
+}
+
+TEST_F(TemplateMapTest, PathsAndWayPointsOnANonSquareMap) {
+    // 3 rows of 10 columns; rows are x and columns y. A wall in row 1 keeps
+    // columns 0..7 apart.
+    Load("1001", Record(1001, 3, 10, 1, 1, {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
+                        R"("jumpPoints": [[8, 0], [8, 2]])"));
+    ASSERT_TRUE(mgr->FindWay("1001", engine::Vector2(0, 0), engine::Vector2(2, 0), 0));
+    auto text = [](const std::vector<wc::AStarPoint>& p) {
+        std::string s;
+        for (const auto& q : p) s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+        return s;
+    };
+    // The jump points (column 8, row 0) and (column 8, row 2) cut the detour.
+    EXPECT_EQ(text(mgr->GetFindWayPath()), "(2,0)(2,8)(0,8)(0,0)");
+    ASSERT_TRUE(mgr->FindWay("1001", engine::Vector2(0, 0), engine::Vector2(0, 9), 0));
+    EXPECT_EQ(text(mgr->GetFindWayPath()), "(0,9)(0,0)");
+    EXPECT_FALSE(mgr->FindWay("1001", engine::Vector2(1, 3), engine::Vector2(0, 0), 0));  // from a wall
+
+    ASSERT_TRUE(mgr->GetAllWayPoints("1001"));
+    EXPECT_EQ(mgr->GetAllWayPoints("1001")->size(), 22u);
+    EXPECT_EQ(mgr->GetAllWayPoints("1001")->front(), engine::Vector2(0, 0));
+    EXPECT_TRUE(mgr->IsWayPoint(engine::Vector2(1, 8), "1001"));
+    EXPECT_FALSE(mgr->IsWayPoint(engine::Vector2(1, 7), "1001"));
+    wc::SceneHooks::randomRange = [](int, int max) { return max - 1; };
+    EXPECT_EQ(mgr->GetARandomWayPoint("1001"), engine::Vector2(2, 9));
+    wc::SceneHooks::randomRange = nullptr;
+
+    wctest::LogCapture log;
+    EXPECT_FALSE(mgr->FindWay("404", engine::Vector2(0, 0), engine::Vector2(1, 0), 0));
+    EXPECT_FALSE(mgr->GetAllWayPoints("404"));
+    EXPECT_FALSE(mgr->IsWayPoint(engine::Vector2(0, 0), "404"));
+    EXPECT_EQ(mgr->GetARandomWayPoint("404"), engine::Vector2(0, 0));
+    EXPECT_TRUE(log.Has("CreateZoneInfoBySceneID failed, sceneID = 404 not found"));
+    EXPECT_TRUE(log.Has("GetAllWayPoints failed, sceneID = 404 not found"));
+    EXPECT_TRUE(log.Has("IsWayPoint failed, sceneID = 404 not found"));
+    // The grid of 1001 stays installed.
+    EXPECT_TRUE(mgr->FindWay("1001", engine::Vector2(0, 0), engine::Vector2(0, 9), 0));
+}
+
+}  // namespace
+}  // namespace scenetest
