@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -27,9 +28,13 @@ const std::vector<Module>& Modules() {
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::AStarPointWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",
