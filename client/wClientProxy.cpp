@@ -18,6 +18,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "scene/MapInstance.h"
+#include "scene/PrefabSceneLoadManager.h"
+#include "scene/SceneHooks.h"
 
 namespace wc {
 
@@ -72,6 +75,8 @@ void wClientProxy::Awake() {
     ZLog::OpenLog();
 
     IUIResourceManager::Get().InitDelegate();
+    // The scene side reads the tile cache time the scripts may change.
+    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
     IDevice& device = IDevice::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
@@ -283,7 +288,7 @@ void wClientProxy::Update() {
     IUIResourceManager::Get().TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
     ISleepManager::Get().OnTick();
-    IPrefabSceneLoadManager::Get().Update();
+    PrefabSceneLoadManager::GetInstance().Update();
 }
 
 void wClientProxy::LateUpdate() {
@@ -441,7 +446,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IScriptManager::Get().CallLuaFunction("Stop");
     IHttpAccessor::Get().OnDestroy();
     IResService::Get().OnDestroy();
-    IMapInstance::Get().OnDestroy();
+    MapInstance::GetInstance().OnDestroy();
     IPhysicWorld& world = IPhysicWorld::Get();
     if (world.Exists()) {
         world.Stop();
