@@ -75,10 +75,6 @@ bool AStarFindPath::init(ZoneGridPtr grid, std::int32_t width, std::int32_t heig
     m_v = std::move(grid);
     m_mask_width = m_v ? width : 0;
     m_mask_height = m_v ? height : 0;
-    // The records only grow, and keep their contents, so the last search's
-    // path stays readable across an installation.
-    const std::size_t cells = static_cast<std::size_t>(m_mask_width) * static_cast<std::size_t>(m_mask_height);
-    if (m_records.size() < cells) m_records.resize(cells);
     if (!m_need_mark_block) return true;
     if (m_mask_width > m_mask_map_width || m_mask_height > m_mask_map_height) {
         m_mask_map_width = std::max(m_mask_map_width, m_mask_width);
@@ -245,6 +241,11 @@ bool AStarFindPath::LegendFindWay(AStarPoint start, AStarPoint end, bool use_ori
     if ((grid.at(start.x, start.y) & fileMask) != 0 || (grid.at(end.x, end.y) & fileMask) != 0) return false;
     if (start == end) return false;
     m_search_height = m_mask_height;
+    // The records grow to the grid at its first search (a grid no path is
+    // asked on costs nothing) and keep their contents, so the last path
+    // stays readable across an installation.
+    const std::size_t cells = static_cast<std::size_t>(m_mask_width) * static_cast<std::size_t>(m_mask_height);
+    if (m_records.size() < cells) m_records.resize(cells);
     if (use_orignal && !ObstructionAreaOpenBlock) {
         m_path_found = Search<false>(SceneConfig::ZONE_TYPE_BLOCK, true);
     } else if (!use_orignal && !m_map_mark_block.empty()) {

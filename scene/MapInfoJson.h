@@ -23,7 +23,7 @@ namespace wc {
 
 class MapInfoJson {
 public:
-    static constexpr std::int64_t kMaxCells = std::int64_t{64} << 20;
+    static constexpr std::int64_t kMaxCells = std::int64_t{16} << 20;
     static constexpr std::int64_t kMaxTiles = 1 << 16;
 
     std::int32_t mapID = 0;

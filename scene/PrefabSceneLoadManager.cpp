@@ -1,5 +1,7 @@
 #include "scene/PrefabSceneLoadManager.h"
 
+#include <algorithm>
+
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -31,8 +33,10 @@ PrefabSceneLoadManager::~PrefabSceneLoadManager() {
 }
 
 PrefabSceneLoadManager& PrefabSceneLoadManager::GetInstance() {
-    static PrefabSceneLoadManager instance;
-    return instance;
+    // Lives for the whole process and is never destroyed: at exit the
+    // engine and the pools it gives entries back to may already be gone.
+    static PrefabSceneLoadManager* instance = new PrefabSceneLoadManager();
+    return *instance;
 }
 
 void PrefabSceneLoadManager::EnsureRoot() {
@@ -268,16 +272,29 @@ void PrefabSceneLoadManager::LoadRangeTileByCenter(const std::string& sceneID, s
     loadRangeTileCallback = std::move(callback);
     const std::int64_t halfRows = rowRange / 2, halfCols = colRange / 2;
     loadRangeTileIndex = 0;
-    loadRangeTileCount = static_cast<std::int32_t>((halfRows * 2 + 1) * (halfCols * 2 + 1));
+    loadRangeTileCount = (halfRows * 2 + 1) * (halfCols * 2 + 1);
+    // Cells outside the tile grid only lower the count; they are counted by
+    // runs, so that a window of any size from a script costs no more than
+    // the tiles it covers. Inside cells load in row-major order as before.
     const auto [rows, cols] = GetSceneTileSize(sceneID);
-    for (std::int64_t row = centerRow - halfRows; row <= centerRow + halfRows; ++row) {
-        for (std::int64_t col = centerCol - halfCols; col <= centerCol + halfCols; ++col) {
-            if (row < 0 || col < 0 || row >= rows || col >= cols) {
-                --loadRangeTileCount;
-            } else {
+    const std::int64_t r0 = centerRow - halfRows, r1 = centerRow + halfRows;
+    const std::int64_t c0 = centerCol - halfCols, c1 = centerCol + halfCols;
+    const std::int64_t width = c1 - c0 + 1;
+    const std::int64_t in0 = std::max<std::int64_t>(c0, 0), in1 = std::min<std::int64_t>(c1, cols - 1);
+    const std::int64_t before = std::min(width, std::max<std::int64_t>(0, -c0));
+    const std::int64_t after = std::min(width, std::max<std::int64_t>(0, c1 - (cols - 1)));
+    const std::int64_t firstRow = std::max<std::int64_t>(r0, 0), lastRow = std::min<std::int64_t>(r1, rows - 1);
+    if (firstRow > lastRow || in0 > in1) {
+        loadRangeTileCount -= (r1 - r0 + 1) * width;
+    } else {
+        loadRangeTileCount -= (firstRow - r0) * width;
+        for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+            loadRangeTileCount -= before;
+            for (std::int64_t col = in0; col <= in1; ++col)
                 LoadTile(sceneID, static_cast<std::int32_t>(row), static_cast<std::int32_t>(col));
-            }
+            loadRangeTileCount -= after;
         }
+        loadRangeTileCount -= (r1 - lastRow) * width;
     }
     // Every cell is done already (outside the grid, or shown from the cache)
     // while no step reached the end: finish the window now rather than hold

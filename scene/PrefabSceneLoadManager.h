@@ -107,8 +107,8 @@ private:
     LuaFunctionPtr loadSceneCallback;
     std::string loadingSceneID;
     LuaFunctionPtr loadRangeTileCallback;
-    std::int32_t loadRangeTileCount = 0;
-    std::int32_t loadRangeTileIndex = 0;
+    std::int64_t loadRangeTileCount = 0;
+    std::int64_t loadRangeTileIndex = 0;
     std::string currentFindWaySceneID;
     std::string tileRootName = "tileRoot";
     float tileSize = 512;

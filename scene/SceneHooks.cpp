@@ -4,10 +4,9 @@
 #include <random>
 #include <utility>
 
-#include "core/crypto/DataEncrypt.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/render/Shader.h"
-#include "resource/ResService.h"
+#include "resource/ResBundle.h"
 
 namespace wc {
 namespace {
@@ -48,14 +47,7 @@ void SceneHooks::DeliverBundles() {
 }
 
 std::shared_ptr<engine::AssetBundle> SceneHooks::LoadBundleNow(const std::string& address) {
-    ResService::ResLoadInfo info = ResService::GetInstance().GetResLoadInfo(address);
-    if (!info.Exist()) return nullptr;
-    if (info.CanLoadWithPath()) return DataEncrypt::LoadBundleFromEncryptFile(info.GetPathForLoadfromfile());
-    const Bytes* data = info.GetData();
-    if (!data) return nullptr;
-    Bytes bytes = *data;
-    if (DataEncrypt::IsBufferEncrypt(bytes)) DataEncrypt::LoadEncryptBufferFromMemory(bytes);
-    return engine::AssetBundle::LoadFromMemory(bytes, address);
+    return LoadBundleWithVersion(address);
 }
 
 float SceneHooks::SceneTileResCacheTime() { return sceneTileResCacheTime ? sceneTileResCacheTime() : 30.0f; }

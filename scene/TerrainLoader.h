@@ -8,7 +8,7 @@
 // committed together, so a refused or damaged file leaves the previous
 // file's state in place. Bodies above kMaxBodyBytes (or above what zlib can
 // possibly inflate from the compressed size) and grids above kMaxGridCells
-// are refused before anything is allocated.
+// (16 Mi cells, 4096 x 4096) are refused before anything is allocated.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -53,7 +53,8 @@ struct MapFileResult {
 class TerrainLoader {
 public:
     static constexpr std::uint32_t kMaxBodyBytes = 64u << 20;
-    static constexpr std::int64_t kMaxGridCells = std::int64_t{64} << 20;
+    // 4096 x 4096 cells.
+    static constexpr std::int64_t kMaxGridCells = std::int64_t{16} << 20;
     // No deflate stream inflates to more than this many bytes per input byte.
     static constexpr std::uint64_t kMaxInflateRatio = 1032;
 

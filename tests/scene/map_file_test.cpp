@@ -33,7 +33,7 @@ void PutU32(Bytes& b, std::size_t at, std::uint32_t v) {
 // The body with its last `cut` bytes removed, announced at its cut length.
 Bytes Cut(const MapFileDesc& d, std::size_t cut) {
     Bytes body = MapFileWriter::Body(d);
-    body.resize(body.size() - cut);
+    body.erase(body.end() - static_cast<std::ptrdiff_t>(cut), body.end());
     return MapFileWriter::Wrap(body, static_cast<std::uint32_t>(body.size()));
 }
 
