@@ -136,14 +136,6 @@ void AStarFindPath::Reset() {
     m_open_list.Clear();
 }
 
-AStarFindPath::PointInfo& AStarFindPath::SetOnePointInfo(std::size_t index) {
-    ++m_cur_cache_index;
-    PointInfo& r = m_records[index];
-    r = PointInfo{};
-    r.stamp = m_stamp;
-    return r;
-}
-
 std::size_t AStarFindPath::Back(std::size_t index, std::uint8_t dir, std::int32_t height) {
     // Codes 1..9 are 3 * (dx + 1) + (dy + 1) + 1.
     const int dx = (dir - 1) / 3 - 1;
@@ -163,31 +155,51 @@ inline bool AStarFindPath::Blocked(std::int32_t x, std::int32_t y, std::uint8_t 
     return (zone & blockMask) != 0;
 }
 
+// Costs of a step into `next` from `cur`; only a strictly smaller cost
+// replaces a known one, and each replacement pushes the cell again.
 inline void AStarFindPath::LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal,
-                                            std::uint8_t code, PointInfo& next, const PointInfo& cur) {
+                                            std::uint8_t code, PointInfo& next, const PointInfo& cur,
+                                            OpenCursor& open) const {
     std::int32_t g = Add(cur.g, diagonal ? Diagonal_Weight : Straight_Weight);
     if (cur.dir != kNoDir && cur.dir != code) g = Add(g, Turn_Penalty);
     if (next.g != 0 && g >= next.g) return;
     next.g = g;
     next.dir = code;
-    m_open_list.Add(CellItem{Add(next.g, CalH(nx, ny)), static_cast<std::uint32_t>(index)});
+    open.Add(CellItem{Add(next.g, CalH(nx, ny)), static_cast<std::uint32_t>(index)});
 }
 
 template <bool kMarks>
 bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
+    // The loop works on local copies of the records' base, the stamp, the
+    // count of records taken and the open list's state, written back at
+    // the end: stores into the records could otherwise alias them.
     const std::int32_t W = m_mask_width;
     const std::int32_t H = m_mask_height;
     const std::size_t rows = static_cast<std::size_t>(H);
+    PointInfo* const records = m_records.data();
+    const std::uint32_t stamp = m_stamp;
+    std::int32_t taken = m_cur_cache_index;
+    OpenCursor open(m_open_list);
+    auto record = [&](std::size_t index) __attribute__((always_inline)) -> PointInfo& {
+        PointInfo& r = records[index];
+        if (r.stamp != stamp) {
+            ++taken;
+            r = PointInfo{};
+            r.stamp = stamp;
+        }
+        return r;
+    };
+
     const std::size_t endIndex = static_cast<std::size_t>(m_end_point.x) * rows + static_cast<std::size_t>(m_end_point.y);
     std::int32_t cx = m_start_point.x;
     std::int32_t cy = m_start_point.y;
     std::size_t curIndex = static_cast<std::size_t>(cx) * rows + static_cast<std::size_t>(cy);
-    PointInfo* cur = &Record(curIndex);
+    PointInfo* cur = &record(curIndex);
 
     // One neighbour; true when it is the end (the search is over).
     auto visit = [&](std::int32_t nx, std::int32_t ny, std::size_t index, std::int32_t dx,
                      std::int32_t dy) __attribute__((always_inline)) -> bool {
-        PointInfo& next = Record(index);
+        PointInfo& next = record(index);
         if (next.block) return false;
         if (Blocked<kMarks>(nx, ny, blockMask, useOriginal)) return false;
         const std::uint8_t code = POINT_DIR[dx + 1][dy + 1];
@@ -195,30 +207,37 @@ bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
             next.dir = code;
             return true;
         }
-        LegendCalcWeight(nx, ny, index, dx != 0 && dy != 0, code, next, *cur);
+        LegendCalcWeight(nx, ny, index, dx != 0 && dy != 0, code, next, *cur, open);
         return false;
     };
 
+    bool found = false;
+    const bool fourDir = UseFourDir;
     for (;;) {
         cur->block = true;
-        if (UseFourDir) {
-            if (cx > 0 && visit(cx - 1, cy, curIndex - rows, -1, 0)) return true;
-            if (cy > 0 && visit(cx, cy - 1, curIndex - 1, 0, -1)) return true;
-            if (cy + 1 < H && visit(cx, cy + 1, curIndex + 1, 0, 1)) return true;
-            if (cx + 1 < W && visit(cx + 1, cy, curIndex + rows, 1, 0)) return true;
+        if (fourDir) {
+            if ((cx > 0 && visit(cx - 1, cy, curIndex - rows, -1, 0)) ||
+                (cy > 0 && visit(cx, cy - 1, curIndex - 1, 0, -1)) ||
+                (cy + 1 < H && visit(cx, cy + 1, curIndex + 1, 0, 1)) ||
+                (cx + 1 < W && visit(cx + 1, cy, curIndex + rows, 1, 0))) {
+                found = true;
+                break;
+            }
         } else {
             const std::int32_t x1 = std::min(cx + 1, W - 1), y1 = std::min(cy + 1, H - 1);
-            for (std::int32_t x = std::max(cx - 1, 0); x <= x1; ++x)
-                for (std::int32_t y = std::max(cy - 1, 0); y <= y1; ++y) {
+            for (std::int32_t x = std::max(cx - 1, 0); x <= x1 && !found; ++x)
+                for (std::int32_t y = std::max(cy - 1, 0); y <= y1 && !found; ++y) {
                     if (x == cx && y == cy) continue;  // closed: itself
                     const std::size_t index = static_cast<std::size_t>(x) * rows + static_cast<std::size_t>(y);
-                    if (visit(x, y, index, x - cx, y - cy)) return true;
+                    found = visit(x, y, index, x - cx, y - cy);
                 }
+            if (found) break;
         }
-        for (;;) {
-            if (m_open_list.Count() == 0) return false;
-            const std::size_t index = m_open_list.Remove().index;
-            PointInfo& r = m_records[index];
+        // The next open cell; stale duplicates of closed cells are skipped.
+        cur = nullptr;
+        while (open.Count() > 0) {
+            const std::size_t index = open.Remove().index;
+            PointInfo& r = records[index];
             if (r.block) continue;
             cur = &r;
             curIndex = index;
@@ -226,7 +245,11 @@ bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
             cy = static_cast<std::int32_t>(index % rows);
             break;
         }
+        if (!cur) break;
     }
+    open.Commit();
+    m_cur_cache_index = taken;
+    return found;
 }
 
 bool AStarFindPath::LegendFindWay(AStarPoint start, AStarPoint end, bool use_orignal) {

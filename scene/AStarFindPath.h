@@ -59,11 +59,50 @@ public:
     void SetCapacity(std::int32_t value);
     std::int32_t Count() const { return _count; }
 
+    // The heap's operations on local copies of its storage pointer and
+    // counts, for a tight loop (the search); Commit writes the count back,
+    // and growing the storage goes through the heap itself.
+    class Cursor {
+    public:
+        explicit Cursor(BasicBinaryHeap& heap)
+            : heap_(heap), d_(heap._data.data()), n_(heap._count), cap_(heap.Capacity()) {}
+        std::int32_t Count() const { return n_; }
+        // When full, the capacity grows by 256 first.
+        void Add(const Item& item) {
+            if (n_ == cap_) {
+                heap_._count = n_;
+                heap_.SetCapacity(cap_ + 256);
+                d_ = heap_._data.data();
+                cap_ = heap_.Capacity();
+            }
+            d_[n_] = item;
+            ++n_;
+            UpHeap(d_, n_ - 1);
+        }
+        // The root; the last item takes its place and its slot is zeroed.
+        // An empty heap gives an item of zeros.
+        Item Remove() {
+            if (n_ == 0) return Item{};
+            const Item top = d_[0];
+            --n_;
+            d_[0] = d_[n_];
+            d_[n_] = Item{};
+            DownHeap(d_, n_);
+            return top;
+        }
+        void Commit() { heap_._count = n_; }
+
+    private:
+        BasicBinaryHeap& heap_;
+        Item* d_;
+        std::int32_t n_;
+        std::int32_t cap_;
+    };
+
     void Add(const Item& item) {
-        if (_count == Capacity()) SetCapacity(Capacity() + 256);
-        _data[static_cast<std::size_t>(_count)] = item;
-        ++_count;
-        UpHeap();
+        Cursor c(*this);
+        c.Add(item);
+        c.Commit();
     }
     bool Front(Item& item) const {
         if (_count == 0) return false;
@@ -71,12 +110,9 @@ public:
         return true;
     }
     Item Remove() {
-        if (_count == 0) return Item{};
-        const Item top = _data[0];
-        --_count;
-        _data[0] = _data[static_cast<std::size_t>(_count)];
-        _data[static_cast<std::size_t>(_count)] = Item{};
-        DownHeap();
+        Cursor c(*this);
+        const Item top = c.Remove();
+        c.Commit();
         return top;
     }
     void Clear() { _count = 0; }
@@ -85,26 +121,23 @@ public:
     static std::int32_t Child1(std::int32_t i) { return 2 * i + 1; }
     static std::int32_t Child2(std::int32_t i) { return 2 * i + 2; }
 
-private:
-    void UpHeap() {
-        std::int32_t i = _count - 1;
-        const Item item = _data[static_cast<std::size_t>(i)];
+    // The item at i rises while its parent's f is strictly greater.
+    static void UpHeap(Item* d, std::int32_t i) {
+        const Item item = d[i];
         while (i > 0) {
             const std::int32_t p = Parent(i);
-            if (_data[static_cast<std::size_t>(p)].f <= item.f) break;
-            _data[static_cast<std::size_t>(i)] = _data[static_cast<std::size_t>(p)];
+            if (d[p].f <= item.f) break;
+            d[i] = d[p];
             i = p;
         }
-        _data[static_cast<std::size_t>(i)] = item;
+        d[i] = item;
     }
     // The root item sinks past every picked child (the first child only
     // when strictly smaller than the second) that is strictly smaller than
     // it; the pick is an addition, not a branch.
-    void DownHeap() {
-        if (_count == 0) return;
-        Item* d = _data.data();
+    static void DownHeap(Item* d, std::int32_t n) {
+        if (n == 0) return;
         const Item item = d[0];
-        const std::int32_t n = _count;
         std::int32_t i = 0;
         for (;;) {
             const std::int32_t c1 = Child1(i);
@@ -118,6 +151,7 @@ private:
         d[i] = item;
     }
 
+private:
     std::vector<Item> _data;
     std::int32_t _count = 0;
 };
@@ -233,11 +267,6 @@ private:
     void AllocPointInfoCache();
     void AllocNewArray(std::int32_t width, std::int32_t height);
     void Reset();
-    PointInfo& SetOnePointInfo(std::size_t index);
-    PointInfo& Record(std::size_t index) {
-        PointInfo& r = m_records[index];
-        return r.stamp == m_stamp ? r : SetOnePointInfo(index);
-    }
     // Index of the cell one step back along a direction code, in a grid of
     // `height` rows stored column by column.
     static std::size_t Back(std::size_t index, std::uint8_t dir, std::int32_t height);
@@ -245,8 +274,9 @@ private:
     bool Search(std::uint8_t blockMask, bool useOriginal);
     template <bool kMarks>
     bool Blocked(std::int32_t x, std::int32_t y, std::uint8_t blockMask, bool useOriginal) const;
+    using OpenCursor = Navigation::BasicBinaryHeap<CellItem>::Cursor;
     void LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal, std::uint8_t code,
-                          PointInfo& next, const PointInfo& cur);
+                          PointInfo& next, const PointInfo& cur, OpenCursor& open) const;
 
     std::int32_t m_mask_width = 0;
     std::int32_t m_mask_height = 0;
