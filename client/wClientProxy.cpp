@@ -7,7 +7,9 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
+#include "client/config/ClientInfo.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/ResCommon.h"
 #include "client/managers/Managers.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
@@ -21,6 +23,9 @@
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
+#include "world2d/Aoi.h"
+#include "world2d/ColliderObj.h"
+#include "world2d/PhysicWorld.h"
 
 namespace wc {
 
@@ -51,7 +56,22 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 // ---------------------------------------------------------------- creation step
 
+// What the bundle loaders read of the client: the loader limits of the
+// constants, whether resources are fetched on demand, and the driver's task
+// starter.
+static void InstallBundleHooks() {
+    BatchManager::hooks.tuning = [] {
+        return BatchManager::Tuning{CommonConst::MaxConcurrentWWWCnt, CommonConst::MaxOneFrameCompleteWWWCount,
+                                    CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
+    };
+    BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
+    ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
+        return wClientProxy::StartCoroutineFunc(std::move(task));
+    };
+}
+
 void wClientProxy::Awake() {
+    InstallBundleHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -282,7 +302,7 @@ void wClientProxy::Update() {
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
-    IAoi::Get().OnUpdate();
+    Aoi::GetInstance().OnUpdate();
     IDownloadManager::Get().Update();
     IResService::Get().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
@@ -295,7 +315,7 @@ void wClientProxy::LateUpdate() {
     if (!mAwakeInitOver) return;
     IScriptManager::Get().LateUpate();
     IModelDataManager::Get().OnLateUpdate();
-    IBatchManager::Get().OnLateUpdate();
+    BatchManager::instance().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
 }
 
@@ -447,10 +467,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IHttpAccessor::Get().OnDestroy();
     IResService::Get().OnDestroy();
     MapInstance::GetInstance().OnDestroy();
-    IPhysicWorld& world = IPhysicWorld::Get();
-    if (world.Exists()) {
-        world.Stop();
-        if (world.Exists()) world.Dispose();
+    if (const auto world = GameClient::PhysicWorld::Instance) {
+        world->Stop();
+        world->Dispose();
     }
     IRenderObj::Get().Stop();
     IToolkitSwitches::Get().SetGameRunning(false);
@@ -464,6 +483,8 @@ void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        // Templates that carry a scene collider are read with its fields.
+        GameClient::RegisterColliderObj();
         return true;
     }();
     (void)once;

@@ -7,6 +7,7 @@
 
 #include "apps/wbundle/BundleMaker.h"
 #include "engine/assets/EngineComponents.h"
+#include "world2d/ColliderObj.h"
 
 namespace {
 int Usage() {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
+    wc::GameClient::RegisterColliderObj();
     std::string command = argv[1];
     if (command == "make" && argc == 4) {
         wc::MakeReport report;
