@@ -12,6 +12,9 @@
 #include "engine/time/Time.h"
 #include "scene/MapInstance.h"
 #include "scene/SceneHooks.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/ResCommon.h"
+#include "resource/bundle/WWWLoader.h"
 #include "script/LuaFunction.h"
 
 namespace wc {
@@ -105,20 +108,37 @@ void PrefabSceneLoadManager::LoadPrefabScene(const std::string& sceneID, LuaFunc
     }
     loadingSceneID = sceneID;
     loadSceneCallback = std::move(callback);
+    BatchManager& batches = BatchManager::instance();
+    WWWLoaderBatch* batch =
+        batches.CreateBatchLoader([this](WWWLoaderBatch* b) { OnRecordArrived(b); }, nullptr, false);
+    batch->SetBatchName("PrefabSceneLoad");
     const std::string asset = "map" + sceneID;
-    SceneHooks::RequestBundle(Util::GetAssetPath(FormatText("2dmap/{0}/{1}.mirel3d", sceneID, asset)), kPriority,
-                              [this, asset](std::shared_ptr<engine::AssetBundle> bundle) {
-                                  OnRecordArrived(bundle, asset);
-                              });
+    WWWLoader* loader =
+        batches.AddDependentLoaderToBatch(batch, Util::GetAssetPath(FormatText("2dmap/{0}/{1}.mirel3d", sceneID, asset)),
+                                          nullptr, nullptr, AssetPRI::DownloadPRI_Superlative, false);
+    if (!loader) {
+        WWWLoaderBatch::ClearBatch(batch);
+        FinishSceneLoad();
+        return;
+    }
+    loader->assetParams().assign(1, std::any(asset));
+    batch->CmpInsertElementToBatch();
 }
 
-void PrefabSceneLoadManager::OnRecordArrived(const std::shared_ptr<engine::AssetBundle>& bundle,
-                                             const std::string& assetName) {
-    if (bundle) {
-        LoadScenePrefabAsset(bundle, assetName);
-    } else {
-        ZLog::LogError("Batch Invalid:Batch name = PrefabSceneLoad {0} not loaded", assetName);
+void PrefabSceneLoadManager::OnRecordArrived(WWWLoaderBatch* batch) {
+    if (WWWLoaderBatch::CheckBatchValid(batch)) {
+        for (WWWLoader* loader : batch->dependentLoaderQueue()) {
+            if (!loader || loader->assetParams().empty()) break;
+            const auto* asset = std::any_cast<std::string>(&loader->assetParams()[0]);
+            if (!asset) break;
+            LoadScenePrefabAsset(*loader, *asset);
+        }
+        batch->SetBatchRefCount(batch->BatchRefCount() - 1);
     }
+    FinishSceneLoad();
+}
+
+void PrefabSceneLoadManager::FinishSceneLoad() {
     LuaFunctionPtr callback = std::move(loadSceneCallback);
     loadSceneCallback.reset();
     if (callback) callback->Call(loadingSceneID);
@@ -126,9 +146,9 @@ void PrefabSceneLoadManager::OnRecordArrived(const std::shared_ptr<engine::Asset
     loadingSceneID.clear();
 }
 
-void PrefabSceneLoadManager::LoadScenePrefabAsset(const std::shared_ptr<engine::AssetBundle>& bundle,
-                                                  const std::string& assetName) {
-    std::shared_ptr<engine::TextAsset> json = bundle->LoadAsset<engine::TextAsset>(assetName);
+void PrefabSceneLoadManager::LoadScenePrefabAsset(WWWLoader& loader, const std::string& assetName) {
+    std::shared_ptr<engine::TextAsset> json =
+        std::dynamic_pointer_cast<engine::TextAsset>(loader.Load(assetName, engine::AssetType::Text));
     if (!json) {
         ZLog::LogError("LoadScenePrefabAsset failed, jsonInfo is null");
         return;
@@ -148,7 +168,8 @@ void PrefabSceneLoadManager::LoadScenePrefabAsset(const std::shared_ptr<engine::
 }
 
 std::shared_ptr<engine::Material> PrefabSceneLoadManager::NewTileMaterial() const {
-    auto material = std::make_shared<engine::Material>(SceneHooks::FindShader(kShaderName));
+    const ResCommon::FindShader& find = ResCommon::instance().findShader;
+    auto material = std::make_shared<engine::Material>(find ? find(kShaderName) : engine::Shader::Find(kShaderName));
     material->set_shaderName(kShaderName);
     return material;
 }
@@ -224,19 +245,41 @@ void PrefabSceneLoadManager::LoadTile(const std::string& sceneID, std::int32_t r
     engine::Ref<engine::GameObject> tile;
     if (engine::Transform* tileRoot = GetSceneTileRootByID(sceneID))
         if (engine::Transform* t = tileRoot->Find(name)) tile = t->gameObject();
-    SceneHooks::RequestBundle(Util::GetAssetPath(FormatText("2dmap/{0}/{1}_{2}.mirel3d", sceneID, sceneID, name)),
-                              kPriority, [this, sceneID, tile](std::shared_ptr<engine::AssetBundle> bundle) {
-                                  OnTileArrived(bundle, sceneID, tile);
-                              });
-}
-
-void PrefabSceneLoadManager::OnTileArrived(const std::shared_ptr<engine::AssetBundle>& bundle,
-                                           const std::string& sceneID, const engine::Ref<engine::GameObject>& tile) {
-    engine::GameObject* go = tile.get();
-    if (!go) {
-        ZLog::LogWarning("Loader Batch got null assetParams: scene object might has been destroyed!");
+    BatchManager& batches = BatchManager::instance();
+    WWWLoaderBatch* batch = batches.CreateBatchLoader([this](WWWLoaderBatch* b) { OnTileArrived(b); }, nullptr, false);
+    batch->SetBatchName(key);
+    WWWLoader* loader = batches.AddDependentLoaderToBatch(
+        batch, Util::GetAssetPath(FormatText("2dmap/{0}/{1}_{2}.mirel3d", sceneID, sceneID, name)), nullptr, nullptr,
+        AssetPRI::DownloadPRI_Superlative, false);
+    if (!loader) {
+        WWWLoaderBatch::ClearBatch(batch);
         return;
     }
+    std::vector<std::any>& params = loader->assetParams();
+    params.clear();
+    params.emplace_back(sceneID);
+    params.emplace_back(tile);
+    batch->CmpInsertElementToBatch();
+}
+
+void PrefabSceneLoadManager::OnTileArrived(WWWLoaderBatch* batch) {
+    for (WWWLoader* loader : batch->dependentLoaderQueue()) {
+        if (!loader) continue;
+        const std::vector<std::any>& params = loader->assetParams();
+        const auto* sceneID = params.size() > 1 ? std::any_cast<std::string>(&params[0]) : nullptr;
+        const auto* tile = params.size() > 1 ? std::any_cast<engine::Ref<engine::GameObject>>(&params[1]) : nullptr;
+        engine::GameObject* go = tile ? tile->get() : nullptr;
+        if (!sceneID || !go) {
+            ZLog::LogWarning("Loader Batch got null assetParams: scene object might has been destroyed!");
+            continue;
+        }
+        OnTileTexture(*loader, *sceneID, *go);
+    }
+    batch->SetBatchRefCount(batch->BatchRefCount() - 1);
+}
+
+void PrefabSceneLoadManager::OnTileTexture(WWWLoader& loader, const std::string& sceneID, engine::GameObject& tile) {
+    engine::GameObject* go = &tile;
     const std::string key = sceneID + "_" + go->name();
     auto* renderer = go->GetComponent<engine::MeshRenderer>();
     auto it = sceneResCache.find(key);
@@ -248,7 +291,8 @@ void PrefabSceneLoadManager::OnTileArrived(const std::shared_ptr<engine::AssetBu
     }
     TileResCache* entry = it->second;
     if (entry->material && !entry->material->mainTexture()) {
-        std::shared_ptr<engine::Texture2D> texture = bundle ? bundle->LoadAsset<engine::Texture2D>(key) : nullptr;
+        std::shared_ptr<engine::Texture2D> texture =
+            std::dynamic_pointer_cast<engine::Texture2D>(loader.Load(key, engine::AssetType::Texture2D));
         if (texture) {
             entry->material->set_mainTexture(texture);
             go->transform()->set_localScale(engine::Vector3(static_cast<float>(texture->width()) / tileSize,
@@ -334,7 +378,6 @@ void PrefabSceneLoadManager::UnloadTile(const std::string& sceneID, std::int32_t
 }
 
 void PrefabSceneLoadManager::Update() {
-    SceneHooks::DeliverBundles();
     if (engine::Time::frameCount() % 30 != 0) return;
     const float now = engine::Time::realtimeSinceStartup();
     const float keep = SceneHooks::SceneTileResCacheTime();

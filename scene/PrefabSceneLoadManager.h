@@ -29,11 +29,10 @@
 #include "scene/MapInfoJson.h"
 #include "scene/Scene2DLoadManager.h"
 
-namespace engine {
-class AssetBundle;
-}
-
 namespace wc {
+
+class WWWLoader;
+class WWWLoaderBatch;
 
 class PrefabSceneLoadManager {
 public:
@@ -86,13 +85,14 @@ public:
     static std::shared_ptr<engine::Mesh> CreateQuad(float width, float height);
 
 private:
-    void OnRecordArrived(const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& assetName);
-    void LoadScenePrefabAsset(const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& assetName);
+    void OnRecordArrived(WWWLoaderBatch* batch);
+    void FinishSceneLoad();
+    void LoadScenePrefabAsset(WWWLoader& loader, const std::string& assetName);
     void CreateScenePrefab(const std::string& sceneID, std::int32_t rows, std::int32_t cols);
     void InitPathInfo(const std::string& sceneID);
     bool SetZoneInfoBySceneID(const std::string& sceneID);
-    void OnTileArrived(const std::shared_ptr<engine::AssetBundle>& bundle, const std::string& sceneID,
-                       const engine::Ref<engine::GameObject>& tile);
+    void OnTileArrived(WWWLoaderBatch* batch);
+    void OnTileTexture(WWWLoader& loader, const std::string& sceneID, engine::GameObject& tile);
     void AddTileResCache(const std::string& key, std::shared_ptr<engine::Material> material,
                          engine::MeshRenderer* renderer);
     std::shared_ptr<engine::Material> NewTileMaterial() const;

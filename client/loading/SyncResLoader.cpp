@@ -12,7 +12,6 @@ extern "C" {
 #include "engine/assets/AssetBundle.h"
 #include "engine/render/Texture.h"
 #include "resource/FileHelperEx.h"
-#include "resource/ResBundle.h"
 #include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
 
@@ -53,7 +52,14 @@ std::shared_ptr<engine::AssetBundle> SyncResLoader::LoadBundle(const std::string
         return nullptr;
     }
     resNeedDownLoad = false;
-    return LoadBundleWithVersion(resName);
+    ResService::ResLoadInfo info = ResService::GetInstance().GetResLoadInfo(resName);
+    if (!info.Exist()) return nullptr;
+    if (info.CanLoadWithPath()) return DataEncrypt::LoadBundleFromEncryptFile(info.GetPathForLoadfromfile());
+    const Bytes* data = info.GetData();
+    if (!data) return nullptr;
+    Bytes bytes = *data;
+    if (DataEncrypt::IsBufferEncrypt(bytes)) DataEncrypt::LoadEncryptBufferFromMemory(bytes);
+    return engine::AssetBundle::LoadFromMemory(bytes, resName);
 }
 
 std::shared_ptr<engine::Texture2D> SyncResLoader::LoadTextureFromRes(const std::string&) { return nullptr; }

@@ -6,7 +6,6 @@
 
 #include "engine/core/Scene.h"
 #include "scene/PrefabSceneLoadManager.h"
-#include "scene/SceneHooks.h"
 #include "tests/bindings/BindingFixture.h"
 #include "tests/scene/TemplateBundles.h"
 
@@ -17,30 +16,31 @@ class SceneBindTest : public BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
-        wc::SceneHooks::requestBundle = [this](const std::string& address, int, wc::SceneHooks::BundleDone done) {
-            addresses.push_back(address);
-            pending.push_back(std::move(done));
-        };
+        engine::Time::SetClock(&clock);
+        server.Start();
     }
     void TearDown() override {
         wc::PrefabSceneLoadManager::GetInstance().UnloadScene("1001");
-        wc::SceneHooks::requestBundle = nullptr;
+        server.Stop();
+        engine::Time::SetClock(nullptr);
         BindingTest::TearDown();
     }
-    std::vector<std::string> addresses;
-    std::vector<wc::SceneHooks::BundleDone> pending;
+    engine::TestClock clock;
+    engine::FrameLoop loop;
+    scenetest::BundleServer server;
 };
 
 TEST_F(SceneBindTest, AScriptLoadsATemplateMapAndFindsThePathAroundAWall) {
+    std::vector<std::pair<int, int>> wall;
+    for (int col = 0; col <= 7; ++col) wall.push_back({5, col});
+    server.Offer("/assetbundle/android/2dmap/1001/map1001.mirel3d",
+                 [wall] { return scenetest::RecordBundle("map1001", scenetest::Record(1001, 10, 10, 2, 2, wall)); });
     ASSERT_EQ(Run(R"lua(
         mgr = PrefabSceneLoadManager.GetInstance()
         mgr:LoadPrefabScene("1001", function(id) loaded = id end)
     )lua"), "");
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(addresses[0], "/assetbundle/android/2dmap/1001/map1001.mirel3d");
-    std::vector<std::pair<int, int>> wall;
-    for (int col = 0; col <= 7; ++col) wall.push_back({5, col});
-    pending[0](scenetest::RecordBundle("map1001", scenetest::Record(1001, 10, 10, 2, 2, wall)));
+    ASSERT_TRUE(server.Pump(loop, clock));
+    EXPECT_EQ(server.started, std::vector<std::string>{"/assetbundle/android/2dmap/1001/map1001.mirel3d"});
     EXPECT_EQ(Eval("loaded"), "1001");
     ASSERT_EQ(Run(R"lua(
         found = mgr:FindWay("1001", Vector2.New(0, 0), Vector2.New(9, 0), 0)

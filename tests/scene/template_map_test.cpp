@@ -21,19 +21,18 @@ namespace scenetest {
 namespace {
 
 using wc::PrefabSceneLoadManager;
-struct Request {
-    std::string address;
-    wc::SceneHooks::BundleDone done;
-};
+std::string MapAddress(const std::string& id) { return "/assetbundle/android/2dmap/" + id + "/map" + id + ".mirel3d"; }
+std::string TileAddress(const std::string& id, int row, int col) {
+    return "/assetbundle/android/2dmap/" + id + "/" + id + "_" + std::to_string(row) + "_" + std::to_string(col) +
+           ".mirel3d";
+}
 
 class TemplateMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Scene::DestroyAll();
         engine::Time::SetClock(&clock);
-        wc::SceneHooks::requestBundle = [this](const std::string& address, int, wc::SceneHooks::BundleDone done) {
-            requests.push_back({address, std::move(done)});
-        };
+        server.Start();
         lua = std::make_unique<wc::LuaState>();
         lua->DoString(
             "log = {} "
@@ -45,7 +44,7 @@ protected:
     void TearDown() override {
         mgr.reset();
         lua.reset();
-        wc::SceneHooks::requestBundle = nullptr;
+        server.Stop();
         engine::Scene::DestroyAll();
         engine::Time::SetClock(nullptr);
     }
@@ -64,54 +63,52 @@ protected:
         const auto* s = std::get_if<std::string>(&(*r)[0].var());
         return s ? *s : std::string();
     }
-    // Serves request i with the bundle.
-    void Serve(std::size_t i, Bundle b) {
-        auto done = std::move(requests.at(i).done);
-        ASSERT_TRUE(done) << "served twice: " << i;
-        done(std::move(b));
+    // One engine frame and the batch service's late update, as the driver runs them.
+    void Frame() {
+        clock.Advance(0.001);
+        loop.RunFrame();
+        wc::BatchManager::instance().OnLateUpdate();
     }
-    // Loads a map and serves its record.
+    void Pump() { EXPECT_TRUE(server.Pump(loop, clock)) << "bundle loads still running"; }
+    // Loads a map whose record is json.
     void Load(const std::string& id, const std::string& json) {
-        const std::size_t i = requests.size();
+        server.Offer(MapAddress(id), [id, json] { return RecordBundle("map" + id, json); });
         mgr->LoadPrefabScene(id, Fn("onLoad"));
-        ASSERT_EQ(requests.size(), i + 1);
-        Serve(i, RecordBundle("map" + id, json));
+        Pump();
         EXPECT_EQ(TakeLog(), "load " + id);
     }
-    // Serves every open tile request with a 16 x 16 texture.
-    void ServeTiles() {
-        for (std::size_t i = 0; i < requests.size(); ++i) {
-            if (!requests[i].done) continue;
-            const std::string& a = requests[i].address;
-            const std::string file = a.substr(a.rfind('/') + 1);
-            Serve(i, TileBundle(file.substr(0, file.size() - std::string(".mirel3d").size()), 16, 16));
-        }
+    // Tile bundles of w x h textures for rows x cols tiles of map id.
+    void OfferTiles(const std::string& id, int rows, int cols, int w = 16, int h = 16) {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const std::string key = id + "_" + std::to_string(r) + "_" + std::to_string(c);
+                server.Offer(TileAddress(id, r, c), [key, w, h] { return TileBundle(key, w, h); });
+            }
     }
     // Runs frames until the frame count is a multiple of 30.
     void FramesToThirtieth() {
         do {
-            clock.Advance(0.001);
-            loop.RunFrame();
+            Frame();
         } while (engine::Time::frameCount() % 30 != 0);
     }
 
     engine::TestClock clock;
     engine::FrameLoop loop;
-    std::vector<Request> requests;
+    BundleServer server;
     std::unique_ptr<wc::LuaState> lua;
     std::unique_ptr<PrefabSceneLoadManager> mgr;
 };
 
 TEST_F(TemplateMapTest, LoadBuildsTheTileGridUnderThePersistentRoot) {
     wctest::LogCapture log;
+    server.Offer(MapAddress("1001"), [] { return RecordBundle("map1001", Record(1001, 4, 6, 3, 6)); });
     mgr->LoadPrefabScene("1001", Fn("onLoad"));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].address, "/assetbundle/android/2dmap/1001/map1001.mirel3d");
+    ASSERT_EQ(server.started, std::vector<std::string>{"/assetbundle/android/2dmap/1001/map1001.mirel3d"});
     auto refused = Fn("onLoad");
     mgr->LoadPrefabScene("1002", refused);
     EXPECT_TRUE(log.Has("LoadPrefabScene failed, scene 1001 is loading"));
     EXPECT_FALSE(refused->IsAlive());  // released without a call
-    Serve(0, RecordBundle("map1001", Record(1001, 4, 6, 3, 6)));
+    Pump();
     EXPECT_EQ(TakeLog(), "load 1001");
     EXPECT_TRUE(log.Has("LoadScenePrefabAsset success, mapID = 1001"));
     EXPECT_EQ(mgr->LoadingSceneID(), "");
@@ -137,62 +134,64 @@ TEST_F(TemplateMapTest, LoadBuildsTheTileGridUnderThePersistentRoot) {
     mgr->LoadPrefabScene("1001", again);
     EXPECT_TRUE(log.Has("LoadPrefabScene failed, scene 1001 already loaded"));
     EXPECT_FALSE(again->IsAlive());
-    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(server.started.size(), 1u);
 }
 
 TEST_F(TemplateMapTest, DamagedRecordsAreRefusedAndTheCallbackStillComes) {
     struct Case {
         const char* name;
-        std::function<Bundle()> bundle;
+        const char* asset;  // the text asset's name ("" for no bundle)
+        const char* json;
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"no text asset", [] { return RecordBundle("other", "{}"); }, "LoadScenePrefabAsset failed, jsonInfo is null"},
-        {"not JSON", [] { return RecordBundle("map5", "{\"mapID\": "); }, "LoadScenePrefabAsset failed, map5 refused:"},
-        {"pathInfo too short",
-         [] {
-             return RecordBundle("map5", R"({"mapID": 5, "mapGridRow": 3, "mapGridCol": 3, "pathInfo": [0, 0, 0]})");
-         },
+        {"no text asset", "other", "{}", "LoadScenePrefabAsset failed, jsonInfo is null"},
+        {"not JSON", "", "{\"mapID\": ", "refused:"},
+        {"pathInfo too short", "", R"({"mapID": 5, "mapGridRow": 3, "mapGridCol": 3, "pathInfo": [0, 0, 0]})",
          "\"pathInfo\" holds 3 values, fewer than 3 x 3"},
-        {"value outside a byte",
-         [] { return RecordBundle("map5", R"({"mapID": 5, "mapGridRow": 1, "mapGridCol": 2, "pathInfo": [0, 300]})"); },
+        {"value outside a byte", "", R"({"mapID": 5, "mapGridRow": 1, "mapGridCol": 2, "pathInfo": [0, 300]})",
          "\"pathInfo\" holds a value outside 0..255"},
-        {"negative rows", [] { return RecordBundle("map5", R"({"mapID": 5, "mapGridRow": -2, "mapGridCol": 2})"); },
-         "zone grid of -2 x 2 cells"},
-        {"a billion tiles",
-         [] { return RecordBundle("map5", R"({"mapID": 5, "tileGridRow": 40000, "tileGridCol": 40000})"); },
+        {"negative rows", "", R"({"mapID": 5, "mapGridRow": -2, "mapGridCol": 2})", "zone grid of -2 x 2 cells"},
+        {"a billion tiles", "", R"({"mapID": 5, "tileGridRow": 40000, "tileGridCol": 40000})",
          "tile grid of 40000 x 40000 tiles"},
-        {"bad jump points",
-         [] { return RecordBundle("map5", R"({"mapID": 5, "jumpPoints": [[1, 2, 3]]})"); },
+        {"bad jump points", "", R"({"mapID": 5, "jumpPoints": [[1, 2, 3]]})",
          "\"jumpPoints\" holds an entry that is not a pair of integers"},
-        {"no bundle", [] { return Bundle(); }, "Batch Invalid:Batch name = PrefabSceneLoad"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A map id of its own per case: the batch service shares loaders by address.
+        const std::string id = std::to_string(50 + n++);
+        const std::string asset = *c.asset ? c.asset : "map" + id;
+        const std::string json = c.json;
+        server.Offer(MapAddress(id), [asset, json] { return RecordBundle(asset, json); });
         wctest::LogCapture log;
-        const std::size_t i = requests.size();
-        mgr->LoadPrefabScene("5", Fn("onLoad"));
-        Serve(i, c.bundle());
-        EXPECT_EQ(TakeLog(), "load 5");
+        mgr->LoadPrefabScene(id, Fn("onLoad"));
+        Pump();
+        EXPECT_EQ(TakeLog(), "load " + id);
         EXPECT_TRUE(log.Has(c.line)) << log.Text();
-        EXPECT_EQ(log.Lines().size(), 1u) << log.Text();
+        EXPECT_EQ(log.Count("failed"), 1u) << log.Text();
         EXPECT_EQ(mgr->Record("5"), nullptr);
         EXPECT_EQ(mgr->GetSceneRootByID("5"), nullptr);
     }
+    // A record bundle that does not load: the batch is invalid, the
+    // callback still comes.
+    server.Offer(MapAddress("77"), nullptr);
+    wctest::LogCapture log;
+    mgr->LoadPrefabScene("77", Fn("onLoad"));
+    Pump();
+    EXPECT_EQ(TakeLog(), "load 77");
+    EXPECT_TRUE(log.Has("Batch Invalid:Batch name = PrefabSceneLoad")) << log.Text();
+    EXPECT_EQ(mgr->LoadingSceneID(), "");
 }
 
 TEST_F(TemplateMapTest, FifteenCellWindowAndItsProgress) {
     Load("1001", Record(1001, 2, 2, 20, 20));
+    OfferTiles("1001", 20, 20);
+    server.started.clear();
     mgr->LoadRangeTileByCenter("1001", 10, 10, 4, 3, Fn("onProgress"));
-    ASSERT_EQ(requests.size(), 16u);  // the record and 15 tiles
-    std::vector<std::string> tiles;
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        const std::string& a = requests[i].address;
-        tiles.push_back(a.substr(a.rfind('_', a.rfind('_') - 1) + 1));
-    }
-    EXPECT_EQ(tiles.front(), "8_9.mirel3d");
-    EXPECT_EQ(tiles.back(), "12_11.mirel3d");
-    EXPECT_EQ(requests[1].address, "/assetbundle/android/2dmap/1001/1001_8_9.mirel3d");
+    ASSERT_FALSE(server.started.empty());
+    EXPECT_EQ(server.started.front(), "/assetbundle/android/2dmap/1001/1001_8_9.mirel3d");
 
     wctest::LogCapture log;
     auto refused = Fn("onProgress");
@@ -200,7 +199,10 @@ TEST_F(TemplateMapTest, FifteenCellWindowAndItsProgress) {
     EXPECT_TRUE(log.Has("LoadRangeTileByCenter failed, last LoadRangeTileByCenter is not finished!"));
     EXPECT_FALSE(refused->IsAlive());
 
-    ServeTiles();
+    Pump();
+    // Rows 8..12, columns 9..11.
+    ASSERT_EQ(server.started.size(), 15u);
+    EXPECT_EQ(server.started.back(), "/assetbundle/android/2dmap/1001/1001_12_11.mirel3d");
     const std::string progress = TakeLog();
     EXPECT_EQ(progress.substr(0, progress.find(',')), "0.06667");
     EXPECT_EQ(progress.substr(progress.rfind(',') + 1), "1");
@@ -217,17 +219,20 @@ TEST_F(TemplateMapTest, FifteenCellWindowAndItsProgress) {
     EXPECT_FALSE(mgr->WindowPending());
     // Partly outside the grid: the outside cells count as done.
     mgr->LoadRangeTileByCenter("1001", 0, 19, 2, 2, Fn("onProgress"));
-    EXPECT_EQ(requests.size(), 20u);  // (0,18) (0,19) (1,18) (1,19)
-    ServeTiles();
+    Pump();
+    EXPECT_EQ(server.started.size(), 19u);  // (0,18) (0,19) (1,18) (1,19)
     EXPECT_EQ(TakeLog(), "0.25,0.5,0.75,1");
     // Wholly outside: done at once, not held.
     mgr->LoadRangeTileByCenter("1001", -10, -10, 2, 2, Fn("onProgress"));
     EXPECT_EQ(TakeLog(), "1");
     EXPECT_FALSE(mgr->WindowPending());
+    // A window of any size from a script costs only the tiles it covers.
+    mgr->LoadRangeTileByCenter("1001", 0, 0, 2000000000, 2000000000, Fn("onProgress"));
+    Pump();
+    EXPECT_FALSE(mgr->WindowPending());
+    const std::string huge = TakeLog();
+    EXPECT_EQ(huge.substr(huge.rfind(',') + 1), "1");
     // Only cached cells inside, then outside cells: finished too.
-    mgr->LoadRangeTileByCenter("1001", 19, 19, 2, 2, Fn("onProgress"));
-    ServeTiles();
-    TakeLog();
     mgr->LoadRangeTileByCenter("1001", 19, 19, 2, 2, Fn("onProgress"));
     EXPECT_EQ(TakeLog(), "0.1111,0.2222,0.375,0.5,1");
     EXPECT_FALSE(mgr->WindowPending());
@@ -235,12 +240,14 @@ TEST_F(TemplateMapTest, FifteenCellWindowAndItsProgress) {
 
 TEST_F(TemplateMapTest, TextureSizeScalesTheTile) {
     Load("1001", Record(1001, 2, 2, 1, 1));
+    OfferTiles("1001", 1, 1, 512, 256);
+    server.started.clear();
     mgr->LoadTile("1001", 0, 0);
     mgr->LoadTile("1001", 1, 0);   // outside the tile grid
     mgr->LoadTile("1001", -1, 0);
     mgr->LoadTile("9", 0, 0);      // unknown map: a 0 x 0 grid
-    ASSERT_EQ(requests.size(), 2u);
-    Serve(1, TileBundle("1001_0_0", 512, 256));
+    Pump();
+    EXPECT_EQ(server.started.size(), 1u);
     engine::Transform* tile = mgr->GetSceneTileRootByID("1001")->Find("0_0");
     EXPECT_EQ(tile->localScale(), engine::Vector3(1, 0.5f, 1));
     EXPECT_EQ(TakeLog(), "");  // no window: no progress
@@ -248,10 +255,9 @@ TEST_F(TemplateMapTest, TextureSizeScalesTheTile) {
 
 TEST_F(TemplateMapTest, UnshownTilesKeepTheirTextureForTheCacheTime) {
     Load("1001", Record(1001, 2, 2, 1, 2));
+    OfferTiles("1001", 1, 2);
     mgr->LoadAllSceneTileRes("1001", 1, 2);
-    ServeTiles();
-    const std::size_t served = requests.size();
-    ASSERT_EQ(served, 3u);
+    Pump();
     mgr->UnloadTile("1001", 0, 0);
     mgr->UnloadTile("1001", 0, 1);
     auto* r00 = mgr->GetSceneTileRootByID("1001")->Find("0_0")->gameObject()->GetComponent<engine::MeshRenderer>();
@@ -260,17 +266,20 @@ TEST_F(TemplateMapTest, UnshownTilesKeepTheirTextureForTheCacheTime) {
     clock.Advance(20);
     FramesToThirtieth();
     mgr->Update();
-    mgr->LoadTile("1001", 0, 0);  // 20 s: shown again from the cache
-    EXPECT_EQ(requests.size(), served);
+    mgr->LoadTile("1001", 0, 0);  // 20 s: shown again from the cache, at once
     EXPECT_TRUE(r00->enabled);
+    EXPECT_FALSE(wc::BatchManager::instance().HasWorkInFlight());
 
     clock.Advance(11);
     FramesToThirtieth();
     mgr->Update();  // 31 s: (0, 1) is released, (0, 0) is shown and kept
     EXPECT_EQ(mgr->SceneResCache().count("1001_0_1"), 0u);
-    EXPECT_EQ(mgr->SceneResCache().count("1001_0_0"), 1u);
-    mgr->LoadTile("1001", 0, 1);
-    EXPECT_EQ(requests.size(), served + 1);  // from its bundle again
+    ASSERT_EQ(mgr->SceneResCache().count("1001_0_0"), 1u);
+    EXPECT_TRUE(mgr->SceneResCache().at("1001_0_0")->material->mainTexture());
+    mgr->LoadTile("1001", 0, 1);  // from its bundle again
+    Pump();
+    ASSERT_EQ(mgr->SceneResCache().count("1001_0_1"), 1u);
+    EXPECT_TRUE(mgr->SceneResCache().at("1001_0_1")->material->mainTexture());
 }
 
 TEST_F(TemplateMapTest, UnloadSceneDropsOnlyItsOwnTiles) {
