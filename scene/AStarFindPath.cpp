@@ -19,6 +19,12 @@ inline std::int32_t Mul(std::int32_t a, std::int32_t b) {
 }
 inline std::int32_t Abs(std::int32_t a) { return a < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)) : a; }
 
+inline std::int32_t Heuristic(std::int32_t x, std::int32_t y, std::int32_t ex, std::int32_t ey) {
+    const std::int32_t dx = Abs(Add(x, -ex));
+    const std::int32_t dy = Abs(Add(y, -ey));
+    return Add(Mul(AStarFindPath::Straight_Weight, Add(dx, dy)), Mul(AStarFindPath::Diagonal_Factor, std::min(dx, dy)));
+}
+
 }  // namespace
 
 // ---- FWMovement, DijFindPathAsync ------------------------------------------------------------------
@@ -114,10 +120,8 @@ bool AStarFindPath::FastCheckZoneInfoIsBlock(std::int32_t x, std::int32_t y, std
 
 std::int32_t AStarFindPath::GetIndexByXY(std::int32_t x, std::int32_t y) const { return Add(x, Mul(y, m_mask_width)); }
 
-inline std::int32_t AStarFindPath::CalH(std::int32_t x, std::int32_t y) const {
-    const std::int32_t dx = Abs(Add(x, -m_end_point.x));
-    const std::int32_t dy = Abs(Add(y, -m_end_point.y));
-    return Add(Mul(Straight_Weight, Add(dx, dy)), Mul(Diagonal_Factor, std::min(dx, dy)));
+std::int32_t AStarFindPath::CalH(std::int32_t x, std::int32_t y) const {
+    return Heuristic(x, y, m_end_point.x, m_end_point.y);
 }
 
 void AStarFindPath::Reset() {
@@ -143,41 +147,35 @@ std::size_t AStarFindPath::Back(std::size_t index, std::uint8_t dir, std::int32_
     return index - static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dx) * height + dy);
 }
 
-template <bool kMarks>
-inline bool AStarFindPath::Blocked(std::int32_t x, std::int32_t y, std::uint8_t blockMask, bool useOriginal) const {
-    std::uint8_t zone = m_v->cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_mask_height) +
-                                   static_cast<std::size_t>(y)];
-    if constexpr (kMarks) {
-        if (!useOriginal && x < m_mask_map_width && y < m_mask_map_height)
-            zone |= m_map_mark_block[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_mask_map_height) +
-                                     static_cast<std::size_t>(y)];
-    }
-    return (zone & blockMask) != 0;
-}
-
+// The heuristic to the end (ex, ey), in 32-bit sums that wrap.
 // Costs of a step into `next` from `cur`; only a strictly smaller cost
 // replaces a known one, and each replacement pushes the cell again.
 inline void AStarFindPath::LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal,
                                             std::uint8_t code, PointInfo& next, const PointInfo& cur,
-                                            OpenCursor& open) const {
+                                            OpenCursor& open, AStarPoint end) {
     std::int32_t g = Add(cur.g, diagonal ? Diagonal_Weight : Straight_Weight);
     if (cur.dir != kNoDir && cur.dir != code) g = Add(g, Turn_Penalty);
     if (next.g != 0 && g >= next.g) return;
     next.g = g;
     next.dir = code;
-    open.Add(CellItem{Add(next.g, CalH(nx, ny)), static_cast<std::uint32_t>(index)});
+    open.Add(CellItem{Add(next.g, Heuristic(nx, ny, end.x, end.y)), static_cast<std::uint32_t>(index)});
 }
 
 template <bool kMarks>
 bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
-    // The loop works on local copies of the records' base, the stamp, the
-    // count of records taken and the open list's state, written back at
-    // the end: stores into the records could otherwise alias them.
+    // The loop works on local copies of the grids' and records' bases, the
+    // stamp, the end, the count of records taken and the open list's state
+    // (written back at the end): byte stores into the records could
+    // otherwise alias every member and force it to be read again.
     const std::int32_t W = m_mask_width;
     const std::int32_t H = m_mask_height;
     const std::size_t rows = static_cast<std::size_t>(H);
     PointInfo* const records = m_records.data();
+    const std::uint8_t* const cells = m_v->cells.data();
+    const std::uint8_t* const marks = m_map_mark_block.data();
+    const std::int32_t markW = m_mask_map_width, markH = m_mask_map_height;
     const std::uint32_t stamp = m_stamp;
+    const AStarPoint end = m_end_point;
     std::int32_t taken = m_cur_cache_index;
     OpenCursor open(m_open_list);
     auto record = [&](std::size_t index) __attribute__((always_inline)) -> PointInfo& {
@@ -196,18 +194,29 @@ bool AStarFindPath::Search(std::uint8_t blockMask, bool useOriginal) {
     std::size_t curIndex = static_cast<std::size_t>(cx) * rows + static_cast<std::size_t>(cy);
     PointInfo* cur = &record(curIndex);
 
+    // The blocked test of the search: the file byte, with the cell's mark
+    // when marks are asked for.
+    auto blocked = [&](std::int32_t x, std::int32_t y, std::size_t index) __attribute__((always_inline)) {
+        std::uint8_t zone = cells[index];
+        if constexpr (kMarks) {
+            if (!useOriginal && x < markW && y < markH)
+                zone |= marks[static_cast<std::size_t>(x) * static_cast<std::size_t>(markH) + static_cast<std::size_t>(y)];
+        }
+        return (zone & blockMask) != 0;
+    };
+
     // One neighbour; true when it is the end (the search is over).
     auto visit = [&](std::int32_t nx, std::int32_t ny, std::size_t index, std::int32_t dx,
                      std::int32_t dy) __attribute__((always_inline)) -> bool {
         PointInfo& next = record(index);
         if (next.block) return false;
-        if (Blocked<kMarks>(nx, ny, blockMask, useOriginal)) return false;
+        if (blocked(nx, ny, index)) return false;
         const std::uint8_t code = POINT_DIR[dx + 1][dy + 1];
         if (index == endIndex) {
             next.dir = code;
             return true;
         }
-        LegendCalcWeight(nx, ny, index, dx != 0 && dy != 0, code, next, *cur, open);
+        LegendCalcWeight(nx, ny, index, dx != 0 && dy != 0, code, next, *cur, open, end);
         return false;
     };
 

@@ -272,11 +272,9 @@ private:
     static std::size_t Back(std::size_t index, std::uint8_t dir, std::int32_t height);
     template <bool kMarks>
     bool Search(std::uint8_t blockMask, bool useOriginal);
-    template <bool kMarks>
-    bool Blocked(std::int32_t x, std::int32_t y, std::uint8_t blockMask, bool useOriginal) const;
     using OpenCursor = Navigation::BasicBinaryHeap<CellItem>::Cursor;
-    void LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal, std::uint8_t code,
-                          PointInfo& next, const PointInfo& cur, OpenCursor& open) const;
+    static void LegendCalcWeight(std::int32_t nx, std::int32_t ny, std::size_t index, bool diagonal, std::uint8_t code,
+                                 PointInfo& next, const PointInfo& cur, OpenCursor& open, AStarPoint end);
 
     std::int32_t m_mask_width = 0;
     std::int32_t m_mask_height = 0;

@@ -130,6 +130,11 @@ void BM_Textbook(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 0 open, 1 walls 30 %, 2 enclosed end.
-BENCHMARK(BM_Finder)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Textbook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Argument: 0 open, 1 walls 30 %, 2 enclosed end. Each case runs beside its
+// baseline, so that both see the same load of the machine.
+BENCHMARK(BM_Finder)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Textbook)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Finder)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Textbook)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Finder)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Textbook)->Arg(2)->Unit(benchmark::kMillisecond);

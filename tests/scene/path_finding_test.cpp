@@ -132,6 +132,10 @@ TEST(PathFinding, HeapTiesAndCapacities) {
 TEST(PathFinding, MatchesAPlainTranscriptionOnRandomGrids) {
     std::mt19937 rng(20261227);
     AStarFindPath finder;
+    // With the mark switch on, searches that do not ask for the file grid
+    // read the (all-zero) marks as well: the same paths.
+    AStarFindPath marked;
+    marked.SetNeedMarkBlock(true);
     int found = 0;
     for (int round = 0; round < 4000; ++round) {
         const int w = 1 + static_cast<int>(rng() % 24), h = 1 + static_cast<int>(rng() % 24);
@@ -147,15 +151,16 @@ TEST(PathFinding, MatchesAPlainTranscriptionOnRandomGrids) {
         const float range = (rng() % 3 == 0) ? static_cast<float>(rng() % 60) / 10.0f : 0.0f;
         SCOPED_TRACE(::testing::Message() << "round " << round << " " << w << "x" << h << " from " << s.x << ","
                                           << s.y << " to " << e.x << "," << e.y << " range " << range);
-        ASSERT_TRUE(finder.init(Shared(g), w, h));
+        AStarFindPath& f = round % 3 == 0 ? marked : finder;
+        ASSERT_TRUE(f.init(Shared(g), w, h));
         PlainFinder plain(g);
         const bool want = plain.Find(s, e);
-        ASSERT_EQ(finder.LegendFindWay(s, e, round % 2 == 0), want);
+        ASSERT_EQ(f.LegendFindWay(s, e, round % 2 == 0), want);
         if (!want) continue;
         ++found;
-        ASSERT_EQ(finder.CurCacheIndex() + 1, plain.Taken());
+        ASSERT_EQ(f.CurCacheIndex() + 1, plain.Taken());
         Path p;
-        finder.LegendGenerateInflexPoint(p, range);
+        f.LegendGenerateInflexPoint(p, range);
         ASSERT_EQ(Text(p), Text(plain.Inflex(range)));
     }
     EXPECT_GT(found, 1000);
