@@ -7,6 +7,9 @@
 // cache time, and answers path and way-point queries on the record's grid
 // through the one path finder. Maps are told apart by their scene id, the
 // decimal text of the record's "mapID". The driver calls Update every frame.
+// Bundles come through the bundle batch service, whose completions reach the
+// loader later: an instance must outlive its requests (the shared one lives
+// for the process).
 //
 // Callbacks are script functions. Every callback the loader takes is either
 // called and then released, or, when its request is refused, released
