@@ -8,7 +8,16 @@
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
 #include "client/ResCommon.h"
+#include "client/config/ClientInfo.h"
+#include "client/config/ClientServices.h"
+#include "client/firstscreen/FirstScreenCtrlProgress.h"
+#include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "client/update/ClientUpdateBinding.h"
+#include "client/update/UpdateControllerEx.h"
+#include "client/update/config_request/ClientInfoEnv.h"
+#include "client/update/config_request/UpdateWork.h"
+#include "client/updateres/UpdateRes.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
 #include "core/log/ZLog.h"
@@ -18,6 +27,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "net/ProtocalAnalyze.h"
+#include "resource/ResService.h"
+#include "script/LuaException.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace wc {
 
@@ -44,6 +62,94 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
+UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
+
+// The script manager raises LuaException where a script is missing a
+// function the host needs; the exception has already written its line to the
+// log, and the driver goes on as it does after any failed script call.
+template <class F> void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const LuaException&) {
+    }
+}
+
+// The request, download and extraction work of the update states, alive
+// while the update controller runs.
+std::unique_ptr<UpdateWork>& TheUpdateWork() {
+    static std::unique_ptr<UpdateWork> work;
+    return work;
+}
+
+// What the configuration copies to the global constants, and the flags the
+// driver reads from it.
+void ReadAllConfig() {
+    ManagerTrace::Note("ClientInfo.ReadAllConfig");
+    ClientInfo::ReadAllConfig();
+    // The store review lives with the global constants.
+    const ConfigTargets::CommonConstValues& review = ClientInfo::targets.CommonConst;
+    CommonConst::mIsIosShenhe = review.mIsIosShenhe;
+    CommonConst::ShenheEndTime = review.ShenheEndTime;
+    CommonConst::PlatUrl = review.PlatUrl;
+}
+
+// Sets the global `name` to a new table holding the given string members.
+// The values are pushed as Lua strings, never pasted into script text.
+void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::string, std::string>>& members) {
+    ManagerTrace::Note("LuaScriptMgr.SetGlobalStringTable", name);
+    lua_State* L = Scripts().GetL();
+    if (!L) return;
+    lua_newtable(L);
+    for (const auto& [key, value] : members) {
+        lua_pushlstring(L, value.data(), value.size());
+        lua_setfield(L, -2, key.c_str());
+    }
+    lua_setglobal(L, name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- hooks
+
+void wClientProxy::InstallHooks() {
+    // The configuration's platform and device services are the driver's
+    // platform and device managers; the resource service is reached directly.
+    ClientServices::callPlatformFunc = [](const std::string& key, const std::string& data,
+                                          const std::string& callback) {
+        return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
+    };
+    ClientServices::localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    // Download addresses are built from the roots the configuration holds
+    // (the platform file first, then the configuration reply).
+    Util::hooks.resRoots = [] {
+        Util::ResRoots roots;
+        roots.resRoot = ClientInfo::resRootValue.value_or("");
+        roots.resRootBak = ClientInfo::resRootBak.value_or("");
+        roots.remoteResVersion = ClientInfo::remoteResVersion;
+        roots.bOpenUrlRewrite = ClientInfo::bOpenUrlRewrite;
+        roots.RemoteVersionUrl = ClientInfo::RemoteVersionUrl.value_or("");
+        return roots;
+    };
+    // The hot update reads and writes the configuration, shows its texts on
+    // the loading panel, and its finish reloads the scripts through the driver.
+    UpdateControllerEx& update = UpdateCtl();
+    BindClientUpdate(update);
+    class DriverReloader : public IScriptReloader {
+    public:
+        void Reload() override {
+            if (instance) instance->Reload();
+        }
+    };
+    update.SetReloader(std::make_shared<DriverReloader>());
+}
+
+void wClientProxy::Shutdown() {
+    TheUpdateWork().reset();
+}
+
+namespace {
+
 }  // namespace
 
 // ---------------------------------------------------------------- creation step
@@ -53,9 +159,11 @@ void wClientProxy::Awake() {
     instance = this;
     IsReConnect = false;
     mInitTimer = mGameStartTime;
+    InstallHooks();
 
     if (engine::GameObject* firstScreen = engine::GameObject::Find("FirstScreenCamera")) {
-        IFirstScreen::Get().Attach(firstScreen);
+        ManagerTrace::Note("FirstScreenCtrlProgress.Attach");
+        FirstScreenCtrlProgress::Attach(firstScreen);
     }
 
     // Android build: every web path goes off; then the folders and the log.
@@ -107,7 +215,8 @@ engine::Task wClientProxy::AwakeInit() {
     Setting();
     co_await engine::NextFrame{};
 
-    IUpdateRes::Get().LoadRes();
+    ManagerTrace::Note("UpdateRes.LoadRes");
+    UpdateRes::LoadRes();
     CommonConst::initLayers();
     HardWareQuality::Init();
     IPlatformSDK::Get().Init();
@@ -116,15 +225,18 @@ engine::Task wClientProxy::AwakeInit() {
     IGameUIManager::Get().CreateInstance();
     IShaderManager::Get().Init();
     ILuaBinder::Get().Bind();
-    IResService::Get().Reset();
-    IUILoadPanel::Get().OpenView();
+    ManagerTrace::Note("ResService.Reset");
+    ResService::GetInstance().Reset();
+    ManagerTrace::Note("UILoadPanel.OpenView");
+    if (UILoadPanel* panel = UILoadPanel::Instance()) panel->OpenView();
     IPlatformSDK::Get().CallPlatformFunc("CloseSplashDialog", "", "");
     ITerrainHelper::Get().SetDefaultThreadPriority(IDevice::Get().backgroundLoadingPriority());
     ProfilerHelper::PrintZLPROFILERStatus();
 #ifndef NDEBUG
     ZLog::Log("Awake log : dll is debug model.......");
 #endif
-    IScriptManager::Get().GetLuaTable("PlatformTable.common", true);
+    ManagerTrace::Note("LuaScriptMgr.GetLuaTable", "PlatformTable.common");
+    Scripts().GetLuaTable("PlatformTable.common", true);
     FirstInit();
 }
 
@@ -140,7 +252,7 @@ void wClientProxy::Setting() {
         ZLog::Log("call IsOpenOBB error {0}", answer ? "not a number: " + *answer : std::string("no answer"));
         CommonConst::OpenOBB = false;
     }
-    IClientConfig::Get().ReadAllConfig();
+    ReadAllConfig();
     if (!CommonConst::mIsIosShenhe) IPlatformMsgHandler::Get().WebLog("init_loading");
     // The script package path of the web build and the extra parameters are
     // empty on this build.
@@ -149,7 +261,8 @@ void wClientProxy::Setting() {
 void wClientProxy::FirstInit() {
     if (engine::GameObject* go = gameObject()) engine::Object::DontDestroyOnLoad(go);
     ZLog::Log("[keypath] wClientProxy_FirstInit_end");
-    IUILoadPanel::Get().Init();
+    ManagerTrace::Note("UILoadPanel.Init");
+    if (UILoadPanel* panel = UILoadPanel::Instance()) panel->Init();
     Init();
 }
 
@@ -161,18 +274,32 @@ void wClientProxy::Init() {
         ZLog::Log("Init upload host error");
         if (logReceiver_ == 0) logReceiver_ = engine::Debug::AddReceiver(&wClientProxy::HandleLog);
     }
-    ILuaLoader::Get().Init();
-    IResService::Get().GetInstance();
+    ManagerTrace::Note("LuaLoader.Init");
+    LuaLoader::GetInstance().Init();
+    ManagerTrace::Note("ResService.GetInstance");
+    // Its download workers start with it.
+    ResService& resources = ResService::GetInstance();
+    resources.Start();
     if (CommonConst::mIsIosShenhe) {
         InitIosShenheInfo();
         ZLog::Log("[KeyPath] Skip MobileConfig");
     }
-    IUpdateController& update = IUpdateController::Get();
+    UpdateControllerEx& update = UpdateCtl();
+    ManagerTrace::Note("UpdateControllerEx.Init");
     update.Init();
+    // The states exist once the controller is initialised, so the request,
+    // download and extraction work goes into them now, when the platform file
+    // names a configuration service; without one the installed content runs.
+    if (!TheUpdateWork() && !ClientInfo::ConfigUrl.value_or("").empty()) {
+        TheUpdateWork() = std::make_unique<UpdateWork>(update, resources, [] { return Scripts().GetL(); });
+        BindRequestEnvToClientInfo(TheUpdateWork()->Env());
+    }
     if (CommonConst::mIsIosShenhe) {
+        ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
         update.ToUpdateFinish();
         ZLog::Log("[KeyPath] Skip MobileConfig");
     } else {
+        ManagerTrace::Note("UpdateControllerEx.ToShowPanel");
         update.ToShowPanel();
         ZLog::Log("[KeyPath] Normal Process");
     }
@@ -187,41 +314,76 @@ void wClientProxy::Init() {
 
 void wClientProxy::InitIosShenheInfo() {
     if (CommonConst::mIsIosShenhe) {
-        ClientFlags& flags = IClientConfig::Get().Flags();
-        flags.IsCheckServer = true;
-        flags.IsTimeCfuLink = true;
-        flags.upLoad_last_clientLog_flag = false;
+        ClientInfo::IsCheckServer = true;
+        ClientInfo::IsTimeCfuLink = true;
+        ClientInfo::upLoad_last_clientLog_flag = false;
         ZLog::Log("[keypath] Within ShenHe Time");
     }
     // The mobile configuration the configuration reply would have given,
     // holding only the platform address. The address comes from the
     // platform file, so it goes in as a value, not as script text.
-    IScriptManager::Get().SetGlobalStringTable("MobileTable", {{"plat_url", CommonConst::PlatUrl}});
+    SetGlobalStringTable("MobileTable", {{"plat_url", CommonConst::PlatUrl}});
 }
 
 // ---------------------------------------------------------------- reload and script start
 
 namespace {
 
-// The reload and the script start speak to the driver's manager slots, so a
-// subsystem that registers its manager is reached from here too.
-class SlotReloadServices : public IReloadServices {
+// The reload and the script start call the built subsystems directly and
+// the managers of the ones not built yet through their slots; every call is
+// noted on the driver's trace.
+class DriverReloadServicesImpl : public IReloadServices {
 public:
-    bool ReloadPak() override { return ILuaLoader::Get().ReloadPak(); }
-    void StartLoader() override { ILuaLoader::Get().Start(); }
-    void ClearResList() override { IResService::Get().ClearList(); }
-    void SetLuaBool(const std::string& name, bool value) override { IScriptManager::Get().SetGlobalBool(name, value); }
-    bool DoFile(const std::string& fileName) override { return IScriptManager::Get().DoFile(fileName); }
-    void ReloadFile(const std::string& fileName) override { IScriptManager::Get().ReloadFile(fileName); }
-    void CallLuaFunction(const std::string& name) override { IScriptManager::Get().CallLuaFunction(name); }
-    void SetLuaUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaUpdateFun(name); }
-    void SetLuaLateUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaLateUpdateFun(name); }
-    void SetLuaFixedUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaFixedUpdateFun(name); }
+    bool ReloadPak() override {
+        ManagerTrace::Note("LuaLoader.ReloadPak");
+        return LuaLoader::GetInstance().ReloadPak();
+    }
+    void StartLoader() override {
+        ManagerTrace::Note("LuaLoader.Start");
+        Guarded([] { LuaLoader::GetInstance().Start(); });
+    }
+    void ClearResList() override {
+        ManagerTrace::Note("ResService.ClearList");
+        ResService::GetInstance().ClearList();
+    }
+    void SetLuaBool(const std::string& name, bool value) override {
+        ManagerTrace::Note("LuaScriptMgr.SetGlobalBool", name);
+        Scripts().SetLuaBool(name, value);
+    }
+    bool DoFile(const std::string& fileName) override {
+        ManagerTrace::Note("LuaScriptMgr.DoFile", fileName);
+        bool ran = false;
+        Guarded([&] { ran = Scripts().DoFile(fileName).has_value(); });
+        return ran;
+    }
+    void ReloadFile(const std::string& fileName) override {
+        ManagerTrace::Note("LuaScriptMgr.ReloadFile", fileName);
+        Guarded([&] { Scripts().ReloadFile(fileName); });
+    }
+    void CallLuaFunction(const std::string& name) override {
+        ManagerTrace::Note("LuaScriptMgr.CallLuaFunction", name);
+        Guarded([&] { Scripts().CallLuaFunction(name); });
+    }
+    void SetLuaUpdateFun(const std::string& name) override {
+        ManagerTrace::Note("LuaScriptMgr.SetLuaUpdateFun", name);
+        Guarded([&] { Scripts().SetLuaUpdateFun(name); });
+    }
+    void SetLuaLateUpdateFun(const std::string& name) override {
+        ManagerTrace::Note("LuaScriptMgr.SetLuaLateUpdateFun", name);
+        Guarded([&] { Scripts().SetLuaLateUpdateFun(name); });
+    }
+    void SetLuaFixedUpdateFun(const std::string& name) override {
+        ManagerTrace::Note("LuaScriptMgr.SetLuaFixedUpdateFun", name);
+        Guarded([&] { Scripts().SetLuaFixedUpdateFun(name); });
+    }
     void ReloadUIResource() override { IUIResourceManager::Get().Reload(); }
     void SetRealSynchronization(bool on) override { IUIResourceManager::Get().SetRealSynchronization(on); }
     void ReadEffectDependencyConfig() override { IFxManager::Get().ReadEffectDependencyConfig(); }
     void ReadModelDataSkinQuality() override { IModelDataManager::Get().ReadModelDataSkinQuality(); }
-    void RegisterRecvCallback() override { IProtocalAnalyze::Get().RegisterRecvCallback(); }
+    void RegisterRecvCallback() override {
+        ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback");
+        ProtocalAnalyze::RegisterRecvCallback();
+    }
     void DoLuaPerfRecord() override { IMiniGameHelper::Get().DoLuaPerfRecord(); }
     void LoadShaderBundle(std::function<void()> forUpdate) override {
         IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
@@ -236,31 +398,30 @@ public:
 };
 
 std::shared_ptr<IReloadServices> DriverReloadServices() {
-    static std::shared_ptr<IReloadServices> services = std::make_shared<SlotReloadServices>();
+    static std::shared_ptr<IReloadServices> services = std::make_shared<DriverReloadServicesImpl>();
     return services;
 }
 
 }  // namespace
 
 void wClientProxy::Reload() {
-    IUpdateController& update = IUpdateController::Get();
-    bool hasUpdate = IsReConnect && update.bHasUpdate();
+    UpdateControllerEx& update = UpdateCtl();
+    bool hasUpdate = IsReConnect && update.bHasUpdate;
     ScriptStartup::Reload(DriverReloadServices(), IsReConnect, mLoadMainLua, hasUpdate);
-    if (IsReConnect) update.SetHasUpdate(false);
+    if (IsReConnect) update.bHasUpdate = false;
 }
 
 void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadServices()); }
 
 void wClientProxy::PrintObfuscatorInfo() {
-    const ClientFlags& flags = IClientConfig::Get().Flags();
     ZLog::Log("ObfuscatorInfo Begin");
-    ZLog::Log("Is ShenHe Status : {0}", flags.IsCheckServer);
-    ZLog::Log("Network MobileConfuseLink Obfuscator : {0}", flags.IsPrivateCfuLink);
-    ZLog::Log("Network OtherConfuseLink Obfuscator : {0}", flags.IsTimeCfuLink);
+    ZLog::Log("Is ShenHe Status : {0}", ClientInfo::IsCheckServer);
+    ZLog::Log("Network MobileConfuseLink Obfuscator : {0}", ClientInfo::IsPrivateCfuLink);
+    ZLog::Log("Network OtherConfuseLink Obfuscator : {0}", ClientInfo::IsTimeCfuLink);
     ZLog::Log("Resource Obfuscator : {0}", Util::isConfuse);
     ZLog::Log("text Obfuscator decode switcher {0}, real text Obfuscator: {1}", TextEncrypt::Enabled, Util::isConfuse);
-    ZLog::Log("Host Code Obfuscator : {0}", flags.IsConfuseHostCode);
-    ZLog::Log("BaseLib Code Obfuscator : {0}", flags.IsConfuseBaseLib);
+    ZLog::Log("Host Code Obfuscator : {0}", ClientInfo::IsConfuseHostCode);
+    ZLog::Log("BaseLib Code Obfuscator : {0}", ClientInfo::IsConfuseBaseLib);
     ZLog::Log("ObfuscatorInfo End");
 }
 
@@ -271,15 +432,19 @@ void wClientProxy::Update() {
     ResCommon::GlobalNowTime = GlobalNowTime;
     if (!mAwakeInitOver) return;
     const float dt = engine::Time::deltaTime();
-    IScriptManager::Get().Update(dt);
-    IUpdateController::Get().Update(dt);
+    ManagerTrace::Note("LuaScriptMgr.Update");
+    Scripts().Update();
+    ManagerTrace::Note("UpdateControllerEx.Update");
+    UpdateCtl().Update(dt);
     IModelDataManager::Get().OnUpdate();
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
     IAoi::Get().OnUpdate();
-    IDownloadManager::Get().Update();
-    IResService::Get().Update(dt);
+    ManagerTrace::Note("DownloadManager.Update");
+    if (TheUpdateWork()) TheUpdateWork()->Downloads().Update();
+    ManagerTrace::Note("ResService.Update");
+    ResService::GetInstance().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
     ISleepManager::Get().OnTick();
@@ -288,7 +453,8 @@ void wClientProxy::Update() {
 
 void wClientProxy::LateUpdate() {
     if (!mAwakeInitOver) return;
-    IScriptManager::Get().LateUpate();
+    ManagerTrace::Note("LuaScriptMgr.LateUpate");
+    Scripts().LateUpate();
     IModelDataManager::Get().OnLateUpdate();
     IBatchManager::Get().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
@@ -296,7 +462,8 @@ void wClientProxy::LateUpdate() {
 
 void wClientProxy::FixedUpdate() {
     if (!mAwakeInitOver) return;
-    IScriptManager::Get().FixedUpdate();
+    ManagerTrace::Note("LuaScriptMgr.FixedUpdate");
+    Scripts().FixedUpdate();
 }
 
 void wClientProxy::OnDisable() {
@@ -391,11 +558,11 @@ void wClientProxy::OnLowMemory() {
     }
     ImmediateClearCache();
     if (recent) {
-        IScriptManager::Get().CallLuaFunction("OnLowMemory");
+        DriverReloadServices()->CallLuaFunction("OnLowMemory");
         return;
     }
     mLastLowMemoryTime = GlobalNowTime;
-    IScriptManager::Get().CallLuaFunction("OnLowMemory");
+    DriverReloadServices()->CallLuaFunction("OnLowMemory");
     DoUnloadUnusedAssets(false);
 }
 
@@ -438,9 +605,10 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
-    IScriptManager::Get().CallLuaFunction("Stop");
+    DriverReloadServices()->CallLuaFunction("Stop");
     IHttpAccessor::Get().OnDestroy();
-    IResService::Get().OnDestroy();
+    ManagerTrace::Note("ResService.OnDestroy");
+    ResService::GetInstance().OnDestroy();
     IMapInstance::Get().OnDestroy();
     IPhysicWorld& world = IPhysicWorld::Get();
     if (world.Exists()) {

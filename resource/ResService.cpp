@@ -1,5 +1,7 @@
 #include "resource/ResService.h"
 
+#include "resource/download/ResDownloadManager.h"
+
 #include <charconv>
 #include <filesystem>
 #include <mutex>
@@ -107,18 +109,19 @@ int ResService::ReadInfo(VersionDb& db, std::string_view key) {
 
 // ---- life cycle -------------------------------------------------------------
 
-ResService::ResService() : queue_(std::make_unique<ResDownloadQueue>()) {}
+ResService::ResService() : queue_(std::make_unique<ResDownloadManager>(*this)) {}
 
-ResService::~ResService() { CloseAllDB(); }
+ResService::~ResService() {
+    // The workers end before the databases they write records to close.
+    queue_.reset();
+    CloseAllDB();
+}
 
 ResService& ResService::GetInstance() {
     static ResService mInstance;
     return mInstance;
 }
 
-void ResService::SetDownloadQueue(std::unique_ptr<ResDownloadQueue> queue) {
-    queue_ = queue ? std::move(queue) : std::make_unique<ResDownloadQueue>();
-}
 
 std::string ResService::Checked(std::string_view path) { return Util::JoinRootPath("", path); }
 
@@ -181,6 +184,10 @@ bool ResService::VerifyDataDB() {
     ZLog::Log("Data DB Info\tdb_level[{0}]\tdb_version[{1}]\tdb_sql_level[{2}]", level, version, sqlLevel);
     return version > 0;
 }
+
+void ResService::Start() { queue_->Start(); }
+
+void ResService::Update(float deltaTime) { queue_->Update(deltaTime); }
 
 void ResService::OnDestroy() {
     queue_->OnDestroy();

@@ -7,6 +7,7 @@
 #include "core/util/Util.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
 #include "script/LuaLoader.h"
 
 namespace wc {

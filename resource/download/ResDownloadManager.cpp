@@ -28,17 +28,6 @@ ResDownloadManager::ResDownloadManager(ResService& service)
 
 ResDownloadManager::~ResDownloadManager() { OnDestroy(); }
 
-ResDownloadManager& ResDownloadManager::Install(ResService& service) {
-    auto q = std::make_unique<ResDownloadManager>(service);
-    ResDownloadManager& ref = *q;
-    service.SetDownloadQueue(std::move(q));
-    return ref;
-}
-
-ResDownloadManager* ResDownloadManager::Of(ResService& service) {
-    return dynamic_cast<ResDownloadManager*>(&service.DownloadQueue());
-}
-
 void ResDownloadManager::Start() {
     ZLog::Log("Use {0} thread to download file", m_download_thread_num);
     m_downloader2.Start(m_download_thread_num);

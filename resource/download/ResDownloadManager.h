@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "resource/ResDownloadQueue.h"
 #include "resource/download/DownResInfo.h"
 #include "resource/download/WWWDownloader2.h"
 
@@ -23,21 +22,22 @@ namespace wc {
 
 class ResService;
 
-class ResDownloadManager final : public ResDownloadQueue {
+class ResDownloadManager {
 public:
+    // Made by the service that owns it (ResService::DownloadQueue).
     explicit ResDownloadManager(ResService& service);
-    ~ResDownloadManager() override;
+    ~ResDownloadManager();
+    ResDownloadManager(const ResDownloadManager&) = delete;
+    ResDownloadManager& operator=(const ResDownloadManager&) = delete;
 
-    // Makes a queue for service and installs it there.
-    static ResDownloadManager& Install(ResService& service);
-    // The queue installed in service; null while the do-nothing one stands.
-    static ResDownloadManager* Of(ResService& service);
-
-    // ResDownloadQueue.
-    void Start() override;
-    void Update(float deltaTime) override;
-    void StopDownloadOrWriteFile() override;
-    void OnDestroy() override;
+    // Starts the download workers.
+    void Start();
+    // Per-frame step on the main thread: dispatch, results, retries.
+    void Update(float deltaTime);
+    // Drops every waiting request and stops the workers.
+    void StopDownloadOrWriteFile();
+    // Quit: stops everything and ends the workers.
+    void OnDestroy();
 
     void CreateNewLoadQuest(const std::string& path, int priority, DownloadFileCompleteCallback callback);
     void CreateNewLoadQuest(DownResInfo data);

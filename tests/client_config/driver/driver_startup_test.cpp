@@ -6,14 +6,14 @@
 #include "client/ClientBoot.h"
 #include "client/CommonConst.h"
 #include "client/config/ClientInfo.h"
-#include "client/config/driver/ClientConfigManagers.h"
 #include "client/loading/UILoadPanel.h"
-#include "client/managers/Managers.h"
+#include "client/update/UpdateControllerEx.h"
 #include "client/updateres/UpdateRes.h"
 #include "client/wClientProxy.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "resource/ResService.h"
 #include "tests/client_config/ClientConfigFixture.h"
 
 namespace cctest {
@@ -26,13 +26,11 @@ protected:
         engine::Application::streamingAssetsPath = WC_BINARY_DIR "/samples/demo/packaged";
         wc::CommonConst::ResetToDefaults();
         wc::wClientProxy::ResetStatics();
-        wc::RegisterClientConfigManagers();
     }
     void TearDown() override {
-        wc::IClientConfig::Register(nullptr);
-        wc::IUpdateRes::Register(nullptr);
-        wc::IUILoadPanel::Register(nullptr);
-        wc::IFirstScreen::Register(nullptr);
+        wc::wClientProxy::Shutdown();
+        wc::ResService::GetInstance().OnDestroy();
+        wc::UpdateControllerEx::DestroyInstance();
         ClientTest::TearDown();
     }
 };
@@ -44,7 +42,7 @@ TEST_F(DriverStartUp, DemoConfigurationBundleAndLoadingViewComeUp) {
     Frame(0.03);
     EXPECT_EQ(wc::ClientInfo::DitchName.value_or(""), "demo");
     EXPECT_EQ(wc::CommonConst::PlatUrl, "http://127.0.0.1:8080/plat");
-    EXPECT_TRUE(wc::IClientConfig::Get().Flags().IsHorizontal);
+    EXPECT_TRUE(wc::ClientInfo::IsHorizontal);
     Frame(0.03);
     EXPECT_NE(wc::UpdateRes::updateBundle, nullptr);
     ASSERT_NE(wc::UILoadPanel::Instance(), nullptr);

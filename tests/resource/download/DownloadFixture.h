@@ -52,11 +52,10 @@ protected:
         ASSERT_TRUE(server_->Start());
         UseRoots(server_->BaseUrl() + "/main", server_->BaseUrl() + "/bak");
         svc_.Reset();
-        q_ = &wc::ResDownloadManager::Install(svc_);
+        q_ = &svc_.DownloadQueue();
     }
     void TearDown() override {
         svc_.OnDestroy();
-        svc_.SetDownloadQueue(nullptr);
         server_->Stop();
         wc::Util::hooks.resRoots = nullptr;
         RootsTest::TearDown();
