@@ -40,13 +40,6 @@ public:
     // Replaces the library's send for tests; set it before any thread sends.
     static void SetSendForTests(SendFunction send);
 
-    // Bound once to the receive side of the codec (ProtocalAnalyze).
-    static const NetInterface::DelegateAccept accept_callback;
-    static const NetInterface::DelegateRecv recv_callback;
-    static const NetInterface::DelegateWebSocketRecv websocket_recv_callback;
-    static const NetInterface::DelegateConnect connect_callback;
-    static const NetInterface::DelegateDisconnect disconnect_callback;
-
     std::int32_t m_net_manager = 0;
     std::int32_t login_async_handle = -1;
     std::uint32_t m_net_id = 0;

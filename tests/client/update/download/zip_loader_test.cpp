@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/hotupdate_e2e/HotUpdateFixture.h"
+#include "tests/client/update/HotUpdateFixture.h"
 
 namespace hue2e {
 namespace {

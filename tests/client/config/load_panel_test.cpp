@@ -14,7 +14,7 @@
 #include "client/updateres/UpdateRes.h"
 #include "engine/core/GameObject.h"
 #include "script/LuaScriptMgr.h"
-#include "tests/client_config/ClientConfigFixture.h"
+#include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
-#include "tests/client_config/ClientConfigFixture.h"
+#include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client/update/UpdateControllerEx.h"
-#include "tests/client_update/UpdateFakes.h"
+#include "tests/client/update/UpdateFakes.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/client_config/ClientConfigFixture.h"
+#include "tests/client/config/ClientConfigFixture.h"
 
 #include <filesystem>
 #include <fstream>

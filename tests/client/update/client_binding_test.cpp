@@ -14,8 +14,8 @@
 #include "client/update/ClientUpdateBinding.h"
 #include "client/update/UpdateControllerEx.h"
 #include "resource/ResService.h"
-#include "tests/client_config/ClientConfigFixture.h"
-#include "tests/client_update/UpdateFakes.h"
+#include "tests/client/config/ClientConfigFixture.h"
+#include "tests/client/update/UpdateFakes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/script_mgr/ScriptMgrFixture.h"
+#include "tests/script/ScriptMgrFixture.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -14,7 +14,7 @@
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "resource/ResService.h"
-#include "tests/client_config/ClientConfigFixture.h"
+#include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "tests/hotupdate_e2e/HotUpdateFixture.h"
+#include "tests/client/update/HotUpdateFixture.h"
 
 namespace hue2e {
 namespace {

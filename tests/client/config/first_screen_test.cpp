@@ -7,7 +7,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/core/GameObject.h"
-#include "tests/client_config/ClientConfigFixture.h"
+#include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
 namespace {

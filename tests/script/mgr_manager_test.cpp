@@ -6,7 +6,7 @@ extern "C" {
 
 #include "script/LuaScriptMgr.h"
 #include "script/LuaStack.h"
-#include "tests/script_mgr/ScriptMgrFixture.h"
+#include "tests/script/ScriptMgrFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "client/config/ClientInfo.h"
 #include "client/update/config_request/ClientInfoEnv.h"
 #include "core/text/Format.h"
-#include "tests/hotupdate_e2e/HotUpdateFixture.h"
+#include "tests/client/update/HotUpdateFixture.h"
 
 namespace hue2e {
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "script/LuaScriptMgr.h"
-#include "tests/client_update/UpdateFakes.h"
-#include "tests/script_mgr/ScriptMgrFixture.h"
+#include "tests/client/update/UpdateFakes.h"
+#include "tests/script/ScriptMgrFixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "client/update/UpdateControllerEx.h"
 #include "client/update/config_request/UpdateWork.h"
-#include "tests/client_update/UpdateFakes.h"
+#include "tests/client/update/UpdateFakes.h"
 #include "tests/resource/download/DownloadFixture.h"
 
 namespace hue2e {

@@ -8,7 +8,7 @@
 #include "native/pak/PackageAnalyser.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
-#include "tests/script_mgr/ScriptMgrFixture.h"
+#include "tests/script/ScriptMgrFixture.h"
 
 namespace {
 
