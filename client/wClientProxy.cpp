@@ -135,13 +135,9 @@ void wClientProxy::InstallHooks() {
     // the loading panel, and its finish reloads the scripts through the driver.
     UpdateControllerEx& update = UpdateCtl();
     BindClientUpdate(update);
-    class DriverReloader : public IScriptReloader {
-    public:
-        void Reload() override {
-            if (instance) instance->Reload();
-        }
+    update.hooks.Reload = [] {
+        if (instance) instance->Reload();
     };
-    update.SetReloader(std::make_shared<DriverReloader>());
 }
 
 void wClientProxy::Shutdown() {

@@ -64,7 +64,7 @@ void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
 
 int FirstTimeGameState::DoFirstTimeBookkeeping() {
     owner_.m_first_time_done = true;
-    IUpdateResources& res = owner_.Resources();
+    UpdateResourcesHooks& res = owner_.Resources();
     const std::optional<int> version = ParseDecimal(res.ReadStreamingAssetText(kVersionFile));
     const std::optional<int> level = ParseDecimal(res.ReadStreamingAssetText(kLevelFile));
     if (!version || !level) {
@@ -209,8 +209,8 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
 }
 
 void UpdateFinishState::Reload() {
-    UpdateClientConfig& config = owner_.Config();
-    IUpdateResources& res = owner_.Resources();
+    UpdateConfigHooks& config = owner_.Config();
+    UpdateResourcesHooks& res = owner_.Resources();
     if (!config.GetSkipUpdate()) {
         if (owner_.ConfigReplyTaken()) {
             config.SetLocalResVersion(config.GetRemoteResVersion());
@@ -232,7 +232,7 @@ void UpdateFinishState::Reload() {
         }
     }
     owner_.Platform().WebLog("update_res_end", 0);
-    owner_.Reloader().Reload();
+    owner_.hooks.Reload();
     if (config.GetIsFullPackage()) res.StopDownloadThread();
     owner_.isUpdateFinish = true;
 }

@@ -199,15 +199,11 @@ protected:
     // A loading view that never reports itself shown: the hot update stays
     // in its first state, and the scripts are not reloaded until a test
     // calls Reload.
-    class NeverShownPanel : public ILoadPanelSink {
-    public:
-        bool IsShowComplete() override { return false; }
-    };
     void StartUp() {
         MakeCamera();
         InstallClient();
         RunFrames(1);
-        UpdateControllerEx::GetInstance().SetLoadPanel(std::make_shared<NeverShownPanel>());
+        UpdateControllerEx::GetInstance().hooks.loadPanel.IsShowComplete = [] { return false; };
         RunFrames(1);
         ASSERT_NE(wClientProxy::instance, nullptr);
         events_.clear();

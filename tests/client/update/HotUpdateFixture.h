@@ -84,10 +84,10 @@ protected:
         panel_ = std::make_shared<TestPanel>(&journal_);
         platform_ = std::make_shared<updatetest::FakePlatform>(&journal_);
         ctl_ = std::make_unique<wc::UpdateControllerEx>();
-        ctl_->SetLoadPanel(panel_);
-        ctl_->SetPlatform(platform_);
-        ctl_->SetResources(std::make_shared<updatetest::FakeResources>(&journal_));
-        ctl_->SetReloader(std::make_shared<updatetest::FakeReloader>(&journal_));
+        ctl_->hooks.loadPanel = updatetest::HooksOf(panel_);
+        ctl_->hooks.platform = updatetest::HooksOf(platform_);
+        ctl_->hooks.resources = updatetest::HooksOf(std::make_shared<updatetest::FakeResources>(&journal_));
+        ctl_->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&journal_));
         ctl_->Init();
         work_ = std::make_unique<wc::UpdateWork>(*ctl_, svc_, [this] { return L_; },
                                                  std::make_shared<wc::ThreadedConfigHttp>(), [this] { return now_; });

@@ -35,7 +35,7 @@ protected:
         Packaged("version/level.txt", "40\n");
         wc::ResService::GetInstance().Reset();
         c = std::make_unique<wc::UpdateControllerEx>();
-        c->SetReloader(std::make_shared<updatetest::FakeReloader>(&j));
+        c->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&j));
         wc::BindClientUpdate(*c);
         c->Init();
     }

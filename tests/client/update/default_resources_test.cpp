@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/update/UpdateSeams.h"
+#include "client/update/UpdateHooks.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 
@@ -39,31 +39,31 @@ protected:
         return s.str();
     }
     std::string root_, oldRoot_;
-    std::shared_ptr<wc::IUpdateResources> res = wc::MakeDefaultUpdateResources();
+    wc::UpdateResourcesHooks res = wc::DefaultUpdateResources();
 };
 
 TEST_F(DefaultResourcesTest, WriteMoveDelete) {
-    EXPECT_FALSE(res->WritableExists("misc/android/w4k.bytes"));
-    ASSERT_TRUE(res->WriteWritableText("misc/android/w4k.bytes", "module"));
-    EXPECT_TRUE(res->WritableExists("misc/android/w4k.bytes"));
-    ASSERT_TRUE(res->WriteWritableText("dll_status.txt", "first"));
-    ASSERT_TRUE(res->WriteWritableText("dll_status.txt", "second"));
+    EXPECT_FALSE(res.WritableExists("misc/android/w4k.bytes"));
+    ASSERT_TRUE(res.WriteWritableText("misc/android/w4k.bytes", "module"));
+    EXPECT_TRUE(res.WritableExists("misc/android/w4k.bytes"));
+    ASSERT_TRUE(res.WriteWritableText("dll_status.txt", "first"));
+    ASSERT_TRUE(res.WriteWritableText("dll_status.txt", "second"));
     EXPECT_EQ(Read("dll_status.txt"), "second") << "replaced as a whole";
 
-    EXPECT_TRUE(res->MoveWritable("misc/android/w4k.bytes", "misc/android/w4k.bytes.new"));
-    EXPECT_FALSE(res->WritableExists("misc/android/w4k.bytes"));
+    EXPECT_TRUE(res.MoveWritable("misc/android/w4k.bytes", "misc/android/w4k.bytes.new"));
+    EXPECT_FALSE(res.WritableExists("misc/android/w4k.bytes"));
     EXPECT_EQ(Read("misc/android/w4k.bytes.new"), "module");
-    EXPECT_FALSE(res->MoveWritable("misc/android/missing", "misc/android/other"));
-    EXPECT_TRUE(res->DeleteWritable("misc/android/w4k.bytes.new"));
-    EXPECT_FALSE(res->DeleteWritable("misc/android/w4k.bytes.new"));
+    EXPECT_FALSE(res.MoveWritable("misc/android/missing", "misc/android/other"));
+    EXPECT_TRUE(res.DeleteWritable("misc/android/w4k.bytes.new"));
+    EXPECT_FALSE(res.DeleteWritable("misc/android/w4k.bytes.new"));
 }
 
 TEST_F(DefaultResourcesTest, PathsLeavingTheWritableFolderAreRefused) {
     for (const char* bad : {"../outside.txt", "misc/../../outside.txt", "..\\outside.txt"}) {
-        EXPECT_FALSE(res->WriteWritableText(bad, "x")) << bad;
-        EXPECT_FALSE(res->WritableExists(bad)) << bad;
-        EXPECT_FALSE(res->DeleteWritable(bad)) << bad;
-        EXPECT_FALSE(res->MoveWritable(bad, "inside.txt")) << bad;
+        EXPECT_FALSE(res.WriteWritableText(bad, "x")) << bad;
+        EXPECT_FALSE(res.WritableExists(bad)) << bad;
+        EXPECT_FALSE(res.DeleteWritable(bad)) << bad;
+        EXPECT_FALSE(res.MoveWritable(bad, "inside.txt")) << bad;
     }
     EXPECT_FALSE(fs::exists(root_ + "/outside.txt"));
 }

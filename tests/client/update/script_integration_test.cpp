@@ -47,9 +47,9 @@ protected:
         packagedNames_ = {"game.pak"};
         wc::LuaLoader::GetInstance().Init();
         wc::ScriptStartup::SetServices(nullptr);
-        c.SetLoadPanel(std::make_shared<FakePanel>(&j));
-        c.SetResources(std::make_shared<FakeResources>(&j));
-        c.SetPlatform(std::make_shared<FakePlatform>(&j));
+        c.hooks.loadPanel = updatetest::HooksOf(std::make_shared<FakePanel>(&j));
+        c.hooks.resources = updatetest::HooksOf(std::make_shared<FakeResources>(&j));
+        c.hooks.platform = updatetest::HooksOf(std::make_shared<FakePlatform>(&j));
         c.Init();
     }
     void TearDown() override {

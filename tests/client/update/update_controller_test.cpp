@@ -31,10 +31,10 @@ public:
 class UpdateControllerTest : public testing::Test {
 protected:
     void SetUp() override {
-        c.SetLoadPanel(panel);
-        c.SetResources(res);
-        c.SetPlatform(platform);
-        c.SetReloader(reloader);
+        c.hooks.loadPanel = updatetest::HooksOf(panel);
+        c.hooks.resources = updatetest::HooksOf(res);
+        c.hooks.platform = updatetest::HooksOf(platform);
+        c.hooks.Reload = updatetest::HooksOf(reloader);
         c.Init();
     }
     // Frames until the controller rests or `limit` is reached.
