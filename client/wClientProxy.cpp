@@ -9,7 +9,7 @@
 #include "client/HardWareQuality.h"
 #include "client/ResCommon.h"
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
@@ -115,11 +115,11 @@ void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::str
 void wClientProxy::InstallHooks() {
     // The configuration's platform and device services are the driver's
     // platform and device managers; the resource service is reached directly.
-    ClientServices::callPlatformFunc = [](const std::string& key, const std::string& data,
+    ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string& data,
                                           const std::string& callback) {
         return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
     };
-    ClientServices::localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    ClientInfo::hooks.localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
     // Download addresses are built from the roots the configuration holds
     // (the platform file first, then the configuration reply).
     Util::hooks.resRoots = [] {

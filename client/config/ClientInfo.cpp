@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/config/ConfigValue.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
@@ -21,6 +21,8 @@
 #include "script/LuaScriptMgr.h"
 
 namespace wc {
+
+ConfigHooks ClientInfo::hooks = ConfigHooks::Defaults();
 
 std::optional<std::string> ClientInfo::resRootValue;
 std::optional<std::string> ClientInfo::resRootBak;
@@ -126,7 +128,7 @@ void FirstScreenError(FirstScreenCtrlProgress::FirstScreenErrorState state) {
 void ApplyShenheEndTime(int endDate) {
     ConfigTargets::CommonConstValues& cc = ClientInfo::targets.CommonConst;
     cc.ShenheEndTime = endDate;
-    const int today = ClientServices::today();
+    const int today = ClientInfo::hooks.today();
     ZLog::Log("[KeyPath]  ShenheEndTime {0} , NowTime {1}", cc.ShenheEndTime, today);
     if (!cc.mIsIosShenhe) return;
     if (cc.ShenheEndTime < today) {
@@ -276,8 +278,8 @@ bool ClientInfo::AllowDownloadSqlite() {
 
 void ClientInfo::ReadAllConfig() {
     IsHorizontal = false;
-    std::optional<std::string> orientation = ClientServices::callPlatformFunc("GetOrientation", "", "");
-    const ScreenSize screen = ClientServices::screenSize();
+    std::optional<std::string> orientation = ClientInfo::hooks.callPlatformFunc("GetOrientation", "", "");
+    const ScreenSize screen = ClientInfo::hooks.screenSize();
     if (orientation.value_or("") == "landscape" || screen.width > screen.height) IsHorizontal = true;
     targets.UIHelper.IsHorizontal = IsHorizontal;
     ZLog::Log(

@@ -1,5 +1,7 @@
 #include "client/loading/UILoadPanel.h"
 
+#include "resource/ResService.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +13,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/updateres/UpdateRes.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
@@ -103,7 +105,7 @@ void UILoadPanel::OpenView() {
     }
     LuaScriptMgr& lua = LuaScriptMgr::GetInstance();
     // The device language is outside text: it goes in as a quoted literal.
-    lua.DoString("application_default_language = " + LuaQuoted(ClientServices::localLanguage()));
+    lua.DoString("application_default_language = " + LuaQuoted(ClientInfo::hooks.localLanguage()));
     LuaValue language = (*lua.lua)["default_language"];
     if (const std::string* s = language.Get<std::string>()) default_language = *s;
     windowStat = WindowStat::Open;
@@ -116,13 +118,13 @@ void UILoadPanel::OpenView() {
 
 void UILoadPanel::ShowLoadCircle(bool isShow) {
     if (isShow)
-        ClientServices::showProgress("Loading...");
+        ClientInfo::hooks.showProgress("Loading...");
     else
-        ClientServices::closeProgress();
+        ClientInfo::hooks.closeProgress();
 }
 
 void UILoadPanel::ReadLoadingModuleString(const std::string& key, std::string& str) {
-    const std::string local = ClientServices::localLanguage();
+    const std::string local = ClientInfo::hooks.localLanguage();
     LuaScriptMgr& lua = LuaScriptMgr::GetInstance();
     LuaTablePtr table = lua.GetLuaTable(FormatText("LoadingModule.{0}", local), false);
     if (!table) {
@@ -219,12 +221,12 @@ void UILoadPanel::Update() {
 }
 
 void UILoadPanel::RestartResUpdate() {
-    if (!ClientServices::isUpdateError()) return;
+    if (!ClientInfo::hooks.isUpdateError()) return;
     ZLog::Log("[KeyPath] RestartResUpdate");
     ShowErrTips("");
     ResetProcessbar();
-    ClientServices::resetResService();
-    ClientServices::toFirstTimeGame();
+    ResService::GetInstance().Reset();
+    ClientInfo::hooks.toFirstTimeGame();
 }
 
 void UILoadPanel::Destroy() {
@@ -236,7 +238,7 @@ void UILoadPanel::Destroy() {
 }
 
 void UILoadPanel::OnApplicationFocus(bool focus) {
-    if (!focus || !ClientServices::isUpdateError()) return;
+    if (!focus || !ClientInfo::hooks.isUpdateError()) return;
     ZLog::Log("[KeyPath] OnApplicationFocus reconnect");
     RestartResUpdate();
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/update/UpdateControllerEx.h"
 
@@ -52,13 +52,12 @@ void BindClientUpdate(UpdateControllerEx& controller) {
     config.SetIsOpenDllUpdate = [](bool v) { ClientInfo::IsOpenDllUpdate = v; };
 
     controller.hooks.platform.CloseProgress = [] {
-        if (ClientServices::closeProgress) ClientServices::closeProgress();
+        if (ClientInfo::hooks.closeProgress) ClientInfo::hooks.closeProgress();
     };
 
     UpdateControllerEx* c = &controller;
-    ClientServices::isUpdateError = [c] { return c->IsUpdateError(); };
-    ClientServices::toFirstTimeGame = [c] { c->ToFirstTimeGame(); };
-    ClientServices::resetResService = [c] { c->Resources().Reset(); };
+    ClientInfo::hooks.isUpdateError = [c] { return c->IsUpdateError(); };
+    ClientInfo::hooks.toFirstTimeGame = [c] { c->ToFirstTimeGame(); };
 }
 
 }  // namespace wc

@@ -12,7 +12,7 @@
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
 #include "client/ResCommon.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
 #include "core/util/Util.h"
@@ -57,7 +57,7 @@ protected:
         HardWareQuality::ResetToDefaults();
         engine::LayerMask::ResetNames();
         wc::ResCommon::Instance() = wc::ResCommon();
-        wc::ClientServices::ResetToDefaults();
+        wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
         wc::UILoadPanel::ResetStatics();
         wc::UpdateRes::updateBundle.reset();
         wc::UpdateRes::confirmCallback = nullptr;
@@ -70,7 +70,7 @@ protected:
         wc::UILoadPanel::ResetStatics();
         wc::UpdateRes::updateBundle.reset();
         wc::UpdateRes::confirmCallback = nullptr;
-        wc::ClientServices::ResetToDefaults();
+        wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
         wc::ResCommon::Instance() = wc::ResCommon();
@@ -182,9 +182,9 @@ TEST_F(ClientBindTest, MissingRecordIsRefusedAndTheTierKeepsItsOwn) {
 }
 
 TEST_F(ClientBindTest, UpdateScreenHelpers) {
-    wc::ClientServices::screenSize = [] { return wc::ScreenSize{800, 600}; };
+    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
     engine::GameObject* ui = engine::GameObject::Create("UIRoot");
-    wc::ClientServices::uiRoot = [ui] { return ui; };
+    wc::ClientInfo::hooks.uiRoot = [ui] { return ui; };
     ASSERT_EQ(Run(R"(
         w, h = UpdateRes.ScreenSize(0, 0)
         isRoot = UpdateRes.root == MirelEngine.GameObject.Find("UIRoot")

@@ -15,7 +15,7 @@
 #include "client/HardWareQuality.h"
 #include "client/ResCommon.h"
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
@@ -110,7 +110,7 @@ inline void ResetBuiltSubsystems() {
     LuaLoader::DestroyInstance();
     LuaScriptMgr::DestroyInstance();
     ClientInfo::ResetToDefaults();
-    ClientServices::ResetToDefaults();
+    ClientInfo::hooks = ConfigHooks::Defaults();
     FirstScreenCtrlProgress::ResetStatics();
     UILoadPanel::ResetStatics();
     UpdateRes::updateBundle.reset();

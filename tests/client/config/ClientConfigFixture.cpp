@@ -5,7 +5,7 @@
 #include <random>
 
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
@@ -53,7 +53,7 @@ void ClientTest::SetUp() {
     native::HostActivity::ClearAnswers();
     wc::LuaScriptMgr::DestroyInstance();
     wc::ClientInfo::ResetToDefaults();
-    wc::ClientServices::ResetToDefaults();
+    wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
     wc::FirstScreenCtrlProgress::ResetStatics();
     wc::UILoadPanel::ResetStatics();
     wc::UpdateRes::updateBundle.reset();
@@ -79,7 +79,7 @@ void ClientTest::TearDown() {
     wc::UpdateRes::updateBundle.reset();
     wc::UpdateRes::confirmCallback = nullptr;
     wc::LuaScriptMgr::DestroyInstance();
-    wc::ClientServices::ResetToDefaults();
+    wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
     engine::Shader::ClearRegistry();
     log_.reset();
     std::error_code ec;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
@@ -117,8 +117,8 @@ TEST_F(ConfigRead, WithoutFirstScreenAnErrorIsOnlyLogged) {
 
 TEST_F(ConfigRead, OrientationIsWrittenBackAndLogged) {
     Packaged("platform/platform.lua", "PlatformTable = { common = {} }");
-    wc::ClientServices::screenSize = [] { return wc::ScreenSize{720, 1280}; };
-    wc::ClientServices::callPlatformFunc = [](const std::string& key, const std::string&, const std::string&) {
+    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{720, 1280}; };
+    wc::ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string&, const std::string&) {
         return key == "GetOrientation" ? std::optional<std::string>("landscape") : std::nullopt;
     };
     ClientInfo::ReadAllConfig();
@@ -271,7 +271,7 @@ TEST_F(ConfigRead, StoreReviewEndsAfterItsEndDate) {
         SCOPED_TRACE(c.members);
         TearDown();
         SetUp();
-        wc::ClientServices::today = [] { return 20260315; };
+        wc::ClientInfo::hooks.today = [] { return 20260315; };
         Packaged("platform/platform.lua", std::string("PlatformTable = { common = { ") + c.members + " } }");
         ClientInfo::ReadAllConfig();
         EXPECT_EQ(ClientInfo::targets.CommonConst.mIsIosShenhe, c.reviewOn);
@@ -286,7 +286,7 @@ TEST_F(ConfigRead, StoreReviewEndsAfterItsEndDate) {
 }
 
 TEST_F(ConfigRead, StoreReviewDateLineCarriesBothDates) {
-    wc::ClientServices::today = [] { return 20260315; };
+    wc::ClientInfo::hooks.today = [] { return 20260315; };
     Packaged("platform/platform.lua", "PlatformTable = { common = { is_ios_shenhe = 1, shenhe_end_time = 20260401 } }");
     ClientInfo::ReadAllConfig();
     EXPECT_TRUE(log_->Has("[KeyPath]  ShenheEndTime 20260401 , NowTime 20260315"));

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/core/GameObject.h"
@@ -83,7 +83,7 @@ TEST_F(FirstScreen, BarMovesTowardTheClampedTargetAndShowsTips) {
     Frame(0.5);  // the whole way at once
     EXPECT_NEAR(first->mSlider->value, 0, 1e-6);
     EXPECT_EQ(first->mLabel->text, "one");
-    EXPECT_TRUE(wc::ClientServices::miniGameHasKey("FirstEnter"));
+    EXPECT_TRUE(wc::ClientInfo::hooks.miniGameHasKey("FirstEnter"));
 
     first->EnterErrorState(State::DownLoadLuaPakError, "");
     FirstScreenCtrlProgress::mProgress = 1;
@@ -94,7 +94,7 @@ TEST_F(FirstScreen, BarMovesTowardTheClampedTargetAndShowsTips) {
 }
 
 TEST_F(FirstScreen, ASecondStartShowsTheSecondTips) {
-    wc::ClientServices::miniGameSetInt("FirstEnter", 1);
+    wc::ClientInfo::hooks.miniGameSetInt("FirstEnter", 1);
     Run("PlatformTable = { common = { FirstLoadingDesc = { 'one' }, SecondLoadingDesc = { 'again' } } }");
     FirstScreenCtrlProgress* first = Make();
     first->mSlider = std::make_shared<wc::FirstScreenSlider>();

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
 #include "engine/core/GameObject.h"
 #include "script/LuaScriptMgr.h"
+#include "resource/ResService.h"
 #include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
@@ -124,7 +125,7 @@ TEST_F(LoadPanel, TextsComeFromTheDeviceLanguageOrTheDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language + std::string("/") + c.key);
         wctest::LogCapture lines;
-        wc::ClientServices::localLanguage = [&] { return std::string(c.language); };
+        wc::ClientInfo::hooks.localLanguage = [&] { return std::string(c.language); };
         std::string text = "default text";
         wc::ClientInfo::ReadLoadingModuleString(c.key, text);
         EXPECT_EQ(text, c.expected);
@@ -134,7 +135,7 @@ TEST_F(LoadPanel, TextsComeFromTheDeviceLanguageOrTheDefault) {
 
 TEST_F(LoadPanel, DeviceLanguageStaysAValue) {
     UILoadPanel* panel = Make();
-    wc::ClientServices::localLanguage = [] { return std::string("en\"; broken = true --\\"); };
+    wc::ClientInfo::hooks.localLanguage = [] { return std::string("en\"; broken = true --\\"); };
     panel->OpenView();
     EXPECT_EQ(Global("broken"), "nil");
     EXPECT_EQ(Global("application_default_language"), "en\"; broken = true --\\");
@@ -160,21 +161,22 @@ TEST_F(LoadPanel, WindowOpensOnceAndClosesOnce) {
 TEST_F(LoadPanel, RestartOnlyFromTheErrorState) {
     UILoadPanel* panel = Make();
     bool inError = false;
-    int restarts = 0, resets = 0;
-    wc::ClientServices::isUpdateError = [&] { return inError; };
-    wc::ClientServices::toFirstTimeGame = [&] { ++restarts; };
-    wc::ClientServices::resetResService = [&] { ++resets; };
+    int restarts = 0;
+    wc::ClientInfo::hooks.isUpdateError = [&] { return inError; };
+    wc::ClientInfo::hooks.toFirstTimeGame = [&] { ++restarts; };
     panel->RestartResUpdate();
     loop_->SetFocus(false);
     loop_->SetFocus(true);
     EXPECT_EQ(restarts, 0);
     EXPECT_FALSE(log_->Has("[KeyPath] RestartResUpdate"));
+    // The restart resets the resource service: its databases open.
+    wc::ResService::GetInstance().CloseAllDB();
 
     inError = true;
     Run("errText = 'old error'");
     panel->RestartResUpdate();
     EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(wc::ResService::GetInstance().InfoDbOpen());
     EXPECT_EQ(Global("errText"), "");
     EXPECT_EQ(Calls("reset"), 1);
     loop_->SetFocus(false);
@@ -241,8 +243,8 @@ TEST_F(LoadPanel, ForceUpdateAlertUnlessTheSwitchFileExists) {
 TEST_F(LoadPanel, LoadCircleUsesThePlatformProgress) {
     UILoadPanel* panel = Make();
     std::vector<std::string> seen;
-    wc::ClientServices::showProgress = [&](const std::string& text) { seen.push_back("show " + text); };
-    wc::ClientServices::closeProgress = [&] { seen.push_back("close"); };
+    wc::ClientInfo::hooks.showProgress = [&](const std::string& text) { seen.push_back("show " + text); };
+    wc::ClientInfo::hooks.closeProgress = [&] { seen.push_back("close"); };
     panel->Init();
     panel->ShowLoadCircle(false);
     EXPECT_EQ(seen, (std::vector<std::string>{"show Loading...", "close"}));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apps/wbundle/BundleMaker.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/SyncResLoader.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         ClientTest::SetUp();
         wc::DefaultUpdateSound().played.clear();
-        wc::ClientServices::addShader = [this](const std::shared_ptr<engine::Shader>& s) {
+        wc::ClientInfo::hooks.addShader = [this](const std::shared_ptr<engine::Shader>& s) {
             shaders_.push_back(s ? s->name() : "(null)");
         };
     }
@@ -84,7 +84,7 @@ TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {
     MakeBundle();
     UpdateRes::LoadRes();
     std::shared_ptr<engine::AssetBundle> delayed;
-    wc::ClientServices::delayToUnload = [&](const std::shared_ptr<engine::AssetBundle>& b) { delayed = b; };
+    wc::ClientInfo::hooks.delayToUnload = [&](const std::shared_ptr<engine::AssetBundle>& b) { delayed = b; };
     auto& played = wc::DefaultUpdateSound().played;
 
     UpdateRes::PlayBGMusic("login_bgm", true, 0.6f);
@@ -152,7 +152,7 @@ TEST_F(UpdateResTest, SyncBundleOffTheWebNeverAsksForADownload) {
 }
 
 TEST_F(UpdateResTest, ScreenSizeAndTransformHelpers) {
-    wc::ClientServices::screenSize = [] { return wc::ScreenSize{800, 600}; };
+    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
     float x = 0, y = 0;
     UpdateRes::ScreenSize(x, y);
     EXPECT_EQ(x, 800);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/update/ClientUpdateBinding.h"
 #include "client/update/UpdateControllerEx.h"
@@ -72,13 +72,13 @@ TEST_F(BoundUpdate, WalkShowsItsTextsOnTheViewAndRestartsThroughThePanel) {
 
     c->ToShowPanel();
     c->ToUpdateError(wc::LoadingError::LS_CONFIG_FILE_ERROR);
-    EXPECT_TRUE(wc::ClientServices::isUpdateError());
+    EXPECT_TRUE(wc::ClientInfo::hooks.isUpdateError());
     EXPECT_EQ(Global("PlatformLoadingView.errTips"), "请求配置文件失败，请检查网络   错误码(20)");
 
     panel->OnApplicationFocus(true);
     EXPECT_EQ(Global("PlatformLoadingView.errTips"), "");
     EXPECT_EQ(c->CurrentStateName(), "ConfigRequest") << "restarted at FirstTimeGame";
-    EXPECT_FALSE(wc::ClientServices::isUpdateError());
+    EXPECT_FALSE(wc::ClientInfo::hooks.isUpdateError());
 }
 
 TEST_F(BoundUpdate, StoreReviewFinishKeepsTheRecordsAndTheVersion) {
