@@ -51,14 +51,9 @@ struct HostScope {
     LuaScriptMgr::LuaGetBuffDelegate buf = LuaScriptMgr::mLuaGetBuf;
     // Game messages and connection events reach the file's functions; the
     // file defines "OnNetRecv" while it runs, so it is looked up per message.
-    std::shared_ptr<NetScriptHost> net = NetScriptHost::Get();
     NetRecvFunction recv = ProtocalAnalyze::onNetRecv;
-    HostScope() {
-        NetScriptHost::Set(std::make_shared<NetScriptHostLua>());
-        ProtocalAnalyze::onNetRecv = NetScriptHostLua::CallByName("OnNetRecv");
-    }
+    HostScope() { ProtocalAnalyze::onNetRecv = NetScriptHostLua::CallByName("OnNetRecv"); }
     ~HostScope() {
-        NetScriptHost::Set(net);
         ProtocalAnalyze::onNetRecv = recv;
         CookieManager::DestroyInstance();  // writes its pending saves while the state lives
         LuaScriptMgr::DestroyInstance();

@@ -6,8 +6,6 @@
 #include "client/managers/Managers.h"
 #include "client/wClientProxy.h"
 #include "net/HeartbeatThread.h"
-#include "net/NetScriptHost.h"
-#include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
@@ -25,7 +23,6 @@ public:
 
 void RegisterHostSlots() {
     ILuaBinder::Register(std::make_shared<LuaBinderSlot>());
-    NetScriptHost::Set(std::make_shared<NetScriptHostLua>());
 }
 
 void ShutdownHostSlots() {
@@ -34,7 +31,6 @@ void ShutdownHostSlots() {
     // No heartbeat sends once the program winds down, and no script call
     // reaches a Lua state that is about to close.
     HeartbeatThread::GetInstance()->Stop();
-    NetScriptHost::Set(nullptr);
     ProtocalAnalyze::onNetRecv = {};
     LuaLoader::DestroyInstance();
     LuaScriptMgr::DestroyInstance();

@@ -22,12 +22,12 @@ protected:
     void SetUp() override {
         Protocal::ResetForTests();
         host_ = std::make_shared<test::RecordingScriptHost>();
-        NetScriptHost::Set(host_);
+        NetScriptHost::hooks = host_->Hooks();
         ProtocalAnalyze::RegisterRecvCallback();
         engine::Application::persistentDataPath = dir_.str();
     }
     void TearDown() override {
-        NetScriptHost::Set(nullptr);
+        NetScriptHost::hooks = NetScriptHost::Defaults();
         ProtocalAnalyze::onNetRecv = {};
         NetManager::SetSendForTests({});
         Protocal::ResetForTests();
