@@ -34,16 +34,10 @@ std::vector<std::string> SystemResolve(const std::string& host, std::string& err
     return out;
 }
 
-NetManager::SendFunction& SendOverride() {
-    static NetManager::SendFunction send;
-    return send;
-}
-
 }  // namespace
 
-NetManager::Resolver NetManager::resolver = SystemResolve;
+NetManager::Hooks NetManager::hooks = {SystemResolve, {}};
 
-void NetManager::SetSendForTests(SendFunction send) { SendOverride() = std::move(send); }
 
 NetManager* NetManager::GetInstance() {
     static auto* instance = new NetManager();
@@ -103,7 +97,7 @@ std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, 
         address = literal.to_string();
     } else {
         std::string error;
-        const auto found = resolver ? resolver(IP, error) : std::vector<std::string>();
+        const auto found = hooks.resolver ? hooks.resolver(IP, error) : std::vector<std::string>();
         if (found.empty()) {
             if (error.empty()) error = "no address for " + IP;
             ZLog::LogError("[keypath] ConnectAsyn Exception: {0} ", error);
@@ -130,7 +124,7 @@ std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, 
 std::int32_t NetManager::ConnectAsynByWithDns(const std::string&, std::uint16_t, std::uint64_t) { return -1; }
 
 bool NetManager::Send(std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {
-    if (const auto& send = SendOverride()) return send(netid, data, len);
+    if (hooks.send) return hooks.send(netid, data, len);
     if (WebGL_Confing::IsWebglRuntime) {
         if (const auto connection = WebSocketConnection(netid)) return connection->Send(data, len);
         ZLog::LogWarning("Send Protocal NetID Error, netid = {0}", netid);

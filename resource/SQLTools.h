@@ -77,8 +77,12 @@ public:
     static std::string GetErrmsg(DbHandle handle);
     static void SetDBSyncModeOff(DbHandle handle);
 
-    // Test seam: replaces the integrity check (an empty function restores it).
-    static void SetIntegrityCheckForTests(std::function<bool(DbHandle)> check);
+    struct Hooks {
+        // Replaces the integrity check when set (tests); empty: the
+        // database's own check. Set before databases are opened.
+        std::function<bool(DbHandle)> integrityCheck;
+    };
+    static Hooks hooks;
 };
 
 // One prepared statement kept for repeated use on one handle. Its uses are

@@ -248,10 +248,10 @@ TEST_F(SourceDecision, BrokenUpdateDatabaseIsRebuiltAndRecordsReadZero) {
 }
 
 TEST_F(SourceDecision, ServiceRunsWithoutAnUpdateDatabaseThatCannotBeRebuilt) {
-    wc::SQLTools::SetIntegrityCheckForTests([](wc::DbHandle) { return false; });
+    wc::SQLTools::hooks.integrityCheck = [](wc::DbHandle) { return false; };
     LogCapture log;
     svc_.Reset();
-    wc::SQLTools::SetIntegrityCheckForTests({});
+    wc::SQLTools::hooks.integrityCheck = nullptr;
     EXPECT_TRUE(log.Has("open info db error")) << log.Text();
     EXPECT_FALSE(svc_.InfoDbOpen());
     svc_.SetLocalLevel(40);  // dropped
