@@ -2,6 +2,8 @@
 
 #include "client/reload/ScriptStartup.h"
 
+#include <tuple>
+
 #include <charconv>
 #include <cmath>
 
@@ -29,7 +31,6 @@
 #include "engine/time/Time.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
-#include "script/LuaException.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 
@@ -64,16 +65,6 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
 UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
-
-// The script manager raises LuaException where a script is missing a
-// function the host needs; the exception has already written its line to the
-// log, and the driver goes on as it does after any failed script call.
-template <class F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const LuaException&) {
-    }
-}
 
 // The request, download and extraction work of the update states, alive
 // while the update controller runs.
@@ -325,77 +316,58 @@ void wClientProxy::InitIosShenheInfo() {
 
 namespace {
 
-// The reload and the script start call the built subsystems directly and
-// the managers of the ones not built yet through their slots; every call is
-// noted on the driver's trace.
-class DriverReloadServicesImpl : public IReloadServices {
-public:
-    bool ReloadPak() override {
-        ManagerTrace::Note("LuaLoader.ReloadPak");
-        return LuaLoader::GetInstance().ReloadPak();
-    }
-    void StartLoader() override {
-        ManagerTrace::Note("LuaLoader.Start");
-        Guarded([] { LuaLoader::GetInstance().Start(); });
-    }
-    void ClearResList() override {
-        ManagerTrace::Note("ResService.ClearList");
-        ResService::GetInstance().ClearList();
-    }
-    void SetLuaBool(const std::string& name, bool value) override {
-        ManagerTrace::Note("LuaScriptMgr.SetGlobalBool", name);
-        Scripts().SetLuaBool(name, value);
-    }
-    bool DoFile(const std::string& fileName) override {
-        ManagerTrace::Note("LuaScriptMgr.DoFile", fileName);
-        bool ran = false;
-        Guarded([&] { ran = Scripts().DoFile(fileName).has_value(); });
-        return ran;
-    }
-    void ReloadFile(const std::string& fileName) override {
-        ManagerTrace::Note("LuaScriptMgr.ReloadFile", fileName);
-        Guarded([&] { Scripts().ReloadFile(fileName); });
-    }
-    void CallLuaFunction(const std::string& name) override {
-        ManagerTrace::Note("LuaScriptMgr.CallLuaFunction", name);
-        Guarded([&] { Scripts().CallLuaFunction(name); });
-    }
-    void SetLuaUpdateFun(const std::string& name) override {
-        ManagerTrace::Note("LuaScriptMgr.SetLuaUpdateFun", name);
-        Guarded([&] { Scripts().SetLuaUpdateFun(name); });
-    }
-    void SetLuaLateUpdateFun(const std::string& name) override {
-        ManagerTrace::Note("LuaScriptMgr.SetLuaLateUpdateFun", name);
-        Guarded([&] { Scripts().SetLuaLateUpdateFun(name); });
-    }
-    void SetLuaFixedUpdateFun(const std::string& name) override {
-        ManagerTrace::Note("LuaScriptMgr.SetLuaFixedUpdateFun", name);
-        Guarded([&] { Scripts().SetLuaFixedUpdateFun(name); });
-    }
-    void ReloadUIResource() override { IUIResourceManager::Get().Reload(); }
-    void SetRealSynchronization(bool on) override { IUIResourceManager::Get().SetRealSynchronization(on); }
-    void ReadEffectDependencyConfig() override { IFxManager::Get().ReadEffectDependencyConfig(); }
-    void ReadModelDataSkinQuality() override { IModelDataManager::Get().ReadModelDataSkinQuality(); }
-    void RegisterRecvCallback() override {
-        ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback");
-        ProtocalAnalyze::RegisterRecvCallback();
-    }
-    void DoLuaPerfRecord() override { IMiniGameHelper::Get().DoLuaPerfRecord(); }
-    void LoadShaderBundle(std::function<void()> forUpdate) override {
-        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
-    }
-    bool AllShaderLoadComplete() override { return IShaderManager::Get().AllShaderLoadComplete(); }
-    float StartLoadShaderTime() override { return IShaderManager::Get().StartLoadShaderTime; }
-    void SetStartLoadShaderTime(float t) override { IShaderManager::Get().StartLoadShaderTime = t; }
-    bool OpenDebugModule() override { return CommonConst::OpenDebugModule; }
-    void PrintObfuscatorInfo() override { wClientProxy::PrintObfuscatorInfo(); }
-    engine::TaskHandle StartTask(engine::Task task) override { return wClientProxy::StartCoroutineFunc(std::move(task)); }
-    float Now() override { return SecondsSinceStart(); }
-};
+// Notes "call" (or "call(first argument)") on the driver's trace, then calls f.
+template <class R, class... A>
+std::function<R(A...)> Noted(std::string_view call, std::function<R(A...)> f) {
+    return [call, f = std::move(f)](A... args) -> R {
+        if constexpr (sizeof...(A) == 0) {
+            ManagerTrace::Note(call);
+        } else {
+            const auto& first = std::get<0>(std::forward_as_tuple(args...));
+            ManagerTrace::Note(call, first);
+        }
+        return f(args...);
+    };
+}
 
-std::shared_ptr<IReloadServices> DriverReloadServices() {
-    static std::shared_ptr<IReloadServices> services = std::make_shared<DriverReloadServicesImpl>();
-    return services;
+// The reload and the script start: the built subsystems through the script
+// start-up's own defaults, each call noted on the driver's trace; the
+// managers of the ones not built yet through their slots.
+std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
+    ReloadHooks h = ReloadHooks::Defaults();
+    h.ReloadPak = Noted("LuaLoader.ReloadPak", std::move(h.ReloadPak));
+    h.StartLoader = Noted("LuaLoader.Start", std::move(h.StartLoader));
+    h.ClearResList = Noted("ResService.ClearList", std::move(h.ClearResList));
+    h.SetLuaBool = Noted("LuaScriptMgr.SetGlobalBool", std::move(h.SetLuaBool));
+    h.DoFile = Noted("LuaScriptMgr.DoFile", std::move(h.DoFile));
+    h.ReloadFile = Noted("LuaScriptMgr.ReloadFile", std::move(h.ReloadFile));
+    h.CallLuaFunction = Noted("LuaScriptMgr.CallLuaFunction", std::move(h.CallLuaFunction));
+    h.SetLuaUpdateFun = Noted("LuaScriptMgr.SetLuaUpdateFun", std::move(h.SetLuaUpdateFun));
+    h.SetLuaLateUpdateFun = Noted("LuaScriptMgr.SetLuaLateUpdateFun", std::move(h.SetLuaLateUpdateFun));
+    h.SetLuaFixedUpdateFun = Noted("LuaScriptMgr.SetLuaFixedUpdateFun", std::move(h.SetLuaFixedUpdateFun));
+    h.RegisterRecvCallback = Noted("ProtocalAnalyze.RegisterRecvCallback",
+                                   std::function<void()>([] { ProtocalAnalyze::RegisterRecvCallback(); }));
+    h.ReloadUIResource = [] { IUIResourceManager::Get().Reload(); };
+    h.SetRealSynchronization = [](bool on) { IUIResourceManager::Get().SetRealSynchronization(on); };
+    h.ReadEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
+    h.ReadModelDataSkinQuality = [] { IModelDataManager::Get().ReadModelDataSkinQuality(); };
+    h.DoLuaPerfRecord = [] { IMiniGameHelper::Get().DoLuaPerfRecord(); };
+    h.LoadShaderBundle = [](std::function<void()> forUpdate) {
+        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
+    };
+    h.AllShaderLoadComplete = [] { return IShaderManager::Get().AllShaderLoadComplete(); };
+    h.StartLoadShaderTime = [] { return IShaderManager::Get().StartLoadShaderTime; };
+    h.SetStartLoadShaderTime = [](float t) { IShaderManager::Get().StartLoadShaderTime = t; };
+    h.OpenDebugModule = [] { return CommonConst::OpenDebugModule; };
+    h.PrintObfuscatorInfo = [] { wClientProxy::PrintObfuscatorInfo(); };
+    h.StartTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    h.Now = [] { return SecondsSinceStart(); };
+    return std::make_shared<ReloadHooks>(std::move(h));
+}
+
+std::shared_ptr<ReloadHooks> DriverReloadServices() {
+    static std::shared_ptr<ReloadHooks> hooks = MakeDriverReloadHooks();
+    return hooks;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 UpdateControllerEx::UpdateControllerEx() {
     hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
         const bool reconnect = reloads++ > 0;
-        ScriptStartup::Reload(ScriptStartup::Services(), reconnect, loadMainLua, bHasUpdate);
+        ScriptStartup::Reload(ScriptStartup::hooks, reconnect, loadMainLua, bHasUpdate);
     };
 }
 

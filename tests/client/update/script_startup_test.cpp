@@ -10,37 +10,65 @@
 
 namespace {
 
-using wc::IReloadServices;
+using wc::ReloadHooks;
 using wc::ScriptStartup;
 
-// Notes every call; the shaders complete when the test says so.
-class RecordingServices : public IReloadServices {
+// Notes every call; the shaders complete when the test says so. Table()
+// makes the reload's table of it.
+class RecordingServices {
 public:
-    bool ReloadPak() override { return Note("ReloadPak"), pakOk; }
-    void StartLoader() override { Note("LuaLoader.Start"); }
-    void ClearResList() override { Note("ResService.ClearList"); }
-    void SetLuaBool(const std::string& n, bool v) override { Note("SetLuaBool(" + n + "," + (v ? "true" : "false") + ")"); }
-    bool DoFile(const std::string& f) override { return Note("DoFile(" + f + ")"), mainOk; }
-    void ReloadFile(const std::string& f) override { Note("ReloadFile(" + f + ")"); }
-    void CallLuaFunction(const std::string& n) override { Note("Call(" + n + ")"); }
-    void SetLuaUpdateFun(const std::string& n) override { Note("SetLuaUpdateFun(" + n + ")"); }
-    void SetLuaLateUpdateFun(const std::string& n) override { Note("SetLuaLateUpdateFun(" + n + ")"); }
-    void SetLuaFixedUpdateFun(const std::string& n) override { Note("SetLuaFixedUpdateFun(" + n + ")"); }
-    void ReloadUIResource() override { Note("UIResourceManager.Reload"); }
-    void SetRealSynchronization(bool on) override { Note(on ? "RealSync(true)" : "RealSync(false)"); }
-    void ReadEffectDependencyConfig() override { Note("FxManager.ReadEffectDependencyConfig"); }
-    void ReadModelDataSkinQuality() override { Note("ModelDataManager.ReadModelDataSkinQuality"); }
-    void RegisterRecvCallback() override { Note("ProtocalAnalyze.RegisterRecvCallback"); }
-    void DoLuaPerfRecord() override { Note("MiniGameHelper.DoLuaPerfRecord"); }
-    void LoadShaderBundle(std::function<void()> forUpdate) override {
+    std::shared_ptr<ReloadHooks> Table() {
+        auto h = std::make_shared<ReloadHooks>();
+        h->ReloadPak = [this] { return ReloadPak(); };
+        h->StartLoader = [this] { StartLoader(); };
+        h->ClearResList = [this] { ClearResList(); };
+        h->SetLuaBool = [this](const std::string& n, bool v) { SetLuaBool(n, v); };
+        h->DoFile = [this](const std::string& f) { return DoFile(f); };
+        h->ReloadFile = [this](const std::string& f) { ReloadFile(f); };
+        h->CallLuaFunction = [this](const std::string& n) { CallLuaFunction(n); };
+        h->SetLuaUpdateFun = [this](const std::string& n) { SetLuaUpdateFun(n); };
+        h->SetLuaLateUpdateFun = [this](const std::string& n) { SetLuaLateUpdateFun(n); };
+        h->SetLuaFixedUpdateFun = [this](const std::string& n) { SetLuaFixedUpdateFun(n); };
+        h->ReloadUIResource = [this] { ReloadUIResource(); };
+        h->SetRealSynchronization = [this](bool on) { SetRealSynchronization(on); };
+        h->ReadEffectDependencyConfig = [this] { ReadEffectDependencyConfig(); };
+        h->ReadModelDataSkinQuality = [this] { ReadModelDataSkinQuality(); };
+        h->RegisterRecvCallback = [this] { RegisterRecvCallback(); };
+        h->DoLuaPerfRecord = [this] { DoLuaPerfRecord(); };
+        h->LoadShaderBundle = [this](std::function<void()> forUpdate) { LoadShaderBundle(std::move(forUpdate)); };
+        h->AllShaderLoadComplete = [this] { return AllShaderLoadComplete(); };
+        h->StartLoadShaderTime = [this] { return shaderStart; };
+        h->SetStartLoadShaderTime = [this](float t) { shaderStart = t; };
+        h->OpenDebugModule = [this] { return OpenDebugModule(); };
+        h->PrintObfuscatorInfo = [this] { PrintObfuscatorInfo(); };
+        h->Now = [this] { return Now(); };
+        return h;
+    }
+    bool ReloadPak() { return Note("ReloadPak"), pakOk; }
+    void StartLoader() { Note("LuaLoader.Start"); }
+    void ClearResList() { Note("ResService.ClearList"); }
+    void SetLuaBool(const std::string& n, bool v) { Note("SetLuaBool(" + n + "," + (v ? "true" : "false") + ")"); }
+    bool DoFile(const std::string& f) { return Note("DoFile(" + f + ")"), mainOk; }
+    void ReloadFile(const std::string& f) { Note("ReloadFile(" + f + ")"); }
+    void CallLuaFunction(const std::string& n) { Note("Call(" + n + ")"); }
+    void SetLuaUpdateFun(const std::string& n) { Note("SetLuaUpdateFun(" + n + ")"); }
+    void SetLuaLateUpdateFun(const std::string& n) { Note("SetLuaLateUpdateFun(" + n + ")"); }
+    void SetLuaFixedUpdateFun(const std::string& n) { Note("SetLuaFixedUpdateFun(" + n + ")"); }
+    void ReloadUIResource() { Note("UIResourceManager.Reload"); }
+    void SetRealSynchronization(bool on) { Note(on ? "RealSync(true)" : "RealSync(false)"); }
+    void ReadEffectDependencyConfig() { Note("FxManager.ReadEffectDependencyConfig"); }
+    void ReadModelDataSkinQuality() { Note("ModelDataManager.ReadModelDataSkinQuality"); }
+    void RegisterRecvCallback() { Note("ProtocalAnalyze.RegisterRecvCallback"); }
+    void DoLuaPerfRecord() { Note("MiniGameHelper.DoLuaPerfRecord"); }
+    void LoadShaderBundle(std::function<void()> forUpdate) {
         Note("ShaderManager.LoadShaderBundle");
         pending = std::move(forUpdate);
         if (shadersAtOnce) CompleteShaders();
     }
-    bool AllShaderLoadComplete() override { return shadersLoaded; }
-    bool OpenDebugModule() override { return debugModule; }
-    void PrintObfuscatorInfo() override { Note("PrintObfuscatorInfo"); }
-    float Now() override { return static_cast<float>(engine::Time::timeAsDouble()); }
+    bool AllShaderLoadComplete() { return shadersLoaded; }
+    bool OpenDebugModule() { return debugModule; }
+    void PrintObfuscatorInfo() { Note("PrintObfuscatorInfo"); }
+    float Now() { return static_cast<float>(engine::Time::timeAsDouble()); }
 
     void CompleteShaders() {
         shadersLoaded = true;
@@ -56,6 +84,7 @@ public:
     std::vector<std::string> calls;
     std::function<void()> pending;
     bool pakOk = true, mainOk = true, shadersAtOnce = false, shadersLoaded = false, debugModule = true;
+    float shaderStart = 0;
 
 private:
     void Note(std::string c) { calls.push_back(std::move(c)); }
@@ -80,12 +109,13 @@ protected:
 
     wctest::LogCapture log;
     std::shared_ptr<RecordingServices> s = std::make_shared<RecordingServices>();
+    std::shared_ptr<ReloadHooks> table = s->Table();
     bool loadMainLua = false;
     bool hasUpdate = false;
 };
 
 TEST_F(ScriptStartupTest, FirstStartReloadsThenWaitsForShaders) {
-    ScriptStartup::Reload(s, false, loadMainLua, hasUpdate);
+    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
     EXPECT_EQ(s->calls, (std::vector<std::string>{"ReloadPak", "ResService.ClearList",
                                                   "SetLuaBool(OPEN_DEBUG_MODULE,true)", "LuaLoader.Start",
                                                   "DoFile(main.lua)", "UIResourceManager.Reload",
@@ -119,7 +149,7 @@ TEST_F(ScriptStartupTest, FirstStartReloadsThenWaitsForShaders) {
 
 TEST_F(ScriptStartupTest, ShadersAlreadyLoadedStartExactlyOneFrameLater) {
     s->shadersAtOnce = true;
-    ScriptStartup::Reload(s, false, loadMainLua, hasUpdate);
+    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
     EXPECT_TRUE(StartCalls().empty()) << "not in the frame of the completion";
     EXPECT_FALSE(log.Has("Shader not load complete yet"));
     Frame();
@@ -138,7 +168,7 @@ class ReconnectTest : public ScriptStartupTest, public testing::WithParamInterfa
 TEST_P(ReconnectTest, ReloadAndReConnectSuccessOnly) {
     loadMainLua = true;  // the first start ran it
     hasUpdate = GetParam().hasUpdate;
-    ScriptStartup::Reload(s, true, loadMainLua, hasUpdate);
+    ScriptStartup::Reload(table, true, loadMainLua, hasUpdate);
     std::vector<std::string> expect = {"ReloadPak", "ResService.ClearList", "SetLuaBool(OPEN_DEBUG_MODULE,true)",
                                        "LuaLoader.Start", "UIResourceManager.Reload"};
     if (GetParam().hasUpdate) expect.push_back("FxManager.ReadEffectDependencyConfig");
@@ -159,19 +189,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest,
 TEST_F(ScriptStartupTest, MainLuaRunsOncePerProcessEvenWhenItFails) {
     s->mainOk = false;
     s->pakOk = false;
-    ScriptStartup::Reload(s, false, loadMainLua, hasUpdate);
+    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
     EXPECT_TRUE(log.Has("[keypath] LuaLoad reload pak error"));
     EXPECT_TRUE(s->Has("LuaLoader.Start")) << "a failed reopen goes on";
     EXPECT_TRUE(loadMainLua);
     s->calls.clear();
-    ScriptStartup::LoadMainLua(*s, loadMainLua);
+    ScriptStartup::LoadMainLua(*table, loadMainLua);
     EXPECT_TRUE(s->calls.empty());
 }
 
 TEST_F(ScriptStartupTest, ServicesDroppedDuringTheWaitStartNothing) {
-    ScriptStartup::Reload(s, false, loadMainLua, hasUpdate);
+    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
     auto cb = s->pending;
-    std::weak_ptr<RecordingServices> weak = s;
+    std::weak_ptr<ReloadHooks> weak = table;
+    table.reset();
     s.reset();
     EXPECT_TRUE(weak.expired());
     cb();  // the completion of services that are gone
