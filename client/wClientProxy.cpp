@@ -20,6 +20,7 @@
 #include "client/update/config_request/ClientInfoEnv.h"
 #include "client/update/config_request/UpdateWork.h"
 #include "client/updateres/UpdateRes.h"
+#include "core/helpers/StringUtil.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
 #include "core/log/ZLog.h"
@@ -46,22 +47,6 @@ namespace {
 
 float SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
 
-// A platform answer as a 32-bit integer: optional blanks around an optional
-// sign and decimal digits.
-bool ParseInt32(std::string_view text, int& out) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
-
-bool StartsWith(const std::string& s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
 UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
@@ -231,9 +216,9 @@ void wClientProxy::Setting() {
     // The screen never dims while the client runs: nothing dims a desktop
     // window, so there is nothing to switch here.
     std::optional<std::string> answer = IPlatformSDK::Get().CallPlatformFunc("IsOpenObb", "", "");
-    int value = 0;
-    if (answer && ParseInt32(*answer, value)) {
-        CommonConst::OpenOBB = value == 1;
+    const std::optional<int> value = answer ? StringUtil::ParseInt(*answer) : std::nullopt;
+    if (value) {
+        CommonConst::OpenOBB = *value == 1;
         ZLog::Log("CommonConst.OpenOBB {0}", CommonConst::OpenOBB);
     } else {
         ZLog::Log("call IsOpenOBB error {0}", answer ? "not a number: " + *answer : std::string("no answer"));
@@ -553,7 +538,7 @@ void wClientProxy::ImmediateClearCache() {
 void wClientProxy::HandleLog(const std::string& condition, const std::string& stackTrace, engine::LogType type) {
     // The logger's own lines and the engine's empty-bundle notices would
     // only come round again.
-    if (condition.empty() || StartsWith(condition, "[ZLog]") || StartsWith(condition, "AssetBundle '' was")) return;
+    if (condition.empty() || condition.starts_with("[ZLog]") || condition.starts_with("AssetBundle '' was")) return;
     if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
     std::string& text = CommonConst::StringBuffer;
     text.clear();

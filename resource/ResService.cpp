@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/crypto/ROTEncrypt.h"
 #include "core/json/JsonHelper.h"
@@ -25,10 +26,6 @@ constexpr const char* kSelectData = "SELECT data FROM update_file_info WHERE pat
 constexpr const char* kSelectInfo = "SELECT info_value FROM client_info WHERE info_type=?";
 constexpr const char* kWriteInfo = "INSERT OR REPLACE INTO client_info(info_type,info_value) VALUES(?,?)";
 constexpr const char* kWriteFile = "INSERT OR REPLACE INTO update_file_info(path,version,md5) VALUES(?,?,?)";
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
     size_t pos = 0;
@@ -471,7 +468,7 @@ std::string ResService::GetFilePathWithVersion(std::string_view path, LocalResou
             return {};
         case S::READ_PERSISTENTDATA: return Util::GetWritablePath(path);
         case S::READ_STREAMINGASSETS:
-            if (StartsWith(path, "/scriptspak"))
+            if (path.starts_with("/scriptspak"))
                 return Util::GetWritablePath(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
             return Util::GetReadOnlyPath(path, true);
         case S::RESOURCE_NOT_FOUND: break;
@@ -493,7 +490,7 @@ std::string ResService::GetFilePathWithVersionForLoadFromFile(std::string_view p
             return {};
         case S::READ_PERSISTENTDATA: return Util::GetReadablePathForLoadFromFile(path);
         case S::READ_STREAMINGASSETS:
-            if (StartsWith(path, "/scriptspak"))
+            if (path.starts_with("/scriptspak"))
                 return Util::GetReadablePathForLoadFromFile(
                     ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
             return Util::GetReadOnlyPathForLoadFromFile(path);

@@ -11,6 +11,7 @@
 #include "client/config/ConfigValue.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -451,10 +452,7 @@ void ClientInfo::ReadDebugConfig() {
     if (!config) throw ConfigError("ConfigTable is missing");
     LuaValue keyPath = config->Get("lua_key_path");
     if (!keyPath.IsNil()) {
-        std::string path = AsString(keyPath);
-        std::size_t begin = path.find_first_not_of(" \t\r\n");
-        std::size_t end = path.find_last_not_of(" \t\r\n");
-        path = begin == std::string::npos ? std::string() : path.substr(begin, end - begin + 1);
+        std::string path(StringUtil::Trim(AsString(keyPath)));
         std::replace(path.begin(), path.end(), '\\', '/');
         Util::lua_key_path = path;
     }

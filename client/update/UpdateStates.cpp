@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/update/UpdateControllerEx.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/json/JsonHelper.h"
@@ -18,17 +19,9 @@ namespace {
 std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string_view v = *text;
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     // A byte-order mark in front of the number is part of the encoding.
     if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
-    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
-    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (v.empty()) return std::nullopt;
-    int out = 0;
-    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-    if (ec != std::errc() || ptr != v.data() + v.size()) return std::nullopt;
-    return out;
+    return StringUtil::ParseInt(v);
 }
 
 constexpr const char* kVersionFile = "version/version.txt";

@@ -2,23 +2,12 @@
 
 #include <set>
 
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "resource/ResService.h"
 
 namespace wc {
-
-namespace {
-bool EndsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-}  // namespace
 
 ResDownloadManager::ResDownloadManager(ResService& service)
     : service_(service),
@@ -71,7 +60,7 @@ void ResDownloadManager::CreateNewLoadQuest(DownResInfo data) {
         AddToFinishQueue(std::move(info));
         return;
     }
-    if (EndsWith(data.Path, "zwdb")) {
+    if (data.Path.ends_with("zwdb")) {
         if (!m_zwdb_res_name.empty() && m_zwdb_res_name != data.Path) {
             ZLog::LuaLog(1, FormatText("there are more than one zwdb to download. last[{0}]\tcurrent[{1}]",
                                        m_zwdb_res_name, data.Path));
@@ -303,7 +292,7 @@ void ResDownloadManager::StepSilent() {
         }
         t.skipped = 0;
         const int priority = (path.find("/gui/") != std::string::npos || i < t.prior) ? 7 : 8;
-        CreateNewLoadQuest(Trim(path), priority, callback);
+        CreateNewLoadQuest(std::string(StringUtil::Trim(path)), priority, callback);
         t.waitFrames = BackGDownloadCntPerF;
         if (t.waitFrames > 0) return;
     }
