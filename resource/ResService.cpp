@@ -458,46 +458,33 @@ std::string ResService::GetFilePathWithVersion(std::string_view path) {
 }
 
 std::string ResService::GetFilePathWithVersion(std::string_view path, LocalResourceStatus status) {
-    using S = LocalResourceStatus;
-    switch (status) {
-        case S::READ_DATABASE_FROM_NET:
-        case S::READ_DATABASE_FROM_PACKAGE:
-            ZLog::LogWarning(
-                "[KeyPath]ResService->GetFilePathWithVersion: resource is in database, cannot load with path\tpath[{0}]",
-                std::string(path));
-            return {};
-        case S::READ_PERSISTENTDATA: return Util::GetWritablePath(path);
-        case S::READ_STREAMINGASSETS:
-            if (path.starts_with("/scriptspak"))
-                return Util::GetWritablePath(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
-            return Util::GetReadOnlyPath(path, true);
-        case S::RESOURCE_NOT_FOUND: break;
-    }
-    ZLog::Log("[KeyPath]ResService->GetFilePathWithVersion: Local resource {0} not found", std::string(path));
-    return {};
+    return PathWithVersion(path, status, false);
 }
 
 std::string ResService::GetFilePathWithVersionForLoadFromFile(std::string_view path, LocalResourceStatus status) {
+    return PathWithVersion(path, status, true);
+}
+
+std::string ResService::PathWithVersion(std::string_view path, LocalResourceStatus status, bool forLoadFromFile) {
     using S = LocalResourceStatus;
-    if (BResReadOutSide) return Util::GetReadablePathForLoadFromFile(path);
+    if (forLoadFromFile && BResReadOutSide) return Util::GetReadablePathForLoadFromFile(path);
+    const char* caller = forLoadFromFile ? "GetFilePathWithVersionForLoadFromFile" : "GetFilePathWithVersion";
+    auto writable = [forLoadFromFile](std::string_view p) {
+        return forLoadFromFile ? Util::GetReadablePathForLoadFromFile(p) : Util::GetWritablePath(p);
+    };
     switch (status) {
         case S::READ_DATABASE_FROM_NET:
         case S::READ_DATABASE_FROM_PACKAGE:
-            ZLog::LogWarning(
-                "[KeyPath]ResService->GetFilePathWithVersionForLoadFromFile: resource is in database, cannot load with "
-                "path\tpath[{0}]",
-                std::string(path));
+            ZLog::LogWarning("[KeyPath]ResService->{0}: resource is in database, cannot load with path\tpath[{1}]",
+                             std::string(caller), std::string(path));
             return {};
-        case S::READ_PERSISTENTDATA: return Util::GetReadablePathForLoadFromFile(path);
+        case S::READ_PERSISTENTDATA: return writable(path);
         case S::READ_STREAMINGASSETS:
-            if (path.starts_with("/scriptspak"))
-                return Util::GetReadablePathForLoadFromFile(
-                    ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
-            return Util::GetReadOnlyPathForLoadFromFile(path);
+            if (path.starts_with("/scriptspak")) return writable(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
+            return forLoadFromFile ? Util::GetReadOnlyPathForLoadFromFile(path) : Util::GetReadOnlyPath(path, true);
         case S::RESOURCE_NOT_FOUND: break;
     }
-    ZLog::Log("[KeyPath]ResService->GetFilePathWithVersionForLoadFromFile: Local resource {0} not found",
-              std::string(path));
+    ZLog::Log("[KeyPath]ResService->{0}: Local resource {1} not found", std::string(caller), std::string(path));
     return {};
 }
 

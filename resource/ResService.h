@@ -201,6 +201,9 @@ private:
     static std::string Checked(std::string_view path);
     std::optional<std::map<std::string, ResInfo>> ReadVersionList(const std::string& text, const char* file);
     std::optional<std::vector<std::string>> ReadPathList(const std::string& text, std::string* error = nullptr);
+    // The path of a local resource for its status: for a read by the
+    // resource service, or for a load straight from the file.
+    std::string PathWithVersion(std::string_view path, LocalResourceStatus status, bool forLoadFromFile);
     std::string RemoteVersionFile() const;
     std::string RemainFile() const;
 

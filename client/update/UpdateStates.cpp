@@ -100,27 +100,22 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
 
 // ---------------------------------------------------------------- request, download, extraction shells
 
-void ConfigRequestState::OnStateEnter(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateEnter(s);
-        return;
-    }
+void DelegatingUpdateState::OnStateEnter(StateMachine::StateMachineState* s) {
+    if (body) return body->OnStateEnter(s);
     UpdateStateBase::OnStateEnter(s);
 }
 
-void ConfigRequestState::OnStateQuit(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateQuit(s);
-        return;
-    }
+void DelegatingUpdateState::OnStateQuit(StateMachine::StateMachineState* s) {
+    if (body) return body->OnStateQuit(s);
     UpdateStateBase::OnStateQuit(s);
 }
 
-void ConfigRequestState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
-    if (body) {
-        body->OnStateUpdate(s, elapseTime);
-        return;
-    }
+void DelegatingUpdateState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
+    if (body) return body->OnStateUpdate(s, elapseTime);
+    UpdateWithoutBody();
+}
+
+void ConfigRequestState::UpdateWithoutBody() {
     // No configuration service: the installed content is what runs. No reply
     // was read, so no version is committed.
     ZLog::Log("[KeyPath] no configuration service, skip update");
@@ -129,52 +124,12 @@ void ConfigRequestState::OnStateUpdate(StateMachine::StateMachineState* s, float
     owner_.ToUpdateFinish();
 }
 
-void FileDownloadState::OnStateEnter(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateEnter(s);
-        return;
-    }
-    UpdateStateBase::OnStateEnter(s);
-}
-
-void FileDownloadState::OnStateQuit(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateQuit(s);
-        return;
-    }
-    UpdateStateBase::OnStateQuit(s);
-}
-
-void FileDownloadState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
-    if (body) {
-        body->OnStateUpdate(s, elapseTime);
-        return;
-    }
+void FileDownloadState::UpdateWithoutBody() {
     ZLog::LogError("[KeyPath] no download service, the listed files cannot be fetched");
     owner_.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
 }
 
-void FileExtractState::OnStateEnter(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateEnter(s);
-        return;
-    }
-    UpdateStateBase::OnStateEnter(s);
-}
-
-void FileExtractState::OnStateQuit(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateQuit(s);
-        return;
-    }
-    UpdateStateBase::OnStateQuit(s);
-}
-
-void FileExtractState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
-    if (body) {
-        body->OnStateUpdate(s, elapseTime);
-        return;
-    }
+void FileExtractState::UpdateWithoutBody() {
     ZLog::LogError("[KeyPath] no unzipper, the downloaded packs cannot be unpacked");
     owner_.ToUpdateError(LoadingError::LS_EXTRACT_ERROR);
 }

@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/helpers/HashUtil.h"
 #include "core/helpers/PrefabTransformInfoProto.h"
 #include "core/helpers/RenderUtil.h"
-#include <optional>
-
 #include "core/helpers/StringUtil.h"
 #include "core/helpers/StructOperateHelper.h"
 #include "core/helpers/Tuple.h"
