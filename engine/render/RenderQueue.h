@@ -14,6 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Math.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderDevice.h"
 
 namespace engine {
 
@@ -42,21 +43,6 @@ public:
 
 private:
     std::vector<DrawItem> items_;
-};
-
-class RenderDevice {
-public:
-    virtual ~RenderDevice() = default;
-    virtual std::string name() const = 0;
-    virtual void BeginFrame(std::int64_t frame) = 0;
-    virtual void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) = 0;
-    virtual void Draw(const DrawItem& item) = 0;
-    virtual void EndCamera() = 0;
-    virtual void EndFrame() = 0;
-
-    // The device the frame loop renders with; null until the host sets one.
-    static RenderDevice* Current();
-    static void SetCurrent(std::unique_ptr<RenderDevice> device);
 };
 
 // Renders one frame: every enabled camera in depth order (stable among equal

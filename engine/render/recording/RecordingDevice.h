@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/RenderDevice.h"
 #include "engine/render/RenderQueue.h"
 
 namespace engine {
