@@ -14,8 +14,11 @@ extern "C" {
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
+#include "engine/loop/FrameLoop.h"
 #include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
+#include "resource/ResService.h"
+#include "resource/bundle/BatchManager.h"
 #include "script/BridgeLog.h"
 #include "script/CoreBootstrap.h"
 #include "script/LuaScriptMgr.h"
@@ -35,6 +38,9 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p
 }
 
 bool g_scriptError = false;
+
+// Frames the runner waits at most for the file's bundle loads.
+constexpr int kMaxLoadFrames = 600;
 
 // The scripts' `error` logs and goes on; the runner also remembers it.
 int RecordingError(lua_State* L) {
@@ -103,13 +109,36 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
         return 1;
     }
     lua_State* L = state.L;
+    // No engine configuration runs here; the one the file sees by default
+    // shows what it prints (the file may define its own).
+    lua_getglobal(L, "ConfigTable");
+    const bool haveConfig = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!haveConfig) mgr.DoString("ConfigTable = { open_lua_print = \"1\" }");
     lua_getglobal(L, "error");
     lua_pushcclosure(L, RecordingError, 1);
     lua_setglobal(L, "error");
     g_scriptError = false;
 
+    // Resources are read as they lie in the writable folder.
+    ResService& res = ResService::GetInstance();
+    const bool readOutSide = res.BResReadOutSide;
+    res.BResReadOutSide = true;
     std::string err;
     state.LuaLoadBuffer(*bytes, file.filename().string(), err);
+    // Bundle loads the file started finish across frames: frames run while
+    // any is in flight, within a bound, so each callback still reaches the
+    // file's functions.
+    if (err.empty()) {
+        engine::FrameLoop loop;
+        for (int frame = 0; frame < kMaxLoadFrames && BatchManager::HasInstance() &&
+                            BatchManager::instance().HasWorkInFlight();
+             ++frame) {
+            loop.RunFrame();
+            BatchManager::instance().OnLateUpdate();
+        }
+    }
+    res.BResReadOutSide = readOutSide;
     const bool failed = !err.empty() || g_scriptError;
     g_scriptError = false;
     return failed ? 1 : 0;

@@ -9,8 +9,6 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
-#include "client/config/ClientInfo.h"
 #include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
@@ -32,8 +30,13 @@
 #include "engine/time/Time.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "world2d/Aoi.h"
+#include "world2d/ColliderObj.h"
+#include "world2d/PhysicWorld.h"
 
 extern "C" {
 #include <lua.h>
@@ -114,6 +117,17 @@ void wClientProxy::InstallHooks() {
     update.hooks.Reload = [] {
         if (instance) instance->Reload();
     };
+    // What the bundle loaders read of the client: the loader limits of the
+    // constants, whether resources are fetched on demand, and the driver's
+    // task starter.
+    BatchManager::hooks.tuning = [] {
+        return BatchManager::Tuning{CommonConst::MaxConcurrentWWWCnt, CommonConst::MaxOneFrameCompleteWWWCount,
+                                    CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
+    };
+    BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
+    ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
+        return wClientProxy::StartCoroutineFunc(std::move(task));
+    };
 }
 
 void wClientProxy::Shutdown() {
@@ -127,11 +141,11 @@ namespace {
 // ---------------------------------------------------------------- creation step
 
 void wClientProxy::Awake() {
+    InstallHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
     mInitTimer = mGameStartTime;
-    InstallHooks();
 
     if (engine::GameObject* firstScreen = engine::GameObject::Find("FirstScreenCamera")) {
         ManagerTrace::Note("FirstScreenCtrlProgress.Attach");
@@ -393,7 +407,8 @@ void wClientProxy::Update() {
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
-    IAoi::Get().OnUpdate();
+    ManagerTrace::Note("Aoi.OnUpdate");
+    Aoi::GetInstance().OnUpdate();
     ManagerTrace::Note("DownloadManager.Update");
     if (TheUpdateWork()) TheUpdateWork()->Downloads().Update();
     ManagerTrace::Note("ResService.Update");
@@ -409,7 +424,8 @@ void wClientProxy::LateUpdate() {
     ManagerTrace::Note("LuaScriptMgr.LateUpate");
     Scripts().LateUpate();
     IModelDataManager::Get().OnLateUpdate();
-    IBatchManager::Get().OnLateUpdate();
+    ManagerTrace::Note("BatchManager.OnLateUpdate");
+    BatchManager::instance().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
 }
 
@@ -563,10 +579,10 @@ void wClientProxy::OnQuitGame(const std::string&) {
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     IMapInstance::Get().OnDestroy();
-    IPhysicWorld& world = IPhysicWorld::Get();
-    if (world.Exists()) {
-        world.Stop();
-        if (world.Exists()) world.Dispose();
+    if (const auto world = GameClient::PhysicWorld::Instance) {
+        // The world notes its own stop and disposal where a test watches.
+        world->Stop();
+        world->Dispose();
     }
     IRenderObj::Get().Stop();
     IToolkitSwitches::Get().SetGameRunning(false);
@@ -580,6 +596,8 @@ void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        // Templates that carry a scene collider are read with its fields.
+        GameClient::RegisterColliderObj();
         return true;
     }();
     (void)once;

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "client/config/ClientInfo.h"
+#include "client/loading/UpdateScreenDraw.h"
 #include "client/updateres/UpdateRes.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
@@ -113,6 +114,7 @@ void UILoadPanel::OpenView() {
     _processbarValue = 0.01f;
     _percentage = 0.01f;
     lua.CallLuaFunction("OpenPlatformLoadingView");
+    UpdateScreenDraw::Show();
     IsShowComplete = true;
 }
 
@@ -213,6 +215,7 @@ void UILoadPanel::Update() {
         _processbarValue = std::min(_processbarValue + _sliderStep, _percentage);
         _processTime = 0;
         LuaScriptMgr::GetInstance().CallLuaFunction("SetPlatformProcess", _processbarValue);
+        UpdateScreenDraw::SetProgress(_processbarValue);
     }
     if (_processbarValue >= 1) {
         ZLog::Log("[KeyPath] Loading Process 100% Finish!");
@@ -234,6 +237,7 @@ void UILoadPanel::Destroy() {
     windowStat = WindowStat::Close;
     IsProcessEnd = true;
     UpdateRes::UnloadRes();
+    UpdateScreenDraw::Hide();
     LuaScriptMgr::GetInstance().CallLuaFunction("ClosePlatformLoadingView");
 }
 

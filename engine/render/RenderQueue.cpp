@@ -1,4 +1,4 @@
-#include "engine/render/RenderQueue.h"
+#include "engine/render/RenderDevice.h"
 
 #include <algorithm>
 
@@ -23,6 +23,16 @@ std::vector<const DrawItem*> RenderQueue::SortedFor(const Camera& camera) const 
     });
     return out;
 }
+
+namespace {
+std::unique_ptr<RenderDevice>& CurrentDevice() {
+    static std::unique_ptr<RenderDevice> d;
+    return d;
+}
+}  // namespace
+
+RenderDevice* RenderDevice::Current() { return CurrentDevice().get(); }
+void RenderDevice::SetCurrent(std::unique_ptr<RenderDevice> device) { CurrentDevice() = std::move(device); }
 
 void RenderFrame(RenderDevice& device, std::int64_t frame, std::span<const Camera* const> cameras,
                  const RenderQueue& queue, int screenWidth, int screenHeight) {

@@ -2,7 +2,7 @@
 // The frame's list of things to draw. Renderers submit draw items; at the
 // end of the frame every enabled camera, lowest depth first, draws the items
 // its culling mask sees, ordered by render queue, then sorting order, then
-// submission order.
+// submission order (RenderFrame in RenderDevice.h).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,7 +14,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/Math.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/RenderDevice.h"
 
 namespace engine {
 
@@ -28,6 +27,13 @@ struct DrawItem {
     int sortingOrder = 0;
     std::vector<ClipRect> clips;  // innermost first
     std::string name;             // the drawing object's name
+    // Pixel rectangle of the target (origin bottom left) outside which
+    // nothing is drawn, for panels that cut hard; used when hasScissor.
+    Rect scissor;
+    bool hasScissor = false;
+    // Instanced draws (sprite groups, floating text): the mesh is drawn once
+    // per matrix, each placed by localToWorld * instance matrix. Empty: once.
+    std::shared_ptr<const std::vector<Matrix4x4>> instances;
 
     int ResolvedQueue() const;
 };
@@ -44,11 +50,5 @@ public:
 private:
     std::vector<DrawItem> items_;
 };
-
-// Renders one frame: every enabled camera in depth order (stable among equal
-// depths) draws what it sees of the queue. Items without a mesh or material
-// are skipped. Screen size applies to cameras without a target texture.
-void RenderFrame(RenderDevice& device, std::int64_t frame, std::span<const Camera* const> cameras,
-                 const RenderQueue& queue, int screenWidth, int screenHeight);
 
 }  // namespace engine

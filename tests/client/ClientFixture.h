@@ -13,14 +13,14 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
-#include "client/config/ClientInfo.h"
 #include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/updateres/UpdateRes.h"
+#include "resource/bundle/ResCommon.h"
+#include "world2d/PhysicWorld.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
@@ -70,7 +70,6 @@ inline void ResetAllSlots() {
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
-    ResetSlot<IBatchManager>();
     ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
@@ -83,8 +82,7 @@ inline void ResetAllSlots() {
     ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
     ResetSlot<IKovelLoader>();
-    ResetSlot<IAoi>();
-    ResetSlot<IPhysicWorld>();
+    GameClient::PhysicWorld::Instance = nullptr;
     ResetSlot<IRenderObj>();
     ResetSlot<ISleepManager>();
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/render/RenderDevice.h"
-#include "engine/render/RenderQueue.h"
 
 namespace engine {
 
