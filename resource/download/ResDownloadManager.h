@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/task/Task.h"
 #include "resource/download/DownResInfo.h"
 #include "resource/download/WWWDownloader2.h"
 
@@ -64,7 +65,7 @@ public:
     // State, readable by callers and tests.
     int m_download_thread_num = 6;
     int m_download_max_retry_time = 3;
-    bool SilentRunning() const { return silenceCoroutine_.running; }
+    bool SilentRunning() const { return silentTask_.IsRunning(); }
     bool DownloadFileStarted() const { return _bDownloadFile; }
     bool DoNotUpToFullPkg() const { return doNotUpToFullPkg; }
     bool HasAllResDownloadCallback() const { return static_cast<bool>(allResDownloadCallback); }
@@ -78,16 +79,8 @@ public:
     WWWDownloader2* BackPool() { return m_back_downloader2.get(); }
 
 private:
-    // The silent download, resumed once per frame.
-    struct SilentTask {
-        bool running = false;
-        int phase = 0;
-        int waitFrames = 0;
-        std::size_t index = 0;
-        int skipped = 0;
-        std::size_t prior = 0;
-    };
-    void StepSilent();
+    // The silent download: an engine task, resumed once per frame.
+    engine::Task SilentDownload();
 
     ResService& service_;
     std::uint64_t m_res_request_handle_count = 0;
@@ -105,7 +98,7 @@ private:
     bool doNotUpToFullPkg = false;
     std::function<void()> allResDownloadCallback;
     std::string m_zwdb_res_name;
-    SilentTask silenceCoroutine_;
+    engine::TaskHandle silentTask_;
 };
 
 }  // namespace wc

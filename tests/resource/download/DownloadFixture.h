@@ -12,6 +12,8 @@
 
 #include "apps/wcontent/ContentServer.h"
 #include "core/util/Util.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
 #include "tests/resource/TestSupport.h"
@@ -74,10 +76,17 @@ protected:
         WriteBytes(srv_ / "main" / rel, content);
         WriteBytes(srv_ / "bak" / rel, content);
     }
+    // One frame: the engine's frame count moves and its tasks (the silent
+    // download) resume, then the service's frame step.
+    void Frame() {
+        engine::Time::BeginFrame();
+        engine::Tasks::ResumeFrame();
+        svc_.Update(0.016f);
+    }
     // Runs frames until done() or about 20 s of frames have passed.
     template <class F> bool RunUntil(F done, int maxFrames = 20000) {
         for (int i = 0; i < maxFrames; ++i) {
-            svc_.Update(0.016f);
+            Frame();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -86,7 +95,7 @@ protected:
     // Runs n more frames.
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            svc_.Update(0.016f);
+            Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
