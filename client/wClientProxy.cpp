@@ -2,10 +2,8 @@
 
 #include "client/reload/ScriptStartup.h"
 
-#include <tuple>
-
-#include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
@@ -18,9 +16,9 @@
 #include "client/update/config_request/ClientInfoEnv.h"
 #include "client/update/config_request/UpdateWork.h"
 #include "client/updateres/UpdateRes.h"
-#include "core/helpers/StringUtil.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -50,7 +48,6 @@ namespace {
 
 float SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
 
-
 LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
 UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
 
@@ -61,8 +58,8 @@ std::unique_ptr<UpdateWork>& TheUpdateWork() {
     return work;
 }
 
-// What the configuration copies to the global constants, and the flags the
-// driver reads from it.
+// Reads the configuration and copies the store review to the global
+// constants.
 void ReadAllConfig() {
     ManagerTrace::Note("ClientInfo.ReadAllConfig");
     ClientInfo::ReadAllConfig();
@@ -130,13 +127,7 @@ void wClientProxy::InstallHooks() {
     };
 }
 
-void wClientProxy::Shutdown() {
-    TheUpdateWork().reset();
-}
-
-namespace {
-
-}  // namespace
+void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
 
 // ---------------------------------------------------------------- creation step
 
@@ -364,7 +355,7 @@ std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
     return std::make_shared<ReloadHooks>(std::move(h));
 }
 
-std::shared_ptr<ReloadHooks> DriverReloadServices() {
+std::shared_ptr<ReloadHooks> DriverReloadHooks() {
     static std::shared_ptr<ReloadHooks> hooks = MakeDriverReloadHooks();
     return hooks;
 }
@@ -374,11 +365,11 @@ std::shared_ptr<ReloadHooks> DriverReloadServices() {
 void wClientProxy::Reload() {
     UpdateControllerEx& update = UpdateCtl();
     bool hasUpdate = IsReConnect && update.bHasUpdate;
-    ScriptStartup::Reload(DriverReloadServices(), IsReConnect, mLoadMainLua, hasUpdate);
+    ScriptStartup::Reload(DriverReloadHooks(), IsReConnect, mLoadMainLua, hasUpdate);
     if (IsReConnect) update.bHasUpdate = false;
 }
 
-void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadServices()); }
+void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadHooks()); }
 
 void wClientProxy::PrintObfuscatorInfo() {
     ZLog::Log("ObfuscatorInfo Begin");
@@ -527,11 +518,11 @@ void wClientProxy::OnLowMemory() {
     }
     ImmediateClearCache();
     if (recent) {
-        DriverReloadServices()->CallLuaFunction("OnLowMemory");
+        DriverReloadHooks()->CallLuaFunction("OnLowMemory");
         return;
     }
     mLastLowMemoryTime = GlobalNowTime;
-    DriverReloadServices()->CallLuaFunction("OnLowMemory");
+    DriverReloadHooks()->CallLuaFunction("OnLowMemory");
     DoUnloadUnusedAssets(false);
 }
 
@@ -574,13 +565,12 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
-    DriverReloadServices()->CallLuaFunction("Stop");
+    DriverReloadHooks()->CallLuaFunction("Stop");
     IHttpAccessor::Get().OnDestroy();
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     IMapInstance::Get().OnDestroy();
     if (const auto world = GameClient::PhysicWorld::Instance) {
-        // The world notes its own stop and disposal where a test watches.
         world->Stop();
         world->Dispose();
     }

@@ -1,8 +1,7 @@
 #pragma once
-// Puts the binder (bindings/ sits above the driver) behind the driver's slot
-// and the script host behind the network layer. The client program calls
-// this before it installs the entry component; the driver itself calls every
-// built subsystem directly.
+// Puts the binder (bindings/ sits above the driver) behind the driver's slot.
+// The client program calls this before it installs the entry component; the
+// driver itself calls every built subsystem directly.
 namespace wc {
 
 void RegisterHostSlots();
