@@ -90,7 +90,7 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
     LuaScriptMgr::DestroyInstance();
     // Modules come from the file's folder; a name that would leave it finds nothing.
     LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
-    LuaScriptMgr::LuaGetBuf([folder](const std::string& name, std::uint8_t*&, int&)
+    LuaScriptMgr::LuaGetBuf([folder](const std::string& name)
                                 -> std::optional<std::vector<std::uint8_t>> {
         std::string full = Util::JoinRootPath(folder + "/", name);
         if (!full.empty())

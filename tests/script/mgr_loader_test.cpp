@@ -84,21 +84,17 @@ TEST_F(Loader, DamagedPackageStopsTheReloadWithItsErrorLine) {
     EXPECT_FALSE(loader.IsFileExist("lua_source/c.lua")) << "later packages stay unopened";
 }
 
-TEST_F(Loader, FailedReadIsLoggedAndHandsOutNoBuffer) {
+TEST_F(Loader, FailedReadIsLoggedAndHandsOutNoBytes) {
     MakePak("a.pak", {{"lua_source/a.lua", "a = 1"}});
     packagedNames_ = {"a.pak"};
     LuaLoader& loader = LuaLoader::GetInstance();
     loader.Init();
     ASSERT_TRUE(loader.ReloadPak());
-    std::uint8_t* buffer = reinterpret_cast<std::uint8_t*>(8);
-    int length = 3;
-    EXPECT_FALSE(loader.GetFileBuff("lua_source/none.lua", buffer, length));
-    EXPECT_EQ(buffer, nullptr);
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(loader.ReadScript("lua_source/none.lua"), std::nullopt);
     EXPECT_TRUE(Logged("Read script failed lua_source/none.lua", 1));
-    EXPECT_FALSE(loader.GetFileBuff("lua_source/a.lua", buffer, length)) << "the byte result is always empty";
-    native::FileBuffPtr owned(buffer);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(length)), "a = 1");
+    const std::optional<std::vector<std::uint8_t>> bytes = loader.ReadScript("lua_source/a.lua");
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "a = 1");
 }
 
 TEST_F(Loader, SeedFileChoosesTheSeedAndIsNeverLogged) {

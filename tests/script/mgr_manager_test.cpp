@@ -197,7 +197,7 @@ TEST(ScriptMgrStart, NeedsATracebackFunction) {
     std::string global = std::string(kGlobal);
     global.replace(global.find("function traceback"), std::string("function traceback").size(), "function other");
     LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
-    LuaScriptMgr::LuaGetBuf([global](const std::string& path, std::uint8_t*&, int&)
+    LuaScriptMgr::LuaGetBuf([global](const std::string& path)
                                 -> std::optional<std::vector<std::uint8_t>> {
         if (path != "core/global.lua") return std::nullopt;
         return std::vector<std::uint8_t>(global.begin(), global.end());
