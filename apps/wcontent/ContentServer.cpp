@@ -244,6 +244,18 @@ bool ContentServer::Start() {
 
         std::string file = Util::JoinRootPath(options_.root, UndoRewrite(req.path));
         std::error_code ec;
+        // The file as resolved (links followed) must still lie inside the
+        // resolved root: a link never leads a request out of it.
+        if (!file.empty()) {
+            std::error_code fileError, rootError;
+            const fs::path resolved = fs::canonical(file, fileError);
+            const fs::path root = fs::canonical(options_.root, rootError);
+            file.clear();
+            if (!fileError && !rootError) {
+                const auto rel = resolved.lexically_relative(root);
+                if (!rel.empty() && *rel.begin() != "..") file = resolved.string();
+            }
+        }
         if (file.empty() || !fs::is_regular_file(file, ec)) {
             record(404);
             res.status = 404;

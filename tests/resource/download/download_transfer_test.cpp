@@ -204,5 +204,42 @@ TEST_F(DownloadTest, BodyPastItsListedSizeIsRefused) {
     }
 }
 
+// The content server stays inside its root: a link out of it (to a file or a
+// folder) is answered 404 like a traversal; a link inside it is served.
+TEST_F(DownloadTest, ContentServerDoesNotFollowLinksOutOfItsRoot) {
+    WriteBytes(base_ / "secret.txt", "secret");
+    fs::create_directories(base_ / "outside");
+    WriteBytes(base_ / "outside" / "f.txt", "secret");
+    Serve("inside.txt", "inside");
+    for (const char* root : {"main", "bak"}) {
+        fs::create_symlink(base_ / "secret.txt", srv_ / root / "file-link.txt");
+        fs::create_symlink(base_ / "outside", srv_ / root / "dir-link");
+        fs::create_symlink(srv_ / root / "inside.txt", srv_ / root / "inner-link.txt");
+    }
+    svc_.Start();
+    struct Case {
+        const char* path;
+        wc::DownloadResult result;
+    };
+    const Case cases[] = {{"file-link.txt", wc::DownloadResult::FAILED},
+                          {"dir-link/f.txt", wc::DownloadResult::FAILED},
+                          {"inner-link.txt", wc::DownloadResult::SUCCESS}};
+    for (const auto& c : cases) {
+        server_->ClearRequests();
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(c.path, "");
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; })) << c.path;
+        EXPECT_EQ(out->last.Result, c.result) << c.path;
+        if (c.result == wc::DownloadResult::FAILED) {
+            EXPECT_FALSE(fs::exists(writable_ / c.path)) << c.path;
+            for (const auto& req : server_->Requests()) EXPECT_EQ(req.status, 404) << c.path;
+        } else {
+            EXPECT_EQ(ReadBytes(writable_ / c.path), "inside");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dltest
