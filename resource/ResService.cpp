@@ -254,6 +254,11 @@ void ResService::ReloadRemoteVersionJson() {
     ZLog::Log("reload remote version json finish: {0}", remote_res_list->size());
 }
 
+bool ResService::RemoteVersionListReads() {
+    const std::string file = RemoteVersionFile();
+    return ReadVersionList(FileHelperEx::Instance().ReadAllText(file), file.c_str()).has_value();
+}
+
 void ResService::ReloadRemainFileJson() {
     if (ignoreRemainJson) {
         if (!remote_res_list || remote_res_list->empty()) {
