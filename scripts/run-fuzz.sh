@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# usage: scripts/run-fuzz.sh BUILD_DIR [SECONDS]
-# Runs every fuzz_* program of a fuzz build for SECONDS (30) on its corpus,
+# usage: scripts/run-fuzz.sh BUILD_DIR [SECONDS [NAME...]]
+# Runs every fuzz_* program of a fuzz build (or the NAMEs) for SECONDS (30) on its corpus,
 # WC_FUZZ_JOBS (6) at a time, each on one core. Any sanitizer report or crash
 # fails the run; its log and reproducer stay in BUILD_DIR/fuzz-findings/NAME.
 # Prints one line per target: executions and coverage reached.
@@ -15,8 +15,18 @@ if [ $# -lt 1 ] || [ ! -d "$1" ]; then
 fi
 dir=$(cd "$1" && pwd)
 seconds=${2:-30}
+shift $(( $# < 2 ? $# : 2 ))
 jobs=${WC_FUZZ_JOBS:-6}
 mapfile -t targets < <(find "$dir" -maxdepth 3 -type f -name 'fuzz_*' -perm -u+x | sort)
+if [ $# -gt 0 ]; then
+  wanted=" $* "
+  picked=()
+  for t in "${targets[@]}"; do
+    name=$(basename "$t"); name=${name#fuzz_}
+    case "$wanted" in *" $name "*) picked+=("$t") ;; esac
+  done
+  targets=("${picked[@]}")
+fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"
   exit 0

@@ -15,6 +15,8 @@
 
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
+#include "core/util/WebGL_Confing.h"
+#include "engine/app/Application.h"
 #include "resource/ResService.h"
 #include "resource/download/DownResInfo.h"
 
@@ -26,7 +28,10 @@ struct Setup {
     Setup() {
         const fs::path dir = fs::temp_directory_path() / ("wc_fuzz_lists_" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        wc::Util::m_persistent_data_path = dir.string();
+        wc::WebGL_Confing::IsWebglRuntime = false;
+        engine::Application::persistentDataPath = dir.string();
+        engine::Application::streamingAssetsPath = dir.string();
+        wc::Util::Initpath();
         wc::ZLog::m_out_to_console = false;
         platform = wc::Util::GetResPlatform(false);
     }
@@ -34,7 +39,9 @@ struct Setup {
 
 void Write(const std::string& rel, const std::uint8_t* data, std::size_t size) {
     const std::string path = wc::Util::GetWritablePath(rel);
-    fs::create_directories(fs::path(path).parent_path());
+    if (path.empty()) std::abort();  // the names below are all inside the writable folder
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                  static_cast<std::streamsize>(size));
 }
@@ -49,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static wc::ResService service;
     switch (which) {
         case 0: {
-            Write("version/remote/" + setup.platform + "_remote_file.json", data, size);
+            Write("/version/remote/" + setup.platform + "_remote_file.json", data, size);
             service.ReloadRemoteVersionJson();
             for (const char* p : {"/a.txt", "a.txt", "/lua/game.pak"}) {
                 (void)service.GetRemoteResVersion(p);
@@ -59,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1:
-            Write("version/remote/" + setup.platform + "_remain_file.json", data, size);
+            Write("/version/remote/" + setup.platform + "_remain_file.json", data, size);
             service.ReloadRemainFileJson();
             break;
         case 2:
-            Write("misc/" + setup.platform + "/res_priority.json", data, size);
+            Write("/misc/" + setup.platform + "/res_priority.json", data, size);
             (void)service.ReadResPriorityList();
             break;
         default: {
