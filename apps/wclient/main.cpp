@@ -15,6 +15,7 @@
 #include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/loop/FrameLoop.h"
@@ -44,6 +45,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::dataPath = engine::Application::streamingAssetsPath;
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
     wc::ZLog::OpenLog();
+    native::HostActivity::LoadHostSettings();
 
     if (opt.window) std::printf("wclient: no window device yet; running headless\n");
 
@@ -107,6 +109,12 @@ int main(int argc, char** argv) {
         wc::ZLog::m_out_to_console = true;
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        if (parsed.options.packagedGiven) {
+            std::error_code ec;
+            engine::Application::streamingAssetsPath =
+                std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
+            native::HostActivity::LoadHostSettings();
+        }
         return wc::RunScriptFile(parsed.options.script,
                                  parsed.options.writableGiven ? parsed.options.writable : std::string());
     }

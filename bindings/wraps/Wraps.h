@@ -13,6 +13,9 @@ ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg PlatformSDKWrap();
+ClassReg WDeviceWrap();
+ClassReg WXHelperWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
