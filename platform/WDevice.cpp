@@ -13,6 +13,7 @@
 #include "platform/MiniGameHelper.h"
 #include "platform/Mirel3DHelper.h"
 #include "platform/PlatformSDK.h"
+#include "platform/RunChunk.h"
 #include "resource/FileHelperEx.h"
 #include "script/LuaScriptMgr.h"
 
@@ -111,10 +112,9 @@ std::string WDevice::getLocalLanguage() {
         readConfig = true;
         bool ran = false;
         std::optional<Bytes> bytes = FileHelperEx::Instance().ReadFileByPath("misc/loading.lua");
-        if (bytes && LuaScriptMgr::mInstance)
-            ran = LuaScriptMgr::mInstance->DoString(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                                                     bytes->size()))
-                      .has_value();
+        if (bytes)
+            ran = RunChunk(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                           "misc/loading.lua");
         if (!ran) ZLog::Log("[KeyPath] Read loading.lua error, reloading from streamingassets");
     }
     std::string language = MiniGameHelperInst::Inst().GetString(GetLanguagePrefsKey(), "");

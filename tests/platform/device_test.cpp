@@ -78,6 +78,7 @@ TEST_F(PlatformTest, LoadingScriptRunsOnceAndItsFailureIsOnlyLogged) {
     EXPECT_EQ(WDevice::GetInstance().getLocalLanguage(), "en-GB");
     EXPECT_EQ(Global("loads"), "1");
     EXPECT_EQ(log_->Count("Get Local Language :en-GB"), 1u);
+    EXPECT_FALSE(log_->Has("Read loading.lua error"));
 
     WDevice::ResetStatics();
     Write(writable_ + "/misc/loading.lua", "this is not lua");
