@@ -6,6 +6,8 @@
 #include "client/CommonConst.h"
 #include "client/managers/Managers.h"
 #include "core/log/ZLog.h"
+#include "engine/app/SystemInfo.h"
+#include "platform/WDevice.h"
 #include "engine/core/GameObject.h"
 
 namespace wc {
@@ -29,9 +31,9 @@ const char* HardWareQuality::LevelName(QualityLevelType level) {
 }
 
 void HardWareQuality::Init() {
-    IDevice& d = IDevice::Get();
+    engine::SystemInfo& d = engine::SystemInfo::Get();
     processorType = d.processorType();
-    deviceModel = d.getDeviceModel();
+    deviceModel = WDevice::GetInstance().getDeviceModel();
     graphicsDeviceName = d.graphicsDeviceName();
     graphicsDeviceVersion = d.graphicsDeviceVersion();
     systemMemorySize = d.systemMemorySize();
@@ -48,7 +50,7 @@ void HardWareQuality::Init() {
 
 void HardWareQuality::PrintDeviceInfo() {
     ZLog::Log("This Device's cpuName = {0}, devcieModel = {1}, operateSystem = {2}", processorType, deviceModel,
-              IDevice::Get().operatingSystem());
+              engine::SystemInfo::Get().operatingSystem());
     ZLog::Log("graphicsDeviceName = {0}, graphicsDeviceVersion = {1}", graphicsDeviceName, graphicsDeviceVersion);
     ZLog::Log("systemMemorySize = {0}, graphicsMemorySize = {1}", systemMemorySize, graphicsMemorySize);
 }

@@ -17,6 +17,11 @@
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
+#include "platform/MiniGameHelper.h"
+#include "platform/PlatformSDK.h"
+#include "platform/WDevice.h"
+#include "platform/web/WebGLConfing.h"
+#include "engine/app/SystemInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
@@ -67,8 +72,20 @@ static void InstallBundleHooks() {
     };
 }
 
+// What the platform bridge reads and starts of the driver.
+static void InstallPlatformHooks() {
+    PlatformSDK::hooks.mainLuaLoaded = [] { return wClientProxy::mLoadMainLua; };
+    PlatformSDK::hooks.setReconnect = [] { wClientProxy::IsReConnect = true; };
+    PlatformSDK::hooks.openLoadingPanel = [] {
+        IUILoadPanel::Get().OpenView();
+        IUILoadPanel::Get().Init();
+    };
+    PlatformSDK::hooks.toShowPanel = [] { IUpdateController::Get().ToShowPanel(); };
+}
+
 void wClientProxy::Awake() {
     InstallBundleHooks();
+    InstallPlatformHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -78,26 +95,17 @@ void wClientProxy::Awake() {
         IFirstScreen::Get().Attach(firstScreen);
     }
 
-    // Android build: every web path goes off; then the folders and the log.
-    WebGL_Confing::IsWebglRuntime = false;
-    WebGL_Confing::IsWxRuntime = false;
-    WebGL_Confing::IsQQRuntime = false;
-    WebGL_Confing::IsTTRuntime = false;
-    WebGL_Confing::IsKSRuntime = false;
-    WebGL_Confing::IsWxPCRuntime = false;
-    WebGL_Confing::IsMTRuntime = false;
-    WebGL_Confing::IsLocalTest = false;
-    WebGL_Confing::ResEnableWebMode = false;
-    Util::Initpath();
-    ZLog::OpenLog();
+    // Android build: every web path goes off (the default mini-game host
+    // bridge goes in); then the folders and the log.
+    web::WebGL_Confing::Init(CommonConst::EngineVersion);
 
     IUIResourceManager::Get().InitDelegate();
 
-    IDevice& device = IDevice::Get();
+    engine::SystemInfo& device = engine::SystemInfo::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
               device.graphicsShaderLevel());
     ZLog::Log("[timeLog] wClientProxy startTime = {0}", mGameStartTime);
-    ZLog::Log("[keypath] PackageName : {0}", device.GetPackageName());
+    ZLog::Log("[keypath] PackageName : {0}", WDevice::GetInstance().GetPackageName());
     ZLog::Log("[keypath] CS Engine Version: {0}", 137544);
     ZLog::Log("[keypath] Mirel Version: {0}", device.engineVersion());
     ZLog::Log("[keypath] WX_RENDER = false");
@@ -130,7 +138,7 @@ engine::Task wClientProxy::AwakeInit() {
     IUpdateRes::Get().LoadRes();
     CommonConst::initLayers();
     HardWareQuality::Init();
-    IPlatformSDK::Get().Init();
+    PlatformSDK::GetInstance().Init();
     // The keyboard's orientation hook is empty in this build.
     IUIResourceManager::Get().CreateInstance();
     IGameUIManager::Get().CreateInstance();
@@ -138,8 +146,8 @@ engine::Task wClientProxy::AwakeInit() {
     ILuaBinder::Get().Bind();
     IResService::Get().Reset();
     IUILoadPanel::Get().OpenView();
-    IPlatformSDK::Get().CallPlatformFunc("CloseSplashDialog", "", "");
-    ITerrainHelper::Get().SetDefaultThreadPriority(IDevice::Get().backgroundLoadingPriority());
+    PlatformSDK::GetInstance().CallPlatformFunc("CloseSplashDialog", "", "");
+    ITerrainHelper::Get().SetDefaultThreadPriority(engine::SystemInfo::Get().backgroundLoadingPriority());
     ProfilerHelper::PrintZLPROFILERStatus();
 #ifndef NDEBUG
     ZLog::Log("Awake log : dll is debug model.......");
@@ -151,7 +159,7 @@ engine::Task wClientProxy::AwakeInit() {
 void wClientProxy::Setting() {
     // The screen never dims while the client runs: nothing dims a desktop
     // window, so there is nothing to switch here.
-    std::optional<std::string> answer = IPlatformSDK::Get().CallPlatformFunc("IsOpenObb", "", "");
+    std::optional<std::string> answer = PlatformSDK::GetInstance().CallPlatformFunc("IsOpenObb", "", "");
     int value = 0;
     if (answer && ParseInt32(*answer, value)) {
         CommonConst::OpenOBB = value == 1;
@@ -197,9 +205,9 @@ void wClientProxy::Init() {
         ZLog::Log("[KeyPath] Normal Process");
     }
     mAwakeInitOver = true;
-    const std::string language = IDevice::Get().getLocalLanguage();
+    const std::string language = WDevice::GetInstance().getLocalLanguage();
     ZLog::Log("Setting Mobile Platform Language {0}", language);
-    IPlatformSDK::Get().CallPlatformFunc("SetLanguage", language, "");
+    PlatformSDK::GetInstance().CallPlatformFunc("SetLanguage", language, "");
     mLastGcTime = SecondsSinceStart();
     StartCoroutineFunc(IKovelLoader::Get().Update());
     ZLog::Log("[keypath] wClientProxy_Init_end");
@@ -242,7 +250,7 @@ public:
     void ReadEffectDependencyConfig() override { IFxManager::Get().ReadEffectDependencyConfig(); }
     void ReadModelDataSkinQuality() override { IModelDataManager::Get().ReadModelDataSkinQuality(); }
     void RegisterRecvCallback() override { IProtocalAnalyze::Get().RegisterRecvCallback(); }
-    void DoLuaPerfRecord() override { IMiniGameHelper::Get().DoLuaPerfRecord(); }
+    void DoLuaPerfRecord() override { MiniGameHelperInst::Inst().DoLuaPerfRecord(); }
     void LoadShaderBundle(std::function<void()> forUpdate) override {
         IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
     }
@@ -388,7 +396,7 @@ void wClientProxy::CheckUnloadUnusedAssets() {
 }
 
 void wClientProxy::OnLowMemory() {
-    IDevice& device = IDevice::Get();
+    WDevice& device = WDevice::GetInstance();
     if (!CommonConst::HandleLowMemoryWarning) {
         ZLog::Log(
             "KeyPath: Get Application.lowMemory callback, lua already set not handle low memory warning. Current "
@@ -406,8 +414,9 @@ void wClientProxy::OnLowMemory() {
             "handle={1} ",
             device.GetUsedMemory(), !recent);
         ZLog::LogWarning(
-            "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  Memory : " +
-            std::to_string(device.getNativeVirtualSize()));
+            "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  Memory : "
+            "{0}",
+            device.getNativeVirtualSize());
     }
     ImmediateClearCache();
     if (recent) {
@@ -472,7 +481,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }
 
-void wClientProxy::Restart() { IPlatformSDK::Get().CallPlatformFunc("RebootApplication", "", ""); }
+void wClientProxy::Restart() { PlatformSDK::GetInstance().CallPlatformFunc("RebootApplication", "", ""); }
 
 void wClientProxy::RegisterMessages() {
     static const bool once = [] {

@@ -19,6 +19,7 @@
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
+#include "engine/app/SystemInfo.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -27,6 +28,10 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "platform/MiniGameHelper.h"
+#include "platform/PlatformSDK.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/WDevice.h"
 
 namespace wc::test {
 
@@ -55,10 +60,7 @@ inline void ResetAllSlots() {
     ResetSlot<IUILoadPanel>();
     ResetSlot<IFirstScreen>();
     ResetSlot<IClientConfig>();
-    ResetSlot<IPlatformSDK>();
     ResetSlot<IPlatformMsgHandler>();
-    ResetSlot<IDevice>();
-    ResetSlot<IMiniGameHelper>();
     ResetSlot<IToolkitSwitches>();
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
@@ -82,15 +84,19 @@ inline void ResetAllSlots() {
     ResetSlot<ISleepManager>();
 }
 
-// A fixed device, so lines that show device facts are the same everywhere.
-class FixedDevice : public IDevice {
-public:
-    std::string GetPackageName() override { return "com.example.game"; }
-    std::string getLocalLanguage() override { return "fr"; }
-    std::int64_t GetUsedMemory() override { return 321; }
-    std::int64_t getNativeVirtualSize() override { return 123456789; }
-    std::string engineVersion() override { return "9.9"; }
-};
+// A fixed device, so lines that show device facts are the same everywhere:
+// the desktop host's answers and the engine's facts.
+inline void FixDevice() {
+    native::HostActivity::SetAnswer("GetPackageVersion", "com.example.game");
+    native::HostActivity::SetAnswer("GetNativeHeapAllocateSize", std::to_string(321LL * 1024 * 1024));
+    engine::SystemInfo::Reset();
+    engine::SystemInfo::Get().engineVersion = [] { return std::string("9.9"); };
+    WDevice::ResetStatics();
+    PlayerPrefs::Unload();
+    PlayerPrefs::SetString(WDevice::GetLanguagePrefsKey(), "fr");
+    PlatformSDK::ResetHooks();
+    WDevice::ResetHooks();
+}
 
 // Records the string members of the global tables the driver sets.
 class RecordingScripts : public IScriptManager {
@@ -137,8 +143,7 @@ protected:
 
         events_.clear();
         ResetAllSlots();
-        device_ = std::make_shared<FixedDevice>();
-        IDevice::Register(device_);
+        FixDevice();
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
         wClientProxy::ResetStatics();
@@ -223,7 +228,6 @@ protected:
     std::filesystem::path root_;
     engine::TestClock clock_{0};
     std::unique_ptr<engine::FrameLoop> loop_;
-    std::shared_ptr<FixedDevice> device_;
     std::vector<Event> events_;
 };
 

@@ -249,7 +249,7 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
                   {4, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
                       "handle=True "},
                   {4, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
-                      "Memory : 123456789"},
+                      "Memory : 0"},
               }));
     EXPECT_EQ(Unloads(), 1);
 

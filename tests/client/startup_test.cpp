@@ -31,7 +31,6 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
         {1, "@ClientInfo.ReadAllConfig"},
         {1, "@PlatformMsgHandler.WebLog"},
         {2, "@UpdateRes.LoadRes"},
-        {2, "@PlatformSDK.Init"},
         {2, "@UIResourceManager.CreateInstance"},
         {2, "@GameUIManager.CreateInstance"},
         {2, "@ShaderManager.Init"},
@@ -48,6 +47,8 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
         {2, "@UpdateControllerEx.Init"},
         {2, "@UpdateControllerEx.ToShowPanel"},
         {2, "[KeyPath] Normal Process"},
+        // The first language query runs the loading script (there is none).
+        {2, "[KeyPath] Read loading.lua error, reloading from streamingassets"},
         {2, "@KovelLoader.Update"},
         {2, "[keypath] wClientProxy_Init_end"},
         // The task resumes between the engine's update and late update, so
@@ -68,7 +69,9 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     // The platform calls of the start-up, in order, with their data.
     std::vector<std::string> calls;
     for (const auto& c : native::HostActivity::TakeCalls()) calls.push_back(c.key + ":" + c.data);
-    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "IsOpenObb:", "CloseSplashDialog:", "SetLanguage:fr"}));
+    // The package text twice: for the log and for the text cipher key.
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "GetPackageVersion:", "IsOpenObb:",
+                                               "CloseSplashDialog:", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
     EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
@@ -124,7 +127,8 @@ TEST_F(ClientTest, StoreReviewSkipsTheConfigurationAndGivesTheScriptsOnlyThePlat
                       {2, "[KeyPath] Skip MobileConfig"},
                       {2, "@UpdateControllerEx.Init"},
                       {2, "@UpdateControllerEx.ToUpdateFinish"},
-                      {2, "[KeyPath] Skip MobileConfig"}}));
+                      {2, "[KeyPath] Skip MobileConfig"},
+                      {2, "[KeyPath] Read loading.lua error, reloading from streamingassets"}}));
     ASSERT_EQ(scripts->tables.size(), 1u);
     EXPECT_EQ(scripts->tables[0].first, "MobileTable");
     using Members = std::vector<std::pair<std::string, std::string>>;
@@ -213,6 +217,10 @@ protected:
 
 TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShaders) {
     StartUp();
+    struct TracedHelper : MiniGameHelper {
+        void DoLuaPerfRecord() override { ManagerTrace::Note("MiniGameHelper.DoLuaPerfRecord"); }
+    };
+    MiniGameHelperInst::SetInstance(std::make_shared<TracedHelper>());
     wClientProxy::instance->Reload();
     const std::int64_t reloadFrame = engine::Time::frameCount();
     RunFrames(2);

@@ -11,6 +11,8 @@
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
 #include "client/updateres/UpdateRes.h"
+#include "platform/PlatformSDK.h"
+#include "platform/WDevice.h"
 
 namespace wc {
 
@@ -65,9 +67,17 @@ void RegisterClientConfigManagers() {
     IFirstScreen::Register(std::make_shared<FirstScreenManager>());
     ClientServices::callPlatformFunc = [](const std::string& key, const std::string& data,
                                           const std::string& callback) {
-        return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
+        return PlatformSDK::GetInstance().CallPlatformFunc(key, data, callback);
     };
-    ClientServices::localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    ClientServices::localLanguage = [] { return WDevice::GetInstance().getLocalLanguage(); };
+    PlatformSDK::hooks.loginInLoading = [] { return ClientInfo::login_in_loading; };
+    PlatformSDK::hooks.isUpdateAfterLogin = [] { return ClientInfo::IsUpdateAfterLogin; };
+    PlatformSDK::hooks.updateOption = [] { return static_cast<int>(ClientInfo::UpdateOption); };
+    PlatformSDK::hooks.unshowViewBg = [] {
+        if (UILoadPanel* panel = UILoadPanel::Instance()) panel->UnshowViewBg();
+    };
+    PlatformSDK::hooks.checkClientNeedUpdate = [] { return ClientInfo::CheckClientNeedUpdate(); };
+    WDevice::hooks.localResVersion = [] { return ClientInfo::localResVersion(); };
     ClientServices::resetResService = [] { IResService::Get().Reset(); };
     // Download addresses are built from the roots the configuration holds
     // (the platform file first, then the configuration reply).
