@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -28,13 +29,17 @@ const std::vector<Module>& Modules() {
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
              &bind::PlatformSDKWrap,
              &bind::AsyncResLoaderWrap,
+             &bind::AStarPointWrap,
              &bind::WXHelperWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",

@@ -25,6 +25,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "scene/MapInstance.h"
+#include "scene/PrefabSceneLoadManager.h"
+#include "scene/SceneHooks.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
@@ -100,6 +103,8 @@ void wClientProxy::Awake() {
     web::WebGL_Confing::Init(CommonConst::EngineVersion);
 
     IUIResourceManager::Get().InitDelegate();
+    // The scene side reads the tile cache time the scripts may change.
+    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
     engine::SystemInfo& device = engine::SystemInfo::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
@@ -311,7 +316,7 @@ void wClientProxy::Update() {
     IUIResourceManager::Get().TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
     ISleepManager::Get().OnTick();
-    IPrefabSceneLoadManager::Get().Update();
+    PrefabSceneLoadManager::GetInstance().Update();
 }
 
 void wClientProxy::LateUpdate() {
@@ -470,7 +475,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IScriptManager::Get().CallLuaFunction("Stop");
     IHttpAccessor::Get().OnDestroy();
     IResService::Get().OnDestroy();
-    IMapInstance::Get().OnDestroy();
+    MapInstance::GetInstance().OnDestroy();
     if (const auto world = GameClient::PhysicWorld::Instance) {
         world->Stop();
         world->Dispose();
