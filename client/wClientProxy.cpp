@@ -21,6 +21,7 @@
 #include "platform/PlatformSDK.h"
 #include "platform/WDevice.h"
 #include "platform/web/WebGLConfing.h"
+#include "platform/web/WebResLoader.h"
 #include "engine/app/SystemInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
@@ -84,6 +85,9 @@ static void InstallPlatformHooks() {
         IUILoadPanel::Get().Init();
     };
     PlatformSDK::hooks.toShowPanel = [] { IUpdateController::Get().ToShowPanel(); };
+    ResCommon::instance().readFileNotCrt = [](const std::string& url, ResCommon::ReadFileComplete callback) {
+        web::WebResLoader::ReadFileNotCrt(url, std::move(callback));
+    };
 }
 
 void wClientProxy::Awake() {

@@ -31,6 +31,15 @@ double ShortestDecimal(float v) {
     return std::strtod(buf, nullptr);
 }
 
+std::string Compact(const OrderedJson& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// The player's ids, each as a decimal text.
+void PutIds(OrderedJson& j, int pid, int sid, int rid) {
+    j["pid"] = std::to_string(pid);
+    j["sid"] = std::to_string(sid);
+    j["rid"] = std::to_string(rid);
+}
+
 // Keys whose data holds what the player paid, who they are or their
 // account name: the log gets the key only.
 bool DataIsPrivate(const std::string& key) { return key == "OpenPay" || key == "SetUserInfo" || key == "Logout"; }
@@ -134,9 +143,7 @@ std::string PlatformSDK::PayJson(int chargeId, int amount, int price, int pid, i
     j["chargeId"] = std::to_string(chargeId);
     j["amount"] = std::to_string(amount);
     j["price"] = std::to_string(price);
-    j["pid"] = std::to_string(pid);
-    j["sid"] = std::to_string(sid);
-    j["rid"] = std::to_string(rid);
+    PutIds(j, pid, sid, rid);
     j["platformUserId"] = platformUserId;
     j["platformUserName"] = platformUserName;
     j["serverName"] = serverName;
@@ -148,23 +155,21 @@ std::string PlatformSDK::PayJson(int chargeId, int amount, int price, int pid, i
     j["ext1"] = ext1;
     j["ext2"] = ext2;
     j["ext3"] = ext3;
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Compact(j);
 }
 
 std::string PlatformSDK::UserInfoJson(int pid, int sid, int rid, const std::string& platformUserId,
                                       const std::string& platformUserName, const std::string& serverName,
                                       const std::string& roleName, int roleLevel, const std::string& extraInfo) {
     OrderedJson j = OrderedJson::object();
-    j["pid"] = std::to_string(pid);
-    j["sid"] = std::to_string(sid);
-    j["rid"] = std::to_string(rid);
+    PutIds(j, pid, sid, rid);
     j["platformUserId"] = platformUserId;
     j["platformUserName"] = platformUserName;
     j["serverName"] = serverName;
     j["roleName"] = roleName;
     j["roleLevel"] = std::to_string(roleLevel);
     j["extraInfo"] = extraInfo;
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Compact(j);
 }
 
 void PlatformSDK::OpenPay(int chargeId, int amount, int price, int pid, int sid, int rid,
@@ -191,7 +196,7 @@ void PlatformSDK::SendStatistic(const std::string& type, const std::string& msg)
     OrderedJson j = OrderedJson::object();
     j["msgtype"] = type;
     j["msg"] = msg;
-    CallPlatformFunc("SendStatistic", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "");
+    CallPlatformFunc("SendStatistic", Compact(j), "");
 }
 
 void PlatformSDK::OpenUserPanel() { CallPlatformFunc("OpenUserPanel", "", ""); }
@@ -199,7 +204,7 @@ void PlatformSDK::OpenUserPanel() { CallPlatformFunc("OpenUserPanel", "", ""); }
 void PlatformSDK::Logout(const std::string& username) {
     OrderedJson j = OrderedJson::object();
     j["username"] = username;
-    CallPlatformFunc("Logout", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "");
+    CallPlatformFunc("Logout", Compact(j), "");
 }
 
 void PlatformSDK::ShowLoadCircle(bool show) {

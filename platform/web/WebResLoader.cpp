@@ -275,6 +275,87 @@ engine::Task WebResLoader::LoaderOneWebglRes(WebglLoader loader) {
     return LoadAssetBundleFromWebRequest(url, std::move(done));
 }
 
+namespace {
+
+// How one request went after its retries.
+struct WebOutcome {
+    std::shared_ptr<WebRequest> req;
+    std::string address;
+    bool ok = false;
+    bool md5Fail = false;
+};
+
+// The request loop both loaders share: the first attempt (on the content
+// network when cdnFirst), one extension of a wait while data arrives, then
+// up to WebRequestRetryCount retries on the root without the content
+// network with growing time-outs (the last at least 60 s). Files are
+// checked against their MD5 (a mismatch counts as a failure). `what` names
+// the loader in its log lines; file failures are errors, bundle failures
+// warnings.
+engine::Task SendWithRetries(std::string url, bool cdnFirst, bool needRedirect, bool checkMd5, std::string what,
+                             std::shared_ptr<WebOutcome> out) {
+    const bool asError = checkMd5;
+    out->address = WebResLoader::GetWebResUrl(url, cdnFirst, needRedirect);
+    out->req = Hooks().sendGet(out->address);
+    int timeout = WebResLoader::WebRequestConnectTimeout;
+    TimeoutWebRequest* wait = RentWait();
+    wait->Init(out->req, timeout);
+    int retries = 0;
+    bool extended = false;
+    for (;;) {
+        co_await engine::WaitUntil{[wait] { return wait->IsDone(); }};
+        WebRequest& req = *out->req;
+        out->ok = req.isDone() && req.success();
+        if (!out->ok && !extended && req.downloadedBytes() > 1) {
+            extended = true;
+            wait->SetTimeout(timeout + 2 * retries + WebResLoader::WebRequestDownLoadTimeout + 2);
+            continue;
+        }
+        out->md5Fail = false;
+        if (out->ok && checkMd5) {
+            SharedBytes data = req.data();
+            if (data && !WebResLoader::CheckMd5(url, out->address, *data)) {
+                out->ok = false;
+                out->md5Fail = true;
+            }
+        }
+        if (out->ok) break;
+        const std::string line = what +
+                                 " error, file={0}, result={1}, error={2}, isDone={3}, responseCode={4}, EagleId = {5}, "
+                                 "downloadedbytes = {6}, timeout = {7}";
+        if (asError)
+            ZLog::LogError(line, out->address, req.result(), req.error(), req.isDone(), req.responseCode(),
+                           req.header("EagleId"), req.downloadedBytes(), wait->GetTimeout());
+        else
+            ZLog::LogWarning(line, out->address, req.result(), req.error(), req.isDone(), req.responseCode(),
+                             req.header("EagleId"), req.downloadedBytes(), wait->GetTimeout());
+        if (retries >= WebResLoader::WebRequestRetryCount) break;
+        req.Dispose();
+        out->address = WebResLoader::GetWebResUrl(url, false, needRedirect);
+        ++retries;
+        timeout = WebResLoader::WebRequestConnectTimeout + retries * WebResLoader::WebRequestRetryTimeoutAdd;
+        if (retries == WebResLoader::WebRequestRetryCount) timeout = std::max(timeout, 60);
+        out->req = Hooks().sendGet(out->address);
+        ZLog::Log("Retry WebRequest for {0}, times= {1}, retry connectTimeout = {2}", out->address, retries, timeout);
+        wait->Init(out->req, timeout);
+        extended = false;
+    }
+    GiveBack(wait);
+    if (!out->ok) {
+        WebRequest& req = *out->req;
+        const std::string line =
+            what + " error, file={0}, result={1}, error={2}, isDone={3}, responseCode={4}, EagleId = {5}";
+        if (asError)
+            ZLog::LogError(line, out->address, req.result(), req.error(), req.isDone(), req.responseCode(),
+                           req.header("EagleId"));
+        else
+            ZLog::LogWarning(line, out->address, req.result(), req.error(), req.isDone(), req.responseCode(),
+                             req.header("EagleId"));
+    }
+}
+
+}  // namespace
+
 engine::Task WebResLoader::LoadFileFromWebRequest(std::string url, FileCallback callback, int /*customTimeout*/,
                                                   bool needRedirect, bool useCdn) {
     // A script package runs as code: one the version file does not vouch
@@ -285,115 +366,35 @@ engine::Task WebResLoader::LoadFileFromWebRequest(std::string url, FileCallback 
         if (callback) callback(nullptr, "script package not listed in the remote version file", false);
         co_return;
     }
-    std::string address = GetWebResUrl(url, useCdn, needRedirect);
-    std::shared_ptr<WebRequest> req = Hooks().sendGet(address);
-    int timeout = WebRequestConnectTimeout;
-    TimeoutWebRequest* wait = RentWait();
-    wait->Init(req, timeout);
-    int retries = 0;
-    bool extended = false;
-    bool md5Fail = false;
-    for (;;) {
-        co_await engine::WaitUntil{[wait] { return wait->IsDone(); }};
-        bool ok = req->isDone() && req->success();
-        if (!ok && !extended && req->downloadedBytes() > 1) {
-            extended = true;
-            wait->SetTimeout(timeout + 2 * retries + WebRequestDownLoadTimeout + 2);
-            continue;
-        }
-        md5Fail = false;
-        if (ok) {
-            SharedBytes data = req->data();
-            if (data && !CheckMd5(url, address, *data)) {
-                ok = false;
-                md5Fail = true;
-            }
-        }
-        if (ok) break;
-        ZLog::LogError(
-            "LoadFileFromWebRequest error, file={0}, result={1}, error={2}, isDone={3}, responseCode={4}, EagleId = "
-            "{5}, downloadedbytes = {6}, timeout = {7}",
-            address, req->result(), req->error(), req->isDone(), req->responseCode(), req->header("EagleId"),
-            req->downloadedBytes(), wait->GetTimeout());
-        if (retries >= WebRequestRetryCount) break;
-        req->Dispose();
-        address = GetWebResUrl(url, false, needRedirect);
-        ++retries;
-        timeout = WebRequestConnectTimeout + retries * WebRequestRetryTimeoutAdd;
-        if (retries == WebRequestRetryCount) timeout = std::max(timeout, 60);
-        req = Hooks().sendGet(address);
-        ZLog::Log("Retry WebRequest for {0}, times= {1}, retry connectTimeout = {2}", address, retries, timeout);
-        wait->Init(req, timeout);
-        extended = false;
-    }
-    GiveBack(wait);
-    const bool ok = req->isDone() && req->success() && !md5Fail;
-    SharedBytes data = req->data();
-    if (!ok) {
-        ZLog::LogError(
-            "LoadFileFromWebRequest error, file={0}, result={1}, error={2}, isDone={3}, responseCode={4}, EagleId = {5}",
-            address, req->result(), req->error(), req->isDone(), req->responseCode(), req->header("EagleId"));
-        if (callback) callback(md5Fail ? nullptr : data, req->result(), md5Fail);
+    auto out = std::make_shared<WebOutcome>();
+    engine::Task send = SendWithRetries(url, useCdn, needRedirect, true, "LoadFileFromWebRequest", out);
+    co_await std::move(send);
+    WebRequest& req = *out->req;
+    SharedBytes data = req.data();
+    if (!out->ok) {
+        // Bytes that failed their check are never handed on.
+        if (callback) callback(out->md5Fail ? nullptr : data, req.result(), out->md5Fail);
     } else if (!data) {
-        ZLog::LogError("{0} req.downloadHandler or req.downloadHandler.data is null", address);
-        if (callback) callback(nullptr, "下载数据为空", md5Fail);
+        ZLog::LogError("{0} req.downloadHandler or req.downloadHandler.data is null", out->address);
+        if (callback) callback(nullptr, "下载数据为空", false);
     } else if (callback) {
         callback(data, "", false);
     }
-    req->Dispose();
+    req.Dispose();
 }
 
 engine::Task WebResLoader::LoadAssetBundleFromWebRequest(std::string url, BundleCallback callback) {
-    std::string address = GetWebResUrl(url, true, true);
-    std::shared_ptr<WebRequest> req = Hooks().sendGet(address);
-    int timeout = WebRequestConnectTimeout;
-    TimeoutWebRequest* wait = RentWait();
-    wait->Init(req, timeout);
-    int retries = 0;
-    bool extended = false;
-    for (;;) {
-        co_await engine::WaitUntil{[wait] { return wait->IsDone(); }};
-        const bool ok = req->isDone() && req->success();
-        if (!ok && !extended && req->downloadedBytes() > 1) {
-            extended = true;
-            wait->SetTimeout(timeout + 2 * retries + WebRequestDownLoadTimeout + 2);
-            continue;
-        }
-        if (ok) break;
-        ZLog::LogWarning(
-            "LoadAssetBundleFromWebRequest error, file={0}, result={1}, error={2}, isDone={3}, responseCode={4}, "
-            "EagleId = {5}, downloadedbytes = {6}, timeout = {7}",
-            address, req->result(), req->error(), req->isDone(), req->responseCode(), req->header("EagleId"),
-            req->downloadedBytes(), wait->GetTimeout());
-        if (retries >= WebRequestRetryCount) break;
-        req->Dispose();
-        address = GetWebResUrl(url, false, true);
-        ++retries;
-        timeout = WebRequestConnectTimeout + retries * WebRequestRetryTimeoutAdd;
-        if (retries == WebRequestRetryCount) timeout = std::max(timeout, 60);
-        req = Hooks().sendGet(address);
-        ZLog::Log("Retry WebRequest for {0}, times= {1}, retry connectTimeout = {2}", address, retries, timeout);
-        wait->Init(req, timeout);
-        extended = false;
-    }
-    GiveBack(wait);
-    if (req->isDone() && req->success()) {
-        SharedBytes data = req->data();
-        BundlePtr bundle;
-        std::string error = "no data";
+    auto out = std::make_shared<WebOutcome>();
+    engine::Task send = SendWithRetries(url, true, true, false, "LoadAssetBundleFromWebRequest", out);
+    co_await std::move(send);
+    BundlePtr bundle;
+    if (out->ok) {
+        SharedBytes data = out->req->data();
         if (data) bundle = engine::AssetBundle::LoadFromMemory(*data);
-        if (!bundle) {
-            ZLog::LogError("Load AssetBundle failed. error = {0}, url = {1}", error, address);
-        }
-        if (callback) callback(std::move(bundle));
-    } else {
-        ZLog::LogWarning("LoadAssetBundleFromWebRequest error, file={0}, result={1}, error={2}, isDone={3}, "
-                         "responseCode={4}, EagleId = {5}",
-                         address, req->result(), req->error(), req->isDone(), req->responseCode(),
-                         req->header("EagleId"));
-        if (callback) callback(nullptr);
+        if (!bundle) ZLog::LogError("Load AssetBundle failed. error = {0}, url = {1}", "no bundle in the answer", out->address);
     }
-    req->Dispose();
+    if (callback) callback(std::move(bundle));
+    out->req->Dispose();
 }
 
 bool WebResLoader::CheckMd5(const std::string& url, const std::string& reDirectURL, const ByteArray& bytes) {
