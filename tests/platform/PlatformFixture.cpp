@@ -47,7 +47,7 @@ void PlatformTest::SetUp() {
     wc::LuaScriptMgr::DestroyInstance();
     wc::LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
     wc::LuaScriptMgr::LuaGetBuf(
-        [](const std::string& name, std::uint8_t*&, int&) -> std::optional<std::vector<std::uint8_t>> {
+        [](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
             if (name != "core/global.lua") return std::nullopt;
             std::string text = std::string(wc::kCoreBootstrap) + "function traceback(msg) return \"\" end\n";
             return std::vector<std::uint8_t>(text.begin(), text.end());
