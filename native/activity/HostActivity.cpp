@@ -137,7 +137,16 @@ std::optional<std::string> HostActivity::BuiltInAnswer(const std::string& key, c
     if (key == "Is2GConnected" || key == "Is3GConnected" || key == "Is4GConnected") return "false";
     if (key == "GetNativeHeapAllocateSize") {
         struct mallinfo2 m = mallinfo2();
-        return std::to_string(static_cast<unsigned long long>(m.uordblks + m.hblkhd));
+        unsigned long long bytes = static_cast<unsigned long long>(m.uordblks + m.hblkhd);
+        if (bytes == 0) {
+            // An allocator of its own (a sanitizer's) keeps no such count:
+            // the resident set stands in.
+            std::ifstream statm("/proc/self/statm");
+            unsigned long long size = 0, resident = 0;
+            const long page = sysconf(_SC_PAGESIZE);
+            if (statm >> size >> resident) bytes = resident * static_cast<unsigned long long>(page > 0 ? page : 4096);
+        }
+        return std::to_string(bytes);
     }
     if (key == "GetVailMemory") {
         const long pages = sysconf(_SC_AVPHYS_PAGES);
