@@ -11,6 +11,8 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg HttpManagerWrap();
+ClassReg UploadFileWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
