@@ -1,5 +1,7 @@
 #include "bindings/ScriptRunner.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,9 +13,13 @@ extern "C" {
 }
 
 #include "bindings/LuaBinder.h"
+#include "core/settings/Settings.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
 #include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
 #include "script/BridgeLog.h"
@@ -24,6 +30,9 @@ extern "C" {
 
 namespace wc {
 namespace {
+
+// Longest wait for the answers of a script's HTTP requests.
+constexpr Setting kScriptHttpWaitMs{"script.http_wait_ms", "30000"};
 
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p) {
@@ -66,6 +75,20 @@ struct HostScope {
         LuaScriptMgr::mLuaGetBuf = buf;
     }
 };
+
+// The answers of HTTP requests the file made arrive in later frames: frames
+// run until none is outstanding, for at most kScriptHttpWaitMs.
+void DeliverHttpAnswers() {
+    HttpAccessor& http = HttpAccessor::GetInstance();
+    const long limitMs = std::strtol(kScriptHttpWaitMs.Value().c_str(), nullptr, 10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (http.Busy() && std::chrono::steady_clock::now() < end) {
+        http.WaitForActivity(10);
+        engine::Time::BeginFrame();
+        engine::Tasks::ResumeFrame();
+        engine::Tasks::ResumeEndOfFrame();
+    }
+}
 
 }  // namespace
 
@@ -115,6 +138,7 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
 
     std::string err;
     state.LuaLoadBuffer(*bytes, file.filename().string(), err);
+    DeliverHttpAnswers();
     const bool failed = !err.empty() || g_scriptError;
     g_scriptError = false;
     return failed ? 1 : 0;

@@ -222,6 +222,7 @@ void HttpAccessor::ResetForTests() {
     active_.clear();
     if (pump_.IsRunning()) engine::Tasks::Stop(pump_);
     _requestId = 0;
+    pending_ = 0;
 }
 
 void HttpAccessor::Send(HttpTransfer t, Done done) {
@@ -304,6 +305,7 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
 
     curl_multi_add_handle(static_cast<CURLM*>(multi_), c);
     active_.emplace(c, a);
+    ++pending_;
     engine::Tasks::Start(RequestTask(a, std::move(done)));
     EnsurePump();
 }
@@ -314,7 +316,25 @@ engine::Task HttpAccessor::RequestTask(std::shared_ptr<Active> active, Done done
     do {
         co_await engine::NextFrame{};
     } while (!active->done);
+    struct Count {
+        int& n;
+        ~Count() { --n; }
+    } count{pending_};
     if (done) done(active->result);
+}
+
+void HttpAccessor::Later(std::function<void()> fn) {
+    ++pending_;
+    engine::Tasks::Start(LaterTask(std::move(fn)));
+}
+
+engine::Task HttpAccessor::LaterTask(std::function<void()> fn) {
+    co_await engine::NextFrame{};
+    struct Count {
+        int& n;
+        ~Count() { --n; }
+    } count{pending_};
+    if (fn) fn();
 }
 
 void HttpAccessor::EnsurePump() {

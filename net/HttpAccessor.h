@@ -143,6 +143,10 @@ public:
     // (programs without a frame pacing of their own, benchmarks).
     void WaitForActivity(int timeoutMs);
     std::size_t InFlight() const { return active_.size(); }
+    // Runs fn one frame later (an answer handed on a frame after it came).
+    void Later(std::function<void()> fn);
+    // Transfers in flight, or answers and Later calls not yet delivered.
+    bool Busy() const { return pending_ > 0; }
     // Ends every transfer in flight without calling back and puts the id
     // counter back to 0 (tests).
     void ResetForTests();
@@ -163,12 +167,14 @@ private:
     std::int32_t StartRequest(std::shared_ptr<HttpRequestData> request, bool post);
     void EnsurePump();
     engine::Task PumpTask();
-    static engine::Task RequestTask(std::shared_ptr<Active> active, Done done);
+    engine::Task RequestTask(std::shared_ptr<Active> active, Done done);
+    engine::Task LaterTask(std::function<void()> fn);
 
     std::int32_t _requestId = 0;
     void* multi_ = nullptr;
     std::unordered_map<void*, std::shared_ptr<Active>> active_;
     engine::TaskHandle pump_;
+    int pending_ = 0;
 };
 
 // ---- text helpers of the HTTP layer ----

@@ -9,7 +9,6 @@
 #include "engine/render/Jpeg.h"
 #include "engine/render/Png.h"
 #include "engine/render/Texture.h"
-#include "engine/task/Task.h"
 #include "resource/FileHelperEx.h"
 #include "script/LuaFunction.h"
 
@@ -189,16 +188,6 @@ void UploadFile::Download(std::string url, std::string path, Reply reply, bool r
     });
 }
 
-namespace {
-
-engine::Task CallNextFrame(std::string path, UploadFile::Reply reply) {
-    co_await engine::NextFrame{};
-    ZLog::Log("Do callback when LoadData for {0} success", path);
-    if (reply) reply(true, std::string());
-}
-
-}  // namespace
-
 void UploadFile::FinishDownload(const std::string& url, const std::string& path, const HttpTransferResult& r,
                                 Reply reply, bool retry) {
     const std::string shownUrl(AddressWithoutQuery(url));
@@ -217,7 +206,10 @@ void UploadFile::FinishDownload(const std::string& url, const std::string& path,
             if (reply) reply(false, error);
             return;
         }
-        engine::Tasks::Start(CallNextFrame(path, reply));
+        HttpAccessor::GetInstance().Later([path, reply] {
+            ZLog::Log("Do callback when LoadData for {0} success", path);
+            if (reply) reply(true, std::string());
+        });
         return;
     }
     ZLog::Log("DownLoadFile error : {0}  url : {1}", error, shownUrl);

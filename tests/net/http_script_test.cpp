@@ -1,0 +1,68 @@
+// A script run by the client program makes a GET and a POST through the
+// bound request builder against a loopback server and prints the answers.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "tests/support/HttpTestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HttpScript, GetAndPostFromAScriptRunByTheClient) {
+    wctest::HttpTestServer server([](const wctest::HttpTestRequest& req) {
+        if (req.method == "GET") return wctest::HttpTestResponse{200, "got " + req.target};
+        if (req.Path() == "/made") return wctest::HttpTestResponse{201, "made"};
+        return wctest::HttpTestResponse{200, "posted " + req.body + " with " + req.Header("x-test")};
+    });
+    ASSERT_TRUE(server.Start());
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("wc_http_script_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "http.lua";
+    std::ofstream(script) << R"(
+local function show(tag)
+    return function(code, text, len, last)
+        print(tag .. " " .. code .. " [" .. tostring(text) .. "] " .. len .. " " .. tostring(last))
+    end
+end
+local get = HttpManager.New()
+get:SetUrl(")" << server.Url("/q") << R"(")
+get:SetParams("name", "a b&c")
+get:SetCallBackFunc(show("GET"))
+get:AsyncHttpRequest()
+local post = HttpManager.New()
+post:SetUrl(")" << server.Url("/p") << R"(")
+post:SetIsPost(true)
+post:SetParams("city", "中文")
+post:SetHeadParams("X-Test", "yes")
+post:SetCallBackFunc(show("POST"))
+post:AsyncHttpRequest()
+local made = HttpManager.New()
+made:SetUrl(")" << server.Url("/made") << R"(")
+made:SetIsPost(true)
+made:SetCallBackFunc(show("MADE"))
+made:AsyncHttpRequest()
+)";
+    const std::string command = std::string(WCLIENT_PATH) + " --script '" + script.string() + "' --writable '" +
+                                (dir / "writable").string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream out(dir / "out.txt");
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("GET 1 [got /q?name=a%20b%26c] 21 true"), std::string::npos) << text;
+    EXPECT_NE(text.find("POST 1 [posted city=%E4%B8%AD%E6%96%87 with yes] 39 true"), std::string::npos) << text;
+    EXPECT_NE(text.find("MADE -1 [nil] 0 true"), std::string::npos) << text;
+    fs::remove_all(dir);
+}
+
+}  // namespace
