@@ -204,7 +204,8 @@ HttpAccessor::HttpAccessor() {
 }
 
 HttpAccessor::~HttpAccessor() {
-    ResetForTests();
+    // Process exit: the frame loop's tasks are gone already.
+    DropTransfers();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -214,15 +215,19 @@ void HttpAccessor::OnDestroy() {
 }
 
 void HttpAccessor::ResetForTests() {
+    DropTransfers();
+    if (pump_.IsRunning()) engine::Tasks::Stop(pump_);
+    _requestId = 0;
+    pending_ = 0;
+}
+
+void HttpAccessor::DropTransfers() {
     for (auto& [easy, a] : active_) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy));
         curl_easy_cleanup(static_cast<CURL*>(easy));
         a->easy = nullptr;
     }
     active_.clear();
-    if (pump_.IsRunning()) engine::Tasks::Stop(pump_);
-    _requestId = 0;
-    pending_ = 0;
 }
 
 void HttpAccessor::Send(HttpTransfer t, Done done) {

@@ -166,6 +166,7 @@ private:
     HttpAccessor();
     std::int32_t StartRequest(std::shared_ptr<HttpRequestData> request, bool post);
     void EnsurePump();
+    void DropTransfers();
     engine::Task PumpTask();
     engine::Task RequestTask(std::shared_ptr<Active> active, Done done);
     engine::Task LaterTask(std::function<void()> fn);
