@@ -200,7 +200,6 @@ HttpAccessor& HttpAccessor::GetInstance() {
 HttpAccessor::HttpAccessor() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, HttpMaxHostConnections());
 }
 
 HttpAccessor::~HttpAccessor() {
@@ -241,7 +240,6 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int32_t>(0, t.timeoutMs)));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(a->limit));
-    curl_easy_setopt(c, CURLOPT_PRIVATE, a.get());
     curl_easy_setopt(c, CURLOPT_WRITEDATA, a.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* user) -> std::size_t {
         auto* self = static_cast<Active*>(user);
@@ -263,6 +261,9 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
     }
 
     if (t.post) {
+        // The body goes at once: no wait for a "100 Continue" that many
+        // servers never send.
+        a->headers = curl_slist_append(a->headers, "Expect:");
         switch (t.body) {
             case HttpTransfer::Body::None:
             case HttpTransfer::Body::Form: {
@@ -308,6 +309,7 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
     }
     if (a->headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, a->headers);
 
+    curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, HttpMaxHostConnections());
     curl_multi_add_handle(static_cast<CURLM*>(multi_), c);
     active_.emplace(c, a);
     ++pending_;
