@@ -1,8 +1,11 @@
 #include "net/HttpAccessor.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -197,15 +200,56 @@ HttpAccessor& HttpAccessor::GetInstance() {
     return instance;
 }
 
-HttpAccessor::HttpAccessor() {
+struct HttpAccessor::Sockets {
+    using Clock = std::chrono::steady_clock;
+    int epoll = -1;
+    bool timerSet = false;
+    Clock::time_point due;
+
+    // libcurl names the sockets it waits on and what for.
+    static int OnSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+        auto* self = static_cast<Sockets*>(user);
+        if (what == CURL_POLL_REMOVE) {
+            epoll_ctl(self->epoll, EPOLL_CTL_DEL, s, nullptr);
+            return 0;
+        }
+        epoll_event ev{};
+        ev.data.fd = s;
+        ev.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+        if (epoll_ctl(self->epoll, EPOLL_CTL_MOD, s, &ev) != 0) epoll_ctl(self->epoll, EPOLL_CTL_ADD, s, &ev);
+        return 0;
+    }
+    // ... and when it wants to run next without socket activity.
+    static int OnTimer(CURLM*, long timeoutMs, void* user) {
+        auto* self = static_cast<Sockets*>(user);
+        self->timerSet = timeoutMs >= 0;
+        if (self->timerSet) self->due = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        return 0;
+    }
+    // Milliseconds until the timer is due (limit when none is set).
+    int UntilDue(int limit) const {
+        if (!timerSet) return limit;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(ms, 0, limit));
+    }
+};
+
+HttpAccessor::HttpAccessor() : sockets_(std::make_unique<Sockets>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
+    sockets_->epoll = epoll_create1(EPOLL_CLOEXEC);
+    CURLM* m = static_cast<CURLM*>(multi_);
+    curl_multi_setopt(m, CURLMOPT_SOCKETFUNCTION, &Sockets::OnSocket);
+    curl_multi_setopt(m, CURLMOPT_SOCKETDATA, sockets_.get());
+    curl_multi_setopt(m, CURLMOPT_TIMERFUNCTION, &Sockets::OnTimer);
+    curl_multi_setopt(m, CURLMOPT_TIMERDATA, sockets_.get());
 }
 
 HttpAccessor::~HttpAccessor() {
     // Process exit: the frame loop's tasks are gone already.
     DropTransfers();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (sockets_->epoll >= 0) ::close(sockets_->epoll);
 }
 
 void HttpAccessor::OnDestroy() {
@@ -320,9 +364,11 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
 engine::Task HttpAccessor::RequestTask(std::shared_ptr<Active> active, Done done) {
     // Always at least one frame later: a caller never hears of its request
     // before the start call has returned.
-    do {
-        co_await engine::NextFrame{};
-    } while (!active->done);
+    // A named wait: the predicate is checked each frame without resuming the
+    // task (a temporary inside co_await is not kept safely by every compiler).
+    Active* const watched = active.get();
+    engine::WaitUntil finished{[watched] { return watched->done; }};
+    co_await finished;
     struct Count {
         int& n;
         ~Count() { --n; }
@@ -356,11 +402,35 @@ engine::Task HttpAccessor::PumpTask() {
     }
 }
 
+void HttpAccessor::OnReady(int fd, int mask) {
+    int running = 0;
+    curl_multi_socket_action(static_cast<CURLM*>(multi_), fd, mask, &running);
+}
+
+void HttpAccessor::RunTimers() {
+    // A step may set the next timer to "now" again; a few rounds at most.
+    for (int round = 0; round < 4 && sockets_->timerSet && sockets_->UntilDue(1) == 0; ++round) {
+        sockets_->timerSet = false;
+        OnReady(CURL_SOCKET_TIMEOUT, 0);
+    }
+}
+
 void HttpAccessor::Pump() {
     if (active_.empty()) return;
     CURLM* m = static_cast<CURLM*>(multi_);
-    int running = 0;
-    curl_multi_perform(m, &running);
+    RunTimers();
+    epoll_event events[256];
+    for (int batch = 0; batch < 8; ++batch) {
+        const int n = epoll_wait(sockets_->epoll, events, 256, 0);
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t e = events[i].events;
+            const int mask = ((e & EPOLLIN) ? CURL_CSELECT_IN : 0) | ((e & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
+                             ((e & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
+            OnReady(events[i].data.fd, mask);
+        }
+        if (n < 256) break;
+    }
+    RunTimers();
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -401,7 +471,8 @@ void HttpAccessor::Pump() {
 
 void HttpAccessor::WaitForActivity(int timeoutMs) {
     if (active_.empty()) return;
-    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, timeoutMs, nullptr);
+    epoll_event event;
+    epoll_wait(sockets_->epoll, &event, 1, sockets_->UntilDue(timeoutMs));
 }
 
 // ------------------------------------------------------------ requests

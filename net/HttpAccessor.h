@@ -136,8 +136,8 @@ public:
     // with its outcome, whatever it is.
     void Send(HttpTransfer transfer, Done done);
 
-    // One step of every transfer in flight; the frame loop's task calls it
-    // once per frame.
+    // One step of the transfers in flight (those whose sockets are ready or
+    // whose timers are due); the frame loop's task calls it once per frame.
     void Pump();
     // Waits up to timeoutMs for network activity of the transfers in flight
     // (programs without a frame pacing of their own, benchmarks).
@@ -171,8 +171,16 @@ private:
     engine::Task RequestTask(std::shared_ptr<Active> active, Done done);
     engine::Task LaterTask(std::function<void()> fn);
 
+    // Sockets the transfers wait on, and libcurl's next timer: a frame only
+    // acts on sockets that are ready and on timers that are due, so idle
+    // transfers cost nothing but one readiness query.
+    struct Sockets;
+    void OnReady(int fd, int mask);
+    void RunTimers();
+
     std::int32_t _requestId = 0;
     void* multi_ = nullptr;
+    std::unique_ptr<Sockets> sockets_;
     std::unordered_map<void*, std::shared_ptr<Active>> active_;
     engine::TaskHandle pump_;
     int pending_ = 0;
