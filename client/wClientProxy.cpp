@@ -18,6 +18,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
+#include "net/HttpManager.h"
 
 namespace wc {
 
@@ -141,6 +143,11 @@ void wClientProxy::Setting() {
         CommonConst::OpenOBB = false;
     }
     IClientConfig::Get().ReadAllConfig();
+    // Requests of the scripts go encrypted when both link switches are on.
+    HttpHooks::IsConfuseLink = [] {
+        const ClientFlags& flags = IClientConfig::Get().Flags();
+        return flags.IsPrivateCfuLink && flags.IsTimeCfuLink;
+    };
     if (!CommonConst::mIsIosShenhe) IPlatformMsgHandler::Get().WebLog("init_loading");
     // The script package path of the web build and the extra parameters are
     // empty on this build.
@@ -439,7 +446,7 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
     IScriptManager::Get().CallLuaFunction("Stop");
-    IHttpAccessor::Get().OnDestroy();
+    HttpAccessor::GetInstance().OnDestroy();
     IResService::Get().OnDestroy();
     IMapInstance::Get().OnDestroy();
     IPhysicWorld& world = IPhysicWorld::Get();

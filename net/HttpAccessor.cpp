@@ -487,7 +487,18 @@ std::int32_t HttpAccessor::StartRequestGetEx(const std::string& url, HttpCallbac
     request->RetryTime = retryOnce;
     request->Callback = std::move(callback);
     request->EncryptedForm = encryptedForm;
-    return StartRequest(std::move(request), false);
+    return StartRequest(std::move(request), false, false);
+}
+
+std::int32_t HttpAccessor::StartRequestGetAnswer(const std::string& url, HttpCallback callback, std::int32_t timeout,
+                                                 std::int32_t retryOnce, const EncryptedForm& encryptedForm) {
+    auto request = std::make_shared<HttpRequestData>();
+    request->Url = url;
+    request->Timeout = timeout;
+    request->RetryTime = retryOnce;
+    request->Callback = std::move(callback);
+    request->EncryptedForm = encryptedForm;
+    return StartRequest(std::move(request), false, true);
 }
 
 std::int32_t HttpAccessor::StartRequestPostEx(const std::string& url, HttpCallback callback, std::int32_t timeout,
@@ -501,10 +512,10 @@ std::int32_t HttpAccessor::StartRequestPostEx(const std::string& url, HttpCallba
     request->Callback = std::move(callback);
     request->EncryptedForm = encryptedForm;
     request->HeadParams = headParams;
-    return StartRequest(std::move(request), true);
+    return StartRequest(std::move(request), true, false);
 }
 
-std::int32_t HttpAccessor::StartRequest(std::shared_ptr<HttpRequestData> request, bool post) {
+std::int32_t HttpAccessor::StartRequest(std::shared_ptr<HttpRequestData> request, bool post, bool everyAnswer) {
     request->Id = GetRequestId();
     HttpTransfer t;
     t.url = request->Url;
@@ -524,13 +535,15 @@ std::int32_t HttpAccessor::StartRequest(std::shared_ptr<HttpRequestData> request
     if (post) t.headers = request->HeadParams;
     const std::int32_t id = request->Id;
     std::shared_ptr<const HttpRequestData> data = request;
-    Send(std::move(t), [data](const HttpTransferResult& r) {
+    Send(std::move(t), [data, everyAnswer](const HttpTransferResult& r) {
         const bool ok = r.outcome == HttpOutcome::Success && r.status < 400 && !r.body.empty();
         if (!ok) {
             ZLog::LogWarning("request error: {0}, request url: {1}, result: {2} , responseCode: {3} ", r.error,
                              std::string(AddressWithoutQuery(data->Url)), HttpOutcomeName(r.outcome),
                              static_cast<std::int64_t>(r.status));
-            return;
+            // A complete answer only: a transfer cut off mid-body is none.
+            const bool answered = r.outcome == HttpOutcome::Success || r.outcome == HttpOutcome::ProtocolError;
+            if (!everyAnswer || !answered) return;
         }
         HttpRequestResult result;
         result.Id = data->Id;
@@ -538,6 +551,7 @@ std::int32_t HttpAccessor::StartRequest(std::shared_ptr<HttpRequestData> request
         result.Status = static_cast<std::int32_t>(r.status);
         result.Buffer = r.body;
         result.Content = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
+        result.Error = ok ? std::string() : r.error;
         result.Callback = data->Callback;
         result.Request = data;
         if (data->Callback) data->Callback(result);

@@ -127,6 +127,12 @@ public:
     std::int32_t StartRequestPostEx(const std::string& url, HttpCallback callback, std::int32_t timeout,
                                     std::int32_t retryOnce, const HttpParams& postForm,
                                     const EncryptedForm& encryptedForm, const HttpParams& headParams);
+    // The GET for callers that act on error statuses too (the hot update's
+    // configuration request counts 404 answers): every answer that came, of
+    // any status and body, reaches the completion function; a request that
+    // got no answer only logs the warning line.
+    std::int32_t StartRequestGetAnswer(const std::string& url, HttpCallback callback, std::int32_t timeout,
+                                       std::int32_t retryOnce, const EncryptedForm& encryptedForm);
     // The next request id (and advances it).
     std::int32_t GetRequestId() { return _requestId++; }
     // Logs "HttpAccessor OnDestroy"; requests in flight go on.
@@ -164,7 +170,7 @@ public:
 private:
     struct Active;
     HttpAccessor();
-    std::int32_t StartRequest(std::shared_ptr<HttpRequestData> request, bool post);
+    std::int32_t StartRequest(std::shared_ptr<HttpRequestData> request, bool post, bool everyAnswer);
     void EnsurePump();
     void DropTransfers();
     engine::Task PumpTask();

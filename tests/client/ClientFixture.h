@@ -65,7 +65,6 @@ inline void ResetAllSlots() {
     ResetSlot<IResService>();
     ResetSlot<IBatchManager>();
     ResetSlot<IDownloadManager>();
-    ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
     ResetSlot<ITerrainHelper>();

@@ -346,7 +346,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         loop_->Quit();
         std::vector<std::string> want = {"[keypath] wClientProxy_OnQuitGame_begin",
                                          "@LuaScriptMgr.CallLuaFunction(Stop)",
-                                         "@HttpAccessor.OnDestroy",
+                                         "HttpAccessor OnDestroy",
                                          "@ResService.OnDestroy",
                                          "@MapInstance.OnDestroy"};
         if (withWorld) {

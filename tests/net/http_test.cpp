@@ -316,6 +316,8 @@ TEST(HTTPParserTest, CutsThePartsBetweenTheFirstMarkers) {
         {"zerlith_json_start:{\"a\":1}zerlith_json_end\nzerlith_lua_start:MobileTable={}zerlith_lua_end", "MobileTable={}",
          "{\"a\":1}"},
         {"zerlith_lua_start:x=1zerlith_lua_end zerlith_lua_start:y=2zerlith_lua_end", "x=1", std::nullopt},
+        {"head zerlith_json_start:Xzerlith_json_end tail zerlith_json_end", std::nullopt, "X"},
+        {"{}zerlith_json_end", std::nullopt, std::nullopt},
         {"zerlith_lua_start:", std::nullopt, std::nullopt},
         {"zerlith_lua_endzerlith_lua_start:x", std::nullopt, std::nullopt},
         {"zerlith_json_start:zerlith_json_end", std::nullopt, ""},
