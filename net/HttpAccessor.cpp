@@ -477,33 +477,11 @@ void HttpAccessor::WaitForActivity(int timeoutMs) {
 
 // ------------------------------------------------------------ requests
 
-std::int32_t HttpAccessor::StartRequestGetEx(const std::string& url, HttpCallback callback, std::int32_t timeout,
+namespace {
+
+std::shared_ptr<HttpRequestData> MakeRequest(const std::string& url, HttpCallback callback, std::int32_t timeout,
                                              std::int32_t retryOnce, const HttpParams& postForm,
-                                             const EncryptedForm& encryptedForm) {
-    auto request = std::make_shared<HttpRequestData>();
-    request->Url = url;
-    request->Timeout = timeout;
-    request->PostForm = postForm;
-    request->RetryTime = retryOnce;
-    request->Callback = std::move(callback);
-    request->EncryptedForm = encryptedForm;
-    return StartRequest(std::move(request), false, false);
-}
-
-std::int32_t HttpAccessor::StartRequestGetAnswer(const std::string& url, HttpCallback callback, std::int32_t timeout,
-                                                 std::int32_t retryOnce, const EncryptedForm& encryptedForm) {
-    auto request = std::make_shared<HttpRequestData>();
-    request->Url = url;
-    request->Timeout = timeout;
-    request->RetryTime = retryOnce;
-    request->Callback = std::move(callback);
-    request->EncryptedForm = encryptedForm;
-    return StartRequest(std::move(request), false, true);
-}
-
-std::int32_t HttpAccessor::StartRequestPostEx(const std::string& url, HttpCallback callback, std::int32_t timeout,
-                                              std::int32_t retryOnce, const HttpParams& postForm,
-                                              const EncryptedForm& encryptedForm, const HttpParams& headParams) {
+                                             const EncryptedForm& encryptedForm, const HttpParams& headParams) {
     auto request = std::make_shared<HttpRequestData>();
     request->Url = url;
     request->Timeout = timeout;
@@ -512,7 +490,28 @@ std::int32_t HttpAccessor::StartRequestPostEx(const std::string& url, HttpCallba
     request->Callback = std::move(callback);
     request->EncryptedForm = encryptedForm;
     request->HeadParams = headParams;
-    return StartRequest(std::move(request), true, false);
+    return request;
+}
+
+}  // namespace
+
+std::int32_t HttpAccessor::StartRequestGetEx(const std::string& url, HttpCallback callback, std::int32_t timeout,
+                                             std::int32_t retryOnce, const HttpParams& postForm,
+                                             const EncryptedForm& encryptedForm) {
+    return StartRequest(MakeRequest(url, std::move(callback), timeout, retryOnce, postForm, encryptedForm, {}), false,
+                        false);
+}
+
+std::int32_t HttpAccessor::StartRequestGetAnswer(const std::string& url, HttpCallback callback, std::int32_t timeout,
+                                                 std::int32_t retryOnce, const EncryptedForm& encryptedForm) {
+    return StartRequest(MakeRequest(url, std::move(callback), timeout, retryOnce, {}, encryptedForm, {}), false, true);
+}
+
+std::int32_t HttpAccessor::StartRequestPostEx(const std::string& url, HttpCallback callback, std::int32_t timeout,
+                                              std::int32_t retryOnce, const HttpParams& postForm,
+                                              const EncryptedForm& encryptedForm, const HttpParams& headParams) {
+    return StartRequest(MakeRequest(url, std::move(callback), timeout, retryOnce, postForm, encryptedForm, headParams),
+                        true, false);
 }
 
 std::int32_t HttpAccessor::StartRequest(std::shared_ptr<HttpRequestData> request, bool post, bool everyAnswer) {
