@@ -79,21 +79,30 @@ std::vector<HttpFormPart> UploadFile::BuildForm(std::vector<std::uint8_t> data) 
     return parts;
 }
 
-void UploadFile::StartUploadFile(const std::string& url, const engine::Texture2D* texture, LuaFunctionPtr callBack) {
-    UploadCallback = callBack;
+// The script forms: the object names the callback of the last upload
+// started, until that upload has used it.
+UploadFile::Reply UploadFile::ScriptUpload(LuaFunctionPtr callBack) {
     auto reply = ScriptReply(callBack, false);
-    auto self = shared_from_this();
-    StartUploadFile(url, texture, [self, callBack, reply](bool ok, const std::string& text) {
+    std::weak_ptr<UploadFile> self = weak_from_this();
+    return [self, callBack, reply](bool ok, const std::string& text) {
         if (reply) reply(ok, text);
-        Release(self->UploadCallback, callBack);
-    });
+        if (auto me = self.lock()) Release(me->UploadCallback, callBack);
+    };
 }
 
-void UploadFile::StartUploadFile(const std::string& url, const engine::Texture2D* texture, Reply callBack) {
+void UploadFile::StartUploadFile(const std::string& url, const engine::Texture2D* texture, LuaFunctionPtr callBack) {
+    if (StartUploadFile(url, texture, ScriptUpload(callBack))) UploadCallback = callBack;
+}
+
+void UploadFile::StartUploadFile(const std::string& url, const std::string& fileName, LuaFunctionPtr callBack) {
+    if (StartUploadFile(url, fileName, ScriptUpload(callBack))) UploadCallback = callBack;
+}
+
+bool UploadFile::StartUploadFile(const std::string& url, const engine::Texture2D* texture, Reply callBack) {
     if (!texture || !texture->isReadable() || texture->GetRawTextureData().empty()) {
         ZLog::LogWarning("StartUploadFile failed, texture is null or not readable. texture = {0}",
                          texture ? texture->name() : std::string("null"));
-        return;
+        return false;
     }
     // The form names the picture a JPEG: it is sent as one.
     const int w = texture->width();
@@ -111,39 +120,26 @@ void UploadFile::StartUploadFile(const std::string& url, const engine::Texture2D
     std::vector<std::uint8_t> jpeg = engine::EncodeJpeg(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), rgba);
     if (jpeg.empty()) {
         ZLog::LogWarning("StartUploadFile failed, texture is null or not readable. texture = {0}", texture->name());
-        return;
+        return false;
     }
     Upload(url, std::move(jpeg), std::move(callBack));
+    return true;
 }
 
-void UploadFile::StartUploadFile(const std::string& url, const std::string& fileName, LuaFunctionPtr callBack) {
-    auto reply = ScriptReply(callBack, false);
-    auto self = shared_from_this();
+bool UploadFile::StartUploadFile(const std::string& url, const std::string& fileName, Reply callBack) {
     std::error_code ec;
     if (!fs::is_regular_file(fileName, ec)) {
         ZLog::Log("Warning file:{0} is null", fileName);
-        return;
-    }
-    UploadCallback = callBack;
-    StartUploadFile(url, fileName, [self, callBack, reply](bool ok, const std::string& text) {
-        if (reply) reply(ok, text);
-        Release(self->UploadCallback, callBack);
-    });
-}
-
-void UploadFile::StartUploadFile(const std::string& url, const std::string& fileName, Reply callBack) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fileName, ec)) {
-        ZLog::Log("Warning file:{0} is null", fileName);
-        return;
+        return false;
     }
     std::ifstream in(fileName, std::ios::binary);
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    if (in.bad()) {
         ZLog::Log("Warning file:{0} is null", fileName);
-        return;
+        return false;
     }
     Upload(url, std::move(data), std::move(callBack));
+    return true;
 }
 
 void UploadFile::Upload(const std::string& url, std::vector<std::uint8_t> data, Reply reply) {

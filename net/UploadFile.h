@@ -31,10 +31,11 @@ public:
     // Uploads the texture's pixels as a JPEG image; a missing or unreadable
     // texture is a warning and starts nothing.
     void StartUploadFile(const std::string& url, const engine::Texture2D* texture, LuaFunctionPtr callBack);
-    void StartUploadFile(const std::string& url, const engine::Texture2D* texture, Reply callBack);
+    // The host forms answer whether the upload was started.
+    bool StartUploadFile(const std::string& url, const engine::Texture2D* texture, Reply callBack);
     // Uploads the file's bytes; a missing file is a warning and starts nothing.
     void StartUploadFile(const std::string& url, const std::string& fileName, LuaFunctionPtr callBack);
-    void StartUploadFile(const std::string& url, const std::string& fileName, Reply callBack);
+    bool StartUploadFile(const std::string& url, const std::string& fileName, Reply callBack);
     // Downloads an image into downLoadPath (below the writable folder; a
     // relative path is taken from there), tried twice at most.
     void StartDownLoadFile(const std::string& url, LuaFunctionPtr callback, const std::string& downLoadPath);
@@ -50,6 +51,7 @@ public:
 
 private:
     UploadFile() = default;
+    Reply ScriptUpload(LuaFunctionPtr callBack);
     void Upload(const std::string& url, std::vector<std::uint8_t> data, Reply reply);
     void Download(std::string url, std::string path, Reply reply, bool retry);
     void FinishDownload(const std::string& url, const std::string& path, const HttpTransferResult& r, Reply reply,

@@ -1,5 +1,6 @@
 // A script run by the client program makes a GET and a POST through the
-// bound request builder against a loopback server and prints the answers.
+// bound request builder, downloads an image and uploads a file against a
+// loopback server, and prints the answers.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,7 +11,9 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "engine/render/Png.h"
 #include "tests/support/HttpTestServer.h"
 
 namespace {
@@ -18,7 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(HttpScript, GetAndPostFromAScriptRunByTheClient) {
-    wctest::HttpTestServer server([](const wctest::HttpTestRequest& req) {
+    const std::vector<std::uint8_t> png = engine::EncodePng(3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 90));
+    wctest::HttpTestServer server([&png](const wctest::HttpTestRequest& req) {
+        if (req.Path() == "/img") return wctest::HttpTestResponse{200, std::string(png.begin(), png.end())};
+        if (req.Path() == "/up") {
+            const bool named = req.body.find("filename=\"head.jpg\"") != std::string::npos;
+            return wctest::HttpTestResponse{200, named ? "upload ok" : "upload without file"};
+        }
         if (req.method == "GET") return wctest::HttpTestResponse{200, "got " + req.target};
         if (req.Path() == "/made") return wctest::HttpTestResponse{201, "made"};
         return wctest::HttpTestResponse{200, "posted " + req.body + " with " + req.Header("x-test")};
@@ -51,6 +60,12 @@ made:SetUrl(")" << server.Url("/made") << R"(")
 made:SetIsPost(true)
 made:SetCallBackFunc(show("MADE"))
 made:AsyncHttpRequest()
+local img = UploadFile.New()
+img:StartDownLoadFile(")" << server.Url("/img") << R"(", function(ok) print("DOWN " .. tostring(ok)) end, "faces/me.png")
+local up = UploadFile.New()
+up:SetParams("uid", "7")
+up:StartUploadFile(")" << server.Url("/up") << R"(", ")" << (dir / "http.lua").string() << R"(",
+    function(ok, text) print("UP " .. tostring(ok) .. " " .. text) end)
 )";
     const std::string command = std::string(WCLIENT_PATH) + " --script '" + script.string() + "' --writable '" +
                                 (dir / "writable").string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
@@ -62,6 +77,9 @@ made:AsyncHttpRequest()
     EXPECT_NE(text.find("GET 1 [got /q?name=a%20b%26c] 21 true"), std::string::npos) << text;
     EXPECT_NE(text.find("POST 1 [posted city=%E4%B8%AD%E6%96%87 with yes] 39 true"), std::string::npos) << text;
     EXPECT_NE(text.find("MADE -1 [nil] 0 true"), std::string::npos) << text;
+    EXPECT_NE(text.find("DOWN true"), std::string::npos) << text;
+    EXPECT_NE(text.find("UP true upload ok"), std::string::npos) << text;
+    EXPECT_TRUE(fs::is_regular_file(dir / "writable" / "faces" / "me.png"));
     fs::remove_all(dir);
 }
 
