@@ -11,6 +11,7 @@
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
 #include "client/updateres/UpdateRes.h"
+#include "net/HttpAccessor.h"
 
 namespace wc {
 
@@ -25,6 +26,10 @@ public:
         CommonConst::mIsIosShenhe = review.mIsIosShenhe;
         CommonConst::ShenheEndTime = review.ShenheEndTime;
         CommonConst::PlatUrl = review.PlatUrl;
+        // Kept by the HTTP layer; no request uses them.
+        const ConfigTargets::ThreadValues& threads = ClientInfo::targets.HttpAccessor;
+        if (threads.threadNum != 0) HttpAccessor::threadNum = threads.threadNum;
+        if (threads.threadStackSize != 0) HttpAccessor::threadStackSize = threads.threadStackSize;
         ClientFlags& flags = Flags();
         flags.IsHorizontal = ClientInfo::IsHorizontal;
         flags.IsCheckServer = ClientInfo::IsCheckServer;
