@@ -88,6 +88,10 @@ void DeliverHttpAnswers() {
         engine::Tasks::ResumeFrame();
         engine::Tasks::ResumeEndOfFrame();
     }
+    // What is still outstanding holds script functions of a state that goes
+    // with the run: it is dropped before.
+    if (http.Busy()) BridgeLog::LuaLog(3, "HTTP requests of the script got no answer in time; they are dropped");
+    http.CancelAll();
 }
 
 }  // namespace

@@ -257,11 +257,23 @@ void HttpAccessor::OnDestroy() {
     _threadStartFlag = false;
 }
 
-void HttpAccessor::ResetForTests() {
+void HttpAccessor::CancelAll() {
     DropTransfers();
     if (pump_.IsRunning()) engine::Tasks::Stop(pump_);
-    _requestId = 0;
+    for (const engine::TaskHandle& h : tasks_)
+        if (h.IsRunning()) engine::Tasks::Stop(h);
+    tasks_.clear();
     pending_ = 0;
+}
+
+void HttpAccessor::ResetForTests() {
+    CancelAll();
+    _requestId = 0;
+}
+
+void HttpAccessor::Track(engine::TaskHandle handle) {
+    std::erase_if(tasks_, [](const engine::TaskHandle& h) { return !h.IsRunning(); });
+    if (handle.IsRunning()) tasks_.push_back(std::move(handle));
 }
 
 void HttpAccessor::DropTransfers() {
@@ -357,7 +369,7 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
     curl_multi_add_handle(static_cast<CURLM*>(multi_), c);
     active_.emplace(c, a);
     ++pending_;
-    engine::Tasks::Start(RequestTask(a, std::move(done)));
+    Track(engine::Tasks::Start(RequestTask(a, std::move(done))));
     EnsurePump();
 }
 
@@ -378,7 +390,7 @@ engine::Task HttpAccessor::RequestTask(std::shared_ptr<Active> active, Done done
 
 void HttpAccessor::Later(std::function<void()> fn) {
     ++pending_;
-    engine::Tasks::Start(LaterTask(std::move(fn)));
+    Track(engine::Tasks::Start(LaterTask(std::move(fn))));
 }
 
 engine::Task HttpAccessor::LaterTask(std::function<void()> fn) {

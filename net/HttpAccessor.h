@@ -153,8 +153,11 @@ public:
     void Later(std::function<void()> fn);
     // Transfers in flight, or answers and Later calls not yet delivered.
     bool Busy() const { return pending_ > 0; }
-    // Ends every transfer in flight without calling back and puts the id
-    // counter back to 0 (tests).
+    // Ends every transfer in flight and every answer not yet delivered,
+    // without calling back; their completion functions are released now
+    // (before a script state they refer to goes).
+    void CancelAll();
+    // CancelAll, and the id counter back to 0 (tests).
     void ResetForTests();
 
     HttpAccessor(const HttpAccessor&) = delete;
@@ -189,6 +192,9 @@ private:
     std::unique_ptr<Sockets> sockets_;
     std::unordered_map<void*, std::shared_ptr<Active>> active_;
     engine::TaskHandle pump_;
+    // The request and Later tasks not yet ended.
+    std::vector<engine::TaskHandle> tasks_;
+    void Track(engine::TaskHandle handle);
     int pending_ = 0;
 };
 

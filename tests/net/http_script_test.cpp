@@ -13,8 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "bindings/ScriptRunner.h"
+#include "core/settings/Settings.h"
 #include "engine/render/Png.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -80,6 +86,40 @@ up:StartUploadFile(")" << server.Url("/up") << R"(", ")" << (dir / "http.lua").s
     EXPECT_NE(text.find("DOWN true"), std::string::npos) << text;
     EXPECT_NE(text.find("UP true upload ok"), std::string::npos) << text;
     EXPECT_TRUE(fs::is_regular_file(dir / "writable" / "faces" / "me.png"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A request still unanswered when the runner gives up is dropped with the
+// run: its script callback never runs against the state that is gone.
+TEST(HttpScript, UnansweredRequestIsDroppedWhenTheRunEnds) {
+    wctest::HttpTestServer server([](const wctest::HttpTestRequest&) {
+        wctest::HttpTestResponse r{200, "too late"};
+        r.delayMs = 1500;
+        return r;
+    });
+    ASSERT_TRUE(server.Start());
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("wc_http_script_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "slow.lua";
+    std::ofstream(script) << "local m = HttpManager.New()\nm:SetUrl(\"" << server.Url("/slow")
+                          << "\")\nm:SetCallBackFunc(function() print('LATE') end)\nm:AsyncHttpRequest()\n";
+    wc::Settings::Set("script.http_wait_ms", "200");
+    wctest::LogCapture log;
+    EXPECT_EQ(wc::RunScriptFile(script.string(), (dir / "writable").string()), 0);
+    EXPECT_FALSE(wc::HttpAccessor::GetInstance().Busy());
+    for (int i = 0; i < 100; ++i) {
+        wc::HttpAccessor::GetInstance().WaitForActivity(20);
+        engine::Time::BeginFrame();
+        engine::Tasks::ResumeFrame();
+    }
+    EXPECT_FALSE(log.Has("LATE"));
+    EXPECT_TRUE(log.Has("got no answer in time"));
+    wc::Settings::Reset();
     fs::remove_all(dir);
 }
 
