@@ -108,13 +108,6 @@ HostObject CheckInstance(lua_State* L, const LuaType* type) {
     return CheckObject(L, 1, type);
 }
 
-bool EngineEquals(const HostObject& a, const HostObject& b) {
-    // Under the engine's equality a destroyed object equals null and every
-    // other destroyed object.
-    if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
-    return a.get() == b.get();
-}
-
 int ToStringEntry(lua_State* L) {
     return Frame(L, [L] {
         HostObject o = LuaStack::ToObject(L, 1);

@@ -46,6 +46,7 @@ extern "C" {
 #include "engine/core/MathQuaternion.h"
 #include "engine/core/MathVector.h"
 #include "native/kuvra/kuvra.h"
+#include "script/BaseWraps.h"
 #include "script/DelegateFactory.h"
 #include "script/HostObject.h"
 #include "script/LuaDLL.h"
@@ -462,8 +463,13 @@ template <class C, bool Ctor, auto... Fs> int Dispatch(lua_State* L, const char*
 template <class C, Name N, auto... Fs> int Method(lua_State* L) {
     return Frame(L, [L] { return Dispatch<C, false, Fs...>(L, N.text); });
 }
+// A constructor answers a count no signature takes with its own text, once.
 template <class C, auto... Fs> int New(lua_State* L) {
-    return Frame(L, [L] { return Dispatch<C, true, Fs...>(L, "New"); });
+    return Frame(L, [L] {
+        if (!(Sig<C, Fs, true>::Takes(lua_gettop(L)) || ...))
+            return LuaDLL::luaL_throw(L, FormatText(Texts::kInvalidCtorArguments, ClassName<C>()));
+        return Dispatch<C, true, Fs...>(L, "New");
+    });
 }
 
 // ---- variables -------------------------------------------------------------------------------------------
@@ -535,16 +541,12 @@ template <class C, Name N, auto Set> int Setter(lua_State* L) {
 
 // ---- fixed entries ------------------------------------------------------------------------------------------
 
-bool EngineEquals(const HostObject& a, const HostObject& b);
-
 template <class C> int Eq(lua_State* L) {
     return Frame(L, [L] {
         LuaStack::CheckArgsCount(L, 2);
         HostObject a = LuaStack::ToObject(L, 1), b = LuaStack::ToObject(L, 2);
         bool eq;
-        if constexpr (kIsEngine<C>) {
-            eq = EngineEquals(a, b);
-        } else if constexpr (kIsValueStruct<C> && requires(const C& x) { x == x; }) {
+        if constexpr (kIsValueStruct<C> && requires(const C& x) { x == x; }) {
             const C* x = a.template As<C>();
             const C* y = b.template As<C>();
             eq = (x && y) ? (*x == *y) : (x == nullptr && y == nullptr);
@@ -612,7 +614,13 @@ template <class C, Name N, auto... Fs> Entry Fn() {
 template <class C, auto... Fs> Entry Ctor() {
     return Entry{"New", &New<C, Fs...>, nullptr, nullptr, false};
 }
-template <class C> Entry EqEntry() { return Entry{"__eq", &Eq<C>, nullptr, nullptr, false}; }
+// Engine classes share the one engine equality with the script-side null.
+template <class C> Entry EqEntry() {
+    if constexpr (kIsEngine<C>)
+        return Entry{"__eq", &EngineObjectEquals, nullptr, nullptr, false};
+    else
+        return Entry{"__eq", &Eq<C>, nullptr, nullptr, false};
+}
 inline Entry ToStringFn() { return Entry{"__tostring", &ToStringEntry, nullptr, nullptr, false}; }
 template <class C> Entry ClassTypeEntry() { return Entry{"GetClassType", &GetClassType<C>, nullptr, nullptr, false}; }
 

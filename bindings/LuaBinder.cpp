@@ -30,14 +30,17 @@ const std::vector<Module>& Modules() {
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::AsyncResLoaderWrap,
              &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
+        {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
     };
     return modules;

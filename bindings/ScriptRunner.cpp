@@ -17,11 +17,12 @@ extern "C" {
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
-#include "engine/task/Task.h"
-#include "engine/time/Time.h"
+#include "engine/loop/FrameLoop.h"
 #include "net/HttpAccessor.h"
 #include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
+#include "resource/ResService.h"
+#include "resource/bundle/BatchManager.h"
 #include "script/BridgeLog.h"
 #include "script/CoreBootstrap.h"
 #include "script/LuaScriptMgr.h"
@@ -44,6 +45,9 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p
 }
 
 bool g_scriptError = false;
+
+// Frames the runner waits at most for the file's bundle loads.
+constexpr int kMaxLoadFrames = 600;
 
 // The scripts' `error` logs and goes on; the runner also remembers it.
 int RecordingError(lua_State* L) {
@@ -75,24 +79,6 @@ struct HostScope {
         LuaScriptMgr::mLuaGetBuf = buf;
     }
 };
-
-// The answers of HTTP requests the file made arrive in later frames: frames
-// run until none is outstanding, for at most kScriptHttpWaitMs.
-void DeliverHttpAnswers() {
-    HttpAccessor& http = HttpAccessor::GetInstance();
-    const long limitMs = std::strtol(kScriptHttpWaitMs.Value().c_str(), nullptr, 10);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (http.Busy() && std::chrono::steady_clock::now() < end) {
-        http.WaitForActivity(10);
-        engine::Time::BeginFrame();
-        engine::Tasks::ResumeFrame();
-        engine::Tasks::ResumeEndOfFrame();
-    }
-    // What is still outstanding holds script functions of a state that goes
-    // with the run: it is dropped before.
-    if (http.Busy()) BridgeLog::LuaLog(3, "HTTP requests of the script got no answer in time; they are dropped");
-    http.CancelAll();
-}
 
 }  // namespace
 
@@ -135,14 +121,47 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
         return 1;
     }
     lua_State* L = state.L;
+    // No engine configuration runs here; the one the file sees by default
+    // shows what it prints (the file may define its own).
+    lua_getglobal(L, "ConfigTable");
+    const bool haveConfig = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!haveConfig) mgr.DoString("ConfigTable = { open_lua_print = \"1\" }");
     lua_getglobal(L, "error");
     lua_pushcclosure(L, RecordingError, 1);
     lua_setglobal(L, "error");
     g_scriptError = false;
 
+    // Resources are read as they lie in the writable folder.
+    ResService& res = ResService::GetInstance();
+    const bool readOutSide = res.BResReadOutSide;
+    res.BResReadOutSide = true;
     std::string err;
     state.LuaLoadBuffer(*bytes, file.filename().string(), err);
-    DeliverHttpAnswers();
+    // Bundle loads and HTTP requests the file started finish across frames:
+    // frames run while any is in flight, within bounds, so each callback
+    // still reaches the file's functions.
+    if (err.empty()) {
+        engine::FrameLoop loop;
+        HttpAccessor& http = HttpAccessor::GetInstance();
+        const long httpWaitMs = std::strtol(kScriptHttpWaitMs.Value().c_str(), nullptr, 10);
+        const auto httpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(httpWaitMs);
+        for (int frame = 0;; ++frame) {
+            const bool bundles = frame < kMaxLoadFrames && BatchManager::HasInstance() &&
+                                 BatchManager::instance().HasWorkInFlight();
+            const bool requests = http.Busy() && std::chrono::steady_clock::now() < httpEnd;
+            if (!bundles && !requests) break;
+            if (requests) http.WaitForActivity(bundles ? 0 : 10);
+            loop.RunFrame();
+            if (BatchManager::HasInstance()) BatchManager::instance().OnLateUpdate();
+        }
+    }
+    // What is still outstanding holds script functions of a state that goes
+    // with the run: it is dropped before.
+    if (HttpAccessor::GetInstance().Busy())
+        BridgeLog::LuaLog(3, "HTTP requests of the script got no answer in time; they are dropped");
+    HttpAccessor::GetInstance().CancelAll();
+    res.BResReadOutSide = readOutSide;
     const bool failed = !err.empty() || g_scriptError;
     g_scriptError = false;
     return failed ? 1 : 0;

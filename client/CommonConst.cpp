@@ -1,6 +1,6 @@
 #include "client/CommonConst.h"
 
-#include "client/ResCommon.h"
+#include "resource/bundle/ResCommon.h"
 #include "engine/core/Layers.h"
 
 namespace wc {
@@ -47,12 +47,12 @@ void CommonConst::initLayers() {
 
 void CommonConst::SetLuaUIWebpScale(float scale) {
     UIWebpScale = scale;
-    ResCommon::Instance().UIWebpScale = scale;
+    ResCommon::instance().UIWebpScale = scale;
 }
 
 void CommonConst::SetLuaOpenScrollViewTextureAntiAliasing(bool on) {
     OpenScrollViewTextureAntiAliasing = on;
-    ResCommon::Instance().OpenScrollViewTextureAntiAliasing = on;
+    ResCommon::instance().OpenScrollViewTextureAntiAliasing = on;
 }
 
 const std::vector<CommonConst::ScriptField>& CommonConst::ScriptFields() {

@@ -7,7 +7,9 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
+#include "client/config/ClientInfo.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/ResCommon.h"
 #include "client/managers/Managers.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
@@ -20,6 +22,9 @@
 #include "engine/time/Time.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
+#include "world2d/Aoi.h"
+#include "world2d/ColliderObj.h"
+#include "world2d/PhysicWorld.h"
 
 namespace wc {
 
@@ -50,7 +55,22 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 // ---------------------------------------------------------------- creation step
 
+// What the bundle loaders read of the client: the loader limits of the
+// constants, whether resources are fetched on demand, and the driver's task
+// starter.
+static void InstallBundleHooks() {
+    BatchManager::hooks.tuning = [] {
+        return BatchManager::Tuning{CommonConst::MaxConcurrentWWWCnt, CommonConst::MaxOneFrameCompleteWWWCount,
+                                    CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
+    };
+    BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
+    ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
+        return wClientProxy::StartCoroutineFunc(std::move(task));
+    };
+}
+
 void wClientProxy::Awake() {
+    InstallBundleHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -284,7 +304,7 @@ void wClientProxy::Update() {
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
-    IAoi::Get().OnUpdate();
+    Aoi::GetInstance().OnUpdate();
     IDownloadManager::Get().Update();
     IResService::Get().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
@@ -297,7 +317,7 @@ void wClientProxy::LateUpdate() {
     if (!mAwakeInitOver) return;
     IScriptManager::Get().LateUpate();
     IModelDataManager::Get().OnLateUpdate();
-    IBatchManager::Get().OnLateUpdate();
+    BatchManager::instance().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
 }
 
@@ -449,10 +469,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     HttpAccessor::GetInstance().OnDestroy();
     IResService::Get().OnDestroy();
     IMapInstance::Get().OnDestroy();
-    IPhysicWorld& world = IPhysicWorld::Get();
-    if (world.Exists()) {
-        world.Stop();
-        if (world.Exists()) world.Dispose();
+    if (const auto world = GameClient::PhysicWorld::Instance) {
+        world->Stop();
+        world->Dispose();
     }
     IRenderObj::Get().Stop();
     IToolkitSwitches::Get().SetGameRunning(false);
@@ -466,6 +485,8 @@ void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        // Templates that carry a scene collider are read with its fields.
+        GameClient::RegisterColliderObj();
         return true;
     }();
     (void)once;

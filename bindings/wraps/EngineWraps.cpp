@@ -6,6 +6,7 @@
 #include "bindings/wraps/Wraps.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "script/LuaArray.h"
 
@@ -153,6 +154,9 @@ float TiTime() { return Time::time(); }
 float TiDeltaTime() { return Time::deltaTime(); }
 float TiTimeScale() { return Time::timeScale(); }
 void TiSetTimeScale(float s) { Time::setTimeScale(s); }
+int TxWidth(engine::Texture& t) { return t.width(); }
+int TxHeight(engine::Texture& t) { return t.height(); }
+
 double TiFrameCount() { return static_cast<double>(Time::frameCount()); }
 float TiRealtime() { return Time::realtimeSinceStartup(); }
 
@@ -165,6 +169,8 @@ void DeclareEngineTypes() {
         LuaType::Declare<Behaviour, Component>(EngineFullName("behaviour base").c_str());
         LuaType::Declare<Transform, Component>(EngineFullName("transform").c_str());
         LuaType::Declare<Time, std::nullptr_t>(EngineFullName("time").c_str());
+        LuaType::Declare<engine::Texture, engine::Object>(EngineFullName("texture base").c_str());
+        LuaType::Declare<engine::Texture2D, engine::Texture>(EngineFullName("2D texture").c_str());
         return true;
     }();
     (void)done;
@@ -244,6 +250,30 @@ ClassReg ComponentWrap() {
                 Var<C, "transform", &CoTransform>(),
                 Var<C, "gameObject", &CoGameObject>(),
                 ClassTypeEntry<C>(),
+            }};
+}
+
+// Textures reach the scripts as values to hand on (to a widget, a
+// material) with their size; loads make them, the scripts never do.
+ClassReg TextureWrap() {
+    using T = engine::Texture;
+    return {LuaType::Of<T>(), LuaType::Of<engine::Object>(), EngineName("texture base").data(), false,
+            {
+                EqEntry<T>(),
+                ToStringFn(),
+                Var<T, "width", &TxWidth>(),
+                Var<T, "height", &TxHeight>(),
+                ClassTypeEntry<T>(),
+            }};
+}
+
+ClassReg Texture2DWrap() {
+    using T = engine::Texture2D;
+    return {LuaType::Of<T>(), LuaType::Of<engine::Texture>(), EngineName("2D texture").data(), false,
+            {
+                EqEntry<T>(),
+                ToStringFn(),
+                ClassTypeEntry<T>(),
             }};
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "bindings/EngineNames.h"
 #include "bindings/wraps/Wraps.h"
 #include "engine/render/Texture.h"
 #include "net/HttpManager.h"
@@ -51,8 +50,6 @@ ClassReg HttpManagerWrap() {
 ClassReg UploadFileWrap() {
     using U = UploadFile;
     LuaType::Declare<U>("UploadFile");
-    // The texture overload takes the engine's 2D texture.
-    LuaType::Declare<engine::Texture2D, engine::Object>(EngineFullName("2D texture").c_str());
     return {LuaType::Of<U>(), LuaType::Root(), "UploadFile", false,
             {
                 Fn<U, "SetParams", &U::SetParams>(),

@@ -13,16 +13,25 @@ ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
 ClassReg HttpManagerWrap();
 ClassReg UploadFileWrap();
+ClassReg AsyncResLoaderWrap();
+ClassReg AoiWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
 ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
+ClassReg Texture2DWrap();
+ClassReg TextureWrap();
 ClassReg TimeWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
+
+// Module "GameClient".
+ClassReg ColliderObjWrap();
+ClassReg PhysicWorldWrap();
+ClassReg PhysicWorldFloatNoTorvWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();

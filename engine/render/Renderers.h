@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderQueue.h"
 
@@ -22,6 +23,9 @@ public:
     bool enabled = true;
     int sortingOrder = 0;
     int renderQueue = -1;  // -1: the material's
+    // The property block last applied (a copy).
+    MaterialPropertyBlock propertyBlock;
+    void SetPropertyBlock(const MaterialPropertyBlock& block) { propertyBlock = block; }
 
     // One draw per sub-mesh of the object's mesh filter, when enabled, the
     // object is active in the hierarchy and a mesh and material are set.

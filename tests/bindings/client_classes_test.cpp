@@ -11,7 +11,7 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
+#include "resource/bundle/ResCommon.h"
 #include "client/config/ClientServices.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
@@ -56,7 +56,8 @@ protected:
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
         engine::LayerMask::ResetNames();
-        wc::ResCommon::Instance() = wc::ResCommon();
+        wc::ResCommon::instance().UIWebpScale = 1.0f;
+        wc::ResCommon::instance().OpenScrollViewTextureAntiAliasing = false;
         wc::ClientServices::ResetToDefaults();
         wc::UILoadPanel::ResetStatics();
         wc::UpdateRes::updateBundle.reset();
@@ -73,7 +74,8 @@ protected:
         wc::ClientServices::ResetToDefaults();
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
-        wc::ResCommon::Instance() = wc::ResCommon();
+        wc::ResCommon::instance().UIWebpScale = 1.0f;
+        wc::ResCommon::instance().OpenScrollViewTextureAntiAliasing = false;
         engine::Application::streamingAssetsPath = savedStreaming_;
         engine::Application::persistentDataPath = savedPersistent_;
         wc::Util::Initpath();
@@ -92,7 +94,9 @@ protected:
 
 TEST_F(ClientBindTest, ConstantsScriptReadsAndWritesTheTuningValues) {
     ASSERT_EQ(Run(ReadScript("client_constants.lua")), "");
-    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "field or property 'CommonConst.UILayer' does not exist or is read-only",
+                            "field or property 'CommonConst.MainUICameraDepth' does not exist or is read-only"}));
 
     // The writes reached the host's values.
     EXPECT_FLOAT_EQ(CommonConst::TemplateFactoryCacheTime, 42.5f);
@@ -104,12 +108,12 @@ TEST_F(ClientBindTest, ConstantsScriptReadsAndWritesTheTuningValues) {
     EXPECT_EQ(CommonConst::UploadProfilerUrl, "http://stats.local/p");
     EXPECT_TRUE(CommonConst::mIsIosShenhe);
     EXPECT_FLOAT_EQ(CommonConst::UIWebpScale, 0.5f);
-    EXPECT_FLOAT_EQ(wc::ResCommon::Instance().UIWebpScale, 0.5f);
+    EXPECT_FLOAT_EQ(wc::ResCommon::instance().UIWebpScale, 0.5f);
     EXPECT_TRUE(CommonConst::OpenScrollViewTextureAntiAliasing);
-    EXPECT_TRUE(wc::ResCommon::Instance().OpenScrollViewTextureAntiAliasing);
+    EXPECT_TRUE(wc::ResCommon::instance().OpenScrollViewTextureAntiAliasing);
 
     // The script's initLayers resolved the ids; its writes of a layer id and
-    // a camera depth stayed on the script side.
+    // a camera depth were refused.
     EXPECT_EQ(CommonConst::UILayer, engine::LayerMask::NameToLayer("UI"));
     EXPECT_EQ(CommonConst::DefaultLayer, engine::LayerMask::NameToLayer("Default"));
     EXPECT_EQ(CommonConst::MainUICameraDepth, 100);

@@ -90,6 +90,7 @@ Point NewPointXY(float x, float y) { return {x, y}; }
 float PointSum(Point& p) { return p.x + p.y; }
 
 float g_level = 1.5f;
+int ProbeVersion() { return 3; }
 
 // An indexer and two nested callback types, one of them registered.
 struct HitCheck {};
@@ -136,6 +137,7 @@ protected:
                                  Var<Probe, "seen", &Probe::seen>(),
                                  Var<Probe, "width", &Probe::width>(),
                                  Var<Probe, "level", &g_level>(),
+                                 Var<Probe, "version", &ProbeVersion>(),
                                  Indexer<Probe, &KeyRead, &KeyWrite>(),
                                  Delegate<"HitCheck", HitCheck>(),
                                  Delegate<"OnDone", LuaAction>(),
@@ -264,6 +266,7 @@ TEST_F(MachineryTest, FailureTexts) {
         {"p:Pick({}, 1)", {"invalid arguments to method: Probe.Pick"}, ""},
         {"Probe.AddChild('x')", {"invalid arguments to method: Probe.AddChild"}, ""},
         {"Probe.New(1, 2)", {"invalid arguments to ctor method: Probe.New"}, ""},
+        {"local o = Other.New(1)", {"invalid arguments to ctor method: Other.New"}, ""},
         {"p:Count(1, 'x')", {"number expected, got string"}, "2 0"},
         {"p:Fail()", {"boom:\n"}, ""},
         {"Probe.SetScale(nil, 1)", {"object reference not set: Probe has no instance:\n"}, ""},
@@ -290,6 +293,44 @@ TEST_F(MachineryTest, FailureTexts) {
         EXPECT_EQ(Eval("p.seen"), c.seen);
         for (const Line& l : lines) EXPECT_TRUE(l.lua) << "failures go to the script channel: " << l.text;
     }
+}
+
+// An assignment the class cannot take is refused with one line, on the
+// class table and on an instance alike; the getter goes on answering.
+TEST_F(MachineryTest, AssignmentsTheClassCannotTakeAreRefused) {
+    struct Case {
+        const char* code;
+        const char* logged;
+        const char* expression;  // what reads back afterwards
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Probe.version = 9", "field or property 'Probe.version' does not exist or is read-only", "Probe.version", "3"},
+        {"Probe.nothing = 1", "field or property 'Probe.nothing' does not exist or is read-only",
+         "rawget(Probe, 'nothing')", "nil"},
+        {"p.version = 9", "field or property 'Probe.version' does not exist or is read-only", "p.version", "3"},
+        {"p.nothing = 1", "field or property 'Probe.nothing' does not exist or is read-only", "p.nothing", "nil"},
+        {"Point.nothing = 1", "field or property 'Point.nothing' does not exist or is read-only",
+         "rawget(Point, 'nothing')", "nil"},
+        {"UpdateRes.root = 'y'", "field or property 'UpdateRes.root' does not exist or is read-only",
+         "UpdateRes.root == 'y'", "false"},
+    };
+    ASSERT_EQ(Run("p = Probe.New()"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ClearLines();
+        ASSERT_EQ(Run(std::string(c.code) + " after = true"), "") << "a refusal raised a Lua error";
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.logged});
+        EXPECT_EQ(Eval(c.expression), c.value);
+        for (const Line& l : lines) EXPECT_TRUE(l.lua) << "refusals go to the script channel: " << l.text;
+    }
+    // What the class has still takes assignments: setters, and methods the
+    // scripts replace on the class table.
+    ClearLines();
+    ASSERT_EQ(Run("Probe.level = 2 p.width = 8 Probe.Num = function() return 'mine' end"), "");
+    EXPECT_EQ(Eval("Probe.level .. ' ' .. p.width .. ' ' .. Probe.Num()"), "2 8 mine");
+    EXPECT_TRUE(Errors().empty());
+    g_level = 1.5f;
 }
 
 TEST_F(MachineryTest, ReleasedInstanceReadsAsNil) {
@@ -369,6 +410,18 @@ TEST_F(MachineryTest, FixedEntries) {
     engine::Object::DestroyImmediate(engine::GameObject::Find("b"));
     EXPECT_EQ(Eval("g1 == g2"), "true");
     EXPECT_EQ(Eval("g1 == g3"), "false");
+    // ... and null, from either side and whatever the engine class; a live
+    // object does not.
+    ASSERT_EQ(Run("t3 = g3.transform"), "");
+    EXPECT_EQ(Eval("g1 == null"), "true");
+    EXPECT_EQ(Eval("null == g1"), "true");
+    EXPECT_EQ(Eval("g3 == null"), "false");
+    EXPECT_EQ(Eval("t3 ~= null"), "true");
+    engine::Object::DestroyImmediate(engine::GameObject::Find("c"));
+    EXPECT_EQ(Eval("t3 == null"), "true");
+    EXPECT_EQ(Eval("t3 == g1"), "true");
+    EXPECT_EQ(Eval("null == null"), "true");
+    EXPECT_EQ(Eval("p == null"), "false");
     EXPECT_TRUE(Errors().empty());
 }
 

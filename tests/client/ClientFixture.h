@@ -12,8 +12,9 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "client/ResCommon.h"
+#include "resource/bundle/ResCommon.h"
 #include "client/managers/Managers.h"
+#include "world2d/PhysicWorld.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
@@ -63,7 +64,6 @@ inline void ResetAllSlots() {
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
     ResetSlot<IResService>();
-    ResetSlot<IBatchManager>();
     ResetSlot<IDownloadManager>();
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
@@ -76,8 +76,7 @@ inline void ResetAllSlots() {
     ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
     ResetSlot<IKovelLoader>();
-    ResetSlot<IAoi>();
-    ResetSlot<IPhysicWorld>();
+    GameClient::PhysicWorld::Instance = nullptr;
     ResetSlot<IRenderObj>();
     ResetSlot<ISleepManager>();
 }

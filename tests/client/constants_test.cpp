@@ -75,9 +75,9 @@ TEST_F(ClientTest, WriteOnlyPropertiesAlsoSetTheHookHub) {
     CommonConst::SetLuaUIWebpScale(0.5f);
     CommonConst::SetLuaOpenScrollViewTextureAntiAliasing(true);
     EXPECT_FLOAT_EQ(CommonConst::UIWebpScale, 0.5f);
-    EXPECT_FLOAT_EQ(ResCommon::Instance().UIWebpScale, 0.5f);
+    EXPECT_FLOAT_EQ(ResCommon::instance().UIWebpScale, 0.5f);
     EXPECT_TRUE(CommonConst::OpenScrollViewTextureAntiAliasing);
-    EXPECT_TRUE(ResCommon::Instance().OpenScrollViewTextureAntiAliasing);
+    EXPECT_TRUE(ResCommon::instance().OpenScrollViewTextureAntiAliasing);
     CommonConst::SetIsIosShenhe(true);
     EXPECT_TRUE(CommonConst::mIsIosShenhe);
     CommonConst::SetLuaUIWebpScale(1.0f);

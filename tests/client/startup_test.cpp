@@ -54,7 +54,6 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
         // the late step already runs in this frame; the update one frame on.
         {2, "@LuaScriptMgr.LateUpate"},
         {2, "@ModelDataManager.OnLateUpdate"},
-        {2, "@BatchManager.OnLateUpdate"},
         {2, "@GameUIManager.OnLateUpdate"},
         {3, "@LuaScriptMgr.Update"},
     };
