@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -29,11 +30,15 @@ const std::vector<Module>& Modules() {
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
              &bind::AsyncResLoaderWrap,
+             &bind::AStarPointWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",

@@ -22,6 +22,9 @@
 #include "engine/time/Time.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
+#include "scene/MapInstance.h"
+#include "scene/PrefabSceneLoadManager.h"
+#include "scene/SceneHooks.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
@@ -94,6 +97,8 @@ void wClientProxy::Awake() {
     ZLog::OpenLog();
 
     IUIResourceManager::Get().InitDelegate();
+    // The scene side reads the tile cache time the scripts may change.
+    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
     IDevice& device = IDevice::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
@@ -310,7 +315,7 @@ void wClientProxy::Update() {
     IUIResourceManager::Get().TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
     ISleepManager::Get().OnTick();
-    IPrefabSceneLoadManager::Get().Update();
+    PrefabSceneLoadManager::GetInstance().Update();
 }
 
 void wClientProxy::LateUpdate() {
@@ -468,7 +473,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IScriptManager::Get().CallLuaFunction("Stop");
     HttpAccessor::GetInstance().OnDestroy();
     IResService::Get().OnDestroy();
-    IMapInstance::Get().OnDestroy();
+    MapInstance::GetInstance().OnDestroy();
     if (const auto world = GameClient::PhysicWorld::Instance) {
         world->Stop();
         world->Dispose();

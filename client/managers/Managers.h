@@ -378,18 +378,6 @@ public:
     int DefaultThreadPriority = 0;
 };
 
-class IMapInstance : public ManagerSlot<IMapInstance> {
-public:
-    virtual ~IMapInstance() = default;
-    virtual void OnDestroy() { ManagerTrace::Note("MapInstance.OnDestroy"); }
-};
-
-class IPrefabSceneLoadManager : public ManagerSlot<IPrefabSceneLoadManager> {
-public:
-    virtual ~IPrefabSceneLoadManager() = default;
-    virtual void Update() { ManagerTrace::Note("PrefabSceneLoadManager.Update"); }
-};
-
 // ---------------------------------------------------------------- models, effects
 
 class IModelDataManager : public ManagerSlot<IModelDataManager> {

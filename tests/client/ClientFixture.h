@@ -68,8 +68,6 @@ inline void ResetAllSlots() {
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
     ResetSlot<ITerrainHelper>();
-    ResetSlot<IMapInstance>();
-    ResetSlot<IPrefabSceneLoadManager>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();
     ResetSlot<IPoolManager>();

@@ -1,6 +1,9 @@
 // The frame steps, unload requests, cache clearing, the low-memory notice,
 // the engine-log receiver and the quit sequence.
+#include <algorithm>
+
 #include "client/ClientBoot.h"
+#include "scene/MapInstance.h"
 #include "tests/client/ClientFixture.h"
 
 namespace wc::test {
@@ -39,7 +42,6 @@ TEST_F(LoopTest, OneFrameCallsTheManagersInTheFixedOrder) {
                            "UIResourceManager.TryUnloadUIResouce(false)",
                            "GameUIManager.OnUpdate",
                            "CSSleepManager.OnTick",
-                           "PrefabSceneLoadManager.Update",
                            "LuaScriptMgr.LateUpate",
                            "ModelDataManager.OnLateUpdate",
                            "GameUIManager.OnLateUpdate",
@@ -339,8 +341,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         std::vector<std::string> want = {"[keypath] wClientProxy_OnQuitGame_begin",
                                          "@LuaScriptMgr.CallLuaFunction(Stop)",
                                          "HttpAccessor OnDestroy",
-                                         "@ResService.OnDestroy",
-                                         "@MapInstance.OnDestroy"};
+                                         "@ResService.OnDestroy"};
         if (withWorld) {
             want.push_back("@PhysicWorld.Stop");
             want.push_back("@PhysicWorld.Dispose");
@@ -348,7 +349,16 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         for (const char* s : {"@RenderObj.Stop", "@UIHelper.GameRunning=false", "@SkeletonAnimation.GameRunning=false",
                               "[keypath] wClientProxy_OnQuitGame_end"})
             want.push_back(s);
-        EXPECT_EQ(Texts(engine::Time::frameCount()), want);
+        // The map instance stops its idle finder once per process, right
+        // after the resource service.
+        std::vector<std::string> texts = Texts(engine::Time::frameCount());
+        auto stop = std::find(texts.begin(), texts.end(), "DijFindPathAsync thread stop.");
+        if (stop != texts.end()) {
+            EXPECT_EQ(*(stop - 1), "@ResService.OnDestroy");
+            texts.erase(stop);
+        }
+        EXPECT_EQ(wc::MapInstance::AsyncFinder(), nullptr);
+        EXPECT_EQ(texts, want);
         EXPECT_FALSE(IToolkitSwitches::Get().GameRunning);
     }
 }
