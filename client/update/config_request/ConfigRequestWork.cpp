@@ -13,6 +13,7 @@
 #include "net/HTTPParser.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
 
 namespace wc {
 
