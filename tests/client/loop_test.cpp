@@ -359,7 +359,6 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         std::vector<std::string> want = {"[keypath] wClientProxy_OnQuitGame_begin",
                                          "@LuaScriptMgr.CallLuaFunction(Stop)",
                                          "@HttpAccessor.OnDestroy",
-                                         "HttpAccessor OnDestroy",
                                          "@ResService.OnDestroy",
                                          "@MapInstance.OnDestroy"};
         if (withWorld) {
