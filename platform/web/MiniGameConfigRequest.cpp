@@ -5,6 +5,8 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
+#include "net/HTTPParser.h"
+#include "net/HttpAccessor.h"
 #include "platform/RunChunk.h"
 #include "platform/web/WebHooks.h"
 #include "script/LuaScriptMgr.h"
@@ -45,11 +47,18 @@ std::string Escape(const std::string& text) {
 void MiniGameConfigRequest::ResetHooks() {
     Hooks h;
     h.query = [] { return Query{}; };
-    h.httpGet = [](const std::string&, int, int, Reply reply) {
-        ZLog::LogWarning("[KeyPath] no HTTP layer on this build; the mobile config request fails");
-        reply(0, "");
+    // One GET through the HTTP layer, whatever its outcome reported with
+    // its status: the reply handling counts the failures and sends again.
+    h.httpGet = [](const std::string& url, int timeoutMs, int, Reply reply) {
+        HttpTransfer t;
+        t.url = url;
+        t.timeoutMs = timeoutMs;
+        HttpAccessor::GetInstance().Send(std::move(t), [reply = std::move(reply)](const HttpTransferResult& r) {
+            reply(static_cast<int>(r.status),
+                  std::string(r.body.begin(), r.body.end()));
+        });
     };
-    h.scriptPart = [](const std::string&) { return std::optional<std::string>(); };
+    h.scriptPart = [](const std::string& body) { return HTTPParser::ParseZerlithLua(body); };
     h.apply = [](const std::string&, const std::string&, bool) {};
     hooks = std::move(h);
 }

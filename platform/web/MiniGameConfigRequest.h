@@ -34,7 +34,6 @@ public:
         std::function<Query()> query;
         // A GET through the HTTP layer (time-out in milliseconds, tries);
         // calls back once with the status (0: no answer) and the body.
-        // Default: no HTTP layer, every request fails at once.
         std::function<void(const std::string& url, int timeoutMs, int tries, Reply reply)> httpGet;
         // The script part of a reply between its markers; nothing when
         // there is none.

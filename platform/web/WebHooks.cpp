@@ -6,26 +6,58 @@
 #include "core/log/ZLog.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "net/HttpAccessor.h"
 
 namespace wc::web {
 namespace {
 
-class FailedRequest final : public WebRequest {
+// A GET through the HTTP layer. The layer reports a transfer once, when it
+// ends: until then nothing has arrived as far as the loader can see.
+class HttpWebRequest final : public WebRequest, public std::enable_shared_from_this<HttpWebRequest> {
 public:
-    bool isDone() const override { return true; }
-    bool success() const override { return false; }
-    long responseCode() const override { return 0; }
-    std::size_t downloadedBytes() const override { return 0; }
-    SharedBytes data() const override { return nullptr; }
-    std::string result() const override { return "ConnectionError"; }
-    std::string error() const override { return "no web transport on this build"; }
+    void Send(const std::string& address) {
+        HttpTransfer t;
+        t.url = address;
+        std::weak_ptr<HttpWebRequest> self = weak_from_this();
+        HttpAccessor::GetInstance().Send(std::move(t), [self](const HttpTransferResult& r) {
+            auto me = self.lock();
+            if (!me || me->disposed_) return;
+            me->done_ = true;
+            me->outcome_ = r.outcome;
+            me->status_ = r.status;
+            me->error_ = r.error;
+            me->body_ = std::make_shared<const ByteArray>(r.body);
+        });
+    }
+    bool isDone() const override { return done_; }
+    bool success() const override {
+        return done_ && outcome_ == HttpOutcome::Success && status_ >= 200 && status_ < 300;
+    }
+    long responseCode() const override { return status_; }
+    std::size_t downloadedBytes() const override { return body_ ? body_->size() : 0; }
+    SharedBytes data() const override { return done_ ? body_ : nullptr; }
+    std::string result() const override { return HttpOutcomeName(done_ ? outcome_ : HttpOutcome::InProgress); }
+    std::string error() const override { return error_; }
     std::string header(const std::string&) const override { return {}; }
-    void Dispose() override {}
+    // A disposed request's late answer is dropped.
+    void Dispose() override { disposed_ = true; }
+
+private:
+    bool done_ = false;
+    bool disposed_ = false;
+    HttpOutcome outcome_ = HttpOutcome::InProgress;
+    long status_ = 0;
+    std::string error_;
+    SharedBytes body_;
 };
 
 WebHooks MakeDefaults() {
     WebHooks h;
-    h.sendGet = [](const std::string&) { return std::make_shared<FailedRequest>(); };
+    h.sendGet = [](const std::string& address) -> std::shared_ptr<WebRequest> {
+        auto req = std::make_shared<HttpWebRequest>();
+        req->Send(address);
+        return req;
+    };
     h.realtime = [] { return static_cast<double>(engine::Time::realtimeSinceStartup()); };
     h.startCoroutine = [](engine::Task task) { engine::Tasks::Start(std::move(task)); };
     h.firstScreenError = [](FirstScreenError code, const std::string& info) {

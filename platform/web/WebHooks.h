@@ -3,8 +3,8 @@
 // screen, the client configuration, the reports, the shader registry) and
 // the engine's web requests through this one table of plain functions. The
 // driver installs the real ones at start-up; every default is harmless: no
-// first screen, no reports (a log line), and a web request that fails at
-// once, so a build without a web transport fails its web loads cleanly.
+// first screen, no reports (a log line), and web requests through the HTTP
+// layer.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
