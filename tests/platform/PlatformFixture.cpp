@@ -16,6 +16,12 @@ extern "C" {
 #include "platform/PlatformSDK.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/WDevice.h"
+#include "platform/web/MiniGameConfigRequest.h"
+#include "platform/web/WebGLConfing.h"
+#include "platform/web/WebHooks.h"
+#include "platform/web/WebResLoader.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
 #include "script/CoreBootstrap.h"
 #include "script/LuaScriptMgr.h"
 
@@ -86,6 +92,19 @@ std::string PlatformTest::Global(const char* name) {
     std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 1);
     return out;
+}
+
+void PlatformTest::ResetWeb() {
+    engine::Tasks::Clear();
+    engine::Time::Reset();
+    wc::web::ResetHooks();
+    wc::web::WebResLoader::ResetForTests();
+    wc::web::MiniGameConfigRequest::ResetHooks();
+    wc::web::MiniGameConfigRequest::ResetForTests();
+    wc::web::WebGL_Confing::LuaPakList.clear();
+    wc::Util::m_gotAssetsPath = false;
+    wc::Util::m_nocdn_streaming_assets_path.clear();
+    wc::WebGL_Confing::IsWebglRuntime = false;
 }
 
 void PlatformTest::Write(const std::string& path, const std::string& text) {

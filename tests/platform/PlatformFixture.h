@@ -22,6 +22,9 @@ protected:
     // tostring of a global.
     std::string Global(const char* name);
     static void Write(const std::string& path, const std::string& text);
+    // The web loading paths back to a fresh process (web runtime off, no
+    // tasks, default hooks, empty stores).
+    static void ResetWeb();
 
     std::string root_, packaged_, writable_;
     std::unique_ptr<wctest::LogCapture> log_;

@@ -37,11 +37,7 @@ class WebContentTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        engine::Time::Reset();
-        ResetHooks();
-        WebResLoader::ResetForTests();
-        MiniGameConfigRequest::ResetHooks();
-        MiniGameConfigRequest::ResetForTests();
+        ResetWeb();
         Hooks().firstScreenError = [this](FirstScreenError code, const std::string&) {
             errors_.push_back(static_cast<int>(code));
         };
@@ -50,16 +46,8 @@ protected:
         fs::create_directories(served_);
     }
     void TearDown() override {
-        engine::Tasks::Clear();
         wc::HttpAccessor::GetInstance().ResetForTests();
-        ResetHooks();
-        WebResLoader::ResetForTests();
-        MiniGameConfigRequest::ResetHooks();
-        MiniGameConfigRequest::ResetForTests();
-        wc::web::WebGL_Confing::LuaPakList.clear();
-        wc::Util::m_gotAssetsPath = false;
-        wc::Util::m_nocdn_streaming_assets_path.clear();
-        wc::WebGL_Confing::IsWebglRuntime = false;
+        ResetWeb();
         PlatformTest::TearDown();
     }
     // Serves `text` under the MD5-addressed name of `path` and lists it.

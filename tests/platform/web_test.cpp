@@ -60,11 +60,7 @@ class WebTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        engine::Time::Reset();
-        ResetHooks();
-        WebResLoader::ResetForTests();
-        MiniGameConfigRequest::ResetHooks();
-        MiniGameConfigRequest::ResetForTests();
+        ResetWeb();
         wc::WebGL_Confing::IsWebglRuntime = true;
         wc::Util::m_streaming_assets_path = "http://127.0.0.1:9/cdn";
         wc::Util::m_gotAssetsPath = true;
@@ -91,15 +87,7 @@ protected:
         h.localTimeStamp = [] { return std::string("1227091530ms"); };
     }
     void TearDown() override {
-        engine::Tasks::Clear();
-        ResetHooks();
-        WebResLoader::ResetForTests();
-        MiniGameConfigRequest::ResetHooks();
-        MiniGameConfigRequest::ResetForTests();
-        wc::web::WebGL_Confing::LuaPakList.clear();
-        wc::Util::m_gotAssetsPath = false;
-        wc::Util::m_nocdn_streaming_assets_path.clear();
-        wc::WebGL_Confing::IsWebglRuntime = false;
+        ResetWeb();
         PlatformTest::TearDown();
     }
     // Advances the clock by `seconds`, one frame per second.
