@@ -13,6 +13,12 @@ class NullAudioDevice : public AudioDevice {
 public:
     NullAudioDevice();
     std::string name() const override { return "null"; }
+    // Keeps time: voices move on by the frame's time and end when their
+    // clip does, as they would on a real output.
+    void Update(float seconds) override {
+        mixer_.Advance(seconds);
+        AudioDevice::Update(seconds);
+    }
     const std::vector<AudioEvent>& record() const { return record_; }
     void ClearRecord() { record_.clear(); }
     // Mixes `frames` stereo frames at `rate`, as a real device's thread would.
