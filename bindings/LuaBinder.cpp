@@ -31,15 +31,18 @@ const std::vector<Module>& Modules() {
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::soundManagerWrap,
              &bind::AsyncResLoaderWrap,
              &bind::UILoadPanelWrap,
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AudioBehaviourWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
+        {"soundManager", {&bind::ClipDataWrap}},
     };
     return modules;
 }

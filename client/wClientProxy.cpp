@@ -23,6 +23,8 @@
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
+#include "scene/SceneCleanupHooks.h"
+#include "sound/soundManager.h"
 
 namespace wc {
 
@@ -67,8 +69,14 @@ static void InstallBundleHooks() {
     };
 }
 
+// The scene-change clean-up empties the sound manager's caches.
+static void InstallSceneCleanupHooks() {
+    SceneCleanupHooks::ClearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+}
+
 void wClientProxy::Awake() {
     InstallBundleHooks();
+    InstallSceneCleanupHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
