@@ -83,8 +83,10 @@ void Audio3D::Update() {
     if (!isPlayed && loaded) {
         source->Play();
         isPlayed = true;
+        // The clip's length is known once its samples are.
+        repeatAfter_ = engine::AudioClipData::Length(*audioClip) + interval;
     }
-    if (isPlayed && trackedTime > engine::AudioClipData::Length(*audioClip) + interval && !source->isPlaying()) {
+    if (isPlayed && trackedTime > repeatAfter_ && !source->isPlaying()) {
         if (loaded) source->Play();
         trackedTime = 0;
     }

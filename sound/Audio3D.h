@@ -37,6 +37,9 @@ public:
     float trackedTime = 0;
     bool isResLoaded = false;
     bool isPlayed = false;
+
+private:
+    float repeatAfter_ = 0;  // clip length + interval, from the first start
 };
 
 }  // namespace wc
