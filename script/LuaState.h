@@ -104,6 +104,12 @@ public:
         lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
         return handler;
     }
+    // The traceback handler, then the function of `reference`, for a
+    // protected call that addresses its handler from the top.
+    void PushCallee(int reference) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef_);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    }
     void PCall(int args, int oldTop);
     void EndPCall(int oldTop);
     void PushArgs(const LuaValues* args);

@@ -20,8 +20,8 @@ using GameClient::PhysicWorldFloatNoTorv;
 template <class C> int CommitBatchDirect(lua_State* L) {
     return Frame(L, [L] {
         LuaStack::CheckArgsCount(L, 2);
-        HostObject holder;
-        C* self = InstanceOf<C>(L, true, holder);
+        CallScope scope;
+        C* self = InstanceOf<C>(L, true);
         if (lua_type(L, 2) != LUA_TTABLE) TypeError(L, 2, "table");
         lua_pushvalue(L, 2);
         PhysicWorld::CallState call(L);
@@ -46,8 +46,8 @@ int CommitChangeDirect(lua_State* L) {
 template <class C, void (C::*F)()> int PushesOne(lua_State* L) {
     return Frame(L, [L] {
         LuaStack::CheckArgsCount(L, 1);
-        HostObject holder;
-        C* self = InstanceOf<C>(L, true, holder);
+        CallScope scope;
+        C* self = InstanceOf<C>(L, true);
         PhysicWorld::CallState call(L);
         (self->*F)();
         return 1;

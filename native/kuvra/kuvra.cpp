@@ -108,9 +108,12 @@ local function newindex_of(M)
     end
     refuse(M, k, 3)
   end
+  -- The setter as a tail call, as the getters are (a setter returns
+  -- nothing); the slow path is no tail call, so that its error names the
+  -- assignment's line.
   return function(self, k, v)
     local s = rawget(setters, k)
-    if s ~= nil then s(self, v) return end
+    if s ~= nil then return s(self, v) end
     slow(self, k, v)
   end
 end

@@ -1,6 +1,9 @@
 // The binding function family on host classes made for the test: argument
 // conversions, overload choice, result pushes, value-type write-back, the
 // fixed entries and every failure text.
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -67,6 +70,13 @@ void ReleaseSelf(Probe& p) {
     g_static = p.seen;
 }
 
+// Runs a script function (which may drop this object), then uses the object.
+void RunThen(Probe& p, LuaFunctionPtr f) {
+    if (f) f->Call();
+    p.seen.assign(64, 'n');
+    g_static = p.seen;
+}
+
 std::tuple<std::string, double> Pair(Probe&) { return {"digest", 2}; }
 Mode GetMode(Probe&) { return Mode::B; }
 std::int64_t Big(Probe&) { return 1234567890123LL; }
@@ -127,6 +137,7 @@ protected:
                                     &AddChildObjObj>(),
                                  Fn<Probe, "Pair", &Pair>(),
                                  Fn<Probe, "ReleaseSelf", &ReleaseSelf>(),
+                                 Fn<Probe, "RunThen", &RunThen>(),
                                  Fn<Probe, "Listed", &Listed>(),
                                  Fn<Probe, "GetMode", &GetMode>(),
                                  Fn<Probe, "Big", &Big>(),
@@ -171,6 +182,16 @@ TEST_F(MachineryTest, ArgumentConversions) {
         {"Int", "1e300", "2147483647", ""},
         {"Int", "-1e300", "-2147483648", ""},
         {"Int", "0/0", "0", ""},
+        {"Int", "2147483647", "2147483647", ""},
+        {"Int", "2147483647.9", "2147483647", ""},
+        {"Int", "2147483648", "2147483647", ""},
+        {"Int", "-2147483648", "-2147483648", ""},
+        {"Int", "-2147483648.9", "-2147483648", ""},
+        {"Int", "-2147483649", "-2147483648", ""},
+        {"Int", "1/0", "2147483647", ""},
+        {"Int", "-1/0", "-2147483648", ""},
+        {"Int", "-0.5", "0", ""},
+        {"Int", "0", "0", ""},
         {"Int", "'12'", "12", ""},
         {"Int", "'x'", "0", "number expected, got string"},
         {"Int", "nil", "0", "number expected, got nil"},
@@ -350,6 +371,46 @@ TEST_F(MachineryTest, CallOutlivesItsObjectLeavingTheTable) {
     ASSERT_EQ(Run("p = Probe.New() p:ReleaseSelf()"), "");
     EXPECT_EQ(Eval("p.seen"), "nil");
     EXPECT_EQ(Errors(), std::vector<std::string>{"attempt to index seen on a nil value:\n"});
+    // Dropped by a nested call: kept until the outer call is over too.
+    g_static.clear();
+    ASSERT_EQ(Run("local q = Probe.New() q:RunThen(function() q:ReleaseSelf() collectgarbage() end)"), "");
+    EXPECT_EQ(g_static, std::string(64, 'n'));
+}
+
+// Every integer width: the in-range fast path agrees with the full rule
+// (truncation toward zero, saturation at both ends, NaN reads 0).
+template <class I> void ExpectTruncationAgrees() {
+    using Lim = std::numeric_limits<I>;
+    const double lo = static_cast<double>(Lim::lowest()), hi = static_cast<double>(Lim::max());
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 0.999, -0.999, 1.0, -1.0, 2.7, -2.7, 127.0, 128.0, -128.0,
+                             -129.0, 255.0, 256.0, 32767.5, 32768.0, -32768.5, 65535.9, 65536.0, 2147483647.0,
+                             2147483647.9, 2147483648.0, -2147483648.0, -2147483648.9, -2147483649.0,
+                             4294967295.0, 4294967296.0, 9.2233720368547748e18, 9.2233720368547758e18,
+                             -9.2233720368547758e18, -9.2233720368547779e18, 1.8446744073709550e19,
+                             1.8446744073709552e19, 1e300, -1e300, lo, hi, std::nextafter(lo, -1e308),
+                             std::nextafter(hi, 1e308), std::nextafter(lo, 0.0), std::nextafter(hi, 0.0),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 1e-300, -1e-300};
+    for (double d : values) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(TruncateTo<I>(d), SaturateTo<I>(d));
+    }
+    EXPECT_EQ(TruncateTo<I>(std::numeric_limits<double>::quiet_NaN()), I{0});
+    EXPECT_EQ(TruncateTo<I>(1e300), Lim::max());
+    EXPECT_EQ(TruncateTo<I>(-1e300), Lim::lowest());
+    EXPECT_EQ(TruncateTo<I>(-0.9), I{0});
+    EXPECT_EQ(TruncateTo<I>(100.9), I{100});
+}
+
+TEST(Truncation, FastPathAgreesWithTheFullRuleAtEveryWidth) {
+    ExpectTruncationAgrees<std::int8_t>();
+    ExpectTruncationAgrees<std::uint8_t>();
+    ExpectTruncationAgrees<std::int16_t>();
+    ExpectTruncationAgrees<std::uint16_t>();
+    ExpectTruncationAgrees<std::int32_t>();
+    ExpectTruncationAgrees<std::uint32_t>();
+    ExpectTruncationAgrees<std::int64_t>();
+    ExpectTruncationAgrees<std::uint64_t>();
 }
 
 TEST_F(MachineryTest, ResultsAndVariables) {

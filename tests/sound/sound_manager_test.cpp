@@ -4,7 +4,7 @@
 #include "tests/sound/SoundFixture.h"
 
 #include "engine/core/Debug.h"
-#include "scene/SceneCleanupHooks.h"
+#include "scene/SceneHooks.h"
 #include "tests/support/LogCapture.h"
 
 namespace soundtest {
@@ -297,9 +297,9 @@ TEST_F(SoundManagerTest, ClearSoundCacheIsTheSceneCleanupHook) {
     Sound().PlaySound("hit", false, 1, 0);
     Run(4);
     ASSERT_EQ(Sound().cachedClipCount(), 1u);
-    wc::SceneCleanupHooks::ClearSoundCache = [] { wc::soundManager::GetInstance().ClearSoundCache(); };
-    wc::SceneCleanupHooks::ClearSoundCache();
-    wc::SceneCleanupHooks::ClearSoundCache = [] {};
+    wc::SceneHooks::clearSoundCache = [] { wc::soundManager::GetInstance().ClearSoundCache(); };
+    wc::SceneHooks::ClearSoundCache();
+    wc::SceneHooks::clearSoundCache = nullptr;
     EXPECT_EQ(Sound().cachedClipCount(), 0u);
     EXPECT_TRUE(Sound().channel(0)->isPlaying());  // channels playing a cached clip go on
 }
