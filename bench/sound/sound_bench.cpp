@@ -30,35 +30,14 @@
 #include "sound/Audio3D.h"
 #include "sound/SoundRequest.h"
 #include "sound/soundManager.h"
+#include "tools/synth/AudioSynth.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> Tone(float seconds) {
-    const int rate = 8000, frames = static_cast<int>(seconds * rate);
-    auto put32 = [](std::vector<std::uint8_t>& b, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto put16 = [](std::vector<std::uint8_t>& b, std::uint16_t v) {
-        b.push_back(static_cast<std::uint8_t>(v));
-        b.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    std::vector<std::uint8_t> b{'R', 'I', 'F', 'F'};
-    put32(b, static_cast<std::uint32_t>(36 + frames * 2));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(b, 16);
-    put16(b, 1);
-    put16(b, 1);
-    put32(b, rate);
-    put32(b, rate * 2);
-    put16(b, 2);
-    put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    put32(b, static_cast<std::uint32_t>(frames * 2));
-    for (int f = 0; f < frames; ++f)
-        put16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(0.3 * f))));
-    return b;
+    return wc::synth::Wave(wc::synth::Sine(440, static_cast<int>(seconds * 8000), 8000, 0.25), 1, 8000);
 }
 
 // The sound manager with "click" cached and 200 positional sounds loaded,
@@ -68,8 +47,13 @@ struct World {
     std::vector<wc::Audio3D*> sounds;
     std::vector<engine::AudioSource*> sources;
 
+    fs::path w = fs::temp_directory_path() / ("wc-bench-sound-" + std::to_string(::getpid()));
+
+    ~World() {
+        std::error_code ec;
+        fs::remove_all(w, ec);
+    }
     World() {
-        fs::path w = fs::temp_directory_path() / ("wc-bench-sound-" + std::to_string(::getpid()));
         fs::remove_all(w);
         fs::create_directories(w);
         engine::Application::persistentDataPath = w.string();

@@ -19,6 +19,7 @@
 #include "sound/SoundRequest.h"
 #include "sound/soundManager.h"
 #include "tests/resource/bundle/BundleFixture.h"
+#include "tools/synth/AudioSynth.h"
 
 namespace soundtest {
 
@@ -27,35 +28,9 @@ using wc::BatchManager;
 using wc::WWWLoader;
 using Kind = engine::AudioEvent::Kind;
 
-inline void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-inline void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
 // A mono 16-bit WAVE file of a 440 Hz tone, `seconds` long at 8 kHz.
 inline std::vector<std::uint8_t> Tone(float seconds) {
-    const int rate = 8000;
-    const int frames = static_cast<int>(seconds * rate);
-    std::vector<std::uint8_t> data;
-    for (int f = 0; f < frames; ++f)
-        Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * f / rate))));
-    std::vector<std::uint8_t> b{'R', 'I', 'F', 'F'};
-    Put32(b, static_cast<std::uint32_t>(36 + data.size()));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
-    Put32(b, rate);
-    Put32(b, rate * 2);
-    Put16(b, 2);
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, static_cast<std::uint32_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
+    return wc::synth::Wave(wc::synth::Sine(440, static_cast<int>(seconds * 8000), 8000, 0.25), 1, 8000);
 }
 
 // A bundle holding one audio clip.

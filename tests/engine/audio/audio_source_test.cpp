@@ -13,37 +13,16 @@
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/core/Debug.h"
 #include "tests/engine/EngineFixture.h"
+#include "tools/synth/AudioSynth.h"
 
 namespace {
 
 using namespace engine;
 using Kind = AudioEvent::Kind;
 
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
 // A mono 16-bit WAVE of a constant level, `seconds` long at 8 kHz.
-std::vector<std::uint8_t> Level(float seconds, std::int16_t level = 16000) {
-    const int frames = static_cast<int>(seconds * 8000);
-    std::vector<std::uint8_t> b{'R', 'I', 'F', 'F'};
-    Put32(b, static_cast<std::uint32_t>(36 + frames * 2));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, 1);
-    Put32(b, 8000);
-    Put32(b, 16000);
-    Put16(b, 2);
-    Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, static_cast<std::uint32_t>(frames * 2));
-    for (int f = 0; f < frames; ++f) Put16(b, static_cast<std::uint16_t>(level));
-    return b;
+std::vector<std::uint8_t> Level(float seconds, float level = 0.5f) {
+    return wc::synth::Wave(std::vector<float>(static_cast<std::size_t>(seconds * 8000), level), 1, 8000);
 }
 
 std::shared_ptr<AudioClip> Clip(const std::string& name, float seconds) {
