@@ -73,6 +73,9 @@ AudioSource* MakeSource(GameObject* owner, float volume, bool loop) {
 
 soundManager& soundManager::GetInstance() {
     soundManager*& p = Instance();
+    // Its objects are kept across scene changes; only a full teardown of the
+    // scene takes them, and then the manager starts afresh.
+    if (p && !p->mSoundRoot.get()) DestroyInstance();
     if (!p) p = new soundManager();
     return *p;
 }
@@ -220,7 +223,13 @@ void soundManager::GetClip(const std::string& audioname, SoundType type, AudioSo
     std::string path = SoundBundlePath(Util::sound_path, audioname);
     if (path.empty()) return;
     auto& manager = BatchManager::instance();
-    WWWLoaderBatch* batch = manager.CreateBatchLoader([this](WWWLoaderBatch* b) { SoundCompleted(b); }, nullptr, false);
+    // The completion finds the manager again: it may have been dropped since.
+    WWWLoaderBatch* batch = manager.CreateBatchLoader(
+        [](WWWLoaderBatch* b) {
+            if (soundManager* m = Instance()) m->SoundCompleted(b);
+            else if (WWWLoaderBatch::CheckBatchValid(b)) Release(b);
+        },
+        nullptr, false);
     batch->SetBatchName("GetClip:" + path);
     WWWLoader* loader =
         manager.AddDependentLoaderToBatch(batch, path, nullptr, nullptr, AssetPRI::DownloadPRI_Common, false);

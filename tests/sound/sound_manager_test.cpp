@@ -357,6 +357,24 @@ TEST_F(SoundManagerTest, BadBundlesPlayNothingAndSayWhy) {
     engine::Debug::RemoveReceiver(receiver);
 }
 
+TEST_F(SoundManagerTest, ACompletionAfterTheManagerWentIsReleasedAndAFullTeardownStartsAfresh) {
+    std::string url = AddSound("hit");
+    held.insert(url);
+    Sound().PlaySound("hit", false, 1, 0);
+    Run(2);
+    wc::soundManager::DestroyInstance();
+    Release(url);
+    Run(6);
+    EXPECT_TRUE(Plays().empty());
+    EXPECT_FALSE(wc::soundManager::HasInstance());
+    EXPECT_FALSE(BatchManager::instance().HasWorkInFlight());
+
+    Sound();
+    engine::Scene::DestroyAll();
+    ASSERT_NE(Sound().channel(0), nullptr);
+    EXPECT_NE(engine::GameObject::Find("Sound/NormalSound"), nullptr);
+}
+
 TEST_F(SoundManagerTest, HostMusicTakesALoadedClip) {
     auto clip = std::make_shared<engine::AudioClip>("update_bg", engine::ProbeWave(Tone(1)), Tone(1));
     Sound().PlayBGMusic(std::shared_ptr<engine::AudioClip>(), true, 1);
