@@ -26,6 +26,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
+#include "net/HttpManager.h"
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
@@ -72,6 +74,10 @@ void ReadAllConfig() {
     CommonConst::mIsIosShenhe = review.mIsIosShenhe;
     CommonConst::ShenheEndTime = review.ShenheEndTime;
     CommonConst::PlatUrl = review.PlatUrl;
+    // Kept by the HTTP layer; no request uses them.
+    const ConfigTargets::ThreadValues& threads = ClientInfo::targets.HttpAccessor;
+    if (threads.threadNum != 0) HttpAccessor::threadNum = threads.threadNum;
+    if (threads.threadStackSize != 0) HttpAccessor::threadStackSize = threads.threadStackSize;
 }
 
 // Sets the global `name` to a new table holding the given string members.
@@ -100,6 +106,8 @@ void wClientProxy::InstallHooks() {
         return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
     };
     ClientInfo::hooks.localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    // Requests of the scripts go encrypted when both link switches are on.
+    HttpHooks::IsConfuseLink = [] { return ClientInfo::IsPrivateCfuLink && ClientInfo::IsTimeCfuLink; };
     // Download addresses are built from the roots the configuration holds
     // (the platform file first, then the configuration reply).
     Util::hooks.resRoots = [] {
@@ -575,7 +583,8 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
     DriverReloadHooks()->CallLuaFunction("Stop");
-    IHttpAccessor::Get().OnDestroy();
+    ManagerTrace::Note("HttpAccessor.OnDestroy");
+    HttpAccessor::GetInstance().OnDestroy();
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     ManagerTrace::Note("MapInstance.OnDestroy");
