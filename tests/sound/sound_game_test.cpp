@@ -69,6 +69,7 @@ TEST(SoundGame, ScriptsReachTheSoundManager) {
     const auto phase2 = log.find("sound test: positional sounds after clean");
     ASSERT_NE(phase2, std::string::npos) << log;
     EXPECT_EQ(Count(log.substr(0, phase2), "audio: play demo_bell"), 2u) << log;
+    EXPECT_EQ(Count(log.substr(0, phase2), "gain 0.00"), 0u);
     EXPECT_EQ(Count(log, "sound test: bell playing"), 1u);
     EXPECT_EQ(Count(log, "sound test: bell over"), 1u);
     EXPECT_LT(log.find("sound test: bell playing"), log.find("sound test: bell over"));
