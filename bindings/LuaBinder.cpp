@@ -38,6 +38,7 @@ const std::vector<Module>& Modules() {
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
              &bind::PlatformSDKWrap,
+             &bind::soundManagerWrap,
              &bind::AsyncResLoaderWrap,
              &bind::AStarPointWrap,
              &bind::WXHelperWrap,
@@ -46,10 +47,12 @@ const std::vector<Module>& Modules() {
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AudioBehaviourWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
+        {"soundManager", {&bind::ClipDataWrap}},
     };
     return modules;
 }

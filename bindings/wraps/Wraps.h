@@ -18,6 +18,7 @@ ClassReg AoiWrap();
 ClassReg PlatformSDKWrap();
 ClassReg WDeviceWrap();
 ClassReg WXHelperWrap();
+ClassReg soundManagerWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
@@ -27,6 +28,9 @@ ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
 ClassReg TimeWrap();
+ClassReg AudioSourceWrap();
+ClassReg AudioClipWrap();
+ClassReg AudioBehaviourWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
@@ -35,6 +39,9 @@ ClassReg CookieManagerWrap();
 ClassReg ColliderObjWrap();
 ClassReg PhysicWorldWrap();
 ClassReg PhysicWorldFloatNoTorvWrap();
+
+// Module "soundManager".
+ClassReg ClipDataWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();
