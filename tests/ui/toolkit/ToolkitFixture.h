@@ -1,0 +1,100 @@
+#pragma once
+// A clean engine and toolkit for each test: empty scene, hand-driven clock,
+// default switches, the built-in shaders, a 1440 x 720 screen; and a quad
+// widget that fills one quad (or a chosen vertex count) with its material.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/Screen.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
+#include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UILoader.h"
+#include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIWidget.h"
+
+namespace uitest {
+
+using wc::UIPanel;
+
+class QuadWidget : public wc::UIWidget {
+public:
+    std::shared_ptr<engine::Material> mat;
+    int fills = 0;
+    int vertexCount = 4;  // a multiple of 4 fills quads; others test the draw call's checks
+
+    WidgetType widgetType() const override { return WidgetType::Sprite; }
+    std::shared_ptr<engine::Material> material() const override { return mat; }
+    void set_material(std::shared_ptr<engine::Material> m) override { mat = std::move(m); }
+    void OnFill(wc::BetterListVector3& v, wc::BetterListVector2& u, wc::BetterListColor32& c) override {
+        ++fills;
+        engine::Vector4 d = drawingDimensions();
+        engine::Color col = mColor;
+        col.a = _finalAlpha;
+        engine::Color32 c32 = engine::Color32::FromColor(col);
+        const engine::Vector3 corners[4] = {{d.x, d.y, 0}, {d.x, d.w, 0}, {d.z, d.w, 0}, {d.z, d.y, 0}};
+        for (int i = 0; i < vertexCount; ++i) {
+            v.Add(corners[i % 4]);
+            u.Add(engine::Vector2{0, 0});
+            c.Add(c32);
+        }
+    }
+};
+
+class ToolkitTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::Scene::DestroyAll();
+        engine::Tasks::Clear();
+        engine::Time::SetClock(&clock);
+        engine::Screen::width = 1440;
+        engine::Screen::height = 720;
+        engine::Screen::dpi = 0;
+        wc::UIHelper::ResetForTests();
+        wc::RegisterWidgetToolkit();
+        wc::ResCommon::BindResDelegate();
+        wc::UIPanel::mUpdateFrame = -1;
+        wc::UIPanel::selfLateUpdate = true;
+    }
+    void TearDown() override {
+        engine::Scene::DestroyAll();
+        engine::Tasks::Clear();
+        engine::Time::SetClock(nullptr);
+    }
+    void Frame(double dt = 0.1) {
+        clock.Advance(dt);
+        loop.RunFrame();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+
+    static std::shared_ptr<engine::Material> NewMaterial(const std::string& shader = "Unlit/Transparent Colored") {
+        return std::make_shared<engine::Material>(engine::Shader::Find(shader));
+    }
+    // A panel on a new top-level object.
+    static wc::UIPanel* NewPanel(const std::string& name = "Panel") {
+        return engine::GameObject::Create(name)->AddComponent<wc::UIPanel>();
+    }
+    static QuadWidget* NewQuad(wc::UIRect* parent, std::shared_ptr<engine::Material> m, int depth,
+                               const std::string& name = "Quad") {
+        auto* go = engine::GameObject::Create(name);
+        go->transform()->SetParent(parent->transform(), false);
+        auto* w = go->AddComponent<QuadWidget>();
+        w->mat = std::move(m);
+        w->set_depth(depth);
+        return w;
+    }
+
+    engine::TestClock clock;
+    engine::FrameLoop loop;
+};
+
+}  // namespace uitest
