@@ -214,7 +214,7 @@ namespace {
 // above stop the motion at once instead of taking a logarithm of 0 or less.
 void DampFactors(float strength, float deltaTime, float& total, float& offset) {
     int ms = Millis(deltaTime);
-    float s = std::clamp(ui::Finite(strength), 0.0f, 1000.0f);
+    float s = std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1000.0f);
     float d = 1 - s * 0.001f;
     if (ms == 0) {
         total = 1;
