@@ -93,7 +93,9 @@ public:
     T Get(int i) const { return (buffer && i >= 0 && i < length_) ? buffer[i] : T{}; }
 
     void Add(const T& item) {
-        if (!buffer || size == length_) AllocateMore();
+        // Growth stays out of line so the steady path is a compare and a store.
+        if (size == length_ || !buffer) [[unlikely]]
+            AllocateMore();
         buffer[size++] = item;
     }
     void Insert(int index, const T& item) {
@@ -160,7 +162,7 @@ public:
         Trim();
         return buffer;
     }
-    void AllocateMore() { Reallocate(buffer ? length_ + S().step : S().step); }
+    [[gnu::noinline]] void AllocateMore() { Reallocate(buffer ? length_ + S().step : S().step); }
     void AllocateMoreWithSize(int n) {
         if (buffer && length_ >= n) return;
         Reallocate(GetMinSize(n));

@@ -144,7 +144,8 @@ void UIRect::ClearAnchor() {
 void UIRect::UpdateRectAnchors(int frame) {
     if (!mAnchorsCached) ResetAnchors();
     if (mUpdateFrame == frame) return;
-    if ((updateAnchors == AnchorUpdate::OnUpdate || mUpdateAnchors) && isAnchored()) UpdateAnchorsInternal(frame);
+    if (updateAnchors != AnchorUpdate::OnUpdate && !mUpdateAnchors) return;
+    if (isAnchored()) UpdateAnchorsInternal(frame);
 }
 
 void UIRect::UpdateAnchorsInternal(int frame) {
@@ -174,7 +175,10 @@ Corners UIRect::TargetSides(const AnchorPoint& ap, Transform* relativeTo) const 
     return out;
 }
 
-void UIRect::Awake() { mStarted = false; }
+void UIRect::Awake() {
+    mStarted = false;
+    mTrans = transform();
+}
 
 void UIRect::OnEnable() {
     WidgetActived = true;

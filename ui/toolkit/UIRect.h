@@ -72,7 +72,9 @@ public:
     ~UIRect() override;
 
     engine::GameObject* cachedGameObject() const { return gameObject(); }
-    engine::Transform* cachedTransform() const { return transform(); }
+    // The object's transform, taken when the component wakes (the hot
+    // per-frame paths read it without a look-up).
+    engine::Transform* cachedTransform() const { return mTrans ? mTrans : transform(); }
     // The nearest rect above the object (looked up once, until disabled).
     UIRect* parent();
     // The root above the topmost rect of the chain (cached).
@@ -138,6 +140,7 @@ protected:
     engine::Ref<engine::Component> mParent;
     engine::Ref<engine::Component> mRoot;
     engine::Ref<engine::CameraComponent> mCam;
+    engine::Transform* mTrans = nullptr;
 };
 
 }  // namespace wc

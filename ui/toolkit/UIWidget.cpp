@@ -469,7 +469,7 @@ void UIWidget::UpdateSelf(int frame) {
 
 bool UIWidget::UpdateTransform(int frame) {
     (void)frame;
-    engine::Transform* t = transform();
+    engine::Transform* t = cachedTransform();
     mPlayMode = true;
     if (t && (mMoved || (panel && !panel->widgetsAreStatic && t->hasChanged))) {
         mMoved = true;
@@ -482,7 +482,7 @@ bool UIWidget::UpdateTransform(int frame) {
 
 namespace {
 engine::Matrix4x4 PanelMatrix(const UIWidget& w, const UIPanel* p) {
-    engine::Matrix4x4 m = ui::WorldToLocal(p ? p->transform() : nullptr) * ui::LocalToWorld(w.transform());
+    engine::Matrix4x4 m = ui::WorldToLocal(p ? p->cachedTransform() : nullptr) * ui::LocalToWorld(w.cachedTransform());
     if (!ui::IsFinite(m)) m = engine::Matrix4x4::Scale({0, 0, 0});
     return m;
 }
