@@ -1,3 +1,4 @@
+#include "ui/toolkit/UIHelper.h"
 #include "client/wClientProxy.h"
 
 #include "client/reload/ScriptStartup.h"
@@ -99,11 +100,12 @@ void wClientProxy::Awake() {
     ZLog::Log("[keypath] Mirel Version: {0}", device.engineVersion());
     ZLog::Log("[keypath] WX_RENDER = false");
 
-    IToolkitSwitches& ui = IToolkitSwitches::Get();
-    ui.SetIsWebglRuntime(WebGL_Confing::IsWebglRuntime);
-    ui.SetGameRunning(true);
-    ui.SetOpenDynamicIcon(CommonConst::OpenDynamicIcon);
-    ui.SetSkeletonGameRunning(true);
+    UIHelper::IsWebglRuntime = WebGL_Confing::IsWebglRuntime;
+    UIHelper::GameRunning = true;
+    ManagerTrace::Note("UIHelper.GameRunning=true");
+    UIHelper::OpenDynamicIcon = CommonConst::OpenDynamicIcon;
+    // The skeletal runtime reads its own switch once it exists.
+    ManagerTrace::Note("SkeletonAnimation.GameRunning=true");
 
     Util::InitEncryptKey();
     // The low-memory notice reaches this component through OnLowMemory.
@@ -465,8 +467,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
         if (world.Exists()) world.Dispose();
     }
     IRenderObj::Get().Stop();
-    IToolkitSwitches::Get().SetGameRunning(false);
-    IToolkitSwitches::Get().SetSkeletonGameRunning(false);
+    UIHelper::GameRunning = false;
+    ManagerTrace::Note("UIHelper.GameRunning=false");
+    ManagerTrace::Note("SkeletonAnimation.GameRunning=false");
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/wclient/DrawList.h"
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
 #include "bindings/ScriptRunner.h"
@@ -18,6 +19,10 @@
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/loop/FrameLoop.h"
+#include "engine/render/Screen.h"
+#include "engine/render/recording/RecordingDevice.h"
+#include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
 #ifndef WC_DEFAULT_PACKAGED
@@ -57,6 +62,11 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    wc::RegisterWidgetToolkit();
+    wc::ResCommon::BindResDelegate();
+    if (!engine::RenderDevice::Current()) engine::RenderDevice::SetCurrent(std::make_unique<engine::RecordingDevice>());
+    std::vector<wc::DrawListEntry> lastDraws;
+    loop.SetRenderStep([&] { wc::RenderSceneFrame(engine::Time::frameCount(), opt.width, opt.height, lastDraws); });
     wc::RegisterHostSlots();
     wc::InstallClient(main);
 
@@ -78,6 +88,10 @@ int Run(const wc::ClientOptions& opt) {
         } else {
             next = now;  // running late: do not try to catch up
         }
+    }
+    if (!opt.drawList.empty()) {
+        std::string error;
+        if (!wc::WriteDrawList(opt.drawList, lastDraws, error)) std::fprintf(stderr, "wclient: %s\n", error.c_str());
     }
     loop.Quit();
     wc::ShutdownHostSlots();
@@ -102,6 +116,8 @@ int main(int argc, char** argv) {
         std::printf("%s", wc::ClientUsage());
         return 0;
     }
+    engine::Screen::width = parsed.options.width;
+    engine::Screen::height = parsed.options.height;
     if (!parsed.options.script.empty()) {
         // A developer runs one file from a terminal: its lines go there.
         wc::ZLog::m_out_to_console = true;

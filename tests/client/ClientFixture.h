@@ -26,6 +26,7 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "ui/toolkit/UIHelper.h"
 
 namespace wc::test {
 
@@ -58,7 +59,7 @@ inline void ResetAllSlots() {
     ResetSlot<IPlatformMsgHandler>();
     ResetSlot<IDevice>();
     ResetSlot<IMiniGameHelper>();
-    ResetSlot<IToolkitSwitches>();
+    UIHelper::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();

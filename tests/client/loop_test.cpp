@@ -356,7 +356,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
                               "[keypath] wClientProxy_OnQuitGame_end"})
             want.push_back(s);
         EXPECT_EQ(Texts(engine::Time::frameCount()), want);
-        EXPECT_FALSE(IToolkitSwitches::Get().GameRunning);
+        EXPECT_FALSE(UIHelper::GameRunning);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
 #include "client/updateres/UpdateRes.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UIPanel.h"
 
 namespace wc {
 
@@ -25,6 +27,16 @@ public:
         CommonConst::mIsIosShenhe = review.mIsIosShenhe;
         CommonConst::ShenheEndTime = review.ShenheEndTime;
         CommonConst::PlatUrl = review.PlatUrl;
+        // The widget toolkit's switches read at start-up (their log lines
+        // are written by the reader).
+        const ConfigTargets& t = ClientInfo::targets;
+        UIHelper::IsHorizontal = t.UIHelper.IsHorizontal;
+        UIHelper::openReportStatics = t.UIHelper.openReportStatics;
+        UIHelper::is_open_hook = t.UIHelper.is_open_hook;
+        UIHelper::OnlyUseDynamicFont = t.UIHelper.OnlyUseDynamicFont;
+        UIHelper::betterListTrimNeverDown = t.UIHelper.betterListTrimNeverDown;
+        UIPanel::EnableStaticBatch = t.UIPanel.EnableStaticBatch;
+        UIDrawCall::useConstBounds = t.UIDrawCall.useConstBounds;
         ClientFlags& flags = Flags();
         flags.IsHorizontal = ClientInfo::IsHorizontal;
         flags.IsCheckServer = ClientInfo::IsCheckServer;
