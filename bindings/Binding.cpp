@@ -19,12 +19,8 @@ void TypeError(lua_State* L, int pos, std::string_view expected) {
     LuaDLL::luaL_typerror(L, pos, std::string(expected), LuaTypeNameAt(L, pos));
 }
 
-double CheckNumber(lua_State* L, int pos) {
-    // One call in the common case: only a zero needs the type test.
-    lua_Number d = lua_tonumber(L, pos);
-    if (d != 0 || lua_isnumber(L, pos)) return d;
-    TypeError(L, pos, "number");
-    return 0;
+void CheckZeroIsNumber(lua_State* L, int pos) {
+    if (!lua_isnumber(L, pos)) TypeError(L, pos, "number");
 }
 
 bool CheckBoolean(lua_State* L, int pos) { return LuaDLL::luaL_checkboolean(L, pos); }
@@ -106,13 +102,6 @@ HostObject CheckInstance(lua_State* L, const LuaType* type) {
     int t = lua_type(L, 1);
     if (t == LUA_TNIL || t == LUA_TNONE) return {};
     return CheckObject(L, 1, type);
-}
-
-bool EngineEquals(const HostObject& a, const HostObject& b) {
-    // Under the engine's equality a destroyed object equals null and every
-    // other destroyed object.
-    if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
-    return a.get() == b.get();
 }
 
 int ToStringEntry(lua_State* L) {

@@ -46,6 +46,7 @@ extern "C" {
 #include "engine/core/MathQuaternion.h"
 #include "engine/core/MathVector.h"
 #include "native/kuvra/kuvra.h"
+#include "script/BaseWraps.h"
 #include "script/DelegateFactory.h"
 #include "script/HostObject.h"
 #include "script/LuaDLL.h"
@@ -153,16 +154,43 @@ template <class S> const LuaType* ParamType() {
 void TypeError(lua_State* L, int pos, std::string_view expected);
 
 // A Lua number as an integer: truncated toward zero, saturated at the
-// type's range (NaN reads 0).
-template <class I> I TruncateTo(double d) {
+// type's range (NaN reads 0). A number inside the range takes one compare;
+// only the others pay for the saturation and NaN rules.
+template <class I> [[gnu::noinline, gnu::cold]] I SaturateTo(double d) {
     if (std::isnan(d)) return 0;
     d = std::trunc(d);
     if (d <= static_cast<double>(std::numeric_limits<I>::lowest())) return std::numeric_limits<I>::lowest();
     if (d >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
     return static_cast<I>(d);
 }
+template <class I> inline I TruncateTo(double d) {
+    if constexpr (sizeof(I) < sizeof(std::int64_t)) {
+        // Both ends are exact doubles, so |d - mid| <= half is the closed
+        // range test (false for NaN).
+        constexpr double lo = static_cast<double>(std::numeric_limits<I>::lowest());
+        constexpr double hi = static_cast<double>(std::numeric_limits<I>::max());
+        constexpr double mid = (lo + hi) / 2, half = (hi - lo) / 2;
+        if (std::fabs(d - mid) <= half) [[likely]]
+            return static_cast<I>(d);
+    } else {
+        constexpr double lo = std::is_signed_v<I> ? -9223372036854775808.0 : -1.0;
+        constexpr double end = std::is_signed_v<I> ? 9223372036854775808.0 : 18446744073709551616.0;
+        if ((std::is_signed_v<I> ? d >= lo : d > lo) && d < end) [[likely]]
+            return static_cast<I>(d);
+    }
+    return SaturateTo<I>(d);
+}
 
-double CheckNumber(lua_State* L, int pos);
+// A number argument: any non-zero result of lua_tonumber is one; only a zero
+// needs the type test (a wrong type is logged and reads 0).
+void CheckZeroIsNumber(lua_State* L, int pos);
+inline double CheckNumber(lua_State* L, int pos) {
+    const lua_Number d = lua_tonumber(L, pos);
+    if (d != 0) [[likely]]
+        return d;
+    CheckZeroIsNumber(L, pos);
+    return 0;
+}
 bool CheckBoolean(lua_State* L, int pos);
 std::optional<std::string> CheckString(lua_State* L, int pos);
 LuaFunctionPtr CheckFunction(lua_State* L, int pos);
@@ -352,28 +380,38 @@ template <class P, class S> decltype(auto) PassArg(S& s) {
         return (s);
 }
 
-// The instance of C at position 1, or NullInstance. The common case (a live
-// host object of C or a subclass) reads the object table in place. When the
-// object table holds the only share of the object, `holder` takes one for
-// the call, so a call that drops its own object from the table still runs
-// on a live object; engine objects stay valid through the frame anyway.
-template <class C> C* InstanceOf(lua_State* L, bool validate, HostObject& holder) {
+// Keeps every object that leaves the object table while a bound call runs
+// until the outermost call returns (see ObjectTranslator::callDepth): the
+// instance of a call that drops its own object stays alive without a share
+// of it taken on every call.
+struct CallScope {
+    CallScope() noexcept { ++ObjectTranslator::callDepth; }
+    ~CallScope() {
+        if (--ObjectTranslator::callDepth == 0 && !ObjectTranslator::keptDuringCall.empty()) [[unlikely]]
+            ObjectTranslator::ReleaseKept();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
+struct NoScope {};
+
+// The instance of C at position 1, or NullInstance; callers hold a
+// CallScope. The common case (a live host object of C or a subclass) reads
+// the object table in place.
+template <class C> C* InstanceOf(lua_State* L, bool validate) {
     const LuaType* want = LuaType::Of<C>();
-    if (const HostObject* o = LuaStack::PeekObject(L, 1)) {
-        C* self = nullptr;
-        if (o->type() == want)
-            self = static_cast<C*>(o->get());
-        else if (o->type() && o->type()->IsAssignableTo(want))
-            self = o->template As<C>();
-        if (self) {
-            if (o->pointer().use_count() == 1) holder = *o;
-            return self;
+    if (const HostObject* o = LuaStack::PeekObject(L, 1)) [[likely]] {
+        if (o->type() == want) [[likely]]
+            return static_cast<C*>(o->get());
+        if (o->type() && o->type()->IsAssignableTo(want)) {
+            if (C* self = o->template As<C>()) return self;
         }
     }
-    holder = validate ? CheckInstance(L, want) : LuaStack::ToObject(L, 1);
-    C* self = holder.template As<C>();
-    if (!self && !holder.empty() && holder.type())  // an object of another class: the cast fails
-        throw std::runtime_error(FormatText(Texts::kBadCast, ClassName<C>(), holder.type()->fullName));
+    // The object table keeps what these return alive through the call.
+    HostObject found = validate ? CheckInstance(L, want) : LuaStack::ToObject(L, 1);
+    C* self = found.template As<C>();
+    if (!self && !found.empty() && found.type())  // an object of another class: the cast fails
+        throw std::runtime_error(FormatText(Texts::kBadCast, ClassName<C>(), found.type()->fullName));
     if (!self) throw NullInstance(FormatText(Texts::kNullInstance, ClassName<C>()));
     return self;
 }
@@ -383,8 +421,8 @@ template <class C, auto F, bool Validate, bool ForceStatic = false> int Invoke(l
     using S = Sig<C, F, ForceStatic>;
     using P = typename S::Params;
     C* self = nullptr;
-    HostObject holder;
-    if constexpr (S::instance) self = InstanceOf<C>(L, Validate, holder);
+    [[maybe_unused]] std::conditional_t<S::instance, CallScope, NoScope> scope;
+    if constexpr (S::instance) self = InstanceOf<C>(L, Validate);
     return [L, self]<std::size_t... I>(std::index_sequence<I...>) -> int {
         // Braced initialisation reads the arguments in position order.
         std::tuple<Storage<std::tuple_element_t<I, P>>...> args{
@@ -462,8 +500,13 @@ template <class C, bool Ctor, auto... Fs> int Dispatch(lua_State* L, const char*
 template <class C, Name N, auto... Fs> int Method(lua_State* L) {
     return Frame(L, [L] { return Dispatch<C, false, Fs...>(L, N.text); });
 }
+// A constructor answers a count no signature takes with its own text, once.
 template <class C, auto... Fs> int New(lua_State* L) {
-    return Frame(L, [L] { return Dispatch<C, true, Fs...>(L, "New"); });
+    return Frame(L, [L] {
+        if (!(Sig<C, Fs, true>::Takes(lua_gettop(L)) || ...))
+            return LuaDLL::luaL_throw(L, FormatText(Texts::kInvalidCtorArguments, ClassName<C>()));
+        return Dispatch<C, true, Fs...>(L, "New");
+    });
 }
 
 // ---- variables -------------------------------------------------------------------------------------------
@@ -475,16 +518,16 @@ template <class G> struct AccessorKind {
 template <class C, Name N, auto G> int Getter(lua_State* L) {
     using GT = decltype(G);
     return Frame(L, [L]() -> int {
-            HostObject holder;
+            CallScope scope;
             if constexpr (std::is_member_object_pointer_v<GT>) {
-                return PushResult(L, InstanceOf<C>(L, false, holder)->*G);
+                return PushResult(L, InstanceOf<C>(L, false)->*G);
             } else if constexpr (std::is_pointer_v<GT> && !std::is_function_v<std::remove_pointer_t<GT>>) {
                 return PushResult(L, *G);  // a static variable
             } else {
                 using S = Sig<C, G>;
                 static_assert(S::arity == 0, "a getter takes no arguments");
                 if constexpr (S::instance) {
-                    C* self = InstanceOf<C>(L, false, holder);
+                    C* self = InstanceOf<C>(L, false);
                     if constexpr (S::Traits::member)
                         return PushResult(L, (self->*G)());
                     else if constexpr (std::is_pointer_v<std::remove_cvref_t<std::tuple_element_t<0, typename S::Args>>>)
@@ -502,10 +545,10 @@ template <class C, Name N, auto G> int Getter(lua_State* L) {
 template <class C, Name N, auto Set> int Setter(lua_State* L) {
     using ST = decltype(Set);
     return Frame(L, [L]() -> int {
-            HostObject holder;
+            CallScope scope;
             if constexpr (std::is_member_object_pointer_v<ST>) {
                 using V = std::remove_cvref_t<decltype(std::declval<C&>().*Set)>;
-                C* self = InstanceOf<C>(L, false, holder);
+                C* self = InstanceOf<C>(L, false);
                 self->*Set = CheckArg<Storage<V>>(L, 2);
             } else if constexpr (std::is_pointer_v<ST> && !std::is_function_v<std::remove_pointer_t<ST>>) {
                 using V = std::remove_cvref_t<decltype(*Set)>;
@@ -515,7 +558,7 @@ template <class C, Name N, auto Set> int Setter(lua_State* L) {
                 static_assert(S::arity == 1, "a setter takes one value");
                 using V = std::tuple_element_t<0, typename S::Params>;
                 if constexpr (S::instance) {
-                    C* self = InstanceOf<C>(L, false, holder);
+                    C* self = InstanceOf<C>(L, false);
                     Storage<V> value = CheckArg<Storage<V>>(L, 2);
                     if constexpr (S::Traits::member)
                         (self->*Set)(PassArg<V>(value));
@@ -535,16 +578,12 @@ template <class C, Name N, auto Set> int Setter(lua_State* L) {
 
 // ---- fixed entries ------------------------------------------------------------------------------------------
 
-bool EngineEquals(const HostObject& a, const HostObject& b);
-
 template <class C> int Eq(lua_State* L) {
     return Frame(L, [L] {
         LuaStack::CheckArgsCount(L, 2);
         HostObject a = LuaStack::ToObject(L, 1), b = LuaStack::ToObject(L, 2);
         bool eq;
-        if constexpr (kIsEngine<C>) {
-            eq = EngineEquals(a, b);
-        } else if constexpr (kIsValueStruct<C> && requires(const C& x) { x == x; }) {
+        if constexpr (kIsValueStruct<C> && requires(const C& x) { x == x; }) {
             const C* x = a.template As<C>();
             const C* y = b.template As<C>();
             eq = (x && y) ? (*x == *y) : (x == nullptr && y == nullptr);
@@ -585,8 +624,8 @@ template <class C, auto KeySet> int KeySetter(lua_State* L) {
 // key getter, assigning through it the key setter.
 template <class C, auto KeyGet, auto KeySet> int ThisGetter(lua_State* L) {
     return Frame(L, [L] {
-            HostObject holder;
-            InstanceOf<C>(L, false, holder);
+            CallScope scope;
+            InstanceOf<C>(L, false);
             lua_settop(L, 1);
             native::kuvra_bindthis(L, &KeyGetter<C, KeyGet>, &KeySetter<C, KeySet>);
             return 1;
@@ -612,7 +651,13 @@ template <class C, Name N, auto... Fs> Entry Fn() {
 template <class C, auto... Fs> Entry Ctor() {
     return Entry{"New", &New<C, Fs...>, nullptr, nullptr, false};
 }
-template <class C> Entry EqEntry() { return Entry{"__eq", &Eq<C>, nullptr, nullptr, false}; }
+// Engine classes share the one engine equality with the script-side null.
+template <class C> Entry EqEntry() {
+    if constexpr (kIsEngine<C>)
+        return Entry{"__eq", &EngineObjectEquals, nullptr, nullptr, false};
+    else
+        return Entry{"__eq", &Eq<C>, nullptr, nullptr, false};
+}
 inline Entry ToStringFn() { return Entry{"__tostring", &ToStringEntry, nullptr, nullptr, false}; }
 template <class C> Entry ClassTypeEntry() { return Entry{"GetClassType", &GetClassType<C>, nullptr, nullptr, false}; }
 

@@ -28,6 +28,7 @@ const std::vector<Module>& Modules() {
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
              &bind::SyncResLoaderWrap,
+             &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
              &bind::AsyncResLoaderWrap,
@@ -37,6 +38,7 @@ const std::vector<Module>& Modules() {
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
+        {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
     };
     return modules;

@@ -114,6 +114,12 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
         return 1;
     }
     lua_State* L = state.L;
+    // No engine configuration runs here; the one the file sees by default
+    // shows what it prints (the file may define its own).
+    lua_getglobal(L, "ConfigTable");
+    const bool haveConfig = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!haveConfig) mgr.DoString("ConfigTable = { open_lua_print = \"1\" }");
     lua_getglobal(L, "error");
     lua_pushcclosure(L, RecordingError, 1);
     lua_setglobal(L, "error");

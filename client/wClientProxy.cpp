@@ -21,6 +21,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "world2d/Aoi.h"
+#include "world2d/ColliderObj.h"
+#include "world2d/PhysicWorld.h"
 
 namespace wc {
 
@@ -296,7 +299,7 @@ void wClientProxy::Update() {
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
-    IAoi::Get().OnUpdate();
+    Aoi::GetInstance().OnUpdate();
     IDownloadManager::Get().Update();
     IResService::Get().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
@@ -461,10 +464,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IHttpAccessor::Get().OnDestroy();
     IResService::Get().OnDestroy();
     IMapInstance::Get().OnDestroy();
-    IPhysicWorld& world = IPhysicWorld::Get();
-    if (world.Exists()) {
-        world.Stop();
-        if (world.Exists()) world.Dispose();
+    if (const auto world = GameClient::PhysicWorld::Instance) {
+        world->Stop();
+        world->Dispose();
     }
     IRenderObj::Get().Stop();
     UIHelper::GameRunning = false;
@@ -479,6 +481,8 @@ void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        // Templates that carry a scene collider are read with its fields.
+        GameClient::RegisterColliderObj();
         return true;
     }();
     (void)once;

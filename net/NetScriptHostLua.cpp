@@ -64,12 +64,10 @@ void NetScriptHostLua::CallLuaFunction(const std::string& name, std::span<const 
 }
 
 std::string NetScriptHostLua::Traceback() {
+    // The state's own reading of the scripts' traceback, which an error
+    // raised inside the traceback cannot make recurse.
     if (!LuaScriptMgr::mInstance) return {};
-    try {
-        return LuaScriptMgr::GetInstance().InvokeLuaFunction<std::string>("traceback", std::string());
-    } catch (const std::exception&) {
-        return {};
-    }
+    return LuaScriptMgr::GetInstance().lua->Traceback();
 }
 
 NetRecvFunction NetScriptHostLua::CallByName(std::string name) {

@@ -143,15 +143,26 @@ template <class T> T Truncate(double v) {
     return static_cast<T>(v);
 }
 
+// Truncate for 32-bit T with the in-range case first: both ends are exact
+// doubles, so one compare of |v - mid| finds it (false for NaN).
+template <class T> inline T Truncate32(double v) {
+    static_assert(sizeof(T) == 4);
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (std::fabs(v - (lo + hi) / 2) <= (hi - lo) / 2) [[likely]]
+        return static_cast<T>(v);
+    return Truncate<T>(v);
+}
+
 // Encodes a script number into the field of `code` at p.
-void EncodeNumber(char code, double v, std::uint8_t* p) {
+inline void EncodeNumber(char code, double v, std::uint8_t* p) {
     switch (code) {
-    case 'c': case 'C': p[0] = static_cast<std::uint8_t>(Truncate<std::int32_t>(v)); break;
-    case 'h': case 'H': Store(p, static_cast<std::uint16_t>(Truncate<std::int32_t>(v))); break;
-    case 'i': Store(p, Truncate<std::int32_t>(v)); break;
+    case 'c': case 'C': p[0] = static_cast<std::uint8_t>(Truncate32<std::int32_t>(v)); break;
+    case 'h': case 'H': Store(p, static_cast<std::uint16_t>(Truncate32<std::int32_t>(v))); break;
+    case 'i': Store(p, Truncate32<std::int32_t>(v)); break;
     case 'I':
-        if (v >= 0) Store(p, Truncate<std::uint32_t>(v));
-        else Store(p, Truncate<std::int32_t>(v));
+        if (v >= 0) Store(p, Truncate32<std::uint32_t>(v));
+        else Store(p, Truncate32<std::int32_t>(v));
         break;
     case 'l': Store(p, Truncate<std::int64_t>(v)); break;
     case 'L':
@@ -367,14 +378,15 @@ bool ReadTextToStack(lua_State* L, std::int64_t N, std::string& err) {
     }
     if (!MakeRoom(L, err)) return false;
     auto scratch = Protocal::GetByteArray(static_cast<std::int32_t>(N));
-    Protocal::m_read_string_len1 = 0;
-    Protocal::m_read_string_len2 = Protocal::g_read_msg_length;
-    while (Protocal::m_read_string_len1 < N && buf[static_cast<std::size_t>(Protocal::m_read_string_len2)] != 0) {
-        scratch[static_cast<std::size_t>(Protocal::m_read_string_len1++)] =
-            buf[static_cast<std::size_t>(Protocal::m_read_string_len2++)];
-    }
+    // The text ends at its first zero byte or after N bytes.
+    const std::uint8_t* field = buf.data() + Protocal::g_read_msg_length;
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(field, 0, static_cast<std::size_t>(N)));
+    const std::size_t length = zero ? static_cast<std::size_t>(zero - field) : static_cast<std::size_t>(N);
+    if (length > 0) std::memcpy(scratch.data(), field, length);
+    Protocal::m_read_string_len1 = static_cast<std::int32_t>(length);
+    Protocal::m_read_string_len2 = Protocal::g_read_msg_length + static_cast<std::int32_t>(length);
     Protocal::g_read_msg_length += static_cast<std::int32_t>(N);
-    lua_pushlstring(L, reinterpret_cast<const char*>(scratch.data()), static_cast<std::size_t>(Protocal::m_read_string_len1));
+    lua_pushlstring(L, reinterpret_cast<const char*>(scratch.data()), length);
     return true;
 }
 
@@ -582,11 +594,13 @@ namespace {
 // whether an argument is left for the next field; `field(code, length, err)`
 // writes one field ('s' with its length, a number code, or 'F'). Returns the
 // format position where writing stopped.
+// `i` is where an earlier walk stopped (m_write_index then counts the fields
+// it wrote).
 template <class More, class Field>
-std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field) {
-    Protocal::m_write_index = 0;
+std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field,
+                             std::size_t i = 0) {
+    if (i == 0) Protocal::m_write_index = 0;
     if (fmt.empty()) return 0;
-    std::size_t i = 0;
     while (i < fmt.size()) {
         if (!more()) return static_cast<std::int32_t>(i);
         const std::size_t at = i;
@@ -620,10 +634,106 @@ std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* 
     return static_cast<std::int32_t>(fmt.size());
 }
 
+// What the tight walks need of a field code: its width and which encoding
+// (or decoding) it takes. Width 0: not a number code.
+constexpr std::uint8_t kPickI32 = 0, kPickU32 = 1, kPickF32 = 2, kPickF64 = 3, kPickSlow = 4;
+struct FieldCode {
+    std::uint8_t width = 0;
+    std::uint8_t pick = 0;     // writing: the encoding of the field
+    std::uint8_t shift = 0;    // reading: 64 - 8 * width
+    std::uint8_t read = 0;     // reading: 0 signed, 1 unsigned, 2 float, 3 double
+    std::uint8_t reader = 0;   // reading: which m_reader_ field keeps the value
+};
+constexpr std::array<FieldCode, 256> kFieldCodes = [] {
+    std::array<FieldCode, 256> t{};
+    auto set = [&](char c, std::uint8_t w, std::uint8_t pick, std::uint8_t read, std::uint8_t reader) {
+        t[static_cast<unsigned char>(c)] = FieldCode{w, pick, static_cast<std::uint8_t>(64 - 8 * w), read, reader};
+    };
+    set('c', 1, kPickI32, 0, 0);
+    set('C', 1, kPickI32, 1, 1);
+    set('h', 2, kPickI32, 0, 2);
+    set('H', 2, kPickI32, 1, 3);
+    set('i', 4, kPickI32, 0, 4);
+    set('I', 4, kPickU32, 1, 5);
+    set('l', 8, kPickSlow, 0, 6);
+    set('L', 8, kPickSlow, 1, 7);
+    set('f', 4, kPickF32, 2, 8);
+    set('d', 8, kPickF64, 3, 9);
+    return t;
+}();
+
+// The common fields of a script's message written in one tight walk: number
+// fields and texts that are present, of the right type and fit. Stops at the
+// first field it does not take (an argument missing, a failure to report, a
+// file blob, a format error) and returns its format position, with
+// m_write_index and the write length telling what was written; the general
+// walk goes on from there, so every failure is reported by the one place
+// that always did.
+std::size_t WriteCommonFields(std::string_view fmt, lua_State* L, int args) {
+    std::uint8_t* const buf = Protocal::g_write_msg.data();
+    const std::size_t size = Protocal::g_write_msg.size();
+    std::int32_t pos = Protocal::g_cur_write_length;
+    int index = 0;
+    std::size_t i = 0;
+    while (i < fmt.size() && index < args - 1) {
+        const int idx = index + 2;
+        const char code = fmt[i];
+        if (code == 's') {
+            std::size_t j = i + 1;
+            if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
+            const std::int64_t n = ParseLength(fmt, j);
+            if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) break;
+            // Null for anything but a string or a number, as the type test
+            // of the general walk finds.
+            std::size_t length = 0;
+            const char* bytes = lua_tolstring(L, idx, &length);
+            if (bytes == nullptr) break;
+            std::uint8_t* field = buf + pos;
+            if (length <= static_cast<std::size_t>(n)) {
+                if (length > 0) std::memcpy(field, bytes, length);
+                std::memset(field + length, 0, static_cast<std::size_t>(n) - length);
+            } else {
+                std::memset(field, 0, static_cast<std::size_t>(n));
+            }
+            pos += static_cast<std::int32_t>(n);
+            i = j;
+        } else {
+            // A number field without a jump on its code: every encoding is
+            // made and the code's one picked from a table, then merged into
+            // the 8 bytes at the field.
+            const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
+            if (f.width == 0 || f.pick == kPickSlow) break;
+            if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size) break;
+            const double v = lua_tonumber(L, idx);
+            if (v == 0 && !lua_isnumber(L, idx)) break;
+            const std::int32_t i32 = Truncate32<std::int32_t>(v);
+            const std::uint32_t u32 = v >= 0 ? Truncate32<std::uint32_t>(v) : static_cast<std::uint32_t>(i32);
+            const float f32 = static_cast<float>(v);
+            std::uint32_t f32bits;
+            std::memcpy(&f32bits, &f32, 4);
+            std::uint64_t f64bits;
+            std::memcpy(&f64bits, &v, 8);
+            const std::uint64_t encodings[4] = {static_cast<std::uint32_t>(i32), u32, f32bits, f64bits};
+            // The field's bytes only: the bytes after it keep what they hold.
+            const std::uint64_t mask = ~std::uint64_t{0} >> f.shift;
+            const std::uint64_t old = Load<std::uint64_t>(buf + pos);
+            Store(buf + pos, (old & ~mask) | (encodings[f.pick] & mask));
+            pos += f.width;
+            ++i;
+        }
+        ++index;
+    }
+    Protocal::g_cur_write_length = pos;
+    Protocal::m_write_index = index;
+    return i;
+}
+
 }  // namespace
 
 std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
     const int args = L ? lua_gettop(L) : 0;
+    m_write_index = 0;
+    const std::size_t done = L ? WriteCommonFields(fmt, L, args) : 0;
     return WalkWriteFormat(
         fmt, "WriteFMT", L, [&] { return m_write_index < args - 1; },
         [&](char code, std::int64_t n, std::string& err) {
@@ -633,7 +743,8 @@ std::int32_t Protocal::WriteFMT(std::string_view fmt, lua_State* L) {
             }
             if (code == 'F') return WriteFileFromStack(L, err);
             return WriteNumberFromStack(L, code, err);
-        });
+        },
+        done);
 }
 
 std::int32_t Protocal::WriteFmt(std::string_view fmt, std::span<const ProtocalValue> values) {
@@ -719,6 +830,77 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     g_stackRoom = 0;
     std::int32_t pushed = 0;
     std::size_t i = 0;
+    // The fields that fit, in one tight walk. A number field is decoded
+    // without a jump on its code: every reading of its 8 bytes is made and
+    // the code's one picked from a table; the m_reader_ fields get the last
+    // value of their kind once the walk ends. Anything else (file blobs, a
+    // field past the end, a full stack, a format error) goes to the general
+    // walk below from there.
+    {
+        const std::uint8_t* const buf = g_read_msg.data();
+        const std::size_t size = g_read_msg.size();
+        std::int32_t pos = g_read_msg_length;
+        std::uint64_t last[10] = {};
+        unsigned kept = 0;
+        while (i < fmt.size()) {
+            if (g_stackRoom == 0) {
+                if (!lua_checkstack(L, 32)) break;
+                g_stackRoom = 32;
+            }
+            const char code = fmt[i];
+            const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
+            if (f.width != 0) {
+                if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size) break;
+                const std::uint64_t raw = Load<std::uint64_t>(buf + pos);
+                const std::uint64_t high = raw << f.shift;
+                float f32;
+                std::memcpy(&f32, &raw, 4);
+                double f64;
+                std::memcpy(&f64, &raw, 8);
+                const double readings[4] = {static_cast<double>(static_cast<std::int64_t>(high) >> f.shift),
+                                            static_cast<double>(high >> f.shift), f32, f64};
+                last[f.reader] = raw;
+                kept |= 1u << f.reader;
+                --g_stackRoom;
+                lua_pushnumber(L, readings[f.read]);
+                pos += f.width;
+                ++i;
+            } else if (code == 's') {
+                std::size_t j = i + 1;
+                if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
+                const std::int64_t n = ParseLength(fmt, j);
+                if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) break;
+                g_read_msg_length = pos;
+                std::string unused;
+                ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
+                pos = g_read_msg_length;
+                i = j;
+            } else {
+                break;
+            }
+            ++pushed;
+        }
+        g_read_msg_length = pos;
+        if (kept != 0) {
+            const std::uint8_t* r = nullptr;
+            auto keep = [&](unsigned k, auto& field) {
+                if (kept & (1u << k)) {
+                    r = reinterpret_cast<const std::uint8_t*>(&last[k]);
+                    std::memcpy(&field, r, sizeof field);
+                }
+            };
+            keep(0, m_reader_SByte);
+            keep(1, m_reader_byte);
+            keep(2, m_reader_Int16);
+            keep(3, m_reader_UInt16);
+            keep(4, m_reader_Int32);
+            keep(5, m_reader_Uint32);
+            keep(6, m_reader_Int64);
+            keep(7, m_reader_Uint64);
+            keep(8, m_reader_float);
+            keep(9, m_reader_double);
+        }
+    }
     while (i < fmt.size()) {
         const char code = fmt[i];
         std::string err;

@@ -23,6 +23,7 @@ constexpr const char* kSelectData = "SELECT data FROM update_file_info WHERE pat
 constexpr const char* kSelectInfo = "SELECT info_value FROM client_info WHERE info_type=?";
 constexpr const char* kWriteInfo = "INSERT OR REPLACE INTO client_info(info_type,info_value) VALUES(?,?)";
 constexpr const char* kWriteFile = "INSERT OR REPLACE INTO update_file_info(path,version,md5) VALUES(?,?,?)";
+constexpr const char* kForgetFile = "DELETE FROM update_file_info WHERE path=?";
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -72,6 +73,7 @@ void ResService::VersionDb::PrepareStatements(bool writable) {
     if (writable) {
         setInfo = std::make_unique<PreparedQuery>(handle, kWriteInfo);
         setFile = std::make_unique<PreparedQuery>(handle, kWriteFile);
+        delFile = std::make_unique<PreparedQuery>(handle, kForgetFile);
     }
 }
 
@@ -81,6 +83,7 @@ void ResService::VersionDb::Close() {
     selInfo.reset();
     setInfo.reset();
     setFile.reset();
+    delFile.reset();
     SQLTools::CloseDB(handle);
 }
 
@@ -132,6 +135,8 @@ void ResService::Reset() {
             if (BOpenDatabaseWithSyncOff && m_info_db.handle != nullptr) {
                 ZLog::Log("[key-path]:Open Info DataBase With Sync Off");
                 SQLTools::SetDBSyncModeOff(m_info_db.handle);
+            } else {
+                SQLTools::SetDBWriteAheadLog(m_info_db.handle);
             }
             m_info_db.PrepareStatements(true);
         }
@@ -517,9 +522,20 @@ void ResService::UpdateRes(std::string_view path, int version, std::string_view 
     if (rc != 0) ZLog::LogWarning(SQLTools::GetErrmsg(m_info_db.handle));
 }
 
+void ResService::ForgetRes(std::string_view path) {
+    std::string p = Checked(path);
+    if (p.empty()) return;
+    std::shared_lock<std::shared_mutex> g(dbLock_);
+    if (m_info_db.handle == nullptr || !m_info_db.delFile) return;
+    SqlParam params[] = {std::string_view(p)};
+    int rc = m_info_db.delFile->Execute(params);
+    if (rc != 0) ZLog::LogWarning(SQLTools::GetErrmsg(m_info_db.handle));
+}
+
 bool ResService::UpdateResData(std::string_view path, int version, std::string_view md5,
                                std::span<const std::uint8_t> data) {
     std::string dst = Util::GetWritablePath(path);
+    if (!dst.empty()) ForgetRes(path);
     if (dst.empty() || !FileHelperEx::WriteFile(data, dst, false)) {
         ZLog::LogError("write to file failed\t\tpath[{0}]\tdstPath[{1}]", std::string(path), dst);
         return false;

@@ -145,6 +145,10 @@ public:
     std::optional<Bytes> GetDataFromPackageDB(std::string_view path);
     // Records a file written to the writable folder. Any thread.
     void UpdateRes(std::string_view path, int version, std::string_view md5);
+    // Drops the record of path before its file changes, so that a process
+    // ended between the file and its new record leaves no record naming other
+    // bytes (the file is then fetched again). Any thread.
+    void ForgetRes(std::string_view path);
     // Writes data to the writable copy of path and records it. Any thread.
     bool UpdateResData(std::string_view path, int version, std::string_view md5, std::span<const std::uint8_t> data);
 
@@ -184,7 +188,7 @@ private:
     // A database handle with the statements the service reuses on it.
     struct VersionDb {
         DbHandle handle = nullptr;
-        std::unique_ptr<PreparedQuery> selVersion, selData, selInfo, setInfo, setFile;
+        std::unique_ptr<PreparedQuery> selVersion, selData, selInfo, setInfo, setFile, delFile;
         void PrepareStatements(bool writable);
         void Close();
     };

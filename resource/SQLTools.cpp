@@ -314,6 +314,12 @@ void SQLTools::SetDBSyncModeOff(DbHandle handle) {
     ExecuteQueryNoResult(handle, "PRAGMA journal_mode=WAL;");
 }
 
+void SQLTools::SetDBWriteAheadLog(DbHandle handle) {
+    if (handle == nullptr) return;
+    ExecuteQueryNoResult(handle, "PRAGMA journal_mode=WAL;");
+    ExecuteQueryNoResult(handle, "PRAGMA synchronous=NORMAL;");
+}
+
 PreparedQuery::PreparedQuery(DbHandle handle, std::string_view query) {
     if (handle == nullptr) return;
     int rc = sqlite3_prepare_v3(handle, query.data(), static_cast<int>(query.size()), SQLITE_PREPARE_PERSISTENT,

@@ -76,6 +76,10 @@ public:
     static sqlite3_stmt* Prepare(DbHandle handle, std::string_view query);
     static std::string GetErrmsg(DbHandle handle);
     static void SetDBSyncModeOff(DbHandle handle);
+    // Write-ahead log with normal sync: a commit appends to the log without
+    // waiting for the disk, and a killed process loses no committed record
+    // (a power cut may lose the last commits, never the file's integrity).
+    static void SetDBWriteAheadLog(DbHandle handle);
 
     // Test seam: replaces the integrity check (an empty function restores it).
     static void SetIntegrityCheckForTests(std::function<bool(DbHandle)> check);

@@ -2,10 +2,12 @@
 
 #include <functional>
 
+#include "core/text/Format.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "native/kuvra/kuvra.h"
+#include "script/LuaDLL.h"
 #include "script/LuaStack.h"
 #include "script/LuaState.h"
 #include "script/ObjectTranslator.h"
@@ -134,6 +136,11 @@ int EngObjEq(lua_State* L) {
     bool eq = (a.IsNull() && b.IsNull()) || (!a.IsNull() && a.get() == b.get());
     lua_pushboolean(L, eq);
     return 1;
+}
+int EngObjEqEntry(lua_State* L) {
+    if (lua_gettop(L) != 2)
+        return LuaDLL::luaL_throw(L, FormatText("no overload for method takes '{0}' arguments", lua_gettop(L)));
+    return EngObjEq(L);
 }
 int EngObjToString(lua_State* L) {
     HostObject o = LuaStack::ToObject(L, 1);
@@ -296,10 +303,20 @@ void MirelEngine_ObjectWrap::Register(LuaState& L) {
     L.RegFunction("Equals", G::Guard<EngObjEq>);
     L.RegFunction("GetClassType", G::Guard<EngObjGetClassType>);
     L.RegFunction("ToString", G::Guard<EngObjToString>);
-    L.RegFunction("__eq", G::Guard<EngObjEq>);
+    L.RegFunction("__eq", EngineObjectEquals);
     L.RegFunction("__tostring", G::Guard<EngObjToString>);
     L.RegVar("name", G::Guard<EngObjName>, G::Guard<EngObjSetName>);
     L.EndClass();
+    // The script-side null holds the same equality, so a destroyed object
+    // compares equal to it.
+    lua_State* s = L.L;
+    native::kuvra_pushnull(s);
+    lua_getmetatable(s, -1);
+    native::kuvra_pushcfunction(s, EngineObjectEquals);
+    lua_setfield(s, -2, "__eq");
+    lua_pop(s, 2);
 }
+
+int EngineObjectEquals(lua_State* L) { return LuaStack::Guard<EngObjEqEntry>(L); }
 
 }  // namespace wc

@@ -31,5 +31,11 @@ struct MirelEngine_ObjectWrap {
     static void Register(LuaState& L);
 };
 
+// The "__eq" of every engine-object class and of the script-side null. Lua
+// compares two userdata through "__eq" only when both metatables hold the
+// same function, so this one is registered everywhere (as one Lua value):
+// a destroyed object equals null and every other destroyed object.
+int EngineObjectEquals(lua_State* L);
+
 }  // namespace wc
 

@@ -46,21 +46,30 @@ public:
     template <class R, class... A> R Invoke(const A&... args) {
         if (luaState == nullptr) throw LuaException("LuaFunction has been disposed");
         lua_State* L = luaState->L;
-        int handler = luaState->BeginPCall(reference);
+        // The handler sits below the function and its arguments; after the
+        // call exactly one value (the result or the error) lies above it, so
+        // both are addressed from the top and no height is read.
+        constexpr int kArgs = static_cast<int>(sizeof...(A));
+        luaState->PushCallee(reference);
         (LuaStack::Push(L, args), ...);
-        if (lua_pcall(L, static_cast<int>(sizeof...(A)), 1, handler) != 0) {
+        if (lua_pcall(L, kArgs, 1, -(kArgs + 2)) != 0) [[unlikely]] {
             const char* msg = lua_tostring(L, -1);
             BridgeLog::LuaLog(1, msg ? msg : "(error object is not a string)");
-            lua_settop(L, handler - 1);
+            lua_settop(L, -3);
             return R{};
         }
         R r{};
-        try {
-            r = LuaStack::Check<R>(L, handler + 1);
-        } catch (const std::exception& e) {
-            BridgeLog::LuaLog(1, e.what());
+        if constexpr (std::is_floating_point_v<R>) {
+            // A number result read in place; only a zero needs the type test.
+            const lua_Number d = lua_tonumber(L, -1);
+            if (d != 0 || lua_isnumber(L, -1)) [[likely]]
+                r = static_cast<R>(d);
+            else
+                r = ReadResult<R>(L);
+        } else {
+            r = ReadResult<R>(L);
         }
-        lua_settop(L, handler - 1);
+        lua_settop(L, -3);
         return r;
     }
 
@@ -95,6 +104,16 @@ public:
 
 private:
     lua_State* State() const;
+    // The result on top converted by the stack layer's checked reads; a
+    // failed conversion is logged and gives R{}.
+    template <class R> static R ReadResult(lua_State* L) {
+        try {
+            return LuaStack::Check<R>(L, lua_gettop(L));
+        } catch (const std::exception& e) {
+            BridgeLog::LuaLog(1, e.what());
+            return R{};
+        }
+    }
 };
 
 }  // namespace wc

@@ -40,6 +40,7 @@ void LuaScriptMgr::DestroyInstance() {
     mLuaGetBuf = nullptr;
     if (mInstance) {
         // Handles first: their release needs the state.
+        mInstance->calledByName_.clear();
         mInstance->updateFunc.reset();
         mInstance->lateUpdateFunc.reset();
         mInstance->fixedUpdateFunc.reset();
@@ -185,6 +186,39 @@ void LuaScriptMgr::ReloadFile(const std::string&) {
 }
 
 // ---- calls by name -------------------------------------------------------------------------
+
+LuaFunctionPtr LuaScriptMgr::FunctionByName(std::string_view name) {
+    lua_State* L = lua->L;
+    const int top = lua_gettop(L);
+    const bool found = lua->PushLuaFunction(name);  // the function the name holds now
+    auto it = calledByName_.find(name);
+    if (it != calledByName_.end()) {
+        bool same = false;
+        if (found && !IsNull(it->second)) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, it->second->GetReference());
+            same = lua_rawequal(L, -1, -2) != 0;
+            lua_pop(L, 1);
+        }
+        if (same) {
+            lua_settop(L, top);
+            return it->second;
+        }
+        // The name holds another function, or none, now: the use taken for
+        // the old one is given back.
+        LuaFunctionPtr old = std::move(it->second);
+        calledByName_.erase(it);
+        if (old && old->IsAlive()) old->Dispose();
+    }
+    if (!found) {
+        lua_settop(L, top);
+        return nullptr;
+    }
+    // By value: one handle per function, whatever name it was found under.
+    LuaFunctionPtr f = lua->GetFunction(native::kuvraL_ref(L));
+    lua_settop(L, top);
+    calledByName_.emplace(std::string(name), f);
+    return f;
+}
 
 LuaFunctionPtr LuaScriptMgr::GetLuaFunction(std::string_view name) {
     LuaFunctionPtr f = lua->GetFunction(name, false);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "script/BridgeLog.h"
@@ -67,8 +68,8 @@ public:
     // Calls a global function by dotted name with typed arguments; a missing
     // function is a warning. Script errors are logged, results discarded.
     template <class... A> void CallLuaFunction(std::string_view name, const A&... args) {
-        LuaFunctionPtr f = lua->GetFunction(name, false);
-        if (IsNull(f)) {
+        LuaFunctionPtr f = FunctionByName(name);
+        if (!f) {
             BridgeLog::LogWarning("Lua function {0} not exists", std::string(name));
             return;
         }
@@ -78,13 +79,18 @@ public:
             f->Call(args...);
     }
     template <class R, class A> R InvokeLuaFunction(std::string_view name, const A& arg) {
-        LuaFunctionPtr f = lua->GetFunction(name, false);
-        if (IsNull(f)) {
+        LuaFunctionPtr f = FunctionByName(name);
+        if (!f) {
             BridgeLog::LogWarning("Lua function {0} not exists", std::string(name));
             return R{};
         }
         return f->template Invoke<R>(arg);
     }
+    // The handle of the function a dotted global name holds now, or null.
+    // Handles of functions called by name stay alive for the life of the
+    // state, so a call queues no release; when the name has been given
+    // another function since, that one is called.
+    LuaFunctionPtr FunctionByName(std::string_view name);
     // Throws LuaException "Lua function {0} not exists" when missing.
     LuaFunctionPtr GetLuaFunction(std::string_view name);
     LuaTablePtr GetLuaTable(std::string_view name, bool beLogMiss);
@@ -139,6 +145,13 @@ private:
     LuaScriptMgr();
     void OnBundleLoaded();
     void SetFrameFunction(LuaFunctionPtr& field, std::string_view name);
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The functions called by name, by the name they were called with.
+    std::unordered_map<std::string, LuaFunctionPtr, NameHash, std::equal_to<>> calledByName_;
 };
 
 }  // namespace wc

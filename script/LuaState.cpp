@@ -10,6 +10,7 @@
 #include "native/kuvra/kuvra.h"
 #include "script/BaseWraps.h"
 #include "script/BridgeLog.h"
+#include "script/LuaDLL.h"
 #include "script/LuaException.h"
 #include "script/LuaFunction.h"
 #include "script/LuaMirelLibs.h"
@@ -419,17 +420,17 @@ int LuaState::Collect() {
         std::lock_guard<std::mutex> lock(gcListLock);
         records.swap(gcList);
     }
-    if (!records.empty()) {
-        for (const GCRef& r : records) Collect(r.reference, r.name, true);
-        return static_cast<int>(records.size());
-    }
+    for (const GCRef& r : records) Collect(r.reference, r.name, true);
+    // The deferred disposals and the countdown of delayed destroys run in
+    // every frame, also one that freed released references: otherwise a
+    // handle given up in every frame would hold them back for good.
     std::vector<LuaFunctionPtr> pending;
     pending.swap(subList);
     for (auto& f : pending)
         if (f) f->Dispose();
     pending.clear();
     translator->Collect();
-    return 0;
+    return static_cast<int>(records.size());
 }
 
 // ---- running code ----------------------------------------------------------------------------
@@ -537,6 +538,15 @@ void LuaState::InstallPrintAndError() {
 }
 
 std::string LuaState::Traceback() {
+    // An error raised while the traceback is being made (the scripts'
+    // traceback calling error, or logging an error itself) gets no traceback
+    // of its own: it is reported once, plainly, and never recurses.
+    if (inTraceback_) return {};
+    inTraceback_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inTraceback_};
     int top = lua_gettop(L);
     lua_getglobal(L, "traceback");
     if (!lua_isfunction(L, -1)) {
@@ -563,8 +573,17 @@ int LuaStatic::Panic(lua_State* L) {
     return 0;
 }
 
+int LuaStatic::RefuseAssignment(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    LuaDLL::luaL_throw(L, msg ? msg : "");
+    return 0;
+}
+
 void LuaStatic::OpenLibs(lua_State* L) {
     kuvra_atpanic(L, Panic);
+    // An assignment a class refuses is a failure of the binding layer:
+    // logged, and the script goes on.
+    kuvra_setrefuse(L, LuaStack::Guard<LuaStatic::RefuseAssignment>);
     lua_pushcfunction(L, LuaStack::Guard<LuaStatic::DoFile>);
     lua_setglobal(L, "dofile");
     AddLuaLoader(L);

@@ -79,12 +79,16 @@ public:
     // Reference of the function at a dotted name, outside the handle cache;
     // throws LuaException when there is none.
     int GetFuncRef(std::string_view name);
+    // Pushes the function at a dotted name (every step before the last a
+    // table, read raw), outside the handle cache; false, pushing nothing,
+    // when there is none.
+    bool PushLuaFunction(std::string_view name);
 
     void CollectRef(int reference, const std::string& name, bool isGCThread);
     void DelayDispose(LuaFunctionPtr func);
-    // Once per frame: frees the queued references (returns their count), or
-    // when there are none runs the deferred disposals and the object table's
-    // delayed destroys (returns 0).
+    // Once per frame: frees the queued references, then runs the deferred
+    // disposals and the object table's delayed destroys; returns the number
+    // of references freed.
     int Collect();
 
     // Running code. Results, or nullopt for none or after an error.
@@ -99,6 +103,12 @@ public:
         int handler = lua_gettop(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
         return handler;
+    }
+    // The traceback handler, then the function of `reference`, for a
+    // protected call that addresses its handler from the top.
+    void PushCallee(int reference) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef_);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
     }
     void PCall(int args, int oldTop);
     void EndPCall(int oldTop);
@@ -132,7 +142,8 @@ public:
     // Replaces the scripts' "print" and "error" (called once the packages are
     // open and "core/global" ran).
     void InstallPrintAndError();
-    // The text of the script's global "traceback" function, or empty.
+    // The text of the script's global "traceback" function, or empty (also
+    // while a traceback is being made).
     std::string Traceback();
 
     // Names of the 32 scene layers for the "Layer" table (empty names skipped).
@@ -169,10 +180,10 @@ public:
 
 private:
     int tracebackRef_ = 0;  // the traceback handler's registry slot
+    bool inTraceback_ = false;  // the scripts' traceback is running
     void OpenBaseLibs();
     void BindTypeRef(int reference, const LuaType* t);
     bool PushLuaTable(std::string_view fullPath, bool checkMap);
-    bool PushLuaFunction(std::string_view name);
     void Collect(int reference, const std::string& name, bool beThread);
     void RemoveFromGCList(int reference);
     std::shared_ptr<LuaBaseRef> TryGetLuaRef(int reference);
@@ -189,6 +200,8 @@ public:
     static int Loader(lua_State* L);   // the module searcher
     static int Print(lua_State* L);    // the scripts' "print"
     static int Error(lua_State* L);    // the scripts' "error"
+    // Logs an assignment the class machinery refused (its message at 1).
+    static int RefuseAssignment(lua_State* L);
     static void OpenLibs(lua_State* L);
     static void AddLuaLoader(lua_State* L);
 

@@ -21,6 +21,15 @@ bool ObjectTranslator::openLuaNilDebug = false;
 std::map<int, std::string> ObjectTranslator::m_objectNameMap;
 std::map<int, std::string> ObjectTranslator::traceList;
 int ObjectTranslator::counter = 0;
+int ObjectTranslator::callDepth = 0;
+std::vector<HostObject> ObjectTranslator::keptDuringCall;
+
+void ObjectTranslator::ReleaseKept() noexcept {
+    // A destructor run here may drop further objects: with no call running
+    // they go at once.
+    std::vector<HostObject> kept;
+    kept.swap(keptDuringCall);
+}
 std::function<float()> ObjectTranslator::deltaTime = [] { return engine::Time::deltaTime(); };
 std::function<void(const HostObject&)> ObjectTranslator::destroyEngineObject = [](const HostObject& o) {
     engine::Object::Destroy(o.engineObject());
@@ -163,6 +172,7 @@ void ObjectTranslator::RemoveObject(int id) {
     HostObject obj = objects.Remove(id);
     DropStatistics(id);
     DropBackMap(obj, id);
+    Release(std::move(obj));
 }
 
 void ObjectTranslator::Destroy(int id) {
@@ -175,6 +185,7 @@ void ObjectTranslator::Destroy(int id) {
     HostObject obj = objects.Destroy(id);
     DropStatistics(id);
     DropBackMap(obj, id);
+    Release(std::move(obj));
 }
 
 void ObjectTranslator::DelayDestroy(int id, float seconds) { gcList.push_back(DelayGC{id, seconds}); }
@@ -183,6 +194,7 @@ void ObjectTranslator::SetBack(int id, const HostObject& obj) {
     HostObject old = objects.Replace(id, obj);
     DropBackMap(old, id);
     if (!obj.empty() && obj.type() && !obj.type()->isValueType) objectsBackMap[obj.get()] = id;
+    Release(std::move(old));
 }
 
 void ObjectTranslator::Collect() {
@@ -198,6 +210,7 @@ void ObjectTranslator::Collect() {
                 DropBackMap(obj, id);
                 if (obj.engineObject() && !obj.IsNull() && destroyEngineObject)
                     destroyEngineObject(obj);
+                Release(std::move(obj));
             }
         } else {
             gcList[i].time = time;

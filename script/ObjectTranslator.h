@@ -94,7 +94,18 @@ public:
     // The text form of a host object (statistics).
     static std::string ObjectText(const HostObject& obj);
 
+    // While a bound call runs (callDepth > 0), an object that leaves the
+    // table is kept until the outermost call returns, so the instance the
+    // call works on stays alive without taking a share of it per call.
+    static int callDepth;
+    static std::vector<HostObject> keptDuringCall;
+    // Frees what was kept; called when the outermost bound call returns.
+    static void ReleaseKept() noexcept;
+
 private:
+    static void Release(HostObject&& obj) {
+        if (callDepth > 0 && obj.pointer()) keptDuringCall.push_back(std::move(obj));
+    }
     void DropStatistics(int id);
     void DropBackMap(const HostObject& obj, int id);
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the client and runs it headless on the demo game in samples/demo.
+# Builds the client and runs it on the demo game in samples/demo, drawing
+# offscreen (OpenGL through EGL) and writing a screenshot of the last frame.
 #   scripts/run-demo.sh [--update] [wclient options...]
 # --update also serves the demo's second version with the content server on
 # a free loopback port and points a copy of the demo's platform file at it,
@@ -43,4 +44,4 @@ fi
 mkdir -p "$writable"
 "$root/build/apps/wclient/wclient" --packaged "$packaged" --writable "$writable" --frames 200 \
   --screenshot "$writable/screenshot.png" "$@"
-echo "log folder: $writable (log_*.log); screenshot (when a drawing device exists): $writable/screenshot.png"
+echo "log folder: $writable (log_*.log); screenshot: $writable/screenshot.png"

@@ -17,6 +17,7 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 echo "== build and test (address and undefined-behaviour sanitizers) =="
 "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Sanitize -DWC_WERROR=ON -DWC_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$root/scripts/sanitizer/lsan.supp:print_suppressions=0 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
 
 echo "== fuzz targets (${fuzz_seconds}s each) =="

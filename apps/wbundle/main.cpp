@@ -7,20 +7,30 @@
 
 #include "apps/wbundle/BundleMaker.h"
 #include "engine/assets/EngineComponents.h"
+#include "world2d/ColliderObj.h"
 
 namespace {
+constexpr const char* kUsage =
+    "usage: wbundle make MANIFEST.json OUTDIR\n"
+    "       wbundle list BUNDLE\n"
+    "       wbundle verify BUNDLE\n";
 int Usage() {
-    std::cerr << "usage: wbundle make MANIFEST.json OUTDIR\n"
-                 "       wbundle list BUNDLE\n"
-                 "       wbundle verify BUNDLE\n";
+    std::cerr << kUsage;
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
     if (argc < 2) return Usage();
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
+    wc::GameClient::RegisterColliderObj();
     std::string command = argv[1];
     if (command == "make" && argc == 4) {
         wc::MakeReport report;

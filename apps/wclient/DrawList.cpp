@@ -5,30 +5,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/CameraComponent.h"
-#include "engine/render/Renderers.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Shader.h"
 
 namespace wc {
 
-void RenderSceneFrame(std::int64_t frame, int width, int height, std::vector<DrawListEntry>& last) {
-    engine::RenderQueue queue;
-    engine::MeshRenderer::SubmitScene(queue);
-    std::vector<engine::Camera> cams;
-    for (engine::CameraComponent* c : engine::CameraComponent::allCameras())
-        if (c->isActiveAndEnabled()) cams.push_back(c->ToCamera());
-    std::vector<const engine::Camera*> ptrs;
-    for (const auto& c : cams) ptrs.push_back(&c);
-    if (engine::RenderDevice* device = engine::RenderDevice::Current())
-        engine::RenderFrame(*device, frame, ptrs, queue, width, height);
-    last.clear();
-    for (const auto& item : queue.items()) {
-        DrawListEntry e{item, {}};
-        if (item.mesh && item.material)
-            for (const auto& c : cams)
-                if (c.enabled && c.SeesLayer(item.layer)) e.cameras.push_back(c.name);
-        last.push_back(std::move(e));
-    }
+void KeepDrawList(std::vector<DrawListEntry>& last) {
+    engine::Graphics::SetFrameObserver(
+        [&last](const engine::RenderQueue& frame, const std::vector<const engine::Camera*>& cameras) {
+            last.clear();
+            for (const auto& item : frame.items()) {
+                DrawListEntry e{item, {}};
+                if (item.mesh && item.material)
+                    for (const engine::Camera* c : cameras)
+                        if (c && c->enabled && c->SeesLayer(item.layer)) e.cameras.push_back(c->name);
+                last.push_back(std::move(e));
+            }
+        });
 }
 
 bool WriteDrawList(const std::string& path, const std::vector<DrawListEntry>& entries, std::string& error) {

@@ -14,9 +14,8 @@ struct DrawListEntry {
     std::vector<std::string> cameras;
 };
 
-// Renders the scene's renderers through every enabled scene camera on the
-// current device and keeps the frame's entries in `last`.
-void RenderSceneFrame(std::int64_t frame, int width, int height, std::vector<DrawListEntry>& last);
+// From now on every rendered frame replaces `last` with its draws.
+void KeepDrawList(std::vector<DrawListEntry>& last);
 // One JSON object a line; false (with the reason) when the file cannot be
 // written. The file is written whole or not at all.
 bool WriteDrawList(const std::string& path, const std::vector<DrawListEntry>& entries, std::string& error);

@@ -18,8 +18,14 @@
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/audio/null/NullAudioDevice.h"
+#include "engine/audio/sdl/SdlAudioDevice.h"
+#include "engine/input/Input.h"
+#include "engine/input/sdl/SdlInput.h"
 #include "engine/loop/FrameLoop.h"
-#include "engine/render/Screen.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/gl/GlDevice.h"
 #include "engine/render/recording/RecordingDevice.h"
 #include "resource/bundle/ResCommon.h"
 #include "ui/toolkit/UILoader.h"
@@ -50,7 +56,25 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
     wc::ZLog::OpenLog();
 
-    if (opt.window) std::printf("wclient: no window device yet; running headless\n");
+    // The drawing device: a window when asked for, offscreen when a
+    // screenshot is, else the recording device (nothing to show).
+    bool drawing = false;
+    if (opt.window || !opt.screenshot.empty()) {
+        engine::gl::GlDeviceOptions device;
+        device.window = opt.window;
+        device.width = engine::Graphics::screenWidth();
+        device.height = engine::Graphics::screenHeight();
+        engine::RenderDevice::SetCurrent(engine::gl::CreateDeviceOrFallback(device, drawing));
+    } else {
+        engine::RenderDevice::SetCurrent(std::make_unique<engine::RecordingDevice>());
+    }
+    std::printf("wclient: drawing with the %s device\n", engine::RenderDevice::Current()->name().c_str());
+    // Sound is heard only with a window; headless runs record it.
+    if (opt.window) {
+        engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
+    } else {
+        engine::AudioDevice::SetCurrent(std::make_unique<engine::NullAudioDevice>());
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -64,9 +88,14 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(main);
     wc::RegisterWidgetToolkit();
     wc::ResCommon::BindResDelegate();
-    if (!engine::RenderDevice::Current()) engine::RenderDevice::SetCurrent(std::make_unique<engine::RecordingDevice>());
+    loop.SetInputStep([] {
+        engine::SdlInput::Pump();
+        engine::Input::BeginFrame();
+        engine::AudioDevice::Current()->Update(engine::Time::unscaledDeltaTime());
+    });
     std::vector<wc::DrawListEntry> lastDraws;
-    loop.SetRenderStep([&] { wc::RenderSceneFrame(engine::Time::frameCount(), opt.width, opt.height, lastDraws); });
+    if (!opt.drawList.empty()) wc::KeepDrawList(lastDraws);
+    loop.SetRenderStep([&loop] { engine::Graphics::Render(loop.framesRun()); });
     wc::RegisterHostSlots();
     wc::InstallClient(main);
 
@@ -93,14 +122,27 @@ int Run(const wc::ClientOptions& opt) {
         std::string error;
         if (!wc::WriteDrawList(opt.drawList, lastDraws, error)) std::fprintf(stderr, "wclient: %s\n", error.c_str());
     }
+    int status = 0;
+    if (!opt.screenshot.empty()) {
+        std::string error;
+        if (!drawing) {
+            std::printf("wclient: no drawing device; no screenshot written to %s\n", opt.screenshot.c_str());
+            status = 1;
+        } else if (!engine::WriteScreenshot(*engine::RenderDevice::Current(), opt.screenshot, error)) {
+            std::printf("wclient: no screenshot written to %s: %s\n", opt.screenshot.c_str(), error.c_str());
+            status = 1;
+        } else {
+            std::printf("wclient: screenshot written to %s\n", opt.screenshot.c_str());
+        }
+    }
     loop.Quit();
     wc::ShutdownHostSlots();
-    if (!opt.screenshot.empty()) {
-        std::printf("wclient: no drawing device yet; no screenshot written to %s\n", opt.screenshot.c_str());
-    }
+    engine::Graphics::Reset();
+    engine::RenderDevice::SetCurrent(nullptr);
+    engine::AudioDevice::SetCurrent(nullptr);
     std::printf("wclient: %lld frames; log folder %s\n", static_cast<long long>(loop.framesRun()),
                 engine::Application::persistentDataPath.c_str());
-    return 0;
+    return status;
 }
 
 }  // namespace
@@ -116,15 +158,24 @@ int main(int argc, char** argv) {
         std::printf("%s", wc::ClientUsage());
         return 0;
     }
-    engine::Screen::width = parsed.options.width;
-    engine::Screen::height = parsed.options.height;
+    engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
     if (!parsed.options.script.empty()) {
-        // A developer runs one file from a terminal: its lines go there.
+        // A developer runs one file from a terminal: logging opens as the
+        // client opens it (level names, the lines on the console), and with
+        // a writable folder the log files go there as well.
+        std::string writable;
+        if (parsed.options.writableGiven) {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            fs::create_directories(parsed.options.writable, ec);
+            writable = fs::absolute(parsed.options.writable, ec).lexically_normal().string();
+            engine::Application::persistentDataPath = writable;
+        }
         wc::ZLog::m_out_to_console = true;
+        wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
-        return wc::RunScriptFile(parsed.options.script,
-                                 parsed.options.writableGiven ? parsed.options.writable : std::string());
+        return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);
 }

@@ -15,10 +15,11 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+constexpr const char* kUsage =
+    "usage: wcontent --root DIR --port N [--host ADDR] [--config-path P] [--config-json FILE]\n"
+    "                [--config-lua FILE] [--remote-version N] [--faults \"key=value&...\"]\n";
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: wcontent --root DIR --port N [--host ADDR] [--config-path P] [--config-json FILE]\n"
-                 "                [--config-lua FILE] [--remote-version N] [--faults \"key=value&...\"]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 }  // namespace
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     std::string faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (i + 1 >= argc) return Usage();
         std::string v = argv[++i];
         if (a == "--root") {

@@ -15,9 +15,10 @@ namespace {
 volatile std::sig_atomic_t g_quit = 0;
 void OnSignal(int) { g_quit = 1; }
 
+constexpr const char* kUsage =
+    "usage: wgameserver [--port N] [--bind ADDR] [--script FILE] [--no-echo] [--events] [--no-control]\n";
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: wgameserver [--port N] [--bind ADDR] [--script FILE] [--no-echo] [--events] [--no-control]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "--port") {
             const char* v = value();
             if (!v) return Usage();

@@ -1,12 +1,18 @@
 // Download throughput from the local content server on loopback: the queue
 // with its worker pools next to the curl program fetching the same files in
-// the same run. The files are made at start in a temporary folder and
+// the same run, and this machine's MD5 rate (a large download is done only
+// once its digest is). The files are made at start in a temporary folder and
 // deleted at exit.
+//
+// The queue runs twice: with frames as fast as they come (argument 0) and
+// with frames paced at 60 a second (argument 1), where the queue's one start
+// and one result per frame set the pace of many small files.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "apps/wcontent/ContentServer.h"
+#include "core/crypto/Md5.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
@@ -47,6 +54,18 @@ void WriteFile(const fs::path& p, std::size_t n, std::uint64_t seed) {
         out.write(reinterpret_cast<const char*>(buf.data()), static_cast<std::streamsize>(len));
         done += len;
     }
+}
+
+// Removes a folder; a worker may still be closing a file in it, so a
+// failure is tried again a few times.
+void RemoveTree(const fs::path& p) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+        if (!ec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::abort();
 }
 
 std::string SmallRel(int i) { return "small/f" + std::to_string(i) + ".ab"; }
@@ -103,7 +122,7 @@ World& TheWorld() {
 }
 
 // Queues the requests and runs frames until every callback was called.
-void RunQueue(World& w, std::vector<wc::DownResInfo> requests, benchmark::State& state) {
+void RunQueue(World& w, std::vector<wc::DownResInfo> requests, benchmark::State& state, bool paced) {
     std::atomic<int> done{0};
     int failed = 0;
     std::string error;
@@ -117,9 +136,17 @@ void RunQueue(World& w, std::vector<wc::DownResInfo> requests, benchmark::State&
         r.Callback = cb;
         w.q->CreateNewLoadQuest(std::move(r));
     }
+    using Clock = std::chrono::steady_clock;
+    const auto frameTime = std::chrono::microseconds(16667);
+    auto next = Clock::now();
     for (long frame = 0; done.load() < n && frame < 100000000; ++frame) {
-        w.svc->Update(0.0f);
-        if (frame % 64 == 63) std::this_thread::yield();
+        w.svc->Update(paced ? 1.0f / 60 : 0.0f);
+        if (paced) {
+            next += frameTime;
+            std::this_thread::sleep_until(next);
+        } else if (frame % 64 == 63) {
+            std::this_thread::yield();
+        }
     }
     if (failed) state.SkipWithError(error.c_str());
 }
@@ -128,7 +155,7 @@ void BM_Queue_SmallFiles(benchmark::State& state) {
     World& w = TheWorld();
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "w/small");
+        RemoveTree(w.base / "w/small");
         std::vector<wc::DownResInfo> reqs;
         for (int i = 0; i < kSmallCount; ++i) {
             wc::DownResInfo d;
@@ -139,7 +166,7 @@ void BM_Queue_SmallFiles(benchmark::State& state) {
             reqs.push_back(std::move(d));
         }
         state.ResumeTiming();
-        RunQueue(w, std::move(reqs), state);
+        RunQueue(w, std::move(reqs), state, state.range(0) != 0);
     }
     state.SetBytesProcessed(state.iterations() * kSmallCount * static_cast<std::int64_t>(kSmallSize));
 }
@@ -149,7 +176,7 @@ void BM_Queue_LargeFile(benchmark::State& state) {
     const fs::path target = w.base / "w/large/big.pack";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "w/large");
+        RemoveTree(w.base / "w/large");
         wc::DownResInfo d;
         d.Path = "large/big.pack";
         d.priority = 3;
@@ -158,7 +185,7 @@ void BM_Queue_LargeFile(benchmark::State& state) {
         d.FileType = wc::FileType::ZipFile;
         d.OutputPath = target.string();
         state.ResumeTiming();
-        RunQueue(w, {d}, state);
+        RunQueue(w, {d}, state, state.range(0) != 0);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
 }
@@ -181,7 +208,7 @@ void BM_Curl_SmallFiles(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "curl");
+        RemoveTree(w.base / "curl");
         state.ResumeTiming();
         RunCurl(std::string("--create-dirs ") + (parallel ? "--parallel --parallel-max 6 " : "") + "-K " +
                     list.string(),
@@ -195,7 +222,7 @@ void BM_Curl_LargeFile(benchmark::State& state) {
     const fs::path out = w.base / "curl/big.pack";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(w.base / "curl");
+        RemoveTree(w.base / "curl");
         fs::create_directories(w.base / "curl");
         state.ResumeTiming();
         RunCurl("-o " + out.string() + " " + w.Url("large/big.pack"), state);
@@ -203,9 +230,23 @@ void BM_Curl_LargeFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
 }
 
+// The digest alone over the large file's size, from memory.
+void BM_Md5Rate(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes(kLargeSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (auto _ : state) {
+        wc::Md5 md5;
+        md5.Update(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(md5.Final());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
+}
+
 }  // namespace
 
-BENCHMARK(BM_Queue_SmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Curl_SmallFiles/0 fetches one file after another, /1 six at a time.
+BENCHMARK(BM_Queue_SmallFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_SmallFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Queue_LargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Queue_LargeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_LargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Md5Rate)->Unit(benchmark::kMillisecond)->UseRealTime();

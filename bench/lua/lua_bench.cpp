@@ -4,6 +4,7 @@
 //  - script -> host: a bound method called from a script loop.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Paired.h"
 #include "script/BridgeLog.h"
 #include "script/LuaFunction.h"
 #include "script/LuaStack.h"
@@ -47,6 +48,75 @@ void HostToScript_Bridge(benchmark::State& st) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(HostToScript_Bridge);
+
+// n raw calls of the function at ref: lua_rawgeti + pushes + lua_pcall +
+// lua_tonumber; the sum of the results.
+double RawCalls(lua_State* L, int ref, int n) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, 1.0);
+        lua_pushnumber(L, 2.0);
+        if (lua_pcall(L, 2, 1, 0) == 0) sum += lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
+    return sum;
+}
+
+// The two in turns on one state: "ratio" is the bridge's time over the raw
+// API's (lua_rawgeti + pushes + lua_pcall + lua_tonumber).
+void HostToScript_Paired(benchmark::State& st) {
+    wc::BridgeLog::sink = [](bool, int, const std::string&) {};
+    wc::LuaState state;
+    state.DoString(kAdd, "bench");
+    wc::LuaFunctionPtr add = state.GetFunction("add");
+    lua_State* L = state.L;
+    lua_getglobal(L, "add");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    constexpr int kCalls = 1000;
+    double sum = 0;
+    wcbench::Paired(
+        st, kCalls,
+        [&] {
+            for (int i = 0; i < kCalls; ++i) sum += add->Invoke<double>(1.0, 2.0);
+        },
+        [&] { sum += RawCalls(L, ref, kCalls); });
+    benchmark::DoNotOptimize(sum);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+BENCHMARK(HostToScript_Paired);
+
+// What the handler alone costs: the raw call with the same traceback handler
+// pushed from the registry, against the raw call without one.
+void HostToScript_RawHandlerPaired(benchmark::State& st) {
+    wc::LuaState state;
+    state.DoString(kAdd, "bench");
+    lua_State* L = state.L;
+    lua_getglobal(L, "add");
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, 0);
+    constexpr int kCalls = 1000;
+    double sum = 0;
+    wcbench::Paired(
+        st, kCalls,
+        [&] {
+            for (int i = 0; i < kCalls; ++i) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+                lua_pushnumber(L, 1.0);
+                lua_pushnumber(L, 2.0);
+                if (lua_pcall(L, 2, 1, -4) == 0) sum += lua_tonumber(L, -1);
+                lua_settop(L, -3);
+            }
+        },
+        [&] { sum += RawCalls(L, ref, kCalls); });
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(HostToScript_RawHandlerPaired);
+
 
 struct Calc {
     double bias = 0;

@@ -52,6 +52,18 @@ std::string TextArg(lua_State* L, int pos) {
     return LuaScriptMgr::GetLuaString(L, pos).value_or(std::string());
 }
 
+// The same without a copy when the argument is a Lua string (the common
+// case: a format); `keep` holds the text of any other kind of value.
+std::string_view TextView(lua_State* L, int pos, std::string& keep) {
+    if (lua_type(L, pos) == LUA_TSTRING) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, pos, &n);
+        return {s, n};
+    }
+    keep = TextArg(L, pos);
+    return keep;
+}
+
 // The stack writers read their value at the codec's write index + 2; a
 // direct call writes its own argument 1.
 template <class F> auto WithOwnArgument(F&& write) {
@@ -72,7 +84,8 @@ int InvalidArguments(lua_State* L, const char* name) {
 int ReadFMT(lua_State* L) {
     return Frame(L, [L] {
         CountCheck(L, 1);
-        const std::string fmt = TextArg(L, 1);
+        std::string keep;
+        const std::string_view fmt = TextView(L, 1, keep);
         return static_cast<int>(P::ReadFMT(fmt, L));
     });
 }
@@ -157,7 +170,8 @@ int WriteFmt(lua_State* L) {
 
 int WriteFMT(lua_State* L) {
     return Frame(L, [L] {
-        const std::string fmt = TextArg(L, 1);
+        std::string keep;
+        const std::string_view fmt = TextView(L, 1, keep);
         const std::int32_t result = P::WriteFMT(fmt, L);
         lua_pushnumber(L, result);
         return 1;

@@ -12,6 +12,7 @@ ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
 ClassReg AsyncResLoaderWrap();
+ClassReg AoiWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
@@ -24,6 +25,11 @@ ClassReg TimeWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
+
+// Module "GameClient".
+ClassReg ColliderObjWrap();
+ClassReg PhysicWorldWrap();
+ClassReg PhysicWorldFloatNoTorvWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "client/config/ClientServices.h"
+#include "client/loading/UpdateScreenDraw.h"
 #include "client/updateres/UpdateRes.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
@@ -111,6 +112,7 @@ void UILoadPanel::OpenView() {
     _processbarValue = 0.01f;
     _percentage = 0.01f;
     lua.CallLuaFunction("OpenPlatformLoadingView");
+    UpdateScreenDraw::Show();
     IsShowComplete = true;
 }
 
@@ -211,6 +213,7 @@ void UILoadPanel::Update() {
         _processbarValue = std::min(_processbarValue + _sliderStep, _percentage);
         _processTime = 0;
         LuaScriptMgr::GetInstance().CallLuaFunction("SetPlatformProcess", _processbarValue);
+        UpdateScreenDraw::SetProgress(_processbarValue);
     }
     if (_processbarValue >= 1) {
         ZLog::Log("[KeyPath] Loading Process 100% Finish!");
@@ -232,6 +235,7 @@ void UILoadPanel::Destroy() {
     windowStat = WindowStat::Close;
     IsProcessEnd = true;
     UpdateRes::UnloadRes();
+    UpdateScreenDraw::Hide();
     LuaScriptMgr::GetInstance().CallLuaFunction("ClosePlatformLoadingView");
 }
 

@@ -424,22 +424,7 @@ public:
     virtual engine::Task Update();
 };
 
-// ---------------------------------------------------------------- world, sprites, idle
-
-class IAoi : public ManagerSlot<IAoi> {
-public:
-    virtual ~IAoi() = default;
-    virtual void OnUpdate() { ManagerTrace::Note("Aoi.OnUpdate"); }
-};
-
-// The body world (`PhysicWorld.Instance`): present or not.
-class IPhysicWorld : public ManagerSlot<IPhysicWorld> {
-public:
-    virtual ~IPhysicWorld() = default;
-    virtual bool Exists() const { return false; }
-    virtual void Stop() { ManagerTrace::Note("PhysicWorld.Stop"); }
-    virtual void Dispose() { ManagerTrace::Note("PhysicWorld.Dispose"); }
-};
+// ---------------------------------------------------------------- sprites, idle
 
 // The sprite renderer (`RenderObj`).
 class IRenderObj : public ManagerSlot<IRenderObj> {

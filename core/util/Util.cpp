@@ -1,12 +1,11 @@
 #include "core/util/Util.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "core/crypto/Md5.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
@@ -47,43 +46,6 @@ std::string LocalTestRoot(const std::string& root) {
     std::string r = ReplaceAll(root, "Release/StreamingAssets", "Resource/StreamingAssets");
     return ReplaceAll(r, "Debug/StreamingAssets", "Resource/StreamingAssets");
 }
-
-std::string HexDigest(const unsigned char* digest, unsigned int len) {
-    static const char* kHex = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 0x0F];
-    }
-    return out;
-}
-
-class Md5 {
-public:
-    Md5() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1) error_ = "digest set-up failed";
-    }
-    void Update(const void* data, std::size_t len) {
-        if (error_.empty() && len > 0 && EVP_DigestUpdate(ctx_.get(), data, len) != 1) error_ = "digest update failed";
-    }
-    // The hexadecimal digest, or empty with error() set.
-    std::string Final() {
-        if (!error_.empty()) return {};
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), digest, &len) != 1) {
-            error_ = "digest final failed";
-            return {};
-        }
-        return HexDigest(digest, len);
-    }
-    const std::string& error() const { return error_; }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
-    std::string error_;
-};
 
 // Digest of a whole stream from its position; empty with cause on failure.
 std::string DigestStream(std::istream& in, std::string& cause) {

@@ -33,6 +33,7 @@ void FrameLoop::RunFrame() {
     if (quit_) return;
     inFrame_ = true;
     Time::BeginFrame();
+    if (input_) input_();
     Scene::RunStarts();
     while (Time::BeginFixedStep()) Scene::RunFixedUpdate();
     Time::EndFixedSteps();

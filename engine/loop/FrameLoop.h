@@ -1,6 +1,7 @@
 #pragma once
 // The frame runner. One frame, in this order:
-//   1. the clock is read (Time::BeginFrame)
+//   1. the clock is read (Time::BeginFrame), then the input step, when one
+//      is set, takes the frame's input events
 //   2. Start of behaviours enabled since the last frame
 //   3. the fixed steps due (FixedUpdate), 0.02 s of scaled time each
 //   4. Start of behaviours enabled during the fixed steps
@@ -41,6 +42,8 @@ public:
 
     // Called between the late update and the end-of-frame waits.
     void SetRenderStep(std::function<void()> step) { render_ = std::move(step); }
+    // Called right after the clock is read, before any behaviour runs.
+    void SetInputStep(std::function<void()> step) { input_ = std::move(step); }
 
     // Engine-wide low-memory callbacks (the platform's notice). Returns an id
     // for RemoveLowMemoryCallback.
@@ -56,6 +59,7 @@ public:
 private:
     static inline std::atomic<bool> quitRequested_{false};
     std::function<void()> render_;
+    std::function<void()> input_;
     std::int64_t framesRun_ = 0;
     bool paused_ = false;
     bool focused_ = true;

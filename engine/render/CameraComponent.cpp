@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Graphics.h"
 
 namespace engine {
 
@@ -86,14 +87,25 @@ Vector3 CameraComponent::ScreenToWorldPoint(Vector3 s, int w, int h) const {
     return t->position() + t->rotation() * local;
 }
 
+void CameraComponent::Sync() { *camera_ = ToCamera(); }
+
+std::shared_ptr<Component> CameraComponent::Clone() const {
+    auto c = std::make_shared<CameraComponent>(*this);
+    c->camera_ = std::make_shared<Camera>();
+    return c;
+}
+
 void CameraComponent::OnEnable() {
     auto& l = List();
     if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
+    Sync();
+    Graphics::AddCamera(camera_);
 }
 
 void CameraComponent::OnDisable() {
     auto& l = List();
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    Graphics::RemoveCamera(camera_.get());
 }
 
 const std::vector<CameraComponent*>& CameraComponent::allCameras() { return List(); }

@@ -1,9 +1,11 @@
 #pragma once
 // The scene camera (component kind "Camera"): projection, depth, culling
 // mask and clearing as template fields; its object's transform places it.
-// Enabled cameras of active objects are listed in enabling order; the
-// render step draws through each one's Camera().
+// Enabled cameras of active objects are listed in enabling order and draw
+// through Graphics: each holds its render camera, refreshed from the
+// fields and the transform in its late update.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -36,11 +38,19 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    void LateUpdate() override { Sync(); }
+    // Refreshes the render camera now (after changing fields mid-frame).
+    void Sync();
+    const std::shared_ptr<Camera>& renderCamera() const { return camera_; }
+    std::shared_ptr<Component> Clone() const override;
 
     // Enabled cameras of active objects, in enabling order.
     static const std::vector<CameraComponent*>& allCameras();
     // The first enabled camera tagged "MainCamera", or null.
     static CameraComponent* main();
+
+private:
+    std::shared_ptr<Camera> camera_ = std::make_shared<Camera>();
 };
 
 }  // namespace engine

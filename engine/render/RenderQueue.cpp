@@ -1,4 +1,4 @@
-#include "engine/render/RenderQueue.h"
+#include "engine/render/RenderDevice.h"
 
 #include <algorithm>
 

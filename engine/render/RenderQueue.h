@@ -2,7 +2,7 @@
 // The frame's list of things to draw. Renderers submit draw items; at the
 // end of the frame every enabled camera, lowest depth first, draws the items
 // its culling mask sees, ordered by render queue, then sorting order, then
-// submission order.
+// submission order (RenderFrame in RenderDevice.h).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,6 +27,13 @@ struct DrawItem {
     int sortingOrder = 0;
     std::vector<ClipRect> clips;  // innermost first
     std::string name;             // the drawing object's name
+    // Pixel rectangle of the target (origin bottom left) outside which
+    // nothing is drawn, for panels that cut hard; used when hasScissor.
+    Rect scissor;
+    bool hasScissor = false;
+    // Instanced draws (sprite groups, floating text): the mesh is drawn once
+    // per matrix, each placed by localToWorld * instance matrix. Empty: once.
+    std::shared_ptr<const std::vector<Matrix4x4>> instances;
 
     int ResolvedQueue() const;
 };
@@ -43,26 +50,5 @@ public:
 private:
     std::vector<DrawItem> items_;
 };
-
-class RenderDevice {
-public:
-    virtual ~RenderDevice() = default;
-    virtual std::string name() const = 0;
-    virtual void BeginFrame(std::int64_t frame) = 0;
-    virtual void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) = 0;
-    virtual void Draw(const DrawItem& item) = 0;
-    virtual void EndCamera() = 0;
-    virtual void EndFrame() = 0;
-
-    // The device the frame loop renders with; null until the host sets one.
-    static RenderDevice* Current();
-    static void SetCurrent(std::unique_ptr<RenderDevice> device);
-};
-
-// Renders one frame: every enabled camera in depth order (stable among equal
-// depths) draws what it sees of the queue. Items without a mesh or material
-// are skipped. Screen size applies to cameras without a target texture.
-void RenderFrame(RenderDevice& device, std::int64_t frame, std::span<const Camera* const> cameras,
-                 const RenderQueue& queue, int screenWidth, int screenHeight);
 
 }  // namespace engine

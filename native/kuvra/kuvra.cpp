@@ -11,7 +11,7 @@ namespace {
 
 // Registry keys: addresses of these statics as light userdata.
 char kUdCacheKey, kRefOfKey, kValueMetaKey, kValueTagKey, kClassRefKey, kInitClassKey, kNullKey, kInt64MetaKey,
-    kTracebackKey, kTracebackRefKey;
+    kTracebackKey, kTracebackRefKey, kClassHooksKey, kSharedFnKey;
 
 constexpr std::uint32_t kHostMagic = KuvraHostUd::kMagic;  // host-object userdata
 constexpr std::uint32_t kInt64Magic = 0x6b693634u;  // 64-bit integer userdata
@@ -42,8 +42,19 @@ const char* const kValueNames[kValueTypeCount] = {"",    "Vector3", "Quaternion"
 // raw field of the class table, a property a getter in ".get"/".set", and
 // inheritance follows ".base" at lookup time.
 const char kClassCode[] = R"LUA(
+local hooks = ...
 local rawget, rawset, setmetatable, error, tostring = rawget, rawset, setmetatable, error, tostring
 local type = type
+-- An assignment the class cannot take: a read-only variable, or a name the
+-- class does not have. The host's handler logs it; without one it is a Lua
+-- error (`level` counts from the caller of refuse).
+local function refuse(M, k, level)
+  local msg = "field or property '" .. tostring(rawget(M, ".name")) .. "." .. tostring(k) ..
+              "' does not exist or is read-only"
+  local handler = hooks.refuse
+  if handler ~= nil then handler(msg) return end
+  error(msg, level + 1)
+end
 -- Numeric keys reach the element accessors ".geti"/".seti" of array classes.
 local function find(M, name)
   local c = M
@@ -95,11 +106,14 @@ local function newindex_of(M)
       if s ~= nil then s(self, v) return end
       c = rawget(c, ".base")
     end
-    error("field or property '" .. tostring(k) .. "' does not exist or is read-only", 3)
+    refuse(M, k, 3)
   end
+  -- The setter as a tail call, as the getters are (a setter returns
+  -- nothing); the slow path is no tail call, so that its error names the
+  -- assignment's line.
   return function(self, k, v)
     local s = rawget(setters, k)
-    if s ~= nil then s(self, v) return end
+    if s ~= nil then return s(self, v) end
     slow(self, k, v)
   end
 end
@@ -117,6 +131,10 @@ local classmeta = {
     end
     return nil
   end,
+  -- A setter takes the value; a method inherited from a base may be replaced
+  -- on this class. A getter without a setter is read-only, and a name no
+  -- class of the chain has is refused: stored raw, either would hide what
+  -- the class answers.
   __newindex = function(cls, k, v)
     local c = cls
     repeat
@@ -124,7 +142,12 @@ local classmeta = {
       if s ~= nil then s(cls, v) return end
       c = rawget(c, ".base")
     until c == nil
-    rawset(cls, k, v)
+    c = rawget(cls, ".base")
+    while c ~= nil do
+      if rawget(c, k) ~= nil then rawset(cls, k, v) return end
+      c = rawget(c, ".base")
+    end
+    refuse(cls, k, 2)
   end,
 }
 return function(M, instances)
@@ -330,8 +353,14 @@ int kuvra_openlibs(lua_State* L) {
     SetRegistry(L, &kValueTagKey);
     SetRegistry(L, &kValueMetaKey);
 
+    lua_newtable(L);  // kuvra_pushcfunction's cache: C function -> its one function value
+    SetRegistry(L, &kSharedFnKey);
+
     if (luaL_loadbuffer(L, kClassCode, sizeof kClassCode - 1, "=kuvra") != 0) lua_error(L);
-    lua_call(L, 0, 1);
+    lua_newtable(L);  // the class machinery's hooks
+    lua_pushvalue(L, -1);
+    SetRegistry(L, &kClassHooksKey);
+    lua_call(L, 1, 1);
     SetRegistry(L, &kInitClassKey);
 
     lua_pushcfunction(L, Traceback);
@@ -486,10 +515,35 @@ void kuvra_beginstaticclass(lua_State* L, const char* name) {
 
 void kuvra_endstaticclass(lua_State* L) { lua_pop(L, 1); }
 
+void kuvra_pushcfunction(lua_State* L, lua_CFunction fn) {
+    PushRegistry(L, &kSharedFnKey);
+    void* key = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(fn));
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, fn);
+        lua_pushlightuserdata(L, key);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+}
+
 void kuvra_function(lua_State* L, const char* name, lua_CFunction fn) {
     lua_pushstring(L, name);
-    lua_pushcfunction(L, fn);
+    kuvra_pushcfunction(L, fn);
     lua_rawset(L, -3);
+}
+
+void kuvra_setrefuse(lua_State* L, lua_CFunction handler) {
+    PushRegistry(L, &kClassHooksKey);
+    if (handler)
+        lua_pushcfunction(L, handler);
+    else
+        lua_pushnil(L);
+    lua_setfield(L, -2, "refuse");
+    lua_pop(L, 1);
 }
 
 void kuvra_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {

@@ -65,6 +65,14 @@ void kuvra_endstaticclass(lua_State* L);
 // Entries of the open class or static table.
 void kuvra_function(lua_State* L, const char* name, lua_CFunction fn);
 void kuvra_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+// Pushes the one function value of `fn`: every class that registers the same
+// C function holds the same value, so Lua's "__eq", which it calls only for
+// two userdata whose metatables hold the same function, reaches across them.
+void kuvra_pushcfunction(lua_State* L, lua_CFunction fn);
+// The handler of assignments the classes refuse (a read-only variable, a name
+// the class does not have): called with the message; without one (null) the
+// assignment raises a Lua error with it.
+void kuvra_setrefuse(lua_State* L, lua_CFunction handler);
 // Turns the value on top into an indexer accessor: accessor[k] calls
 // get(value, k); accessor[k] = v calls set(value, k, v).
 void kuvra_bindthis(lua_State* L, lua_CFunction get, lua_CFunction set);

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/crypto/Md5.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
 #include "resource/download/HttpFetch.h"
+#include "resource/download/StreamMd5.h"
 
 namespace wc {
 
@@ -198,6 +200,28 @@ std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
+
+// Feeds the first `length` bytes of `file` (the part a resumed transfer
+// goes on after) into the digest.
+bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + file;
+        return false;
+    }
+    std::vector<char> chunk(StreamMd5::kBlockSize);
+    while (length > 0) {
+        const auto want = static_cast<std::streamsize>(std::min<std::int64_t>(length, static_cast<std::int64_t>(chunk.size())));
+        in.read(chunk.data(), want);
+        if (in.gcount() != want) {
+            error = "cannot read " + file;
+            return false;
+        }
+        md5.Update(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(want));
+        length -= want;
+    }
+    return true;
+}
 }  // namespace
 
 void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::string& md5Builder) {
@@ -207,6 +231,10 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         return;
     }
     std::vector<std::uint8_t> bytes;
+    if (info.size > 0) bytes.reserve(static_cast<std::size_t>(info.size));
+    // Hashed as the bytes arrive, on this worker: the digest is ready with
+    // the last byte.
+    Md5 md5;
     bool noBody = false;
     auto stop = [this] { return abort_.load(); };
     auto head = [&](long status, std::int64_t) {
@@ -219,6 +247,7 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
     };
     auto body = [&](const std::uint8_t* d, std::size_t n) {
         bytes.insert(bytes.end(), d, d + n);
+        md5.Update(d, n);
         _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
         return true;
     };
@@ -243,7 +272,8 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         AddToFinishQueue(job.info);
         return;
     }
-    Util::MD5BufferInThread(bytes, md5Builder);
+    md5Builder = md5.Final();
+    if (md5Builder.empty()) ZLog::LogError("MD5BufferInThread() fail, error:{0}", md5.error());
     if (MustCheckMd5(info, job.checkMd5)) {
         if (md5Builder == Lower(info.md5)) {
             info.Result = DownloadResult::SUCCESS;
@@ -330,8 +360,18 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
         fs::remove(T, ec);
         L = 0;
     }
+    // Hashed on a second thread while the bytes arrive; what is already on
+    // disk is the one part read back, as the transfer goes on after it.
+    StreamMd5 md5Stream;
+    std::string prefixError;
+    if (L > 0 && !HashPrefix(T, L, md5Stream, prefixError)) {
+        fail(prefixError, false);
+        return;
+    }
     const std::int64_t remaining = info.size - L;
     if (remaining >= 1) {
+        // The file changes from here on: no record may name it meanwhile.
+        service_.ForgetRes(info.Path);
         std::ofstream out(T, std::ios::binary | std::ios::app);
         if (!out) {
             fail("cannot open " + T, false);
@@ -344,6 +384,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
             if (status == 206 && rangeStart == L) return true;
             if (status == 200) {
                 // The whole file: what is on disk is not kept.
+                md5Stream.Reset();
                 out.close();
                 out.open(T, std::ios::binary | std::ios::trunc);
                 if (!out) {
@@ -365,6 +406,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
                 writeFailed = true;
                 return false;
             }
+            md5Stream.Update(d, n);
             _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
             _downloadSizeForProgress.fetch_add(static_cast<std::int64_t>(n));
             return true;
@@ -387,7 +429,8 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
         fail("file length " + std::to_string(got) + " is not the expected " + std::to_string(info.size), false);
         return;
     }
-    std::string md5 = Util::Md5file(T);
+    std::string md5 = md5Stream.Final();
+    if (md5.empty()) ZLog::LogError("md5file() fail, error:{0}", md5Stream.error());
     if (MustCheckMd5(info, job.checkMd5)) {
         if (!md5.empty() && md5 == Lower(info.md5)) {
             info.Result = DownloadResult::SUCCESS;

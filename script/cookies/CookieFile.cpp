@@ -6,6 +6,7 @@
 
 #include "core/crypto/DataDeflate.h"
 #include "core/crypto/DataEncrypt.h"
+#include "core/text/Format.h"
 
 namespace wc {
 namespace {
@@ -24,16 +25,20 @@ std::int32_t Get32(const std::uint8_t* p) {
 
 std::uint32_t CookieSeed() { return DataEncrypt::SeedValue(kCfgFileSeed); }
 
+std::string TooLargeText() {
+    return FormatText("Its text would pass the size cap of {0} bytes", Define::MAX_RAW_FILE_SIZE);
+}
+
 bool EncodeCookieFile(std::string_view text, std::vector<std::uint8_t>& out, std::string& error) {
     const std::size_t n = text.size();
     if (n > static_cast<std::size_t>(Define::MAX_RAW_FILE_SIZE)) {
-        error = "text too large";
+        error = TooLargeText();
         return false;
     }
     uLongf packed = compressBound(static_cast<uLong>(n));
     std::vector<std::uint8_t> body(std::max<std::size_t>(packed, n), 0);
     if (compress(body.data(), &packed, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(n)) != Z_OK) {
-        error = "deflate failed";
+        error = "Its text could not be deflated";
         return false;
     }
     // Zero padding up to the text's length; a stream that did not shrink

@@ -34,8 +34,11 @@ struct CookieHeader {
 // The seed of the file cipher for saved tables (a setting).
 std::uint32_t CookieSeed();
 
+// Why a text longer than MAX_RAW_FILE_SIZE is not saved.
+std::string TooLargeText();
+
 // The whole file for `text`; false (with the log text of the failure in
-// `error`) only when deflating fails.
+// `error`) for a text longer than MAX_RAW_FILE_SIZE or when deflating fails.
 bool EncodeCookieFile(std::string_view text, std::vector<std::uint8_t>& out, std::string& error);
 // The source text of a file; false with the failing step's message.
 bool DecodeCookieFile(std::span<const std::uint8_t> file, std::string& text, std::string& error);

@@ -344,21 +344,31 @@ bool CookieHandler::SerializeBasicType(lua_State* L, int index, std::string& out
     }
 }
 
-bool CookieHandler::SerializeTableType(lua_State* L, int index, const std::string& path, std::string& out, int,
-                                       std::vector<const void*>& ancestors) {
+bool CookieHandler::SerializeTableType(lua_State* L, int index, const std::string& path, std::string& out,
+                                       const std::string& name, std::vector<const void*>& ancestors) {
     // Depth-first in each table's iteration order, without recursion: the
     // open tables and their current keys live in a work table (a C function
-    // may hold only a few thousand stack slots).
+    // may hold only a few thousand stack slots). The path of the open table
+    // is one string cut back to its parent's length on the way up, so a deep
+    // table costs its text, not a copy of every path on the way down.
     index = Absolute(L, index);
     const int top = lua_gettop(L);
     lua_newtable(L);
     const int work = lua_gettop(L);  // [2d-1] = table of level d, [2d] = its current key
-    std::vector<std::string> paths{path};
+    std::string current = path;
+    std::vector<std::size_t> parentLength;
     ancestors.assign(1, lua_topointer(L, index));
     lua_pushvalue(L, index);
     lua_rawseti(L, work, 1);
     int depth = 1;
+    const auto refuse = [&](const std::string& why) {
+        lua_settop(L, top);
+        Log(1, FormatText("Compress Table {0} Error! {1}", name, why));
+        return false;
+    };
     while (depth > 0) {
+        if (out.size() > static_cast<std::size_t>(Define::MAX_RAW_FILE_SIZE))
+            return refuse(TooLargeText());
         lua_rawgeti(L, work, 2 * depth - 1);
         const int table = lua_gettop(L);
         lua_rawgeti(L, work, 2 * depth);
@@ -367,7 +377,10 @@ bool CookieHandler::SerializeTableType(lua_State* L, int index, const std::strin
             lua_pushnil(L);
             lua_rawseti(L, work, 2 * depth - 1);
             --depth;
-            paths.pop_back();
+            if (!parentLength.empty()) {
+                current.resize(parentLength.back());
+                parentLength.pop_back();
+            }
             ancestors.pop_back();
             continue;
         }
@@ -382,29 +395,36 @@ bool CookieHandler::SerializeTableType(lua_State* L, int index, const std::strin
             Log(4, kCannotWrite);
         } else if (vt == LUA_TTABLE) {
             const void* child = lua_topointer(L, -1);
-            if (depth >= kMaxNesting ||
-                std::find(ancestors.begin(), ancestors.end(), child) != ancestors.end()) {
+            if (std::find(ancestors.begin(), ancestors.end(), child) != ancestors.end()) {
                 lua_settop(L, top);
                 Log(4, "Table Has Cycle!");
                 return false;
             }
-            const std::string q = paths.back() + "[" + key + "]";
-            out += q + " = " + q + " or {}\n";
+            if (depth >= kMaxNesting)
+                return refuse(FormatText("It nests more than {0} tables deep", kMaxNesting));
+            parentLength.push_back(current.size());
+            current += "[" + key + "]";
+            out += current;
+            out += " = ";
+            out += current;
+            out += " or {}\n";
             ++depth;
             lua_pushvalue(L, -1);
             lua_rawseti(L, work, 2 * depth - 1);
             lua_pushnil(L);
             lua_rawseti(L, work, 2 * depth);  // a new level starts its walk afresh
-            paths.push_back(q);
             ancestors.push_back(child);
         } else {
-            out += paths.back() + "[" + key + "] = ";
+            out += current;
+            out += "[" + key + "] = ";
             SerializeBasicType(L, -1, out);
             out += '\n';
         }
         lua_settop(L, work);
     }
     lua_settop(L, top);
+    if (out.size() > static_cast<std::size_t>(Define::MAX_RAW_FILE_SIZE))
+        return refuse(TooLargeText());
     return true;
 }
 
@@ -451,7 +471,7 @@ void CookieHandler::WriteCookie(const std::string& file_name, const std::string&
         path = next;
     }
     std::vector<const void*> ancestors;
-    const bool ok = SerializeTableType(L, -1, path, text, 0, ancestors);
+    const bool ok = SerializeTableType(L, -1, path, text, Lower(file_name), ancestors);
     lua_settop(L, top);
     if (!ok) return;
 
@@ -501,7 +521,7 @@ void CookieHandler::SaveToFile(const std::string& name, const std::string& text,
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!EncodeCookieFile(text, bytes, error)) {
-        Log(4, FormatText("Compress Table {0} Error!", name));
+        Log(1, FormatText("Compress Table {0} Error! {1}", name, error));
         return;
     }
     std::error_code ec;

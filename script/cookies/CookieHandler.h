@@ -65,8 +65,10 @@ private:
     // The folder a call works in: the default folder, or ext_path when it
     // stays inside it. nullopt (logged) for a path that would leave it.
     std::optional<std::string> ResolveFolder(const std::string& ext_path) const;
-    bool SerializeTableType(lua_State* L, int index, const std::string& path, std::string& out, int depth,
-                            std::vector<const void*>& ancestors);
+    // Appends the lines of the table at `index` below `path`; false (logged,
+    // with `name` the file's name) when it cannot be saved.
+    bool SerializeTableType(lua_State* L, int index, const std::string& path, std::string& out,
+                            const std::string& name, std::vector<const void*>& ancestors);
     static bool SerializeBasicType(lua_State* L, int index, std::string& out);
     static void ThrowReadFailedError(const std::string& path, const std::string& message);
 

@@ -94,7 +94,9 @@ protected:
 
 TEST_F(ClientBindTest, ConstantsScriptReadsAndWritesTheTuningValues) {
     ASSERT_EQ(Run(ReadScript("client_constants.lua")), "");
-    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "field or property 'CommonConst.UILayer' does not exist or is read-only",
+                            "field or property 'CommonConst.MainUICameraDepth' does not exist or is read-only"}));
 
     // The writes reached the host's values.
     EXPECT_FLOAT_EQ(CommonConst::TemplateFactoryCacheTime, 42.5f);
@@ -111,7 +113,7 @@ TEST_F(ClientBindTest, ConstantsScriptReadsAndWritesTheTuningValues) {
     EXPECT_TRUE(wc::ResCommon::instance().OpenScrollViewTextureAntiAliasing);
 
     // The script's initLayers resolved the ids; its writes of a layer id and
-    // a camera depth stayed on the script side.
+    // a camera depth were refused.
     EXPECT_EQ(CommonConst::UILayer, engine::LayerMask::NameToLayer("UI"));
     EXPECT_EQ(CommonConst::DefaultLayer, engine::LayerMask::NameToLayer("Default"));
     EXPECT_EQ(CommonConst::MainUICameraDepth, 100);

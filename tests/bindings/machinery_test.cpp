@@ -1,6 +1,9 @@
 // The binding function family on host classes made for the test: argument
 // conversions, overload choice, result pushes, value-type write-back, the
 // fixed entries and every failure text.
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -67,6 +70,13 @@ void ReleaseSelf(Probe& p) {
     g_static = p.seen;
 }
 
+// Runs a script function (which may drop this object), then uses the object.
+void RunThen(Probe& p, LuaFunctionPtr f) {
+    if (f) f->Call();
+    p.seen.assign(64, 'n');
+    g_static = p.seen;
+}
+
 std::tuple<std::string, double> Pair(Probe&) { return {"digest", 2}; }
 Mode GetMode(Probe&) { return Mode::B; }
 std::int64_t Big(Probe&) { return 1234567890123LL; }
@@ -90,6 +100,7 @@ Point NewPointXY(float x, float y) { return {x, y}; }
 float PointSum(Point& p) { return p.x + p.y; }
 
 float g_level = 1.5f;
+int ProbeVersion() { return 3; }
 
 // An indexer and two nested callback types, one of them registered.
 struct HitCheck {};
@@ -126,6 +137,7 @@ protected:
                                     &AddChildObjObj>(),
                                  Fn<Probe, "Pair", &Pair>(),
                                  Fn<Probe, "ReleaseSelf", &ReleaseSelf>(),
+                                 Fn<Probe, "RunThen", &RunThen>(),
                                  Fn<Probe, "Listed", &Listed>(),
                                  Fn<Probe, "GetMode", &GetMode>(),
                                  Fn<Probe, "Big", &Big>(),
@@ -136,6 +148,7 @@ protected:
                                  Var<Probe, "seen", &Probe::seen>(),
                                  Var<Probe, "width", &Probe::width>(),
                                  Var<Probe, "level", &g_level>(),
+                                 Var<Probe, "version", &ProbeVersion>(),
                                  Indexer<Probe, &KeyRead, &KeyWrite>(),
                                  Delegate<"HitCheck", HitCheck>(),
                                  Delegate<"OnDone", LuaAction>(),
@@ -169,6 +182,16 @@ TEST_F(MachineryTest, ArgumentConversions) {
         {"Int", "1e300", "2147483647", ""},
         {"Int", "-1e300", "-2147483648", ""},
         {"Int", "0/0", "0", ""},
+        {"Int", "2147483647", "2147483647", ""},
+        {"Int", "2147483647.9", "2147483647", ""},
+        {"Int", "2147483648", "2147483647", ""},
+        {"Int", "-2147483648", "-2147483648", ""},
+        {"Int", "-2147483648.9", "-2147483648", ""},
+        {"Int", "-2147483649", "-2147483648", ""},
+        {"Int", "1/0", "2147483647", ""},
+        {"Int", "-1/0", "-2147483648", ""},
+        {"Int", "-0.5", "0", ""},
+        {"Int", "0", "0", ""},
         {"Int", "'12'", "12", ""},
         {"Int", "'x'", "0", "number expected, got string"},
         {"Int", "nil", "0", "number expected, got nil"},
@@ -264,6 +287,7 @@ TEST_F(MachineryTest, FailureTexts) {
         {"p:Pick({}, 1)", {"invalid arguments to method: Probe.Pick"}, ""},
         {"Probe.AddChild('x')", {"invalid arguments to method: Probe.AddChild"}, ""},
         {"Probe.New(1, 2)", {"invalid arguments to ctor method: Probe.New"}, ""},
+        {"local o = Other.New(1)", {"invalid arguments to ctor method: Other.New"}, ""},
         {"p:Count(1, 'x')", {"number expected, got string"}, "2 0"},
         {"p:Fail()", {"boom:\n"}, ""},
         {"Probe.SetScale(nil, 1)", {"object reference not set: Probe has no instance:\n"}, ""},
@@ -292,6 +316,44 @@ TEST_F(MachineryTest, FailureTexts) {
     }
 }
 
+// An assignment the class cannot take is refused with one line, on the
+// class table and on an instance alike; the getter goes on answering.
+TEST_F(MachineryTest, AssignmentsTheClassCannotTakeAreRefused) {
+    struct Case {
+        const char* code;
+        const char* logged;
+        const char* expression;  // what reads back afterwards
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Probe.version = 9", "field or property 'Probe.version' does not exist or is read-only", "Probe.version", "3"},
+        {"Probe.nothing = 1", "field or property 'Probe.nothing' does not exist or is read-only",
+         "rawget(Probe, 'nothing')", "nil"},
+        {"p.version = 9", "field or property 'Probe.version' does not exist or is read-only", "p.version", "3"},
+        {"p.nothing = 1", "field or property 'Probe.nothing' does not exist or is read-only", "p.nothing", "nil"},
+        {"Point.nothing = 1", "field or property 'Point.nothing' does not exist or is read-only",
+         "rawget(Point, 'nothing')", "nil"},
+        {"UpdateRes.root = 'y'", "field or property 'UpdateRes.root' does not exist or is read-only",
+         "UpdateRes.root == 'y'", "false"},
+    };
+    ASSERT_EQ(Run("p = Probe.New()"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ClearLines();
+        ASSERT_EQ(Run(std::string(c.code) + " after = true"), "") << "a refusal raised a Lua error";
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.logged});
+        EXPECT_EQ(Eval(c.expression), c.value);
+        for (const Line& l : lines) EXPECT_TRUE(l.lua) << "refusals go to the script channel: " << l.text;
+    }
+    // What the class has still takes assignments: setters, and methods the
+    // scripts replace on the class table.
+    ClearLines();
+    ASSERT_EQ(Run("Probe.level = 2 p.width = 8 Probe.Num = function() return 'mine' end"), "");
+    EXPECT_EQ(Eval("Probe.level .. ' ' .. p.width .. ' ' .. Probe.Num()"), "2 8 mine");
+    EXPECT_TRUE(Errors().empty());
+    g_level = 1.5f;
+}
+
 TEST_F(MachineryTest, ReleasedInstanceReadsAsNil) {
     ASSERT_EQ(Run("p = Probe.New() p.width = 9"), "");
     EXPECT_EQ(Eval("p.width"), "9");
@@ -309,6 +371,46 @@ TEST_F(MachineryTest, CallOutlivesItsObjectLeavingTheTable) {
     ASSERT_EQ(Run("p = Probe.New() p:ReleaseSelf()"), "");
     EXPECT_EQ(Eval("p.seen"), "nil");
     EXPECT_EQ(Errors(), std::vector<std::string>{"attempt to index seen on a nil value:\n"});
+    // Dropped by a nested call: kept until the outer call is over too.
+    g_static.clear();
+    ASSERT_EQ(Run("local q = Probe.New() q:RunThen(function() q:ReleaseSelf() collectgarbage() end)"), "");
+    EXPECT_EQ(g_static, std::string(64, 'n'));
+}
+
+// Every integer width: the in-range fast path agrees with the full rule
+// (truncation toward zero, saturation at both ends, NaN reads 0).
+template <class I> void ExpectTruncationAgrees() {
+    using Lim = std::numeric_limits<I>;
+    const double lo = static_cast<double>(Lim::lowest()), hi = static_cast<double>(Lim::max());
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 0.999, -0.999, 1.0, -1.0, 2.7, -2.7, 127.0, 128.0, -128.0,
+                             -129.0, 255.0, 256.0, 32767.5, 32768.0, -32768.5, 65535.9, 65536.0, 2147483647.0,
+                             2147483647.9, 2147483648.0, -2147483648.0, -2147483648.9, -2147483649.0,
+                             4294967295.0, 4294967296.0, 9.2233720368547748e18, 9.2233720368547758e18,
+                             -9.2233720368547758e18, -9.2233720368547779e18, 1.8446744073709550e19,
+                             1.8446744073709552e19, 1e300, -1e300, lo, hi, std::nextafter(lo, -1e308),
+                             std::nextafter(hi, 1e308), std::nextafter(lo, 0.0), std::nextafter(hi, 0.0),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 1e-300, -1e-300};
+    for (double d : values) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(TruncateTo<I>(d), SaturateTo<I>(d));
+    }
+    EXPECT_EQ(TruncateTo<I>(std::numeric_limits<double>::quiet_NaN()), I{0});
+    EXPECT_EQ(TruncateTo<I>(1e300), Lim::max());
+    EXPECT_EQ(TruncateTo<I>(-1e300), Lim::lowest());
+    EXPECT_EQ(TruncateTo<I>(-0.9), I{0});
+    EXPECT_EQ(TruncateTo<I>(100.9), I{100});
+}
+
+TEST(Truncation, FastPathAgreesWithTheFullRuleAtEveryWidth) {
+    ExpectTruncationAgrees<std::int8_t>();
+    ExpectTruncationAgrees<std::uint8_t>();
+    ExpectTruncationAgrees<std::int16_t>();
+    ExpectTruncationAgrees<std::uint16_t>();
+    ExpectTruncationAgrees<std::int32_t>();
+    ExpectTruncationAgrees<std::uint32_t>();
+    ExpectTruncationAgrees<std::int64_t>();
+    ExpectTruncationAgrees<std::uint64_t>();
 }
 
 TEST_F(MachineryTest, ResultsAndVariables) {
@@ -369,6 +471,18 @@ TEST_F(MachineryTest, FixedEntries) {
     engine::Object::DestroyImmediate(engine::GameObject::Find("b"));
     EXPECT_EQ(Eval("g1 == g2"), "true");
     EXPECT_EQ(Eval("g1 == g3"), "false");
+    // ... and null, from either side and whatever the engine class; a live
+    // object does not.
+    ASSERT_EQ(Run("t3 = g3.transform"), "");
+    EXPECT_EQ(Eval("g1 == null"), "true");
+    EXPECT_EQ(Eval("null == g1"), "true");
+    EXPECT_EQ(Eval("g3 == null"), "false");
+    EXPECT_EQ(Eval("t3 ~= null"), "true");
+    engine::Object::DestroyImmediate(engine::GameObject::Find("c"));
+    EXPECT_EQ(Eval("t3 == null"), "true");
+    EXPECT_EQ(Eval("t3 == g1"), "true");
+    EXPECT_EQ(Eval("null == null"), "true");
+    EXPECT_EQ(Eval("p == null"), "false");
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -14,6 +14,7 @@
 #include "client/HardWareQuality.h"
 #include "resource/bundle/ResCommon.h"
 #include "client/managers/Managers.h"
+#include "world2d/PhysicWorld.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
@@ -77,8 +78,7 @@ inline void ResetAllSlots() {
     ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
     ResetSlot<IKovelLoader>();
-    ResetSlot<IAoi>();
-    ResetSlot<IPhysicWorld>();
+    GameClient::PhysicWorld::Instance = nullptr;
     ResetSlot<IRenderObj>();
     ResetSlot<ISleepManager>();
 }

@@ -34,7 +34,6 @@ TEST_F(LoopTest, OneFrameCallsTheManagersInTheFixedOrder) {
                            "FxManager.OnUpdate",
                            "PoolManager.OnUpdate",
                            "InputEventManager.OnUpdate",
-                           "Aoi.OnUpdate",
                            "DownloadManager.Update",
                            "ResService.Update",
                            "UIResourceManager.TryUnloadUIResouce(false)",
@@ -323,16 +322,10 @@ TEST_F(LoopTest, EngineErrorsReachTheLoggerOnlyWhenAskedForAndUntilTheDriverIsDi
     }
 }
 
-class World : public IPhysicWorld {
+class World : public GameClient::PhysicWorld {
 public:
-    bool Exists() const override { return exists; }
     void Stop() override { ManagerTrace::Note("PhysicWorld.Stop"); }
-    // Disposing clears the world.
-    void Dispose() override {
-        ManagerTrace::Note("PhysicWorld.Dispose");
-        exists = false;
-    }
-    bool exists = true;
+    void Dispose() override { ManagerTrace::Note("PhysicWorld.Dispose"); }
 };
 
 TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
@@ -340,7 +333,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         SCOPED_TRACE(withWorld);
         TearDown();
         SetUp();
-        if (withWorld) IPhysicWorld::Register(std::make_shared<World>());
+        if (withWorld) GameClient::PhysicWorld::Instance = std::make_shared<World>();
         StartUp();
         loop_->Quit();
         std::vector<std::string> want = {"[keypath] wClientProxy_OnQuitGame_begin",

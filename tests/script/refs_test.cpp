@@ -131,14 +131,15 @@ TEST_F(RefsTest, ReclaimedHandlesAreFreedByTheNextCollection) {
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ((*r)[0].Number(), 1);
     }
-    // Queued records are freed and counted; deferred disposals wait a frame.
+    // Queued records are freed and counted; the deferred disposals run in
+    // the same collection.
     auto g = state->GetFunction("g");
     auto deferred = state->GetFunction("g", false);
     state->DelayDispose(deferred);
     deferred.reset();
     state->GetFunction("f").reset();
     EXPECT_EQ(state->Collect(), 1);
-    EXPECT_EQ(g->count, 2);
+    EXPECT_EQ(g->count, 1);
     EXPECT_EQ(state->Collect(), 0);
     EXPECT_EQ(g->count, 1);
 }

@@ -210,6 +210,25 @@ TEST_F(Cookies, GuardRefusesWhatCannotBeSaved) {
     EXPECT_EQ(Eval("Cookies.g.n.a.b.v"), "2");
 }
 
+// A table nested so deep that its text would pass the size cap is refused
+// with the reason at the error level, and no file (nor a part of one) is
+// written; the table itself stays as it is.
+TEST_F(Cookies, TableTooLargeToSaveIsRefusedWithItsReason) {
+    mgr_->CreateCookie("g", "");
+    Run("local t = {} for i = 1, 9999 do t = { t } end Cookies.g.deep = t");
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        lines_.clear();
+    }
+    mgr_->WriteSingleCookie("Deep", "g", "");
+    Wait();
+    EXPECT_TRUE(LoggedStart("Compress Table deep Error! Its text would pass the size cap of ", 1));
+    EXPECT_FALSE(LoggedStart("Compress Table", 4));
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(Folder(), ec) || fs::is_empty(Folder(), ec)) << "nothing reaches the disk";
+    EXPECT_EQ(Eval("type(Cookies.g.deep[1][1])"), "table");
+}
+
 TEST_F(Cookies, CreateReplacesATableWithNoFile) {
     Run("Cookies.fresh = { old = 1 }");
     mgr_->CreateCookie("fresh", "");

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 extern "C" {
 #include <lua.h>
 }
 
+#include "engine/core/Object.h"
 #include "script/LuaScriptMgr.h"
 #include "script/LuaStack.h"
+#include "script/ObjectTranslator.h"
 #include "tests/script_mgr/ScriptMgrFixture.h"
 
 namespace {
@@ -259,6 +264,93 @@ TEST_F(ScriptMgr, RunningGivenBytesSkipsNamesAlreadyLoaded) {
     std::vector<std::uint8_t> again{'m', 'a', 'i', 'n', '_', 'r', 'u', 'n', 's', ' ', '=', ' ', '9'};
     EXPECT_FALSE(mgr_->DoFile(&again, "main.lua"));
     EXPECT_EQ(Global("main_runs"), "1") << "a name the loader delivered is not run again from bytes";
+}
+
+}  // namespace
+
+namespace {
+
+class Probe : public engine::Object {
+public:
+    Probe() : engine::Object("probe") {}
+};
+
+// Restores the object table's clock and engine hook when a test ends.
+struct TranslatorHooks {
+    std::function<float()> delta = wc::ObjectTranslator::deltaTime;
+    std::function<void(const wc::HostObject&)> destroy = wc::ObjectTranslator::destroyEngineObject;
+    ~TranslatorHooks() {
+        wc::ObjectTranslator::deltaTime = delta;
+        wc::ObjectTranslator::destroyEngineObject = destroy;
+    }
+};
+
+// A 0.5 s delayed destroy at 0.125 s per frame is due in the 4th frame,
+// whatever else the frames do: calls by name keep their handles (no release
+// record per call), and a frame that does free released references still
+// counts down.
+TEST_F(ScriptMgr, DelayedDestroyIsDueOnTimeWhateverTheFramesRelease) {
+    mgr_->DoFile("funcs.lua");
+    mgr_->SetLuaUpdateFun("update");
+    struct Case {
+        const char* name;
+        std::function<void()> work;  // the host's work in every frame
+    };
+    const Case cases[] = {
+        {"nothing else", [] {}},
+        {"calls by name",
+         [this] {
+             mgr_->CallLuaFunction("a.b.c", 1, 2);
+             mgr_->CallLuaFunction("LateUpdate");
+             (void)mgr_->InvokeLuaFunction<std::string>("echo", std::string("x"));
+         }},
+        {"a reclaimed handle", [this] { mgr_->lua->GetFunction("FixedUpdate", false).reset(); }},
+    };
+    TranslatorHooks saved;
+    wc::ObjectTranslator::deltaTime = [] { return 0.125f; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int destroyedAt = 0, frame = 0;
+        wc::ObjectTranslator::destroyEngineObject = [&](const wc::HostObject&) { destroyedAt = frame; };
+        auto probe = std::make_shared<Probe>();
+        wc::ObjectTranslator& table = *mgr_->lua->translator;
+        table.DelayDestroy(table.AddObject(wc::HostObject::Engine(probe.get())), 0.5f);
+        for (frame = 1; frame <= 40 && destroyedAt == 0; ++frame) {
+            c.work();
+            mgr_->Update();
+        }
+        EXPECT_EQ(destroyedAt, 4);
+    }
+}
+
+TEST_F(ScriptMgr, CallsByNameKeepTheirHandlesAndFollowTheName) {
+    mgr_->DoFile("funcs.lua");
+    for (int i = 0; i < 3; ++i) {
+        mgr_->CallLuaFunction("a.b.c", i, 0);
+        EXPECT_EQ((mgr_->InvokeLuaFunction<std::string>("echo", std::string("hi"))), "echo hi");
+    }
+    EXPECT_TRUE(mgr_->lua->gcList.empty()) << "a call by name queues no release";
+    // The name is given another function: the next call reaches that one.
+    mgr_->DoString("function echo(s) return 'new ' .. s end a.b = { c = function() called = 'new c' end }");
+    EXPECT_EQ((mgr_->InvokeLuaFunction<std::string>("echo", std::string("hi"))), "new hi");
+    mgr_->CallLuaFunction("a.b.c", 1, 2);
+    EXPECT_EQ(Global("called"), "new c");
+    mgr_->DoString("echo = nil");
+    lines_.clear();
+    EXPECT_EQ((mgr_->InvokeLuaFunction<std::string>("echo", std::string("hi"))), "");
+    EXPECT_EQ(Count("Lua function echo not exists"), 1);
+}
+
+// The scripts' traceback itself calls error: that error is reported once,
+// plainly, and the first one once with what the traceback gave.
+TEST_F(ScriptMgr, AnErrorWhileReportingAnErrorIsReportedOncePlainly) {
+    mgr_->DoString("function traceback(msg) error('E_tb') return '<tb>' end");
+    lines_.clear();
+    mgr_->DoString("error('E2') after = 'yes'");
+    EXPECT_EQ(Global("after"), "yes");
+    std::vector<std::string> errors;
+    for (const auto& l : Lines(1)) errors.push_back(l.text);
+    EXPECT_EQ(errors, (std::vector<std::string>{"E_tb", "E2<tb>"}));
 }
 
 }  // namespace

@@ -381,8 +381,8 @@ Corners CameraPoints(engine::CameraComponent* cam, float depth, Transform* relat
     Corners out{};
     if (!cam || !cam->transform()) return out;
     Transform* t = cam->transform();
-    float w = static_cast<float>(std::max(1, engine::Screen::width));
-    float h = static_cast<float>(std::max(1, engine::Screen::height));
+    float w = static_cast<float>(std::max(1, engine::Screen::width()));
+    float h = static_cast<float>(std::max(1, engine::Screen::height()));
     if (cam->orthographic) {
         float s = cam->orthographicSize;
         float aspect = w / h * (cam->rect.height > 0 ? cam->rect.width / cam->rect.height : 1.0f);
@@ -390,8 +390,8 @@ Corners CameraPoints(engine::CameraComponent* cam, float depth, Transform* relat
         if (sides) out = {Vector3{x0, 0, depth}, Vector3{0, y1, depth}, Vector3{x1, 0, depth}, Vector3{0, y0, depth}};
         else out = {Vector3{x0, y0, depth}, Vector3{x0, y1, depth}, Vector3{x1, y1, depth}, Vector3{x1, y0, depth}};
         Vector3 pos = t->position();
-        if (engine::Screen::width & 1) pos.x -= 1.0f / w;
-        if (engine::Screen::height & 1) pos.y += 1.0f / h;
+        if (engine::Screen::width() & 1) pos.x -= 1.0f / w;
+        if (engine::Screen::height() & 1) pos.y += 1.0f / h;
         for (auto& p : out) p = pos + t->rotation() * p;
     } else {
         static const float sx[4] = {0, 0.5f, 1, 0.5f}, sy[4] = {0.5f, 1, 0.5f, 0};
@@ -399,7 +399,7 @@ Corners CameraPoints(engine::CameraComponent* cam, float depth, Transform* relat
         for (int i = 0; i < 4; ++i) {
             float vx = sides ? sx[i] : cx[i], vy = sides ? sy[i] : cy[i];
             out[static_cast<std::size_t>(i)] =
-                cam->ScreenToWorldPoint({vx * w, vy * h, depth}, engine::Screen::width, engine::Screen::height);
+                cam->ScreenToWorldPoint({vx * w, vy * h, depth}, engine::Screen::width(), engine::Screen::height());
         }
     }
     if (relativeTo)
@@ -425,7 +425,7 @@ Corners BrimTools::GetWorldCorners(engine::CameraComponent* cam, float depth, Tr
 }
 
 engine::Vector2 BrimTools::screenSize() {
-    return {static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)};
+    return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
 }
 
 }  // namespace wc

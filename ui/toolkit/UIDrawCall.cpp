@@ -408,6 +408,7 @@ void UIDrawCall::SetClipping(int index, Vector4 cr, Vector2 soft, float angle) {
 void UIDrawCall::OnWillRenderObject() {
     UpdateMaterials();
     if (onRender) onRender(mDynamicMat ? mDynamicMat.get() : mMaterial.get());
+    if (mRenderer) mRenderer->clips.clear();
     if (!mDynamicMat || mClipCount == 0 || !panel) return;
     if (mTextureClip) {
         Vector4 cr = panel->drawCallClipRange;
@@ -415,6 +416,7 @@ void UIDrawCall::OnWillRenderObject() {
                                                    ? Vector4{-cr.x / cr.z, -cr.y / cr.w, 1.0f / cr.z, 1.0f / cr.w}
                                                    : kClipAll);
         mDynamicMat->SetTexture("_ClipTex", clipTexture);
+        if (mRenderer) mRenderer->clips.push_back({UsableRange(cr) ? cr : Vector4{}, panel->mClipSoftness, 0});
         return;
     }
     if (mLegacyShader) {
@@ -429,6 +431,7 @@ void UIDrawCall::OnWillRenderObject() {
             mDynamicMat->set_mainTextureScale({0, 0});
             mDynamicMat->SetVector("_ClipSharpness", {1000, 1000, 0, 0});
         }
+        if (mRenderer) mRenderer->clips.push_back({UsableRange(cr) ? cr : Vector4{}, soft, 0});
         return;
     }
     int i = 0;
@@ -450,6 +453,7 @@ void UIDrawCall::OnWillRenderObject() {
                 angle = diff.z;
             }
             SetClipping(i++, cr, p->mClipSoftness, angle);
+            if (mRenderer) mRenderer->clips.push_back({UsableRange(cr) ? cr : Vector4{}, p->mClipSoftness, angle});
         } else if (onClipChanged) {
             onClipChanged();
         }

@@ -588,8 +588,8 @@ void UIPanel::UpdateDrawCalls() {
         range = {r.x, r.y, r.z * 0.5f, r.w * 0.5f};
     } else {
         // Without clipping the range spans the screen.
-        range.z = engine::Screen::width * 0.5f;
-        range.w = engine::Screen::height * 0.5f;
+        range.z = engine::Screen::width() * 0.5f;
+        range.w = engine::Screen::height() * 0.5f;
     }
     if (mHalfPixelOffset) {
         range.x -= 0.5f;
@@ -702,7 +702,7 @@ int UIPanel::clipCount() const {
 
 Vector2 UIPanel::GetViewSize() const {
     if (mClipping != UIDrawCall::Clipping::None) return {mClipRange.z, mClipRange.w};
-    return {static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)};
+    return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height())};
 }
 
 Vector4 UIPanel::finalClipRegion() const {

@@ -33,8 +33,8 @@ UIRoot::Scaling UIRoot::activeScaling() const {
 }
 
 int UIRoot::activeHeight() const {
-    float w = static_cast<float>(std::max(1, engine::Screen::width));
-    float h = static_cast<float>(std::max(1, engine::Screen::height));
+    float w = static_cast<float>(std::max(1, engine::Screen::width()));
+    float h = static_cast<float>(std::max(1, engine::Screen::height()));
     float aspect = w / h;
     if (activeScaling() == Scaling::Flexible) {
         float H = h < minimumHeight ? static_cast<float>(minimumHeight)
@@ -56,7 +56,7 @@ int UIRoot::activeHeight() const {
 }
 
 float UIRoot::pixelSizeAdjustment() const {
-    int h = ui::RoundToInt(static_cast<float>(engine::Screen::height));
+    int h = ui::RoundToInt(static_cast<float>(engine::Screen::height()));
     return h == -1 ? 1.0f : GetPixelSizeAdjustment(h);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/RenderQueue.h"
+#include "engine/render/RenderDevice.h"
 
 namespace engine {
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/render/Png.h"
 #include "tests/support/Servers.h"
 
 namespace {
@@ -27,7 +30,8 @@ struct RunResult {
 
 // Starts wclient with `args`; when `signalOnRunning` is set, sends it once
 // the program says it is running. Waits for the exit.
-RunResult Start(const std::vector<std::string>& args, int signalOnRunning = 0) {
+RunResult Start(const std::vector<std::string>& args, int signalOnRunning = 0,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     pid_t pid = fork();
@@ -36,6 +40,7 @@ RunResult Start(const std::vector<std::string>& args, int signalOnRunning = 0) {
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, STDERR_FILENO);
         close(pipefd[0]);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         std::string path = WCLIENT_PATH;
         argv.push_back(path.data());
@@ -114,6 +119,7 @@ TEST_F(WclientTest, OptionsAndExitCodes) {
         std::vector<std::string> args;
         int exitCode;
         const char* inOutput;
+        bool noGl = false;
     };
     const Case cases[] = {
         {{"--frames", "x"}, 2, nullptr},
@@ -126,14 +132,21 @@ TEST_F(WclientTest, OptionsAndExitCodes) {
         {{"--help"}, 0, "--packaged DIR"},
         {{"--frames", "1", "--writable", writable, "--packaged", (dir / "missing").string()}, 1, nullptr},
         {{"--frames", "1", "--writable", file + "/below", "--packaged", packaged}, 1, nullptr},
-        {{"--frames", "2", "--writable", writable, "--packaged", packaged, "--window"}, 0, "no window device yet"},
-        {{"--frames", "0", "--writable", writable, "--packaged", packaged, "--screenshot", (dir / "s.png").string()},
-         0, "no drawing device yet"},
+        // No display here: the window falls back to the recording device.
+        {{"--frames", "2", "--writable", writable, "--packaged", packaged, "--window"}, 0,
+         "drawing with the recording device"},
+        {{"--frames", "1", "--writable", writable, "--packaged", packaged, "--screenshot", (dir / "s.png").string()},
+         0, "screenshot written to"},
+        // No EGL vendor at all: no device, no screenshot, exit 1.
+        {{"--frames", "1", "--writable", writable, "--packaged", packaged, "--screenshot", (dir / "t.png").string()},
+         1, "no screenshot written to", true},
     };
     for (const Case& c : cases) {
         std::string line;
         for (auto& a : c.args) line += a + " ";
-        RunResult r = Start(c.args);
+        std::vector<std::pair<std::string, std::string>> env;
+        if (c.noGl) env.emplace_back("__EGL_VENDOR_LIBRARY_FILENAMES", (dir / "no-vendor.json").string());
+        RunResult r = Start(c.args, 0, env);
         EXPECT_EQ(r.exitCode, c.exitCode) << line << "\n" << r.out;
         if (c.inOutput) {
             EXPECT_NE(r.out.find(c.inOutput), std::string::npos) << line << "\n" << r.out;
@@ -181,6 +194,28 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     EXPECT_EQ(scriptLines[1], "ui manager");
     EXPECT_EQ(scriptLines[2].rfind("60 frames, ", 0), 0u) << scriptLines[2];
     EXPECT_EQ(scriptLines.back().rfind("stop after ", 0), 0u) << scriptLines.back();
+}
+
+// Offscreen, the demo's update screen draws its background and progress bar:
+// the screenshot has the headless size and is not one flat colour.
+TEST_F(WclientTest, DemoScreenshotShowsTheUpdateScreen) {
+    const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
+    const std::string shot = (dir / "shot.png").string();
+    RunResult r = Start({"--frames", "60", "--writable", writable, "--packaged", demo, "--screenshot", shot});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("screenshot written to " + shot), std::string::npos) << r.out;
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    engine::DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(engine::DecodePng(bytes, image, error)) << error;
+    EXPECT_EQ(image.width, 1440u);
+    EXPECT_EQ(image.height, 720u);
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 97)
+        colours.insert(std::uint32_t(image.rgba[i]) << 16 | std::uint32_t(image.rgba[i + 1]) << 8 | image.rgba[i + 2]);
+    EXPECT_GT(colours.size(), 50u);
+    EXPECT_FALSE(fs::exists(shot + ".part"));
 }
 
 }  // namespace

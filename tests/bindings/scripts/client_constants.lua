@@ -52,8 +52,8 @@ C.LuaUIWebpScale = 0.5
 C.LuaOpenScrollViewTextureAntiAliasing = true
 
 -- Layer ids, camera depths and host-only values are not reachable: they
--- read nil before and after the layers are resolved, and a write stays on
--- the script side.
+-- read nil before and after the layers are resolved, and a write is refused
+-- (logged) and leaves them nil.
 for _, name in ipairs({"DefaultLayer", "UILayer", "PlayerLayer", "MainUICameraDepth", "ScrollViewCameraDepth",
                        "StartHeight", "mIsIosShenhe", "UIWebpScale", "MirelTotalUpdateTime"}) do
   eq(C[name], nil, name .. " before initLayers")
@@ -62,6 +62,7 @@ C.initLayers()
 eq(C.UILayer, nil, "UILayer after initLayers")
 C.UILayer = 99
 C.MainUICameraDepth = -1
+eq(rawget(C, "UILayer"), nil, "UILayer write refused")
 
 -- Does nothing in this build, and says so by returning nothing.
 eq(C.SetDecodeTextureThreadCount(4), nil, "SetDecodeTextureThreadCount")

@@ -81,6 +81,50 @@ TEST_F(KuvraTest, ClassesInheritWhateverTheRegistrationOrder) {
     lua_pop(L, 1);
 }
 
+int g_refused = 0;
+int Refused(lua_State* L) {
+    ++g_refused;
+    lua_pushvalue(L, 1);
+    lua_setglobal(L, "refusal");
+    return 0;
+}
+
+// Class tables take what a setter takes and a replaced inherited method; a
+// read-only variable or a name the chain does not have is refused, raised
+// without a handler and handed to the handler when there is one.
+TEST_F(KuvraTest, ClassTablesRefuseWhatTheyCannotTake) {
+    ASSERT_TRUE(kuvra_beginmodule(L, nullptr));
+    int baseRef = kuvra_beginclass(L, "Base", 0, 0);
+    kuvra_function(L, "Answer", Answer);
+    kuvra_variable(L, "width", GetWidth, SetWidth);
+    kuvra_variable(L, "readonly", GetWidth, nullptr);
+    kuvra_endclass(L);
+    kuvra_beginclass(L, "Derived", baseRef, 0);
+    kuvra_function(L, "Same", Answer);
+    kuvra_endclass(L);
+    lua_pop(L, 1);
+
+    EXPECT_EQ(Run("Derived.width = 4 Derived.Answer = function() return 7 end"), "");
+    EXPECT_EQ(Number("stored"), 4);
+    EXPECT_EQ(Run("a = Derived.Answer() b = Base.Answer()"), "");
+    EXPECT_EQ(Number("a"), 7);
+    EXPECT_EQ(Number("b"), 42);
+    EXPECT_EQ(Run("same = rawequal(Derived.Same, Base.Answer)"), "");
+    lua_getglobal(L, "same");
+    EXPECT_TRUE(lua_toboolean(L, -1)) << "one C function is one function value";
+    lua_pop(L, 1);
+
+    const char* refused[] = {"Derived.readonly = 1", "Base.readonly = 1", "Derived.nothing = 1"};
+    for (const char* code : refused) EXPECT_NE(Run(code).find("does not exist or is read-only"), std::string::npos) << code;
+    kuvra_setrefuse(L, Refused);
+    g_refused = 0;
+    for (const char* code : refused) EXPECT_EQ(Run(code), "") << code;
+    EXPECT_EQ(g_refused, 3);
+    EXPECT_EQ(Run("assert(refusal == \"field or property 'Derived.nothing' does not exist or is read-only\")"
+                  " assert(rawget(Derived, 'nothing') == nil and rawget(Base, 'readonly') == nil)"),
+              "");
+}
+
 TEST_F(KuvraTest, ModulesReuseExistingTablesAndRefuseOthers) {
     ASSERT_TRUE(kuvra_beginmodule(L, nullptr));
     ASSERT_TRUE(kuvra_beginmodule(L, "M"));

@@ -117,6 +117,30 @@ TEST_F(ResumeTest, ServerIgnoringRangeRestartsTheFileFromTheStart) {
     EXPECT_TRUE(ReadBytes(target_) == body_);
 }
 
+TEST_F(ResumeTest, RestartedAnswerIsCheckedFromItsFirstByteAndTheOldRecordGoes) {
+    // A recorded older copy, then a prefix of other bytes the server does
+    // not resume from: the digest is of the whole new answer only.
+    svc_.UpdateRes("pack/big.zip", 6, Md5Of("old"));
+    Partial(Content(static_cast<std::size_t>(kPart), 77), "7");
+    wc::ContentServer::Faults f;
+    f.ignoreRange = true;
+    f.dropAfter = 3000000;
+    f.count = 1;
+    server_->SetFaults(f);
+    auto out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    // The file changed under the record: no record names it now.
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 0);
+    f.dropAfter = -1;
+    f.count = -1;
+    server_->SetFaults(f);
+    out = Fetch();
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(server_->Requests().back().status, 200);
+    EXPECT_TRUE(ReadBytes(target_) == body_);
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 7);
+}
+
 TEST_F(ResumeTest, DroppedTransferKeepsThePartAndTheNextRequestGoesOn) {
     wc::ContentServer::Faults f;
     f.dropAfter = 3000000;

@@ -31,8 +31,7 @@ protected:
         engine::Scene::DestroyAll();
         engine::Tasks::Clear();
         engine::Time::SetClock(&clock);
-        engine::Screen::width = 1440;
-        engine::Screen::height = 720;
+        engine::Graphics::Reset();
         engine::Screen::dpi = 0;
         wc::UIHelper::ResetForTests();
         wc::RegisterWidgetToolkit();

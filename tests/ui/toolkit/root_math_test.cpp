@@ -38,8 +38,7 @@ TEST_F(RootMathTest, ActiveHeightByScalingStyleAndScreen) {
                    Case{S::ConstrainedOnMobiles, 960, 640, true, true, 1024, 768, 720},
                    Case{S::Constrained, 960, 640, true, false, 1920, 1080, 540},
                    Case{S::Constrained, 960, 640, false, false, 1024, 768, 640}}) {
-        engine::Screen::width = c.screenW;
-        engine::Screen::height = c.screenH;
+        engine::Graphics::SetScreenSize(c.screenW, c.screenH);
         UIRoot root;
         root.scalingStyle = c.style;
         root.manualWidth = c.manualW;
@@ -51,8 +50,7 @@ TEST_F(RootMathTest, ActiveHeightByScalingStyleAndScreen) {
 }
 
 TEST_F(RootMathTest, RootScalesItselfToTwoOverActiveHeight) {
-    engine::Screen::width = 1920;
-    engine::Screen::height = 1080;
+    engine::Graphics::SetScreenSize(1920, 1080);
     auto* root = engine::GameObject::Create("UI Root")->AddComponent<UIRoot>();
     Frame();
     EXPECT_FLOAT_EQ(root->transform()->localScale().x, 2.0f / 1080.0f);

@@ -18,9 +18,63 @@ local function LoadGameScreen()
     end)
 end
 
+-- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
+-- and 2, paired through the one filter key 1|2. Once a second the demo logs
+-- its bodies, the pairs found and the motions finished.
+local world
+local worldClock, worldPairs, worldFinished = 0, 0, 0
+
+local function buildWorld()
+    world = GameClient.PhysicWorldFloatNoTorv.New()
+    GameClient.PhysicWorld.Instance = world
+    PhysicPosition = {}
+    world:Start()
+    local batch = {0, 10, 1, 2}
+    local n = 1
+    local function add(...)
+        for _, v in ipairs({...}) do batch[#batch + 1] = v end
+        n = n + 1
+    end
+    for i = 1, 300 do
+        local layer = (i % 2) + 1
+        local x, y = (i * 37) % 100, (i * 53) % 100
+        add(0, i, x, y, 0, 0.8, 0, 0, layer, 1)
+        local kind = i % 3
+        if kind == 0 then
+            add(3, i, ((i % 7) - 3) * 2, ((i % 5) - 2) * 2)
+        elseif kind == 1 then
+            add(17, i, 3 + i % 5, 2 + i % 3, x, y, 0, (i % 2 == 0) and 1 or -1, i)
+        else
+            add(18, i, x, y, 100 - x, 100 - y, 0.5, 0.3, 5 + i % 4, i, i, 0)
+        end
+    end
+    batch[1] = n
+    world.BatchCommit = function()
+        if batch then
+            world:CommitBatch(batch)
+            batch = nil
+        end
+    end
+end
+
+local function stepWorld()
+    local dt = MirelEngine.Time.deltaTime
+    world:Update(dt)
+    world:PullAllPos()
+    world:Finish()
+    worldFinished = worldFinished + #world:GetCallback() / 2
+    worldPairs = worldPairs + #GameClient.PhysicWorld.GetCollisionList() / 2
+    worldClock = worldClock + dt
+    if worldClock >= 1 then
+        print("demo world: " .. PhysicPosition[0] .. " bodies, " .. worldPairs .. " pairs, " .. worldFinished .. " finished motions")
+        worldClock, worldPairs, worldFinished = 0, 0, 0
+    end
+end
+
 function start()
     print("demo: start")
     LoadGameScreen()
+    buildWorld()
 end
 
 function update()
@@ -28,6 +82,7 @@ function update()
     if frames % 60 == 0 then
         print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
     end
+    if world then stepWorld() end
 end
 
 function LateUpdate()

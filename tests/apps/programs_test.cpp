@@ -1,0 +1,81 @@
+// The programs as a user starts them: every program answers --help with its
+// usage on standard output and exit 0, and an option it does not know with
+// the usage on standard error and exit 2; wclient --script logs as the
+// client does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+const Program kPrograms[] = {
+    {"wclient", WCLIENT_PATH},   {"wpak", WPAK_PATH},
+    {"wbundle", WBUNDLE_PATH},   {"wcontent", WCONTENT_PATH},
+    {"wgameserver", WGAMESERVER_PATH},
+};
+
+TEST(Programs, HelpAndUnknownOptions) {
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        const std::string usage = std::string("usage: ") + p.name;
+
+        wctest::ProgramRun help = wctest::RunProgram({p.path, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+
+        wctest::ProgramRun wrong = wctest::RunProgram({p.path, "--no-such-option"});
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_NE(wrong.err.find(usage), std::string::npos) << wrong.err;
+    }
+}
+
+// One file logs as the client does: level names in every line, the lines on
+// the console (standard error), `print` shown without a configuration table
+// of the scripts, and with --writable the log file in that folder.
+TEST(Programs, ScriptOptionLogsAsTheClientDoes) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_script_log_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "log.lua";
+    const std::string writable = (dir / "writable" / "nested").string();
+    std::ofstream(file) << "print('hello', 1)\nZLog.LuaLog(3, 'careful')\nZLog.LuaLog(1, 'bad')\n";
+
+    wctest::ProgramRun r = wctest::RunProgram({WCLIENT_PATH, "--script", file.string(), "--writable", writable});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line : {"] Lua (Info): hello\t1\n", "] Lua (Warn): careful\n", "] Lua (Error): bad\n"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_EQ(r.err.find("ConfigTable"), std::string::npos) << r.err;
+
+    std::ifstream index(fs::path(writable) / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    ASSERT_FALSE(logName.empty());
+    std::ifstream log(fs::path(writable) / logName);
+    const std::string text(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(text.find("] Lua (Info): hello\t1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] Lua (Warn): careful\n"), std::string::npos) << text;
+
+    // Without --writable the lines reach the console only.
+    r = wctest::RunProgram({WCLIENT_PATH, "--script", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("] Lua (Warn): careful\n"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+}  // namespace
