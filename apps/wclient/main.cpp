@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        wc::RegisterWidgetToolkit();
+        wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);
