@@ -559,9 +559,10 @@ void UIWidget::OnDisable() {
 }
 
 void UIWidget::OnDestroy() {
-    UIRect::OnDestroy();
+    // Leave the panel while still a live widget, so its draw call lets go.
     RemoveFromPanel();
     UIPanel::creatingPanelList().Remove(this);
+    UIRect::OnDestroy();
     geometry.Destroy();
     onChange = nullptr;
     onPostFill = nullptr;
