@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -27,6 +28,7 @@ const std::vector<Module>& Modules() {
              &bind::ZLogWrap,
              &bind::UpdateResWrap,
              &bind::UIPanelWrap,
+             &bind::UploadFileWrap,
              &bind::BrimToolsWrap,
              &bind::BrimMathWrap,
              &bind::UIRootWrap,
@@ -35,11 +37,16 @@ const std::vector<Module>& Modules() {
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::HttpManagerWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
              &bind::AsyncResLoaderWrap,
+             &bind::AStarPointWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
              &bind::UIWidgetContainerWrap,
          }},

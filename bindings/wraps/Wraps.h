@@ -11,6 +11,8 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg HttpManagerWrap();
+ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
 
