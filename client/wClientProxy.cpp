@@ -37,11 +37,11 @@
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UIPanel.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
-#include "ui/toolkit/UIHelper.h"
-#include "ui/toolkit/UIPanel.h"
 
 extern "C" {
 #include <lua.h>
