@@ -44,6 +44,7 @@ const std::vector<Module>& Modules() {
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::soundManagerWrap,
              &bind::AsyncResLoaderWrap,
              &bind::AStarPointWrap,
              &bind::FWMovementWrap,
@@ -52,11 +53,13 @@ const std::vector<Module>& Modules() {
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AudioBehaviourWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"UIRect", {&bind::AnchorPointWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
+        {"soundManager", {&bind::ClipDataWrap}},
     };
     return modules;
 }

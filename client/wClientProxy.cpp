@@ -42,6 +42,7 @@
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
+#include "sound/soundManager.h"
 
 extern "C" {
 #include <lua.h>
@@ -147,6 +148,8 @@ void wClientProxy::InstallHooks() {
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
     };
+    // The scene-change clean-up empties the sound manager's caches.
+    SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
 }
 
 void wClientProxy::Shutdown() { TheUpdateWork().reset(); }

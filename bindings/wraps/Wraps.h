@@ -15,6 +15,7 @@ ClassReg HttpManagerWrap();
 ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg soundManagerWrap();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();
@@ -37,6 +38,9 @@ ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
 ClassReg TimeWrap();
+ClassReg AudioSourceWrap();
+ClassReg AudioClipWrap();
+ClassReg AudioBehaviourWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
@@ -45,6 +49,9 @@ ClassReg CookieManagerWrap();
 ClassReg ColliderObjWrap();
 ClassReg PhysicWorldWrap();
 ClassReg PhysicWorldFloatNoTorvWrap();
+
+// Module "soundManager".
+ClassReg ClipDataWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();
