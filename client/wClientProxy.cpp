@@ -43,6 +43,8 @@
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UIPanel.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
@@ -84,6 +86,15 @@ void ReadAllConfig() {
     const ConfigTargets::ThreadValues& threads = ClientInfo::targets.HttpAccessor;
     if (threads.threadNum != 0) HttpAccessor::threadNum = threads.threadNum;
     if (threads.threadStackSize != 0) HttpAccessor::threadStackSize = threads.threadStackSize;
+    // The widget toolkit's switches (their log lines are the reader's).
+    const ConfigTargets& t = ClientInfo::targets;
+    UIHelper::IsHorizontal = t.UIHelper.IsHorizontal;
+    UIHelper::openReportStatics = t.UIHelper.openReportStatics;
+    UIHelper::is_open_hook = t.UIHelper.is_open_hook;
+    UIHelper::OnlyUseDynamicFont = t.UIHelper.OnlyUseDynamicFont;
+    UIHelper::betterListTrimNeverDown = t.UIHelper.betterListTrimNeverDown;
+    UIPanel::EnableStaticBatch = t.UIPanel.EnableStaticBatch;
+    UIDrawCall::useConstBounds = t.UIDrawCall.useConstBounds;
 }
 
 // Sets the global `name` to a new table holding the given string members.
@@ -202,11 +213,12 @@ void wClientProxy::Awake() {
     ZLog::Log("[keypath] Mirel Version: {0}", device.engineVersion());
     ZLog::Log("[keypath] WX_RENDER = false");
 
-    IToolkitSwitches& ui = IToolkitSwitches::Get();
-    ui.SetIsWebglRuntime(WebGL_Confing::IsWebglRuntime);
-    ui.SetGameRunning(true);
-    ui.SetOpenDynamicIcon(CommonConst::OpenDynamicIcon);
-    ui.SetSkeletonGameRunning(true);
+    UIHelper::IsWebglRuntime = WebGL_Confing::IsWebglRuntime;
+    UIHelper::GameRunning = true;
+    ManagerTrace::Note("UIHelper.GameRunning=true");
+    UIHelper::OpenDynamicIcon = CommonConst::OpenDynamicIcon;
+    // The skeletal runtime reads its own switch once it exists.
+    ManagerTrace::Note("SkeletonAnimation.GameRunning=true");
 
     Util::InitEncryptKey();
     // The low-memory notice reaches this component through OnLowMemory.
@@ -618,8 +630,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
         world->Dispose();
     }
     IRenderObj::Get().Stop();
-    IToolkitSwitches::Get().SetGameRunning(false);
-    IToolkitSwitches::Get().SetSkeletonGameRunning(false);
+    UIHelper::GameRunning = false;
+    ManagerTrace::Note("UIHelper.GameRunning=false");
+    ManagerTrace::Note("SkeletonAnimation.GameRunning=false");
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/wclient/DrawList.h"
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
 #include "bindings/ScriptRunner.h"
@@ -17,6 +18,7 @@
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
+#include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -27,6 +29,8 @@
 #include "engine/render/Screenshot.h"
 #include "engine/render/gl/GlDevice.h"
 #include "engine/render/recording/RecordingDevice.h"
+#include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
 #ifndef WC_DEFAULT_PACKAGED
@@ -87,11 +91,16 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    engine::RegisterEngineComponents();
+    wc::RegisterWidgetToolkit();
+    wc::ResCommon::BindResDelegate();
     loop.SetInputStep([] {
         engine::SdlInput::Pump();
         engine::Input::BeginFrame();
         engine::AudioDevice::Current()->Update(engine::Time::unscaledDeltaTime());
     });
+    std::vector<wc::DrawListEntry> lastDraws;
+    if (!opt.drawList.empty()) wc::KeepDrawList(lastDraws);
     loop.SetRenderStep([&loop] { engine::Graphics::Render(loop.framesRun()); });
     wc::RegisterHostSlots();
     wc::InstallClient(main);
@@ -114,6 +123,10 @@ int Run(const wc::ClientOptions& opt) {
         } else {
             next = now;  // running late: do not try to catch up
         }
+    }
+    if (!opt.drawList.empty()) {
+        std::string error;
+        if (!wc::WriteDrawList(opt.drawList, lastDraws, error)) std::fprintf(stderr, "wclient: %s\n", error.c_str());
     }
     int status = 0;
     if (!opt.screenshot.empty()) {
@@ -151,6 +164,7 @@ int main(int argc, char** argv) {
         std::printf("%s", wc::ClientUsage());
         return 0;
     }
+    engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
     if (!parsed.options.script.empty()) {
         // A developer runs one file from a terminal: logging opens as the
         // client opens it (level names, the lines on the console), and with
@@ -173,6 +187,9 @@ int main(int argc, char** argv) {
                 std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
             native::HostActivity::LoadHostSettings();
         }
+        engine::RegisterEngineComponents();
+        wc::RegisterWidgetToolkit();
+        wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);

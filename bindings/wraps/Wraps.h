@@ -20,6 +20,19 @@ ClassReg WDeviceWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
 
+// The widget toolkit core (global, and module "UIRect").
+void DeclareToolkitTypes();
+ClassReg UIRectWrap();
+ClassReg AnchorPointWrap();
+ClassReg UIWidgetWrap();
+ClassReg UIPanelWrap();
+ClassReg UIDrawCallWrap();
+ClassReg UIRootWrap();
+ClassReg UIWidgetContainerWrap();
+ClassReg UIHelperWrap();
+ClassReg BrimToolsWrap();
+ClassReg BrimMathWrap();
+
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();

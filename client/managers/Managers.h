@@ -85,27 +85,6 @@ public:
 
 // ---------------------------------------------------------------- UI
 
-// Switches the driver writes and the widget toolkit and the skeletal
-// animation component read (`UIHelper`, `SkeletonAnimation.GameRunning`).
-class IToolkitSwitches : public ManagerSlot<IToolkitSwitches> {
-public:
-    virtual ~IToolkitSwitches() = default;
-    virtual void SetIsWebglRuntime(bool on) { IsWebglRuntime = on; }
-    virtual void SetGameRunning(bool on) {
-        ManagerTrace::Note(on ? "UIHelper.GameRunning=true" : "UIHelper.GameRunning=false");
-        GameRunning = on;
-    }
-    virtual void SetOpenDynamicIcon(bool on) { OpenDynamicIcon = on; }
-    virtual void SetSkeletonGameRunning(bool on) {
-        ManagerTrace::Note(on ? "SkeletonAnimation.GameRunning=true" : "SkeletonAnimation.GameRunning=false");
-        SkeletonGameRunning = on;
-    }
-    bool IsWebglRuntime = false;
-    bool GameRunning = false;
-    bool OpenDynamicIcon = false;
-    bool SkeletonGameRunning = false;
-};
-
 class IUIResourceManager : public ManagerSlot<IUIResourceManager> {
 public:
     virtual ~IUIResourceManager() = default;

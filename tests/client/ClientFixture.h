@@ -43,6 +43,7 @@
 #include "resource/ResService.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UIHelper.h"
 
 extern "C" {
 #include <lua.h>
@@ -68,7 +69,7 @@ void ResetSlot() {
 inline void ResetAllSlots() {
     ResetSlot<ILuaBinder>();
     ResetSlot<IPlatformMsgHandler>();
-    ResetSlot<IToolkitSwitches>();
+    UIHelper::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();

@@ -376,7 +376,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         }
         EXPECT_EQ(got, want);
         EXPECT_EQ(wc::MapInstance::AsyncFinder(), nullptr);
-        EXPECT_FALSE(IToolkitSwitches::Get().GameRunning);
+        EXPECT_FALSE(UIHelper::GameRunning);
     }
 }
 
