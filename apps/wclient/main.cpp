@@ -9,13 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "apps/wclient/DrawList.h"
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
+#include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -26,6 +29,8 @@
 #include "engine/render/Screenshot.h"
 #include "engine/render/gl/GlDevice.h"
 #include "engine/render/recording/RecordingDevice.h"
+#include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
 #ifndef WC_DEFAULT_PACKAGED
@@ -52,6 +57,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::dataPath = engine::Application::streamingAssetsPath;
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
     wc::ZLog::OpenLog();
+    native::HostActivity::LoadHostSettings();
 
     // The drawing device: a window when asked for, offscreen when a
     // screenshot is, else the recording device (nothing to show).
@@ -70,7 +76,9 @@ int Run(const wc::ClientOptions& opt) {
     if (opt.window) {
         engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
     } else {
-        engine::AudioDevice::SetCurrent(std::make_unique<engine::NullAudioDevice>());
+        auto null = std::make_unique<engine::NullAudioDevice>();
+        null->SetEcho([](const engine::AudioEvent& e) { wc::ZLog::Log("audio: {0}", engine::DescribeAudioEvent(e)); });
+        engine::AudioDevice::SetCurrent(std::move(null));
     }
 
     std::signal(SIGINT, OnSignal);
@@ -83,11 +91,16 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    engine::RegisterEngineComponents();
+    wc::RegisterWidgetToolkit();
+    wc::ResCommon::BindResDelegate();
     loop.SetInputStep([] {
         engine::SdlInput::Pump();
         engine::Input::BeginFrame();
         engine::AudioDevice::Current()->Update(engine::Time::unscaledDeltaTime());
     });
+    std::vector<wc::DrawListEntry> lastDraws;
+    if (!opt.drawList.empty()) wc::KeepDrawList(lastDraws);
     loop.SetRenderStep([&loop] { engine::Graphics::Render(loop.framesRun()); });
     wc::RegisterHostSlots();
     wc::InstallClient(main);
@@ -110,6 +123,10 @@ int Run(const wc::ClientOptions& opt) {
         } else {
             next = now;  // running late: do not try to catch up
         }
+    }
+    if (!opt.drawList.empty()) {
+        std::string error;
+        if (!wc::WriteDrawList(opt.drawList, lastDraws, error)) std::fprintf(stderr, "wclient: %s\n", error.c_str());
     }
     int status = 0;
     if (!opt.screenshot.empty()) {
@@ -147,6 +164,7 @@ int main(int argc, char** argv) {
         std::printf("%s", wc::ClientUsage());
         return 0;
     }
+    engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
     if (!parsed.options.script.empty()) {
         // A developer runs one file from a terminal: logging opens as the
         // client opens it (level names, the lines on the console), and with
@@ -163,6 +181,15 @@ int main(int argc, char** argv) {
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        if (parsed.options.packagedGiven) {
+            std::error_code ec;
+            engine::Application::streamingAssetsPath =
+                std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
+            native::HostActivity::LoadHostSettings();
+        }
+        engine::RegisterEngineComponents();
+        wc::RegisterWidgetToolkit();
+        wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);
