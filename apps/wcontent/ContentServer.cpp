@@ -105,7 +105,7 @@ std::string ContentServer::FileFor(const std::string& root, const std::string& r
     const fs::path base = fs::canonical(root, rootError);
     if (fileError || rootError) return {};
     const auto rel = resolved.lexically_relative(base);
-    if (rel.empty() || *rel.begin() == "..") return {};
+    if (rel.empty() || rel == "." || *rel.begin() == "..") return {};
     return resolved.string();
 }
 
