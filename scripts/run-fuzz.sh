@@ -53,10 +53,11 @@ finish() {  # waits for the oldest running target and reports it
   pids=("${pids[@]:1}")
   names=("${names[@]:1}")
   local log="$findings/$name/log"
-  local execs cov
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
-  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 || true)
-  if wait "$pid"; then
+  local execs cov ok=0
+  wait "$pid" || ok=$?
+  execs=$(grep -ao 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
+  cov=$(grep -ao 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 || true)
+  if [ "$ok" -eq 0 ]; then
     echo "fuzz $name: ok (${execs:-?} executions, ${cov:-no coverage line})"
     rm -rf "${findings:?}/$name"
   else
