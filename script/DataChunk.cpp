@@ -18,7 +18,8 @@ constexpr int kHookEvery = 1000;
 struct Run {
     lua_Alloc alloc = nullptr;
     void* ud = nullptr;
-    long long room = 0;  // bytes the run may still add
+    long long room = 0;   // bytes the run may still add
+    long long churn = 0;  // bytes it may still allocate in all (a string grown in a loop copies itself)
     int steps = 0;
     int maxSteps = 0;
 };
@@ -29,9 +30,12 @@ void* BoundedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     const long long more = static_cast<long long>(nsize) - static_cast<long long>(ptr ? osize : 0);
     // Growth past the bound fails as Lua's own out-of-memory error; frees and
     // shrinks always go through.
-    if (nsize != 0 && more > 0 && more > run->room) return nullptr;
+    if (nsize != 0 && more > 0 && (more > run->room || more > run->churn)) return nullptr;
     void* out = run->alloc(run->ud, ptr, osize, nsize);
-    if (out != nullptr || nsize == 0) run->room -= more;
+    if (out != nullptr || nsize == 0) {
+        run->room -= more;
+        if (more > 0) run->churn -= more;
+    }
     return out;
 }
 
@@ -101,6 +105,7 @@ bool RunDataChunk(lua_State* L, std::string_view text, const char* name, int env
     Run run;
     run.alloc = lua_getallocf(L, &run.ud);
     run.room = static_cast<long long>(limits.memory + 8 * text.size());
+    run.churn = 16 * run.room;
     run.maxSteps = limits.instructions / kHookEvery;
     Run* outer = g_run;
     g_run = &run;

@@ -15,7 +15,9 @@ namespace wc {
 
 struct DataChunkLimits {
     int instructions = 50'000'000;      // counted every 1,000
-    std::size_t memory = 16u << 20;     // bytes the run may add, above 8 times the text
+    // Bytes the run may add, above 8 times the text; it may allocate 16 times
+    // that in all, so a value rebuilt in a loop cannot run for minutes.
+    std::size_t memory = 16u << 20;
 };
 
 // Loads `text` as chunk `name`, runs it with the table at stack index `env`

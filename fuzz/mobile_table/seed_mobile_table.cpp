@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
         "local function f(s) return s:gsub('.', f) end f('ab')",
         "local s = 'aaaaaaaa' for i = 1, 30 do s = s .. s end",
         "while true do end",
+        "local s = 'a' for i = 1, 3/0 do s = #s .. s end",
         "\x1bLJ\x02\x0a",
         "MobileTable = setmetatable({}, {__index = function() return 1 end})",
     };

@@ -172,6 +172,8 @@ TEST_F(Sandbox, BytecodeCallbackRecursionAndHugeValuesAreRefused) {
         {"local function f(s) return s:gsub('.', f) end MobileTable = { x = f('ab') }", "attempt to"},
         {"local g = ('').gsub local function f(s) return g(s, '.', f) end f('ab')", "attempt to"},
         {"local s = 'aaaaaaaa' for i = 1, 27 do s = s .. s end MobileTable = { s = s }", "too much memory"},
+        // Slow growth copies the string at every step: bounded in all it allocates.
+        {"local s = 'a' for i = 1, 3/0 do s = #s .. s end", "too much memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
