@@ -4,6 +4,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/render/BuiltinShaders.h"
 #include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UILoader.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
@@ -21,6 +22,7 @@ void RegisterWidgetToolkit() {
     };
     d.findShader = [](const std::string& name) { return UILoader::instance().FindShader(name); };
     engine::RegisterBuiltinShaders();
+    UIEventListener::RegisterMessages();
 
     using engine::ComponentRegistry;
     using engine::Describe;
