@@ -121,6 +121,7 @@ engine::Task ScriptStartup::StartLuaAfterShaderComplete(std::shared_ptr<IReloadS
 void ScriptStartup::StartLua(IReloadServices& s) {
     s.DoLuaPerfRecord();
     s.CallLuaFunction("start");
+    if (ScriptStartup::onScriptsStarted) ScriptStartup::onScriptsStarted();
     s.SetLuaUpdateFun("update");
     s.SetLuaLateUpdateFun("LateUpdate");
     s.SetLuaFixedUpdateFun("FixedUpdate");

@@ -78,6 +78,8 @@ public:
     // Waits for the shaders once per frame, then one more frame, then starts
     // the scripts.
     static engine::Task StartLuaAfterShaderComplete(std::shared_ptr<IReloadServices> services);
+    // Called once the scripts' "start" has returned (input replay timing).
+    static inline std::function<void()> onScriptsStarted;
     static void StartLua(IReloadServices& services);
 
     // The services of this process (the default until one is installed).
