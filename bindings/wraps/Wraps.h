@@ -22,6 +22,8 @@ ClassReg UIWidgetWrap();
 ClassReg UIPanelWrap();
 ClassReg UIDrawCallWrap();
 ClassReg UIRootWrap();
+ClassReg UICameraWrap();
+ClassReg UIEventListenerWrap();
 ClassReg UIWidgetContainerWrap();
 ClassReg UIHelperWrap();
 ClassReg BrimToolsWrap();
