@@ -423,7 +423,7 @@ bool UICamera::Raycast(Vector3 p) {
 
 void UICamera::RaycastRecord(MouseOrTouch* t) {
     if (TouchCallback && TouchCallback->IsAlive())
-        TouchCallback->Call(LuaValues{LuaValue(static_cast<double>(t->pos.x)), LuaValue(static_cast<double>(t->pos.y))});
+        TouchCallback->Call(LuaValues{LuaValue(LuaVector2{t->pos.x, t->pos.y})});
     if (touchObserver) touchObserver(t->pos);
     GameObject* hit = nullptr;
     if (Raycast({t->pos.x, t->pos.y, 0})) hit = mRayHitObject.get();
