@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -28,6 +29,7 @@ const std::vector<Module>& Modules() {
              &bind::UpdateResWrap,
              &bind::UIPanelWrap,
              &bind::UIEventListenerWrap,
+             &bind::UploadFileWrap,
              &bind::BrimToolsWrap,
              &bind::BrimMathWrap,
              &bind::UIRootWrap,
@@ -37,21 +39,29 @@ const std::vector<Module>& Modules() {
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::HttpManagerWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::soundManagerWrap,
              &bind::AsyncResLoaderWrap,
+             &bind::AStarPointWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
              &bind::UIWidgetContainerWrap,
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AudioBehaviourWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"UIRect", {&bind::AnchorPointWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
+        {"soundManager", {&bind::ClipDataWrap}},
     };
     return modules;
 }

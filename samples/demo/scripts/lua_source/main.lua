@@ -3,6 +3,24 @@
 local frames = 0
 local fixedSteps = 0
 
+-- The object-template map "1001" made at build time: its tiles around the
+-- centre, and a path around the wall in row 5 (rows are x, columns y).
+local function loadTemplateMap()
+    local maps = PrefabSceneLoadManager.GetInstance()
+    maps:LoadPrefabScene("1001", function(id)
+        maps:LoadRangeTileByCenter(id, 1, 1, 2, 2, function(progress)
+            if progress >= 1 then print("demo: tiles around the centre of map " .. id .. " loaded") end
+        end)
+        if maps:FindWay(id, Vector2.New(0, 0), Vector2.New(9, 0), 0) then
+            local parts = {}
+            for _, p in ipairs(maps:GetFindWayPath():ToTable()) do
+                parts[#parts + 1] = "(" .. p.x .. "," .. p.y .. ")"
+            end
+            print("demo: path " .. table.concat(parts, " "))
+        end
+    end)
+end
+
 -- The first game screen: its layout template and its picture come from the
 -- demo's bundle, loaded across frames through batches.
 local function LoadGameScreen()
@@ -66,6 +84,18 @@ local function CreateUiRoot()
     end)
 end
 
+-- Sound: music on the game screen, a click for the collisions of a frame
+-- (the first idle channel; none idle: the sound manager says so), a murmur
+-- looping in place and a bell ringing every two seconds at its place.
+local sound
+
+local function StartSound()
+    sound = soundManager.GetInstance()
+    sound:PlayBGMusic("demo_music", true, 0.6)
+    sound:Play3DSound("demo_river", Vector3.New(20, 0, 0), 60, 5)
+    sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
+end
+
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
 -- and 2, paired through the one filter key 1|2. Once a second the demo logs
 -- its bodies, the pairs found and the motions finished.
@@ -111,7 +141,9 @@ local function stepWorld()
     world:PullAllPos()
     world:Finish()
     worldFinished = worldFinished + #world:GetCallback() / 2
-    worldPairs = worldPairs + #GameClient.PhysicWorld.GetCollisionList() / 2
+    local pairs = #GameClient.PhysicWorld.GetCollisionList() / 2
+    if pairs > 0 and sound then sound:PlaySound("demo_hit", false, 0.5, -1) end
+    worldPairs = worldPairs + pairs
     worldClock = worldClock + dt
     if worldClock >= 1 then
         print("demo world: " .. PhysicPosition[0] .. " bodies, " .. worldPairs .. " pairs, " .. worldFinished .. " finished motions")
@@ -123,7 +155,9 @@ function start()
     print("demo: start")
     LoadGameScreen()
     CreateUiRoot()
+    StartSound()
     buildWorld()
+    loadTemplateMap()
 end
 
 function update()
