@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/UIHelper.h"
@@ -15,9 +16,21 @@ using wc::UICamera;
 // A at screen (520, 360), B at (920, 360).
 constexpr float AX = 520, AY = 360, BX = 920;
 
+// One input step of a gesture: finger 0 down, moved or up at (x, y), or a
+// frame of `dt` seconds.
+struct Op {
+    char kind;  // 'D' down, 'M' move, 'U' up, 'F' frame
+    float x = 0, y = 0;
+    double dt = 0.1;
+};
+Op D(float x, float y) { return {'D', x, y}; }
+Op M(float x, float y) { return {'M', x, y}; }
+Op U(float x, float y) { return {'U', x, y}; }
+Op F(double dt = 0.1) { return {'F', 0, 0, dt}; }
+
 struct Gesture {
     const char* name;
-    std::function<void(TouchTest&)> run;  // posts input and runs frames
+    std::vector<Op> ops;
     const char* expected;
 };
 
@@ -25,96 +38,28 @@ using GestureTest = TouchTest;
 
 TEST_F(GestureTest, TouchGesturesDeliverTheirEventsInOrder) {
     const Gesture cases[] = {
-        {"tap",
-         [](TouchTest& t) {
-             t.Down(AX, AY);
-             t.Step();
-             t.Up(AX, AY);
-             t.Step();
-         },
-         "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnClick"},
+        {"tap", {D(AX, AY), F(), U(AX, AY), F()}, "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnClick"},
         {"39 pixels still clicks",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX - 20, AY);
-             g.Step();
-             t.Move(AX + 19, AY);
-             g.Step();
-             t.Up(AX + 19, AY);
-             g.Step();
-         },
+         {D(AX - 20, AY), F(), M(AX + 19, AY), F(), U(AX + 19, AY), F()},
          "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnClick"},
         {"41 pixels drags and does not click",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX - 20, AY);
-             g.Step();
-             t.Move(AX + 21, AY);
-             g.Step();
-             t.Up(AX + 21, AY);
-             g.Step();
-         },
+         {D(AX - 20, AY), F(), M(AX + 21, AY), F(), U(AX + 21, AY), F()},
          "A.OnPress(1) A.OnSelect(1) A.OnDragStart A.OnDragOver(A) A.OnDrag A.OnDragOut(A) A.OnDragEnd "
          "A.OnPress(0)"},
         {"drag from A over B drops on B",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX, AY);
-             g.Step();
-             t.Move(BX, AY);
-             g.Step();
-             t.Up(BX, AY);
-             g.Step();
-         },
+         {D(AX, AY), F(), M(BX, AY), F(), U(BX, AY), F()},
          "A.OnPress(1) A.OnSelect(1) A.OnDragStart A.OnDragOver(A) A.OnDragOut(A) B.OnDragOver(A) A.OnDrag "
          "B.OnDragOut(A) A.OnDragEnd A.OnPress(0) B.OnDrop(A)"},
         {"double tap at 0.2 s",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX, AY);
-             g.Step();
-             t.Up(AX, AY);
-             g.Step(0.05);
-             t.Down(AX, AY);
-             g.Step(0.2);
-             t.Up(AX, AY);
-             g.Step(0.05);
-         },
+         {D(AX, AY), F(), U(AX, AY), F(0.05), D(AX, AY), F(0.2), U(AX, AY), F(0.05)},
          "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnClick A.OnPress(1) A.OnPress(0) A.OnClick A.OnDoubleClick"},
         {"second tap at 0.35 s is no double click",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX, AY);
-             g.Step();
-             t.Up(AX, AY);
-             g.Step(0.05);
-             g.Step(0.3);
-             t.Down(AX, AY);
-             g.Step(0.05);
-             t.Up(AX, AY);
-             g.Step(0.05);
-         },
+         {D(AX, AY), F(), U(AX, AY), F(0.05), F(0.3), D(AX, AY), F(0.05), U(AX, AY), F(0.05)},
          "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnClick A.OnPress(1) A.OnPress(0) A.OnClick"},
         {"hold 1.01 s is one long press and no click",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX, AY);
-             g.Step();
-             g.Step(1.01);
-             g.Step(0.1);
-             t.Up(AX, AY);
-             g.Step();
-         },
+         {D(AX, AY), F(), F(1.01), F(), U(AX, AY), F()},
          "A.OnPress(1) A.OnSelect(1) A.OnLongPress A.OnPress(0)"},
-        {"hold 0.99 s clicks",
-         [](TouchTest& t) {
-             auto& g = t;
-             t.Down(AX, AY);
-             g.Step();
-             g.Step(0.99);
-             t.Up(AX, AY);
-             g.Step(0.0);
-         },
+        {"hold 0.99 s clicks", {D(AX, AY), F(), F(0.99), U(AX, AY), F(0)},
          "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnClick"},
     };
     for (const Gesture& c : cases) {
@@ -124,7 +69,14 @@ TEST_F(GestureTest, TouchGesturesDeliverTheirEventsInOrder) {
         Button("A", AX, AY);
         Button("B", BX, AY);
         Frame();  // panels find their widgets
-        c.run(*this);
+        for (const Op& op : c.ops) {
+            switch (op.kind) {
+                case 'D': Down(op.x, op.y); break;
+                case 'M': Move(op.x, op.y); break;
+                case 'U': Up(op.x, op.y); break;
+                default: Frame(op.dt);
+            }
+        }
         EXPECT_EQ(Joined(), c.expected);
     }
 }
