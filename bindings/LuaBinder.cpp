@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -22,24 +23,46 @@ const std::vector<Module>& Modules() {
         {nullptr,
          {
              &bind::ProtocalWrap,
+             &bind::UIRectWrap,
+             &bind::UIWidgetWrap,
              &bind::ZLogWrap,
              &bind::UpdateResWrap,
+             &bind::UIPanelWrap,
+             &bind::WDeviceWrap,
+             &bind::UploadFileWrap,
+             &bind::BrimToolsWrap,
+             &bind::BrimMathWrap,
+             &bind::UIRootWrap,
+             &bind::UIDrawCallWrap,
+             &bind::UIHelperWrap,
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::HttpManagerWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::PlatformSDKWrap,
+             &bind::soundManagerWrap,
              &bind::AsyncResLoaderWrap,
+             &bind::AStarPointWrap,
+             &bind::WXHelperWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
+             &bind::UIWidgetContainerWrap,
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AudioBehaviourWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
+        {"UIRect", {&bind::AnchorPointWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
+        {"soundManager", {&bind::ClipDataWrap}},
     };
     return modules;
 }

@@ -16,7 +16,9 @@
 #include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
+#include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -55,6 +57,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::dataPath = engine::Application::streamingAssetsPath;
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
     wc::ZLog::OpenLog();
+    native::HostActivity::LoadHostSettings();
 
     // The drawing device: a window when asked for, offscreen when a
     // screenshot is, else the recording device (nothing to show).
@@ -73,7 +76,9 @@ int Run(const wc::ClientOptions& opt) {
     if (opt.window) {
         engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
     } else {
-        engine::AudioDevice::SetCurrent(std::make_unique<engine::NullAudioDevice>());
+        auto null = std::make_unique<engine::NullAudioDevice>();
+        null->SetEcho([](const engine::AudioEvent& e) { wc::ZLog::Log("audio: {0}", engine::DescribeAudioEvent(e)); });
+        engine::AudioDevice::SetCurrent(std::move(null));
     }
 
     std::signal(SIGINT, OnSignal);
@@ -86,6 +91,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
     wc::ResCommon::BindResDelegate();
     loop.SetInputStep([] {
@@ -175,6 +181,15 @@ int main(int argc, char** argv) {
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        if (parsed.options.packagedGiven) {
+            std::error_code ec;
+            engine::Application::streamingAssetsPath =
+                std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
+            native::HostActivity::LoadHostSettings();
+        }
+        engine::RegisterEngineComponents();
+        wc::RegisterWidgetToolkit();
+        wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);

@@ -4,11 +4,14 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/Wraps.h"
+#include "core/log/ZLog.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "script/LuaArray.h"
+#include "engine/audio/AudioSource.h"
 
 namespace wc::bind {
 namespace {
@@ -59,6 +62,17 @@ engine::MessageArg ToMessageArg(const LuaValue& v) {
 
 Component* GoGetComponent(GameObject& go, const LuaType* type) { return FindOn(&go, type); }
 Component* GoGetComponentInChildren(GameObject& go, const LuaType* type) { return FindInChildren(&go, type, false); }
+// Only kinds registered by name can be made; any other type gives null.
+Component* GoAddComponent(GameObject& go, const LuaType* type) {
+    if (!type) return nullptr;
+    const engine::ComponentDescription* kind = engine::ComponentRegistry::Find(type->fullName);
+    if (!kind) kind = engine::ComponentRegistry::Find(type->shortName);
+    if (!kind) {
+        ZLog::LogWarning("AddComponent: no component kind named {0}", type->fullName);
+        return nullptr;
+    }
+    return go.AddComponent(kind->Create(), kind->callbacks);
+}
 Component* GoGetComponentInChildrenAll(GameObject& go, const LuaType* type, bool includeInactive) {
     return FindInChildren(&go, type, includeInactive);
 }
@@ -171,6 +185,9 @@ void DeclareEngineTypes() {
         LuaType::Declare<Time, std::nullptr_t>(EngineFullName("time").c_str());
         LuaType::Declare<engine::Texture, engine::Object>(EngineFullName("texture base").c_str());
         LuaType::Declare<engine::Texture2D, engine::Texture>(EngineFullName("2D texture").c_str());
+        LuaType::Declare<engine::AudioBehaviour, Behaviour>(EngineFullName("audio behaviour base").c_str());
+        LuaType::Declare<engine::AudioSource, engine::AudioBehaviour>(EngineFullName("audio source").c_str());
+        LuaType::Declare<engine::AudioClip, engine::Object>(EngineFullName("audio clip").c_str());
         return true;
     }();
     (void)done;
@@ -185,6 +202,7 @@ ClassReg GameObjectWrap() {
                 Fn<G, "GetComponentInParent", &GoGetComponentInParent>(),
                 Fn<G, "GetComponentsInChildren", &GoGetComponentsInChildren, &GoGetComponentsInChildrenAll>(),
                 Fn<G, "SendMessage", &GoSendMessage, &GoSendMessageWith>(),
+                Fn<G, "AddComponent", &GoAddComponent>(),
                 Fn<G, "SetActive", &GoSetActive>(),
                 Fn<G, "Find", &GoFind>(),
                 Ctor<G, &GoNew, &GoNewNamed>(),

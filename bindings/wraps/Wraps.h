@@ -11,8 +11,27 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg HttpManagerWrap();
+ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg PlatformSDKWrap();
+ClassReg WDeviceWrap();
+ClassReg WXHelperWrap();
+ClassReg soundManagerWrap();
+
+// The widget toolkit core (global, and module "UIRect").
+void DeclareToolkitTypes();
+ClassReg UIRectWrap();
+ClassReg AnchorPointWrap();
+ClassReg UIWidgetWrap();
+ClassReg UIPanelWrap();
+ClassReg UIDrawCallWrap();
+ClassReg UIRootWrap();
+ClassReg UIWidgetContainerWrap();
+ClassReg UIHelperWrap();
+ClassReg BrimToolsWrap();
+ClassReg BrimMathWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
@@ -22,6 +41,9 @@ ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
 ClassReg TimeWrap();
+ClassReg AudioSourceWrap();
+ClassReg AudioClipWrap();
+ClassReg AudioBehaviourWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
@@ -30,6 +52,9 @@ ClassReg CookieManagerWrap();
 ClassReg ColliderObjWrap();
 ClassReg PhysicWorldWrap();
 ClassReg PhysicWorldFloatNoTorvWrap();
+
+// Module "soundManager".
+ClassReg ClipDataWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();

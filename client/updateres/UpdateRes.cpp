@@ -1,9 +1,8 @@
 #include "client/updateres/UpdateRes.h"
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/SyncResLoader.h"
 #include "core/crypto/DataEncrypt.h"
-#include "client/updateres/UpdateSound.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -12,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "sound/soundManager.h"
 
 namespace wc {
 
@@ -36,16 +36,16 @@ void UpdateRes::LoadRes() {
             ZLog::LogWarning("Can't Find Shader<{0}> in PlatformBundle.mirel3d", name);
             continue;
         }
-        ClientServices::addShader(shader);
+        ClientInfo::hooks.addShader(shader);
     }
 }
 
 void UpdateRes::UnloadRes() {
-    if (updateBundle) ClientServices::delayToUnload(updateBundle);
+    if (updateBundle) ClientInfo::hooks.delayToUnload(updateBundle);
     updateBundle.reset();
 }
 
-engine::GameObject* UpdateRes::root() { return ClientServices::uiRoot(); }
+engine::GameObject* UpdateRes::root() { return ClientInfo::hooks.uiRoot(); }
 
 void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
     if (!updateBundle) {
@@ -53,8 +53,11 @@ void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
         return;
     }
     std::shared_ptr<engine::AudioClip> clip = updateBundle->LoadAsset<engine::AudioClip>(bg);
-    if (!clip) ZLog::LogError("Can't Find Sound<" + bg + "> in PlatformBundle.mirel3d");
-    UpdateSound().PlayBGMusic(clip, loop, vol);
+    if (!clip) {
+        ZLog::LogError("Can't Find Sound<" + bg + "> in PlatformBundle.mirel3d");
+        return;
+    }
+    soundManager::GetInstance().PlayBGMusic(clip, loop, vol);
 }
 
 std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::string& resName) {
@@ -62,7 +65,7 @@ std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::stri
 }
 
 void UpdateRes::ScreenSize(float& x, float& y) {
-    const wc::ScreenSize screen = ClientServices::screenSize();
+    const wc::ScreenSize screen = ClientInfo::hooks.screenSize();
     x = static_cast<float>(screen.width);
     y = static_cast<float>(screen.height);
 }

@@ -8,17 +8,25 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "resource/bundle/ResCommon.h"
+#include "client/config/ClientInfo.h"
+#include "client/firstscreen/FirstScreenCtrlProgress.h"
+#include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "client/update/UpdateControllerEx.h"
+#include "client/updateres/UpdateRes.h"
+#include "resource/bundle/ResCommon.h"
 #include "world2d/PhysicWorld.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
+#include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
+#include "engine/app/SystemInfo.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -27,7 +35,19 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "platform/MiniGameHelper.h"
+#include "platform/PlatformSDK.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/WDevice.h"
+#include "net/ProtocalAnalyze.h"
+#include "resource/ResService.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIHelper.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace wc::test {
 
@@ -47,31 +67,15 @@ void ResetSlot() {
 }
 
 inline void ResetAllSlots() {
-    ResetSlot<IScriptManager>();
     ResetSlot<ILuaBinder>();
-    ResetSlot<ILuaLoader>();
-    ResetSlot<IProtocalAnalyze>();
-    ResetSlot<IUpdateController>();
-    ResetSlot<IUpdateRes>();
-    ResetSlot<IUILoadPanel>();
-    ResetSlot<IFirstScreen>();
-    ResetSlot<IClientConfig>();
-    ResetSlot<IPlatformSDK>();
     ResetSlot<IPlatformMsgHandler>();
-    ResetSlot<IDevice>();
-    ResetSlot<IMiniGameHelper>();
     UIHelper::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
-    ResetSlot<IResService>();
-    ResetSlot<IDownloadManager>();
-    ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
     ResetSlot<ITerrainHelper>();
-    ResetSlot<IMapInstance>();
-    ResetSlot<IPrefabSceneLoadManager>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();
     ResetSlot<IPoolManager>();
@@ -83,35 +87,51 @@ inline void ResetAllSlots() {
     ResetSlot<ISleepManager>();
 }
 
-// A fixed device, so lines that show device facts are the same everywhere.
-class FixedDevice : public IDevice {
-public:
-    std::string GetPackageName() override { return "com.example.game"; }
-    std::string getLocalLanguage() override { return "fr"; }
-    std::int64_t GetUsedMemory() override { return 321; }
-    std::int64_t getNativeVirtualSize() override { return 123456789; }
-    std::string engineVersion() override { return "9.9"; }
-};
+// A fixed device, so lines that show device facts are the same everywhere:
+// the desktop host's answers, a saved game language and the engine's facts.
+inline void FixDevice() {
+    native::HostActivity::SetAnswer("GetPackageVersion", "com.example.game");
+    native::HostActivity::SetAnswer("GetNativeHeapAllocateSize", std::to_string(321LL * 1024 * 1024));
+    engine::SystemInfo::Reset();
+    engine::SystemInfo::Get().engineVersion = [] { return std::string("9.9"); };
+    WDevice::ResetStatics();
+    PlayerPrefs::Unload();
+    PlayerPrefs::SetString(WDevice::GetLanguagePrefsKey(), "fr");
+    PlatformSDK::ResetHooks();
+    WDevice::ResetHooks();
+}
 
-// Records the string members of the global tables the driver sets.
-class RecordingScripts : public IScriptManager {
-public:
-    bool SetGlobalStringTable(const std::string& name,
-                              const std::vector<std::pair<std::string, std::string>>& members) override {
-        tables.emplace_back(name, members);
-        return IScriptManager::SetGlobalStringTable(name, members);
+// The built subsystems the driver calls, back to a fresh process: no Lua
+// state, no script packages, no update controller, the resource service's
+// workers stopped and its databases closed, the configuration at its defaults.
+inline void ResetBuiltSubsystems() {
+    wClientProxy::Shutdown();
+    ResService::GetInstance().OnDestroy();
+    UpdateControllerEx::DestroyInstance();
+    ProtocalAnalyze::onNetRecv = {};
+    LuaLoader::DestroyInstance();
+    LuaScriptMgr::DestroyInstance();
+    ClientInfo::ResetToDefaults();
+    ClientInfo::hooks = ConfigHooks::Defaults();
+    FirstScreenCtrlProgress::ResetStatics();
+    UILoadPanel::ResetStatics();
+    UpdateRes::updateBundle.reset();
+    Util::hooks = {};
+}
+
+// A member of a global script table as text; nothing when the table or a
+// string member is missing.
+inline std::optional<std::string> ScriptField(const char* table, const char* key) {
+    lua_State* L = LuaScriptMgr::GetInstance().GetL();
+    std::optional<std::string> out;
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, key);
+        if (lua_type(L, -1) == LUA_TSTRING) out = lua_tostring(L, -1);
     }
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> tables;
-};
-
-// A hot update that stays in its first state (the scripts are not reloaded
-// until a test calls Reload).
-class HeldUpdate : public IUpdateController {
-public:
-    void ToShowPanel() override { ManagerTrace::Note("UpdateControllerEx.ToShowPanel"); }
-    void ToUpdateFinish() override { ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish"); }
-    void Update(float) override { ManagerTrace::Note("UpdateControllerEx.Update"); }
-};
+    lua_settop(L, 0);
+    return out;
+}
 
 class ClientTest : public ::testing::Test {
 protected:
@@ -138,8 +158,8 @@ protected:
 
         events_.clear();
         ResetAllSlots();
-        device_ = std::make_shared<FixedDevice>();
-        IDevice::Register(device_);
+        ResetBuiltSubsystems();
+        FixDevice();
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
         wClientProxy::ResetStatics();
@@ -147,7 +167,10 @@ protected:
 
         ZLog::ResetState();
         ZLog::m_out_to_console = true;
-        ZLog::consoleSink = [this](ZLog::ConsoleChannel, std::string_view line) {
+        // Only the main thread's lines: the resource service's download
+        // workers log from their own threads.
+        ZLog::consoleSink = [this, main = std::this_thread::get_id()](ZLog::ConsoleChannel, std::string_view line) {
+            if (std::this_thread::get_id() != main) return;
             std::string text(line);
             if (auto p = text.find("): "); p != std::string::npos) text = text.substr(p + 3);
             events_.push_back({engine::Time::frameCount(), text});
@@ -167,6 +190,7 @@ protected:
         ZLog::alertWindow = nullptr;
         ZLog::ResetState();
         ResetAllSlots();
+        ResetBuiltSubsystems();
         engine::Time::SetClock(nullptr);
         engine::Application::persistentDataPath.clear();
         engine::Application::streamingAssetsPath.clear();
@@ -224,7 +248,6 @@ protected:
     std::filesystem::path root_;
     engine::TestClock clock_{0};
     std::unique_ptr<engine::FrameLoop> loop_;
-    std::shared_ptr<FixedDevice> device_;
     std::vector<Event> events_;
 };
 

@@ -3,6 +3,24 @@
 local frames = 0
 local fixedSteps = 0
 
+-- The object-template map "1001" made at build time: its tiles around the
+-- centre, and a path around the wall in row 5 (rows are x, columns y).
+local function loadTemplateMap()
+    local maps = PrefabSceneLoadManager.GetInstance()
+    maps:LoadPrefabScene("1001", function(id)
+        maps:LoadRangeTileByCenter(id, 1, 1, 2, 2, function(progress)
+            if progress >= 1 then print("demo: tiles around the centre of map " .. id .. " loaded") end
+        end)
+        if maps:FindWay(id, Vector2.New(0, 0), Vector2.New(9, 0), 0) then
+            local parts = {}
+            for _, p in ipairs(maps:GetFindWayPath():ToTable()) do
+                parts[#parts + 1] = "(" .. p.x .. "," .. p.y .. ")"
+            end
+            print("demo: path " .. table.concat(parts, " "))
+        end
+    end)
+end
+
 -- The first game screen: its layout template and its picture come from the
 -- demo's bundle, loaded across frames through batches.
 local function LoadGameScreen()
@@ -16,6 +34,50 @@ local function LoadGameScreen()
             print("game screen: picture " .. picture.width .. "x" .. picture.height)
         end
     end)
+end
+
+-- The UI root of the game screens (root, orthographic camera, panel) from
+-- its template; a header and a footer are anchored to its panel.
+local function CreateUiRoot()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/ui_root.mirel3d", function(template)
+        if not template then return end
+        local go = BrimTools.AddChild(nil, template)
+        local root = go:GetComponent(UIRoot.GetClassType())
+        local panel = go:GetComponent(UIPanel.GetClassType())
+        local function bar(bottomRel, bottomAbs, topRel, topAbs)
+            local w = BrimTools.AddChildComp("UIWidget", go)
+            local function side(rel, abs)
+                local a = UIRect.AnchorPoint.New()
+                a.target = panel.transform
+                a.relative = rel
+                a.absolute = abs
+                return a
+            end
+            w.leftAnchor = side(0, 0)
+            w.rightAnchor = side(1, 0)
+            w.bottomAnchor = side(bottomRel, bottomAbs)
+            w.topAnchor = side(topRel, topAbs)
+            w:ResetAnchors()
+            w:UpdateAnchors()
+            return w
+        end
+        local header = bar(1, -60, 1, 0)
+        local footer = bar(0, 0, 0, 40)
+        print("ui root: active height " .. root.activeHeight .. ", header " .. header.width .. "x" .. header.height ..
+              ", footer " .. footer.width .. "x" .. footer.height)
+    end)
+end
+
+-- Sound: music on the game screen, a click for the collisions of a frame
+-- (the first idle channel; none idle: the sound manager says so), a murmur
+-- looping in place and a bell ringing every two seconds at its place.
+local sound
+
+local function StartSound()
+    sound = soundManager.GetInstance()
+    sound:PlayBGMusic("demo_music", true, 0.6)
+    sound:Play3DSound("demo_river", Vector3.New(20, 0, 0), 60, 5)
+    sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
 end
 
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
@@ -63,7 +125,9 @@ local function stepWorld()
     world:PullAllPos()
     world:Finish()
     worldFinished = worldFinished + #world:GetCallback() / 2
-    worldPairs = worldPairs + #GameClient.PhysicWorld.GetCollisionList() / 2
+    local pairs = #GameClient.PhysicWorld.GetCollisionList() / 2
+    if pairs > 0 and sound then sound:PlaySound("demo_hit", false, 0.5, -1) end
+    worldPairs = worldPairs + pairs
     worldClock = worldClock + dt
     if worldClock >= 1 then
         print("demo world: " .. PhysicPosition[0] .. " bodies, " .. worldPairs .. " pairs, " .. worldFinished .. " finished motions")
@@ -74,7 +138,10 @@ end
 function start()
     print("demo: start")
     LoadGameScreen()
+    CreateUiRoot()
+    StartSound()
     buildWorld()
+    loadTemplateMap()
 end
 
 function update()
