@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "core/log/ZLog.h"
 #include "ui/toolkit/ToolkitMath.h"
@@ -55,10 +54,12 @@ std::string UISpriteData::Validate() const {
 UIAtlas* UIAtlas::replacement() const { return static_cast<UIAtlas*>(mReplacement.get()); }
 
 UIAtlas* UIAtlas::last() {
+    // Chains are short; a cycle (set up behind the setter's back) stops
+    // after a bounded walk instead of looping.
     UIAtlas* a = this;
-    std::set<UIAtlas*> seen{a};
-    while (UIAtlas* r = a->replacement()) {
-        if (!seen.insert(r).second) break;
+    for (int steps = 0; steps < 64; ++steps) {
+        UIAtlas* r = a->replacement();
+        if (!r || r == this) break;
         a = r;
     }
     return a;

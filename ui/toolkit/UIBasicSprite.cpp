@@ -19,27 +19,35 @@ using engine::Vector4;
 
 namespace {
 
-void AddQuad(BetterListVector3& v, BetterListVector2& u, BetterListColor32& c, const Vector2 xy[4],
-             const Vector2 uv[4], Color32 col) {
-    for (int i = 0; i < 4; ++i) {
-        v.Add(Vector3{xy[i].x, xy[i].y, 0});
-        u.Add(uv[i]);
-        c.Add(col);
-    }
-}
-
-// A quad from its edges in the left-bottom, left-top, right-top,
-// right-bottom order.
-void AddRect(BetterListVector3& v, BetterListVector2& u, BetterListColor32& c, Vector4 p, Vector4 t, Color32 col) {
-    const Vector2 xy[4] = {{p.x, p.y}, {p.x, p.w}, {p.z, p.w}, {p.z, p.y}};
-    const Vector2 uv[4] = {{t.x, t.y}, {t.x, t.w}, {t.z, t.w}, {t.z, t.y}};
-    AddQuad(v, u, c, xy, uv, col);
-}
-
 void Reserve(BetterListVector3& v, BetterListVector2& u, BetterListColor32& c, int more) {
     v.AllocateMoreWithSize(v.size + more);
     u.AllocateMoreWithSize(u.size + more);
     c.AllocateMoreWithSize(c.size + more);
+}
+
+// Writes straight into the reserved arrays (the layouts reserve first).
+inline void AddQuad(BetterListVector3& v, BetterListVector2& u, BetterListColor32& c, const Vector2 xy[4],
+                    const Vector2 uv[4], Color32 col) {
+    if (v.capacity() < v.size + 4 || u.capacity() < u.size + 4 || c.capacity() < c.size + 4) Reserve(v, u, c, 4);
+    Vector3* pv = v.buffer + v.size;
+    Vector2* pu = u.buffer + u.size;
+    Color32* pc = c.buffer + c.size;
+    for (int i = 0; i < 4; ++i) {
+        pv[i] = Vector3{xy[i].x, xy[i].y, 0};
+        pu[i] = uv[i];
+        pc[i] = col;
+    }
+    v.size += 4;
+    u.size += 4;
+    c.size += 4;
+}
+
+// A quad from its edges in the left-bottom, left-top, right-top,
+// right-bottom order.
+inline void AddRect(BetterListVector3& v, BetterListVector2& u, BetterListColor32& c, Vector4 p, Vector4 t, Color32 col) {
+    const Vector2 xy[4] = {{p.x, p.y}, {p.x, p.w}, {p.z, p.w}, {p.z, p.y}};
+    const Vector2 uv[4] = {{t.x, t.y}, {t.x, t.w}, {t.z, t.w}, {t.z, t.y}};
+    AddQuad(v, u, c, xy, uv, col);
 }
 
 std::uint8_t Channel(float x) {
