@@ -108,13 +108,11 @@ bool UIBasicSprite::hasBorder() const {
     return b.x != 0 || b.y != 0 || b.z != 0 || b.w != 0;
 }
 
-static int MakeEven(int v) { return (v & 1) ? v + 1 : v; }
-
 int UIBasicSprite::minWidth() const {
     Type t = type();
     if (t == Type::Sliced || t == Type::Advanced) {
         Vector4 b = border() * pixelSize();
-        return std::max(UIWidget::minWidth(), MakeEven(ui::RoundToInt(b.x + b.z)));
+        return std::max(UIWidget::minWidth(), ui::MakeEven(ui::RoundToInt(b.x + b.z)));
     }
     return UIWidget::minWidth();
 }
@@ -123,7 +121,7 @@ int UIBasicSprite::minHeight() const {
     Type t = type();
     if (t == Type::Sliced || t == Type::Advanced) {
         Vector4 b = border() * pixelSize();
-        return std::max(UIWidget::minHeight(), MakeEven(ui::RoundToInt(b.y + b.w)));
+        return std::max(UIWidget::minHeight(), ui::MakeEven(ui::RoundToInt(b.y + b.w)));
     }
     return UIWidget::minHeight();
 }

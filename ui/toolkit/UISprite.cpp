@@ -16,10 +16,6 @@ namespace wc {
 
 using engine::Vector4;
 
-namespace {
-int MakeEven(int v) { return (v & 1) ? v + 1 : v; }
-}  // namespace
-
 std::shared_ptr<engine::Component> UISprite::Clone() const {
     auto c = std::make_shared<UISprite>();
     c->CopyBasicSpriteFields(*this);
@@ -181,7 +177,7 @@ int UISprite::minWidth() const {
     int w = ui::RoundToInt(b.x + b.z);
     if (const UISpriteData* sp = const_cast<UISprite*>(this)->GetAtlasSprite())
         w += ui::RoundToInt(ps * static_cast<float>(sp->paddingLeft + sp->paddingRight));
-    return std::max(UIWidget::minWidth(), MakeEven(w));
+    return std::max(UIWidget::minWidth(), ui::MakeEven(w));
 }
 
 int UISprite::minHeight() const {
@@ -191,7 +187,7 @@ int UISprite::minHeight() const {
     // Vertical paddings count in atlas pixels here, unscaled.
     if (const UISpriteData* sp = const_cast<UISprite*>(this)->GetAtlasSprite())
         h += sp->paddingTop + sp->paddingBottom;
-    return std::max(UIWidget::minHeight(), MakeEven(h));
+    return std::max(UIWidget::minHeight(), ui::MakeEven(h));
 }
 
 void UISprite::MakePixelPerfect() {
@@ -201,8 +197,8 @@ void UISprite::MakePixelPerfect() {
     if (!mainTexture()) return;
     if (mType == Type::Simple || mType == Type::Filled || !sp->hasBorder()) {
         float ps = pixelSize();
-        int w = MakeEven(ui::RoundToInt(ps * static_cast<float>(sp->width + sp->paddingLeft + sp->paddingRight)));
-        int h = MakeEven(ui::RoundToInt(ps * static_cast<float>(sp->height + sp->paddingBottom + sp->paddingTop)));
+        int w = ui::MakeEven(ui::RoundToInt(ps * static_cast<float>(sp->width + sp->paddingLeft + sp->paddingRight)));
+        int h = ui::MakeEven(ui::RoundToInt(ps * static_cast<float>(sp->height + sp->paddingBottom + sp->paddingTop)));
         set_width(w);
         set_height(h);
     }

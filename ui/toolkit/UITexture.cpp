@@ -17,7 +17,6 @@ namespace wc {
 using engine::Vector4;
 
 namespace {
-int MakeEven(int v) { return (v & 1) ? v + 1 : v; }
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 }  // namespace
 
@@ -375,8 +374,8 @@ void UITexture::ShippedSize(int& width, int& height) {
     float scale = ResCommon::instance().UIWebpScale;
     if (!(scale > 0)) scale = 1;  // 0, negative or not a number
     if (scale < 1) {
-        width = MakeEven(ui::SatInt(width / scale));
-        height = MakeEven(ui::SatInt(height / scale));
+        width = ui::MakeEven(ui::SatInt(width / scale));
+        height = ui::MakeEven(ui::SatInt(height / scale));
     }
 }
 
@@ -417,7 +416,7 @@ void UITexture::OnUpdate() {
     if (!mFixedAspect) return;
     auto tex = mainTexture();
     if (!tex || mWidth <= 0 || mHeight <= 0) return;
-    int w = MakeEven(tex->width()), h = MakeEven(tex->height());
+    int w = ui::MakeEven(tex->width()), h = ui::MakeEven(tex->height());
     if (w <= 0 || h <= 0) return;
     float a = static_cast<float>(w) / static_cast<float>(h);
     float wa = static_cast<float>(mWidth) / static_cast<float>(mHeight);
@@ -456,8 +455,8 @@ void UITexture::MakePixelPerfect() {
     auto tex = mainTexture();
     if (!tex) return;
     if (mType == Type::Simple || mType == Type::Filled || !hasBorder()) {
-        set_width(MakeEven(tex->width()));
-        set_height(MakeEven(tex->height()));
+        set_width(ui::MakeEven(tex->width()));
+        set_height(ui::MakeEven(tex->height()));
     }
 }
 
