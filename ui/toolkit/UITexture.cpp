@@ -248,17 +248,12 @@ void UITexture::CheckNeedOpenWindow() {
 
 void UITexture::Clear() {
     const bool dyn = isDynamic();
-    // Materials and the blurred copy are dropped; other holders keep theirs
-    // alive (shared ownership), so nothing they hold is freed under them.
-    if (!dyn) {
-        grayMaterial.reset();
-        blinkMaterail.reset();
-        mMat.reset();
-    } else {
-        grayMaterial = nullptr;
-        blinkMaterail = nullptr;
-        mMat = nullptr;
-    }
+    // Materials are dropped (runtime-atlas ones belong to that atlas, the
+    // rest to this widget); shared ownership keeps whatever another holder
+    // still uses alive.
+    grayMaterial.reset();
+    blinkMaterail.reset();
+    mMat.reset();
     if (blurTexture) blurTexture->Release();
     blurTexture.reset();
     // A render texture set on the widget is released for every holder; its
