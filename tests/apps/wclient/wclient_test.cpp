@@ -319,6 +319,12 @@ TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
         for (const char* state : {"Enter State: FileDownload", "Enter State: FileExtract", "Enter State: UpdateFinish"})
             EXPECT_NE(log.find(state), std::string::npos) << state;
         EXPECT_NE(log.find("Lua (Info): demo: start (version 2)"), std::string::npos);
+        // The demo's view was asked about mobile data, said yes, and showed
+        // the download's progress as a sentence.
+        for (const char* line : {"[PlatformLoadingView] confirm download of bytes ",
+                                 "[PlatformLoadingView] confirm answer, download true",
+                                 "[KeyPath] Update prompt answered: True", "[PlatformLoadingView] update tips Downloaded "})
+            EXPECT_NE(log.find(line), std::string::npos) << line;
         EXPECT_TRUE(fs::exists(data / "scriptspak/android/game.pak"));
     }
 }
