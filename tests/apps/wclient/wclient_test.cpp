@@ -31,14 +31,17 @@ struct RunResult {
 // Starts wclient with `args`; when `signalOnRunning` is set, sends it once
 // the program says it is running. Waits for the exit.
 RunResult Start(const std::vector<std::string>& args, int signalOnRunning = 0,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+               const std::vector<std::pair<std::string, std::string>>& env = {}, bool withStderr = false) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipefd[1], STDOUT_FILENO);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
+        if (withStderr) {
+            dup2(pipefd[1], STDERR_FILENO);
+        } else if (int devnull = open("/dev/null", O_WRONLY); devnull >= 0) {
+            dup2(devnull, STDERR_FILENO);
+        }
         close(pipefd[0]);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
@@ -152,6 +155,31 @@ TEST_F(WclientTest, OptionsAndExitCodes) {
             EXPECT_NE(r.out.find(c.inOutput), std::string::npos) << line << "\n" << r.out;
         }
     }
+}
+
+// One client per writable folder: a second one is refused with a line naming
+// the folder and the running client; the lock goes with the process, so after
+// the first is killed the folder is free at once. A script run takes no lock.
+TEST_F(WclientTest, SecondClientOnOneWritableFolderIsRefused) {
+    wctest::Child first;
+    ASSERT_TRUE(first.Spawn({WCLIENT_PATH, "--writable", writable, "--packaged", packaged}, true));
+    std::string line;
+    for (int i = 0; i < 20 && line != "wclient: running\n"; ++i) line = first.Line();
+    ASSERT_EQ(line, "wclient: running\n");
+
+    RunResult second = Start({"--frames", "1", "--writable", writable, "--packaged", packaged}, 0, {}, true);
+    EXPECT_EQ(second.exitCode, 1) << second.out;
+    const std::string folder = fs::absolute(writable).lexically_normal().string();
+    EXPECT_EQ(second.out, "wclient: the writable folder " + folder + " is in use by the client with process id " +
+                              std::to_string(first.Pid()) + "\n");
+
+    const fs::path script = dir / "s.lua";
+    std::ofstream(script) << "ZLog.LuaLog(4, 'ran')\n";
+    EXPECT_EQ(Start({"--script", script.string(), "--writable", writable}).exitCode, 0);
+
+    first.Kill(SIGKILL);
+    RunResult after = Start({"--frames", "1", "--writable", writable, "--packaged", packaged}, 0, {}, true);
+    EXPECT_EQ(after.exitCode, 0) << after.out;
 }
 
 TEST_F(WclientTest, SignalsQuitThroughTheNormalPath) {
