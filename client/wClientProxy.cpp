@@ -2,6 +2,7 @@
 
 #include "client/reload/ScriptStartup.h"
 
+#include <chrono>
 #include <cmath>
 #include <tuple>
 
@@ -573,6 +574,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
     DriverReloadHooks()->CallLuaFunction("Stop");
     IHttpAccessor::Get().OnDestroy();
+    // The pack extraction writes the update database: it ends (after the
+    // entry it is writing) before the databases close.
+    if (TheUpdateWork()) TheUpdateWork()->Unzipper().Stop(std::chrono::seconds(5));
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     ManagerTrace::Note("MapInstance.OnDestroy");
