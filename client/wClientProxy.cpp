@@ -27,6 +27,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
+#include "net/HttpManager.h"
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
@@ -39,6 +41,7 @@
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
+#include "sound/soundManager.h"
 
 extern "C" {
 #include <lua.h>
@@ -72,6 +75,10 @@ void ReadAllConfig() {
     CommonConst::mIsIosShenhe = review.mIsIosShenhe;
     CommonConst::ShenheEndTime = review.ShenheEndTime;
     CommonConst::PlatUrl = review.PlatUrl;
+    // Kept by the HTTP layer; no request uses them.
+    const ConfigTargets::ThreadValues& threads = ClientInfo::targets.HttpAccessor;
+    if (threads.threadNum != 0) HttpAccessor::threadNum = threads.threadNum;
+    if (threads.threadStackSize != 0) HttpAccessor::threadStackSize = threads.threadStackSize;
 }
 
 // Sets the global `name` to a new table holding the given string members.
@@ -100,6 +107,8 @@ void wClientProxy::InstallHooks() {
         return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
     };
     ClientInfo::hooks.localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    // Requests of the scripts go encrypted when both link switches are on.
+    HttpHooks::IsConfuseLink = [] { return ClientInfo::IsPrivateCfuLink && ClientInfo::IsTimeCfuLink; };
     // Download addresses are built from the roots the configuration holds
     // (the platform file first, then the configuration reply).
     Util::hooks.resRoots = [] {
@@ -129,6 +138,8 @@ void wClientProxy::InstallHooks() {
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
     };
+    // The scene-change clean-up empties the sound manager's caches.
+    SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
 }
 
 void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
@@ -573,7 +584,8 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
     DriverReloadHooks()->CallLuaFunction("Stop");
-    IHttpAccessor::Get().OnDestroy();
+    ManagerTrace::Note("HttpAccessor.OnDestroy");
+    HttpAccessor::GetInstance().OnDestroy();
     // The pack extraction writes the update database: it ends (after the
     // entry it is writing) before the databases close.
     if (TheUpdateWork()) TheUpdateWork()->Unzipper().Stop(std::chrono::seconds(5));

@@ -91,7 +91,9 @@ int Run(const wc::ClientOptions& opt) {
     if (opt.window) {
         engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
     } else {
-        engine::AudioDevice::SetCurrent(std::make_unique<engine::NullAudioDevice>());
+        auto null = std::make_unique<engine::NullAudioDevice>();
+        null->SetEcho([](const engine::AudioEvent& e) { wc::ZLog::Log("audio: {0}", engine::DescribeAudioEvent(e)); });
+        engine::AudioDevice::SetCurrent(std::move(null));
     }
 
     std::signal(SIGINT, OnSignal);

@@ -11,8 +11,11 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg HttpManagerWrap();
+ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg soundManagerWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
@@ -22,6 +25,9 @@ ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
 ClassReg TimeWrap();
+ClassReg AudioSourceWrap();
+ClassReg AudioClipWrap();
+ClassReg AudioBehaviourWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
@@ -30,6 +36,9 @@ ClassReg CookieManagerWrap();
 ClassReg ColliderObjWrap();
 ClassReg PhysicWorldWrap();
 ClassReg PhysicWorldFloatNoTorvWrap();
+
+// Module "soundManager".
+ClassReg ClipDataWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();

@@ -70,7 +70,6 @@ inline void ResetAllSlots() {
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
-    ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
     ResetSlot<ITerrainHelper>();

@@ -36,6 +36,18 @@ local function LoadGameScreen()
     end)
 end
 
+-- Sound: music on the game screen, a click for the collisions of a frame
+-- (the first idle channel; none idle: the sound manager says so), a murmur
+-- looping in place and a bell ringing every two seconds at its place.
+local sound
+
+local function StartSound()
+    sound = soundManager.GetInstance()
+    sound:PlayBGMusic("demo_music", true, 0.6)
+    sound:Play3DSound("demo_river", Vector3.New(20, 0, 0), 60, 5)
+    sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
+end
+
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
 -- and 2, paired through the one filter key 1|2. Once a second the demo logs
 -- its bodies, the pairs found and the motions finished.
@@ -81,7 +93,9 @@ local function stepWorld()
     world:PullAllPos()
     world:Finish()
     worldFinished = worldFinished + #world:GetCallback() / 2
-    worldPairs = worldPairs + #GameClient.PhysicWorld.GetCollisionList() / 2
+    local pairs = #GameClient.PhysicWorld.GetCollisionList() / 2
+    if pairs > 0 and sound then sound:PlaySound("demo_hit", false, 0.5, -1) end
+    worldPairs = worldPairs + pairs
     worldClock = worldClock + dt
     if worldClock >= 1 then
         print("demo world: " .. PhysicPosition[0] .. " bodies, " .. worldPairs .. " pairs, " .. worldFinished .. " finished motions")
@@ -92,6 +106,7 @@ end
 function start()
     print("demo: start")
     LoadGameScreen()
+    StartSound()
     buildWorld()
     loadTemplateMap()
 end
