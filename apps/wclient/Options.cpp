@@ -18,7 +18,8 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
 
 const char* ClientUsage() {
     return "usage: wclient [options]\n"
-           "  --packaged DIR     folder of the application's packaged files\n"
+           "  --packaged DIR     folder of the application's packaged files (its\n"
+           "                     platform/host.txt sets the desktop platform's answers)\n"
            "  --writable DIR     writable data folder (logs, saved tables, downloads);\n"
            "                     default $XDG_DATA_HOME/wclient or ~/.local/share/wclient\n"
            "  --frames N         stop after N frames (default: run until quit)\n"
@@ -26,6 +27,8 @@ const char* ClientUsage() {
            "  --screenshot FILE  write the last frame as a PNG (drawn offscreen unless --window)\n"
            "  --script FILE.lua  run one Lua file with every binding registered and exit:\n"
            "                     0 when it ran without a script error, 1 otherwise\n"
+           "  --size WxH         screen size of headless and script runs (default 1440x720)\n"
+           "  --draw-list FILE   write every draw of the last frame, one JSON object a line\n"
            "  --help             show this text\n"
            "exit codes: 0 ok, 1 failed start-up, 2 bad arguments\n";
 }
@@ -59,6 +62,7 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
             r.options.window = true;
         } else if (a == "--packaged") {
             if (!value(r.options.packaged)) return fail("--packaged needs a folder");
+            r.options.packagedGiven = true;
         } else if (a == "--writable") {
             if (!value(r.options.writable)) return fail("--writable needs a folder");
             r.options.writableGiven = true;
@@ -66,6 +70,18 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
             if (!value(r.options.script)) return fail("--script needs a Lua file");
         } else if (a == "--screenshot") {
             if (!value(r.options.screenshot)) return fail("--screenshot needs a file name");
+        } else if (a == "--size") {
+            std::string text;
+            std::int64_t w = 0, h = 0;
+            std::size_t x = std::string::npos;
+            if (value(text)) x = text.find('x');
+            if (x == std::string::npos || !ParseCount(text.substr(0, x), w) || !ParseCount(text.substr(x + 1), h) ||
+                w < 1 || h < 1 || w > 16384 || h > 16384)
+                return fail("--size needs WIDTHxHEIGHT, each 1 to 16384");
+            r.options.width = static_cast<int>(w);
+            r.options.height = static_cast<int>(h);
+        } else if (a == "--draw-list") {
+            if (!value(r.options.drawList)) return fail("--draw-list needs a file name");
         } else if (a == "--frames") {
             std::string text;
             std::int64_t n = 0;

@@ -11,10 +11,13 @@ struct ClientOptions {
     std::string packaged;    // the application's packaged files
     std::string writable;    // the writable data folder (logs, saved tables, downloads)
     bool writableGiven = false;
+    bool packagedGiven = false;
     std::optional<std::int64_t> frames;  // stop after this many frames
     bool window = false;
     std::string screenshot;  // written after the last frame, once a device can draw
     std::string script;      // run this Lua file with the bindings, then exit
+    int width = 1440, height = 720;  // the screen of headless and script runs
+    std::string drawList;    // every draw of the last frame, one JSON object a line
     bool help = false;
 };
 

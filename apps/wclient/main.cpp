@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/wclient/DrawList.h"
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
 #include "bindings/ScriptRunner.h"
@@ -16,7 +17,9 @@
 #include "core/log/ZLog.h"
 #include "core/util/FolderLock.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
+#include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -27,6 +30,8 @@
 #include "engine/render/Screenshot.h"
 #include "engine/render/gl/GlDevice.h"
 #include "engine/render/recording/RecordingDevice.h"
+#include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
 #ifndef WC_DEFAULT_PACKAGED
@@ -73,6 +78,7 @@ int Run(const wc::ClientOptions& opt) {
             return 1;
     }
     wc::ZLog::OpenLog();
+    native::HostActivity::LoadHostSettings();
 
     // The drawing device: a window when asked for, offscreen when a
     // screenshot is, else the recording device (nothing to show).
@@ -106,11 +112,16 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    engine::RegisterEngineComponents();
+    wc::RegisterWidgetToolkit();
+    wc::ResCommon::BindResDelegate();
     loop.SetInputStep([] {
         engine::SdlInput::Pump();
         engine::Input::BeginFrame();
         engine::AudioDevice::Current()->Update(engine::Time::unscaledDeltaTime());
     });
+    std::vector<wc::DrawListEntry> lastDraws;
+    if (!opt.drawList.empty()) wc::KeepDrawList(lastDraws);
     loop.SetRenderStep([&loop] { engine::Graphics::Render(loop.framesRun()); });
     wc::RegisterHostSlots();
     wc::InstallClient(main);
@@ -133,6 +144,10 @@ int Run(const wc::ClientOptions& opt) {
         } else {
             next = now;  // running late: do not try to catch up
         }
+    }
+    if (!opt.drawList.empty()) {
+        std::string error;
+        if (!wc::WriteDrawList(opt.drawList, lastDraws, error)) std::fprintf(stderr, "wclient: %s\n", error.c_str());
     }
     int status = 0;
     if (!opt.screenshot.empty()) {
@@ -170,6 +185,7 @@ int main(int argc, char** argv) {
         std::printf("%s", wc::ClientUsage());
         return 0;
     }
+    engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
     if (!parsed.options.script.empty()) {
         // A developer runs one file from a terminal: logging opens as the
         // client opens it (level names, the lines on the console), and with
@@ -186,6 +202,15 @@ int main(int argc, char** argv) {
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        if (parsed.options.packagedGiven) {
+            std::error_code ec;
+            engine::Application::streamingAssetsPath =
+                std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
+            native::HostActivity::LoadHostSettings();
+        }
+        engine::RegisterEngineComponents();
+        wc::RegisterWidgetToolkit();
+        wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }
     return Run(parsed.options);

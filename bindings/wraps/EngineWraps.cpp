@@ -4,6 +4,8 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/Wraps.h"
+#include "core/log/ZLog.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
@@ -60,6 +62,17 @@ engine::MessageArg ToMessageArg(const LuaValue& v) {
 
 Component* GoGetComponent(GameObject& go, const LuaType* type) { return FindOn(&go, type); }
 Component* GoGetComponentInChildren(GameObject& go, const LuaType* type) { return FindInChildren(&go, type, false); }
+// Only kinds registered by name can be made; any other type gives null.
+Component* GoAddComponent(GameObject& go, const LuaType* type) {
+    if (!type) return nullptr;
+    const engine::ComponentDescription* kind = engine::ComponentRegistry::Find(type->fullName);
+    if (!kind) kind = engine::ComponentRegistry::Find(type->shortName);
+    if (!kind) {
+        ZLog::LogWarning("AddComponent: no component kind named {0}", type->fullName);
+        return nullptr;
+    }
+    return go.AddComponent(kind->Create(), kind->callbacks);
+}
 Component* GoGetComponentInChildrenAll(GameObject& go, const LuaType* type, bool includeInactive) {
     return FindInChildren(&go, type, includeInactive);
 }
@@ -189,6 +202,7 @@ ClassReg GameObjectWrap() {
                 Fn<G, "GetComponentInParent", &GoGetComponentInParent>(),
                 Fn<G, "GetComponentsInChildren", &GoGetComponentsInChildren, &GoGetComponentsInChildrenAll>(),
                 Fn<G, "SendMessage", &GoSendMessage, &GoSendMessageWith>(),
+                Fn<G, "AddComponent", &GoAddComponent>(),
                 Fn<G, "SetActive", &GoSetActive>(),
                 Fn<G, "Find", &GoFind>(),
                 Ctor<G, &GoNew, &GoNewNamed>(),

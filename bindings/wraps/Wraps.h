@@ -15,7 +15,23 @@ ClassReg HttpManagerWrap();
 ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg PlatformSDKWrap();
+ClassReg WDeviceWrap();
+ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
+
+// The widget toolkit core (global, and module "UIRect").
+void DeclareToolkitTypes();
+ClassReg UIRectWrap();
+ClassReg AnchorPointWrap();
+ClassReg UIWidgetWrap();
+ClassReg UIPanelWrap();
+ClassReg UIDrawCallWrap();
+ClassReg UIRootWrap();
+ClassReg UIWidgetContainerWrap();
+ClassReg UIHelperWrap();
+ClassReg BrimToolsWrap();
+ClassReg BrimMathWrap();
 
 // Module "MirelEngine".
 ClassReg GameObjectWrap();

@@ -1,6 +1,7 @@
 #include "engine/assets/EngineComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/render/CameraComponent.h"
 #include "engine/render/Renderers.h"
 
 namespace engine {
@@ -12,6 +13,27 @@ void RegisterEngineComponents() {
                                     .Field("enabled", &MeshRenderer::enabled, true)
                                     .Field("sortingOrder", &MeshRenderer::sortingOrder, 0)
                                     .Field("renderQueue", &MeshRenderer::renderQueue, -1));
+    ComponentRegistry::Register(
+        Describe<CameraComponent>("Camera")
+            .Field("orthographic", &CameraComponent::orthographic, false)
+            .Field("orthographicSize", &CameraComponent::orthographicSize, 5.0f)
+            .Range(0, 1000000)
+            .Field("fieldOfView", &CameraComponent::fieldOfView, 60.0f)
+            .Range(1, 179)
+            .Field("nearClipPlane", &CameraComponent::nearClipPlane, 0.3f)
+            .Range(-1000000, 1000000)
+            .Field("farClipPlane", &CameraComponent::farClipPlane, 1000.0f)
+            .Range(-1000000, 1000000)
+            .Field("depth", &CameraComponent::depth, 0.0f)
+            .Range(-1000000, 1000000)
+            .Field("cullingMask", &CameraComponent::cullingMask, -1)
+            .Enum("clearFlags", &CameraComponent::clearFlags, CameraClearFlags::Skybox,
+                  {{"Skybox", CameraClearFlags::Skybox},
+                   {"SolidColor", CameraClearFlags::SolidColor},
+                   {"Depth", CameraClearFlags::Depth},
+                   {"Nothing", CameraClearFlags::Nothing}})
+            .Field("backgroundColor", &CameraComponent::backgroundColor, Color{0.19f, 0.30f, 0.47f, 0.0f})
+            .Range(0, 1));
 }
 
 }  // namespace engine

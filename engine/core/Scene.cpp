@@ -585,6 +585,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localRotation_ = parent ? Quaternion::Normalize(Quaternion::Inverse(parent->rotation()) * worldRot) : worldRot;
         localScale_ = parent ? Vector3::SafeDivide(worldScale, parent->lossyScale()) : worldScale;
     }
+    MarkChanged();
     owner_->RefreshActive();
     return true;
 }

@@ -79,6 +79,7 @@ Vector3 Transform::position() const {
 void Transform::set_position(Vector3 world) {
     if (IsDestroyed()) return;
     localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    MarkChanged();
 }
 
 Quaternion Transform::rotation() const {
@@ -91,6 +92,7 @@ Quaternion Transform::rotation() const {
 void Transform::set_rotation(Quaternion world) {
     if (IsDestroyed()) return;
     localRotation_ = Quaternion::Normalize(parent_ ? Quaternion::Inverse(parent_->rotation()) * world : world);
+    MarkChanged();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -136,6 +138,12 @@ void Transform::LookAt(Vector3 worldTarget, Vector3 worldUp) {
 void Transform::Translate(Vector3 delta, bool worldSpace) {
     if (IsDestroyed()) return;
     set_position(position() + (worldSpace ? delta : TransformDirection(delta)));
+}
+
+void Transform::MarkChanged() {
+    hasChanged = true;
+    for (Transform* c : children_)
+        if (c && !c->IsDestroyed()) c->MarkChanged();
 }
 
 }  // namespace engine

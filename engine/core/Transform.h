@@ -38,15 +38,24 @@ public:
 
     Vector3 localPosition() const { return localPosition_; }
     void set_localPosition(Vector3 p) {
-        if (!IsDestroyed()) localPosition_ = p;
+        if (!IsDestroyed()) {
+            localPosition_ = p;
+            MarkChanged();
+        }
     }
     Quaternion localRotation() const { return localRotation_; }
     void set_localRotation(Quaternion q) {
-        if (!IsDestroyed()) localRotation_ = Quaternion::Normalize(q);
+        if (!IsDestroyed()) {
+            localRotation_ = Quaternion::Normalize(q);
+            MarkChanged();
+        }
     }
     Vector3 localScale() const { return localScale_; }
     void set_localScale(Vector3 s) {
-        if (!IsDestroyed()) localScale_ = s;
+        if (!IsDestroyed()) {
+            localScale_ = s;
+            MarkChanged();
+        }
     }
     // Euler angles in degrees, read back in [0, 360).
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
@@ -74,6 +83,13 @@ public:
     void Rotate(Vector3 eulerDegrees, bool worldSpace = false);
     void LookAt(Vector3 worldTarget, Vector3 worldUp = Vector3::up());
     void Translate(Vector3 delta, bool worldSpace = false);
+
+    // Set whenever the transform or one of its ancestors moves, turns,
+    // scales or is re-parented; readers clear it themselves (the widget
+    // panels use it to refill only moved widgets). New transforms start set.
+    bool hasChanged = true;
+    // Sets hasChanged here and on every descendant.
+    void MarkChanged();
 
     // The transform is copied with its object, never on its own.
     std::shared_ptr<Component> Clone() const override { return nullptr; }

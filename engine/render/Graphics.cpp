@@ -12,6 +12,7 @@ struct State {
     RenderQueue frame;
     int width = Graphics::kDefaultScreenWidth;
     int height = Graphics::kDefaultScreenHeight;
+    Graphics::FrameObserver observer;
 };
 State& S() {
     static State s;
@@ -42,6 +43,8 @@ std::vector<std::shared_ptr<Camera>> Graphics::cameras() {
     return out;
 }
 
+void Graphics::SetFrameObserver(FrameObserver observer) { S().observer = std::move(observer); }
+
 void Graphics::DrawMesh(DrawItem item) { S().direct.Submit(std::move(item)); }
 
 void Graphics::Render(std::int64_t frame) {
@@ -61,6 +64,7 @@ void Graphics::Render(std::int64_t frame) {
         std::vector<const Camera*> list;
         list.reserve(held.size());
         for (const auto& c : held) list.push_back(c.get());
+        if (s.observer) s.observer(s.frame, list);
         RenderFrame(*device, frame, list, s.frame, s.width, s.height);
         s.frame.Clear();
     }
@@ -87,6 +91,7 @@ void Graphics::Reset() {
     s.frame.Clear();
     s.width = kDefaultScreenWidth;
     s.height = kDefaultScreenHeight;
+    s.observer = nullptr;
 }
 
 }  // namespace engine

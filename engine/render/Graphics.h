@@ -3,6 +3,7 @@
 // scene (registered here while they live), the scene's mesh renderers and
 // the draws submitted directly this frame, through the current device.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
     static int screenWidth();
     static int screenHeight();
     static void SetScreenSize(int width, int height);
+
+    // Called once per rendered frame with every draw submitted in it and the
+    // enabled cameras, before the device draws (the client's draw list).
+    using FrameObserver = std::function<void(const RenderQueue& frame, const std::vector<const Camera*>& cameras)>;
+    static void SetFrameObserver(FrameObserver observer);
 
     // Forgets cameras, direct draws and the screen size (tests).
     static void Reset();

@@ -22,6 +22,7 @@ void MeshRenderer::Submit(RenderQueue& queue) const {
         item.layer = go->layer();
         item.renderQueue = renderQueue;
         item.sortingOrder = sortingOrder;
+        item.clips = clips;
         item.name = go->name();
         queue.Submit(std::move(item));
     }

@@ -3,8 +3,10 @@
 // object, a mesh renderer draws it with a material. Each frame the
 // renderers of active scene objects submit their draws to a render queue.
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/ClipRect.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Mesh.h"
@@ -26,6 +28,9 @@ public:
     // The property block last applied (a copy).
     MaterialPropertyBlock propertyBlock;
     void SetPropertyBlock(const MaterialPropertyBlock& block) { propertyBlock = block; }
+    // Clip regions handed with every draw (innermost first), in the mesh's
+    // own space; devices that clip by region read them.
+    std::vector<ClipRect> clips;
 
     // One draw per sub-mesh of the object's mesh filter, when enabled, the
     // object is active in the hierarchy and a mesh and material are set.

@@ -266,7 +266,7 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
                   {frame, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
                       "handle=True "},
                   {frame, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
-                      "Memory : 123456789"},
+                      "Memory : 0"},
               }));
     EXPECT_EQ(Unloads(), 1);
 
@@ -376,7 +376,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         }
         EXPECT_EQ(got, want);
         EXPECT_EQ(wc::MapInstance::AsyncFinder(), nullptr);
-        EXPECT_FALSE(IToolkitSwitches::Get().GameRunning);
+        EXPECT_FALSE(UIHelper::GameRunning);
     }
 }
 

@@ -36,6 +36,38 @@ local function LoadGameScreen()
     end)
 end
 
+-- The UI root of the game screens (root, orthographic camera, panel) from
+-- its template; a header and a footer are anchored to its panel.
+local function CreateUiRoot()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/ui_root.mirel3d", function(template)
+        if not template then return end
+        local go = BrimTools.AddChild(nil, template)
+        local root = go:GetComponent(UIRoot.GetClassType())
+        local panel = go:GetComponent(UIPanel.GetClassType())
+        local function bar(bottomRel, bottomAbs, topRel, topAbs)
+            local w = BrimTools.AddChildComp("UIWidget", go)
+            local function side(rel, abs)
+                local a = UIRect.AnchorPoint.New()
+                a.target = panel.transform
+                a.relative = rel
+                a.absolute = abs
+                return a
+            end
+            w.leftAnchor = side(0, 0)
+            w.rightAnchor = side(1, 0)
+            w.bottomAnchor = side(bottomRel, bottomAbs)
+            w.topAnchor = side(topRel, topAbs)
+            w:ResetAnchors()
+            w:UpdateAnchors()
+            return w
+        end
+        local header = bar(1, -60, 1, 0)
+        local footer = bar(0, 0, 0, 40)
+        print("ui root: active height " .. root.activeHeight .. ", header " .. header.width .. "x" .. header.height ..
+              ", footer " .. footer.width .. "x" .. footer.height)
+    end)
+end
+
 -- Sound: music on the game screen, a click for the collisions of a frame
 -- (the first idle channel; none idle: the sound manager says so), a murmur
 -- looping in place and a bell ringing every two seconds at its place.
@@ -106,6 +138,7 @@ end
 function start()
     print("demo: start")
     LoadGameScreen()
+    CreateUiRoot()
     StartSound()
     buildWorld()
     loadTemplateMap()

@@ -1,0 +1,72 @@
+#include "engine/render/BuiltinShaders.h"
+
+#include "engine/render/Shader.h"
+
+namespace engine {
+
+namespace {
+std::vector<BuiltinShaderInfo> MakeTable() {
+    std::vector<BuiltinShaderInfo> t;
+    // Clip slots of n nested clipping panels; the fourth slot's range is
+    // "_ClipRange4" (there is no "_ClipRange3").
+    static const char* kRanges[4] = {"_ClipRange0", "_ClipRange1", "_ClipRange2", "_ClipRange4"};
+    static const char* kArgs[4] = {"_ClipArgs0", "_ClipArgs1", "_ClipArgs2", "_ClipArgs3"};
+    for (const char* base : {"Unlit/Transparent Colored", "Unlit/Text"}) {
+        std::vector<std::string> common{"_MainTex", "_Color", "_AlphaSrcMode", "_AlphaDstMode"};
+        t.push_back({base, common});
+        for (int n = 1; n <= 4; ++n) {
+            auto props = common;
+            for (int i = 0; i < n; ++i) {
+                props.emplace_back(kRanges[i]);
+                props.emplace_back(kArgs[i]);
+            }
+            t.push_back({std::string("Hidden/") + base + " " + std::to_string(n), props});
+        }
+        auto tex = common;
+        tex.emplace_back("_ClipRange0");
+        tex.emplace_back("_ClipTex");
+        t.push_back({std::string("Hidden/") + base + " (TextureClip)", tex});
+        auto soft = common;
+        soft.emplace_back("_ClipSharpness");
+        t.push_back({std::string(base) + " (SoftClip)", soft});
+    }
+    return t;
+}
+}  // namespace
+
+const std::vector<BuiltinShaderInfo>& BuiltinShaderTable() {
+    static const std::vector<BuiltinShaderInfo> table = MakeTable();
+    return table;
+}
+
+void RegisterBuiltinShaders() {
+    // The registry only watches shaders; the table keeps these alive.
+    static std::vector<std::shared_ptr<Shader>> held;
+    for (const auto& info : BuiltinShaderTable()) {
+        if (Shader::Find(info.name)) continue;
+        auto s = std::make_shared<Shader>(info.name);
+        s->renderQueue = 3000;
+        for (const auto& p : info.properties) {
+            ShaderProperty prop;
+            prop.name = p;
+            prop.id = Shader::PropertyToID(p);
+            if (p == "_MainTex" || p == "_ClipTex") {
+                prop.type = ShaderPropertyType::Texture;
+                prop.defaultTexture = "white";
+            } else if (p == "_Color") {
+                prop.type = ShaderPropertyType::Color;
+                prop.defaultValue = {1, 1, 1, 1};
+            } else if (p == "_AlphaSrcMode" || p == "_AlphaDstMode") {
+                prop.type = ShaderPropertyType::Float;
+                prop.defaultValue = {p == "_AlphaSrcMode" ? 5.0f : 10.0f, 0, 0, 0};
+            } else {
+                prop.type = ShaderPropertyType::Vector;
+            }
+            s->AddProperty(prop);
+        }
+        Shader::Register(s);
+        held.push_back(std::move(s));
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// The scene camera (component kind "Camera"): projection, depth, culling
+// mask and clearing as template fields; its object's transform places it.
+// Enabled cameras of active objects are listed in enabling order and draw
+// through Graphics: each holds its render camera, refreshed from the
+// fields and the transform in its late update.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Camera.h"
+
+namespace engine {
+
+class CameraComponent : public Cloneable<CameraComponent, Behaviour> {
+public:
+    bool orthographic = false;
+    float orthographicSize = 5.0f;
+    float fieldOfView = 60.0f;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    float depth = 0.0f;
+    int cullingMask = -1;  // all 32 layers
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
+    Rect rect{0, 0, 1, 1};
+
+    // The render object for this frame (view matrix from the transform).
+    Camera ToCamera() const;
+    bool SeesLayer(int layer) const {
+        return layer >= 0 && layer < 32 && ((static_cast<std::uint32_t>(cullingMask) >> layer) & 1u);
+    }
+    // Screen pixels (origin bottom left, z = distance in front) of a world
+    // point, and back, for a screen of the given size.
+    Vector3 WorldToScreenPoint(Vector3 world, int screenWidth, int screenHeight) const;
+    Vector3 ScreenToWorldPoint(Vector3 screen, int screenWidth, int screenHeight) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void LateUpdate() override { Sync(); }
+    // Refreshes the render camera now (after changing fields mid-frame).
+    void Sync();
+    const std::shared_ptr<Camera>& renderCamera() const { return camera_; }
+    std::shared_ptr<Component> Clone() const override;
+
+    // Enabled cameras of active objects, in enabling order.
+    static const std::vector<CameraComponent*>& allCameras();
+    // The first enabled camera tagged "MainCamera", or null.
+    static CameraComponent* main();
+
+private:
+    std::shared_ptr<Camera> camera_ = std::make_shared<Camera>();
+};
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// Object functions of the toolkit: children, components by kind name,
+// colliders fitted to widgets, depth, layers, activation, UI hierarchy
+// creation, the two built-in textures and interface sounds.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/CameraComponent.h"
+#include "engine/render/Texture.h"
+#include "ui/toolkit/UIRect.h"
+
+namespace engine {
+class AudioClip;
+}
+
+namespace wc {
+
+class UIPanel;
+class UIWidget;
+
+class BrimTools {
+public:
+    // Global interface sound volume, stored under "Sound" (default 1).
+    static float soundVolume();
+    static void set_soundVolume(float v);
+    // Plays an interface sound; the same clip again within 0.1 s plays
+    // nothing. Audio output arrives with the engine's audio device; until
+    // then nothing is heard and null is returned.
+    static void* PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volume = 1, float pitch = 1);
+
+    static std::shared_ptr<engine::Texture2D> SpriteTexture();
+    static std::shared_ptr<engine::Texture2D> SpriteStripTexture();
+
+    static std::string GetHierarchy(engine::GameObject* obj);
+    // The component kind registered for a class name, searched in the
+    // engine's and the toolkit's naming forms; null when none.
+    static const engine::ComponentDescription* GetTypeByString(const std::string& name);
+    // A child named className holding a new component of that kind; null
+    // (and a log line) for a kind not registered.
+    static engine::Component* AddChildComp(const std::string& className, engine::GameObject* parent);
+    static engine::Component* AddChildComp(const std::string& className, engine::GameObject* parent, bool undo);
+    static engine::Component* AddChildComp(const std::string& className);
+    static engine::Component* AddChildComp(const std::string& className, engine::GameObject* parent,
+                                           engine::GameObject* prefab);
+    static engine::CameraComponent* FindCameraForLayer(int layer);
+    static void AddWidgetCollider(engine::GameObject* go, bool considerInactive = false);
+    static void UpdateWidgetCollider(engine::GameObject* go, bool considerInactive = false);
+    static engine::GameObject* AddChild(engine::GameObject* parent, bool undo = true);
+    static engine::GameObject* AddChild(engine::GameObject* parent, engine::GameObject* prefab);
+    template <class T> static T* AddChild(engine::GameObject* parent) {
+        engine::GameObject* go = AddChild(parent);
+        return go ? go->AddComponent<T>() : nullptr;
+    }
+    static int CalculateNextDepth(engine::GameObject* go);
+    static UIPanel* CreateUI(bool advanced3D, int layer = -1);
+    static UIPanel* CreateUI(engine::Transform* trans, bool advanced3D, int layer = -1);
+    static void SetChildLayer(engine::Transform* t, int layer);
+    static void SetLayer(engine::GameObject* go, int layer);
+    static bool IsChild(engine::Transform* parent, engine::Transform* child);
+    static void SetActive(engine::GameObject* go, bool state, bool compatibilityMode = true);
+    static void Activate(engine::Transform* t, bool compatibilityMode);
+    static void CallCreatePanel(engine::Transform* t);
+    static bool GetActive(const engine::Behaviour* b);
+    static bool GetActive(const engine::GameObject* go);
+    static void SetActiveSelf(engine::GameObject* go, bool state);
+    static void Destroy(engine::Object* obj);
+    static void DestroyImmediate(engine::Object* obj);
+    static void MarkParentAsChanged(engine::GameObject* go);
+    static engine::Color ApplyPMA(engine::Color c);
+    // Side midpoints (left, top, right, bottom) and corners (bottom left,
+    // top left, top right, bottom right) of a camera's view at a depth.
+    static Corners GetSides(engine::CameraComponent* cam, engine::Transform* relativeTo = nullptr);
+    static Corners GetSides(engine::CameraComponent* cam, float depth, engine::Transform* relativeTo = nullptr);
+    static Corners GetWorldCorners(engine::CameraComponent* cam, engine::Transform* relativeTo = nullptr);
+    static Corners GetWorldCorners(engine::CameraComponent* cam, float depth, engine::Transform* relativeTo = nullptr);
+    static engine::Vector2 screenSize();
+    static void SetDirty(engine::Object*) {}
+    static void CheckForPrefabStage(engine::Object*) {}
+};
+
+}  // namespace wc

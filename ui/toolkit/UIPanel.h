@@ -1,0 +1,185 @@
+#pragma once
+// A panel owns the widgets below it (up to the next panel) and turns them
+// into as few draw calls as possible: widgets sorted by depth and material,
+// consecutive widgets sharing material, texture and shader in one draw
+// call, only changed draw calls refilled, render queues and clip regions
+// handed out. One static pass per frame updates every panel.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/MathQuaternion.h"
+#include "ui/toolkit/UIDrawCall.h"
+#include "ui/toolkit/UIRect.h"
+
+namespace wc {
+
+class UIWidget;
+
+class UIPanel : public UIRect {
+public:
+    enum class RenderQueue { Automatic = 0, StartAt = 1, Explicit = 2 };
+    enum class CalculateAlphaType { Normal = 0, AllIsVisible = 1, SpecialVisible = 2 };
+    using OnGeometryUpdated = std::function<void()>;
+    using OnClippingMoved = std::function<void(UIPanel*)>;
+
+    OnGeometryUpdated onGeometryUpdated;
+    CalculateAlphaType calculateAlphaType = CalculateAlphaType::Normal;
+    bool showInPanelTool = true;
+    bool generateNormals = false;
+    bool widgetsAreStatic = false;
+    bool cullWhileDragging = true;
+    bool IsScrollView = false;
+    bool alwaysOnScreen = false;
+    bool anchorOffset = false;
+    bool softBorderPadding = true;
+    RenderQueue renderQueue = RenderQueue::Automatic;
+    bool is3DHudFollow = false;
+    int startingRenderQueue = 3000;
+    std::vector<UIWidget*> widgets;
+    BetterList<UIDrawCall*> drawCalls;
+    engine::Vector4 drawCallClipRange{0, 0, 1, 1};
+    bool rebuildBoundingBox = true;
+    OnClippingMoved onClipMove;
+    std::shared_ptr<engine::Texture> mClipTexture;
+    float mAlpha = 1;
+    UIDrawCall::Clipping mClipping = UIDrawCall::Clipping::None;
+    engine::Vector4 mClipRange{0, 0, 300, 200};
+    engine::Vector2 mClipSoftness{4, 4};
+    int mDepth = 0;
+    int mSortingOrder = 0;
+    bool CanStaticBatch = true;
+    bool mRebuild = true;
+    bool mResized = false;
+    engine::Vector2 mClipOffset{};
+    float dirtyTime = 0;
+    int mMatrixFrame = -1;
+    int mAlphaFrameID = -1;
+    int mLayer = -1;
+    engine::Vector2 mMin{}, mMax{};
+    bool mHalfPixelOffset = false;
+    bool mSortWidgets = false;
+    bool mUpdateScroll = false;
+    bool IsRemoveWidgetHitRebuild = true;
+    UIPanel* mParentPanel = nullptr;
+    bool updateDrawCallInit = false;
+    bool widgetListChanged = false;
+    bool showStatic = false;
+    int currentFrameUpdateSelfCount = 0;
+    std::function<void(engine::Material*)> mOnRender;
+    engine::Quaternion __rot{};
+    engine::Vector3 __pos{};
+    engine::Vector3 __scale{1, 1, 1};
+    bool mForced = false;
+    bool mIsWidgetRemoved = false;
+    int lastDrawCallNum = 0;
+    bool bFoundDCDirtyInPanelUpdate = false;
+    bool _drawBB = false;
+    bool bMustTrimBuffer = false;
+
+    static inline bool listChanged = false;
+    static inline bool EnableStaticBatch = false;
+    static inline std::function<void()> profilerUpdate;
+    static inline std::function<void()> processResRequest;
+    // Dragging state of the scroll views of a panel (their issue fills it).
+    static inline std::function<bool(UIPanel*)> isDraggingScrollView;
+    static inline int mPerDrawcallRQStep = 5;
+    static inline int mUpdateFrame = -1;
+    static inline int currentFrame = -1;
+    static inline bool selfLateUpdate = true;
+    static inline int currentPanelListCount = 0;
+    static inline int currentUpdatePanelIndex = 0;
+    static BetterList<UIPanel*>& list();
+    static BetterList<UIWidget*>& creatingPanelList();
+    static int SrcAlphaBendModeID();
+    static int DstAlphaBendModeID();
+
+    ~UIPanel() override;
+    std::shared_ptr<engine::Component> Clone() const override;
+
+    static void UpdatePanel();
+    static void Refresh();
+    static UIPanel* Create(engine::GameObject* parent);
+    static UIPanel* Find(engine::Transform* trans, bool createIfMissing = false, int layer = -1);
+    static int CompareFunc(UIPanel* a, UIPanel* b);
+
+    void AddWidget(UIWidget* w);
+    void RemoveWidget(UIWidget* w);
+    void Rebuild() { mRebuild = true; }
+    void RebuildAllDrawCalls() {}
+    void SortWidgets();
+    void SetDirty();
+
+    float alpha() const override { return mAlpha; }
+    void set_alpha(float a) override;
+    int depth() const { return mDepth; }
+    void set_depth(int d);
+    int sortingOrder() const { return mSortingOrder; }
+    void set_sortingOrder(int o);
+    UIDrawCall::Clipping clipping() const { return mClipping; }
+    void set_clipping(UIDrawCall::Clipping c);
+    engine::Vector4 baseClipRegion() const { return mClipRange; }
+    void set_baseClipRegion(engine::Vector4 r);
+    engine::Vector2 clipOffset() const { return mClipOffset; }
+    void set_clipOffset(engine::Vector2 o);
+    engine::Vector2 clipSoftness() const { return mClipSoftness; }
+    void set_clipSoftness(engine::Vector2 s);
+    int clipCount() const;
+    bool hasClipping() const {
+        return mClipping == UIDrawCall::Clipping::SoftClip || mClipping == UIDrawCall::Clipping::TextureMask;
+    }
+    bool hasCumulativeClipping() const { return clipCount() != 0; }
+    bool clipsChildren() const { return hasCumulativeClipping(); }
+    engine::Vector4 finalClipRegion() const;
+    engine::Vector2 GetViewSize() const;
+    float width() const { return GetViewSize().x; }
+    float height() const { return GetViewSize().y; }
+    bool IsVisible(engine::Vector3 worldPos) const;
+    bool IsVisible(UIWidget* w) const;
+    int nextUnusedDepth() const;
+    int GetAllChildrenDrawCallCount() const;
+    bool usedForUI() const;
+    engine::Vector3 drawCallOffset() const;
+
+    float CalculateFinalAlpha(int frameID) override;
+    Corners localCorners() const override;
+    Corners worldCorners() const override;
+    Corners GetSides(engine::Transform* relativeTo) const override;
+    void Invalidate(bool includeChildren) override;
+    void ReChangeAlpha(int frameID) override;
+    void SetRect(float x, float y, float width, float height) override;
+    void ParentHasChanged() override;
+    virtual void FillAllDrawCalls();
+
+    void UpdateSelf();
+    void UpdateDrawCalls();
+    bool FillDrawCall(UIDrawCall* dc);
+    void FindDrawCall(UIWidget* w);
+    void ReleaseDrawCall(UIWidget* w);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void LateUpdate() override;
+
+protected:
+    void OnInit() override;
+    void OnAnchor() override;
+    void OnStart() override;
+
+private:
+    void UpdaetWidgetsRes();
+    void UpdateTransformMatrix();
+    void UpdateLayers();
+    void UpdateWidgets();
+    bool CanMergeDc(UIWidget* left, UIWidget* right);
+    void InsertDrawCall(UIDrawCall* after, UIDrawCall* dc);
+    void RemoveDrawCall(UIDrawCall* dc);
+    void RenumberWidgets();
+    UIDrawCall* NewDrawCall(UIWidget* w);
+    int FindPrev(int idx) const;
+    int FindNext(int idx) const;
+};
+
+}  // namespace wc
