@@ -367,3 +367,66 @@ TEST_F(WclientTest, ScriptReadsTheDesktopHostsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device facts of the desktop host reach the update: its settings file
+// switches reachability, storage and free space off, and each ends the update
+// in its error before anything is downloaded. With the real facts (statvfs of
+// the writable folder, content on loopback) the update runs through.
+TEST_F(WclientTest, DeviceFactsOfTheHostDecideTheUpdateErrors) {
+    const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
+    const fs::path demo = fs::path(WC_BINARY_DIR) / "samples/demo/packaged";
+    ASSERT_TRUE(fs::exists(served / "config.json"));
+    wctest::Child content;
+    const fs::path luaPart = dir / "config.lua";
+    ASSERT_TRUE(content.Spawn({std::string(WC_BINARY_DIR) + "/apps/wcontent/wcontent", "--root", served.string(),
+                               "--port", "0", "--config-json", (served / "config.json").string(), "--config-lua",
+                               luaPart.string()},
+                              true));
+    const std::string line = content.Line();
+    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+    const std::string root = "http://127.0.0.1:" + std::to_string(std::atoi(line.c_str() + 5));
+    std::ofstream(luaPart) << "MobileTable = { remote_version = 2, res_root = \"" << root << "\", res_root_bak = \""
+                           << root << "\", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }";
+    struct Case {
+        const char* name;
+        const char* hostSettings;
+        const char* logged;  // a line of the log
+    };
+    const Case cases[] = {
+        {"no_network", "NetworkReachable = false\n", "错误码(60)"},
+        {"full_disk", "GetSDCardAvailaleSize = 1000\n", "错误码(61)"},
+        {"no_storage", "CheckSDCardUsable = false\n", "错误码(62)"},
+        {"machine_facts", "", "Enter State: UpdateFinish"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path work = dir / c.name;
+        fs::create_directories(work);
+        fs::copy(demo, work / "packaged", fs::copy_options::recursive);
+        const fs::path platform = work / "packaged/platform/platform.lua";
+        std::string text = ReadAll(platform);
+        const std::string empty = "config_url = \"\"";
+        const auto at = text.find(empty);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, empty.size(), "config_url = \"" + root + "/config\"");
+        std::ofstream(platform, std::ios::trunc) << text;
+        std::ofstream(work / "packaged/platform/host.txt") << c.hostSettings;
+
+        const fs::path data = work / "writable";
+        RunResult r = Start({"--frames", "90", "--writable", data.string(), "--packaged", (work / "packaged").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        std::ifstream index(data / "log.in");
+        std::string logName;
+        std::getline(index, logName);
+        const std::string log = ReadAll(data / logName);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Available system space: 9223372036854775807"), std::string::npos);
+        const bool runs = std::string(c.name) == "machine_facts";
+        EXPECT_EQ(log.find("Enter State: FileDownload") != std::string::npos, runs);
+        EXPECT_EQ(fs::exists(data / "pack/demo_v2.zip"), runs) << "downloaded only when the update runs";
+    }
+}
+
+}  // namespace
