@@ -287,13 +287,36 @@ std::string ReadAll(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A copy of the demo's packaged folder at work/packaged whose platform file
+// names the configuration service at root; false when the file has no
+// configuration address to replace.
+bool DemoPackagedFor(const fs::path& work, const std::string& root) {
+    fs::create_directories(work);
+    fs::copy(fs::path(WC_BINARY_DIR) / "samples/demo/packaged", work / "packaged", fs::copy_options::recursive);
+    const fs::path platform = work / "packaged/platform/platform.lua";
+    std::string text = ReadAll(platform);
+    const std::string empty = "config_url = \"\"";
+    const auto at = text.find(empty);
+    if (at == std::string::npos) return false;
+    text.replace(at, empty.size(), "config_url = \"" + root + "/config\"");
+    std::ofstream(platform, std::ios::trunc) << text;
+    return true;
+}
+
+// The log of the client's run in the writable folder data.
+std::string RunLog(const fs::path& data) {
+    std::ifstream index(data / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    return ReadAll(data / logName);
+}
+
 // The demo updates itself to its second version from a content server: the
 // configuration reply, the pack download and its extraction, then the new
 // script package runs. The same against the content server program and
 // against nginx serving the same files (its reply a static file).
 TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
     const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
-    const fs::path packaged = fs::path(WC_BINARY_DIR) / "samples/demo/packaged";
     ASSERT_TRUE(fs::exists(served / "config.json"));
     const auto mobileTable = [](int port) {
         const std::string root = "http://127.0.0.1:" + std::to_string(port);
@@ -328,22 +351,11 @@ TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
                 << "zerlith_lua_start:" << mobileTable(port) << "zerlith_lua_end";
         }
         ASSERT_GT(port, 0);
-        fs::copy(packaged, work / "packaged", fs::copy_options::recursive);
-        const fs::path platform = work / "packaged/platform/platform.lua";
-        std::string text = ReadAll(platform);
-        const std::string empty = "config_url = \"\"";
-        const auto at = text.find(empty);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, empty.size(), "config_url = \"http://127.0.0.1:" + std::to_string(port) + "/config\"");
-        std::ofstream(platform, std::ios::trunc) << text;
-
+        ASSERT_TRUE(DemoPackagedFor(work, "http://127.0.0.1:" + std::to_string(port)));
         const fs::path data = work / "writable";
         RunResult r = Start({"--frames", "120", "--writable", data.string(), "--packaged", (work / "packaged").string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        std::ifstream index(data / "log.in");
-        std::string logName;
-        std::getline(index, logName);
-        const std::string log = ReadAll(data / logName);
+        const std::string log = RunLog(data);
         for (const char* state : {"Enter State: FileDownload", "Enter State: FileExtract", "Enter State: UpdateFinish"})
             EXPECT_NE(log.find(state), std::string::npos) << state;
         EXPECT_NE(log.find("Lua (Info): demo: start (version 2)"), std::string::npos);
@@ -376,7 +388,6 @@ namespace {
 // the writable folder, content on loopback) the update runs through.
 TEST_F(WclientTest, DeviceFactsOfTheHostDecideTheUpdateErrors) {
     const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
-    const fs::path demo = fs::path(WC_BINARY_DIR) / "samples/demo/packaged";
     ASSERT_TRUE(fs::exists(served / "config.json"));
     wctest::Child content;
     const fs::path luaPart = dir / "config.lua";
@@ -403,24 +414,12 @@ TEST_F(WclientTest, DeviceFactsOfTheHostDecideTheUpdateErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path work = dir / c.name;
-        fs::create_directories(work);
-        fs::copy(demo, work / "packaged", fs::copy_options::recursive);
-        const fs::path platform = work / "packaged/platform/platform.lua";
-        std::string text = ReadAll(platform);
-        const std::string empty = "config_url = \"\"";
-        const auto at = text.find(empty);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, empty.size(), "config_url = \"" + root + "/config\"");
-        std::ofstream(platform, std::ios::trunc) << text;
+        ASSERT_TRUE(DemoPackagedFor(work, root));
         std::ofstream(work / "packaged/platform/host.txt") << c.hostSettings;
-
         const fs::path data = work / "writable";
         RunResult r = Start({"--frames", "90", "--writable", data.string(), "--packaged", (work / "packaged").string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        std::ifstream index(data / "log.in");
-        std::string logName;
-        std::getline(index, logName);
-        const std::string log = ReadAll(data / logName);
+        const std::string log = RunLog(data);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(log.find("Available system space: 9223372036854775807"), std::string::npos);
         const bool runs = std::string(c.name) == "machine_facts";
