@@ -30,6 +30,12 @@ std::vector<BuiltinShaderInfo> MakeTable() {
         soft.emplace_back("_ClipSharpness");
         t.push_back({std::string(base) + " (SoftClip)", soft});
     }
+    // Image widget presentations: gray and blink variants, the blur passes
+    // ("_Parameter" offsets) and the capture edge fade ("_AlphaOffset").
+    t.push_back({"Unlit/Transparent Colored_Gray", {"_MainTex", "_Color"}});
+    t.push_back({"Unlit/Transparent Colored_Blink", {"_MainTex", "_Color"}});
+    t.push_back({"Hidden/Blur Behind/Blur", {"_MainTex", "_Parameter"}});
+    t.push_back({"Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}});
     return t;
 }
 }  // namespace
