@@ -113,8 +113,7 @@ UISprite* SpCreate4(std::string name, GameObject* parent, std::string atlas, std
 }
 LuaFunctionPtr SpCallback(UISprite& s) { return s.resLoadCallback; }
 void SpSetCallback(UISprite& s, LuaFunctionPtr f) {
-    if (s.resLoadCallback && s.resLoadCallback != f) s.resLoadCallback->Dispose();
-    s.resLoadCallback = std::move(f);
+    ReplaceScriptFunction(s.resLoadCallback, std::move(f));
 }
 bool SpPerfect(UISprite& s) { return s.PerfectAfterLoad; }
 void SpSetPerfect(UISprite& s, bool on) { s.PerfectAfterLoad = on; }

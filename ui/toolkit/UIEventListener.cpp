@@ -16,15 +16,6 @@ namespace wc {
 using engine::GameObject;
 using engine::Vector2;
 
-void ReplaceScriptFunction(LuaFunctionPtr& slot, LuaFunctionPtr fn) {
-    if (slot == fn) return;
-    LuaFunctionPtr old = std::move(slot);
-    slot = std::move(fn);
-    // Two owners now: this local and the holder it came from. Only when the
-    // holder was alone is the function released.
-    if (old && old.use_count() == 1 && old->IsAlive()) old->Dispose();
-}
-
 namespace {
 
 bool Callable(const LuaFunctionPtr& f) { return f && f->IsAlive(); }

@@ -10,14 +10,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "script/LuaValue.h"
+#include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/UICamera.h"
 
 namespace wc {
-
-// Stores a script function in a holder: the function it replaces is
-// released when the holder was its only owner, so reassigning never leaks
-// a reference and a function kept elsewhere stays callable.
-void ReplaceScriptFunction(LuaFunctionPtr& slot, LuaFunctionPtr fn);
 
 class UIEventListener : public engine::Cloneable<UIEventListener, engine::Behaviour> {
 public:
