@@ -2,6 +2,7 @@
 
 #include "bindings/EngineNames.h"
 #include "bindings/wraps/ClientWraps.h"
+#include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaState.h"
 
@@ -35,11 +36,15 @@ const std::vector<Module>& Modules() {
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::PrefabSceneLoadManagerWrap,
              &bind::SyncResLoaderWrap,
+             &bind::MapInstanceWrap,
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
              &bind::AsyncResLoaderWrap,
+             &bind::AStarPointWrap,
+             &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
              &bind::UIWidgetContainerWrap,
          }},

@@ -57,14 +57,9 @@ struct HostScope {
     LuaScriptMgr::LuaGetBuffDelegate buf = LuaScriptMgr::mLuaGetBuf;
     // Game messages and connection events reach the file's functions; the
     // file defines "OnNetRecv" while it runs, so it is looked up per message.
-    std::shared_ptr<NetScriptHost> net = NetScriptHost::Get();
     NetRecvFunction recv = ProtocalAnalyze::onNetRecv;
-    HostScope() {
-        NetScriptHost::Set(std::make_shared<NetScriptHostLua>());
-        ProtocalAnalyze::onNetRecv = NetScriptHostLua::CallByName("OnNetRecv");
-    }
+    HostScope() { ProtocalAnalyze::onNetRecv = NetScriptHostLua::CallByName("OnNetRecv"); }
     ~HostScope() {
-        NetScriptHost::Set(net);
         ProtocalAnalyze::onNetRecv = recv;
         CookieManager::DestroyInstance();  // writes its pending saves while the state lives
         LuaScriptMgr::DestroyInstance();
@@ -95,7 +90,7 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
     LuaScriptMgr::DestroyInstance();
     // Modules come from the file's folder; a name that would leave it finds nothing.
     LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
-    LuaScriptMgr::LuaGetBuf([folder](const std::string& name, std::uint8_t*&, int&)
+    LuaScriptMgr::LuaGetBuf([folder](const std::string& name)
                                 -> std::optional<std::vector<std::uint8_t>> {
         std::string full = Util::JoinRootPath(folder + "/", name);
         if (!full.empty())

@@ -5,6 +5,7 @@
 
 #include "client/CommonConst.h"
 #include "client/managers/Managers.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "engine/core/GameObject.h"
 
@@ -40,10 +41,7 @@ void HardWareQuality::Init() {
     supportRenderTextureRGB111110Float = d.SupportsRenderTextureFormat("RGB111110Float");
     supportRenderTextureDefaultHDR = d.SupportsRenderTextureFormat("DefaultHDR");
     supportTextureRGBAHalf = d.SupportsTextureFormat("RGBAHalf");
-    std::string lower = graphicsDeviceVersion;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    isMetalGraphicAPI = lower.find("metal") != std::string::npos;
+    isMetalGraphicAPI = StringUtil::ToLowerAscii(graphicsDeviceVersion).find("metal") != std::string::npos;
 }
 
 void HardWareQuality::PrintDeviceInfo() {

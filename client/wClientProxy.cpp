@@ -1,19 +1,26 @@
 #include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UIPanel.h"
 #include "client/wClientProxy.h"
 
 #include "client/reload/ScriptStartup.h"
 
-#include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
 #include "client/config/ClientInfo.h"
-#include "resource/bundle/BatchManager.h"
-#include "resource/bundle/ResCommon.h"
+#include "client/firstscreen/FirstScreenCtrlProgress.h"
+#include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "client/update/ClientUpdateBinding.h"
+#include "client/update/UpdateControllerEx.h"
+#include "client/update/config_request/ClientInfoEnv.h"
+#include "client/update/config_request/UpdateWork.h"
+#include "client/updateres/UpdateRes.h"
 #include "core/crypto/TextEncrypt.h"
 #include "core/helpers/ProfilerHelper.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -21,9 +28,22 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "scene/MapInstance.h"
+#include "scene/PrefabSceneLoadManager.h"
+#include "scene/SceneHooks.h"
+#include "net/ProtocalAnalyze.h"
+#include "resource/ResService.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/ResCommon.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace wc {
 
@@ -33,31 +53,85 @@ namespace {
 
 float SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
 
-// A platform answer as a 32-bit integer: optional blanks around an optional
-// sign and decimal digits.
-bool ParseInt32(std::string_view text, int& out) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
+LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
+UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
+
+// The request, download and extraction work of the update states, alive
+// while the update controller runs.
+std::unique_ptr<UpdateWork>& TheUpdateWork() {
+    static std::unique_ptr<UpdateWork> work;
+    return work;
 }
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+// Reads the configuration and copies the store review to the global
+// constants.
+void ReadAllConfig() {
+    ManagerTrace::Note("ClientInfo.ReadAllConfig");
+    ClientInfo::ReadAllConfig();
+    // The store review lives with the global constants.
+    const ConfigTargets::CommonConstValues& review = ClientInfo::targets.CommonConst;
+    CommonConst::mIsIosShenhe = review.mIsIosShenhe;
+    CommonConst::ShenheEndTime = review.ShenheEndTime;
+    CommonConst::PlatUrl = review.PlatUrl;
+    // The widget toolkit's switches read at start-up (their log lines are
+    // written by the reader).
+    const ConfigTargets& t = ClientInfo::targets;
+    UIHelper::IsHorizontal = t.UIHelper.IsHorizontal;
+    UIHelper::openReportStatics = t.UIHelper.openReportStatics;
+    UIHelper::is_open_hook = t.UIHelper.is_open_hook;
+    UIHelper::OnlyUseDynamicFont = t.UIHelper.OnlyUseDynamicFont;
+    UIHelper::betterListTrimNeverDown = t.UIHelper.betterListTrimNeverDown;
+    UIPanel::EnableStaticBatch = t.UIPanel.EnableStaticBatch;
+    UIDrawCall::useConstBounds = t.UIDrawCall.useConstBounds;
+}
+
+// Sets the global `name` to a new table holding the given string members.
+// The values are pushed as Lua strings, never pasted into script text.
+void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::string, std::string>>& members) {
+    ManagerTrace::Note("LuaScriptMgr.SetGlobalStringTable", name);
+    lua_State* L = Scripts().GetL();
+    if (!L) return;
+    lua_newtable(L);
+    for (const auto& [key, value] : members) {
+        lua_pushlstring(L, value.data(), value.size());
+        lua_setfield(L, -2, key.c_str());
+    }
+    lua_setglobal(L, name);
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- creation step
+// ---------------------------------------------------------------- hooks
 
-// What the bundle loaders read of the client: the loader limits of the
-// constants, whether resources are fetched on demand, and the driver's task
-// starter.
-static void InstallBundleHooks() {
+void wClientProxy::InstallHooks() {
+    // The configuration's platform and device services are the driver's
+    // platform and device managers; the resource service is reached directly.
+    ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string& data,
+                                          const std::string& callback) {
+        return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
+    };
+    ClientInfo::hooks.localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    // Download addresses are built from the roots the configuration holds
+    // (the platform file first, then the configuration reply).
+    Util::hooks.resRoots = [] {
+        Util::ResRoots roots;
+        roots.resRoot = ClientInfo::resRootValue.value_or("");
+        roots.resRootBak = ClientInfo::resRootBak.value_or("");
+        roots.remoteResVersion = ClientInfo::remoteResVersion;
+        roots.bOpenUrlRewrite = ClientInfo::bOpenUrlRewrite;
+        roots.RemoteVersionUrl = ClientInfo::RemoteVersionUrl.value_or("");
+        return roots;
+    };
+    // The hot update reads and writes the configuration, shows its texts on
+    // the loading panel, and its finish reloads the scripts through the driver.
+    UpdateControllerEx& update = UpdateCtl();
+    BindClientUpdate(update);
+    update.hooks.Reload = [] {
+        if (instance) instance->Reload();
+    };
+    // What the bundle loaders read of the client: the loader limits of the
+    // constants, whether resources are fetched on demand, and the driver's
+    // task starter.
     BatchManager::hooks.tuning = [] {
         return BatchManager::Tuning{CommonConst::MaxConcurrentWWWCnt, CommonConst::MaxOneFrameCompleteWWWCount,
                                     CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
@@ -68,15 +142,20 @@ static void InstallBundleHooks() {
     };
 }
 
+void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
+
+// ---------------------------------------------------------------- creation step
+
 void wClientProxy::Awake() {
-    InstallBundleHooks();
+    InstallHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
     mInitTimer = mGameStartTime;
 
     if (engine::GameObject* firstScreen = engine::GameObject::Find("FirstScreenCamera")) {
-        IFirstScreen::Get().Attach(firstScreen);
+        ManagerTrace::Note("FirstScreenCtrlProgress.Attach");
+        FirstScreenCtrlProgress::Attach(firstScreen);
     }
 
     // Android build: every web path goes off; then the folders and the log.
@@ -93,6 +172,8 @@ void wClientProxy::Awake() {
     ZLog::OpenLog();
 
     IUIResourceManager::Get().InitDelegate();
+    // The scene side reads the tile cache time the scripts may change.
+    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
     IDevice& device = IDevice::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
@@ -129,7 +210,8 @@ engine::Task wClientProxy::AwakeInit() {
     Setting();
     co_await engine::NextFrame{};
 
-    IUpdateRes::Get().LoadRes();
+    ManagerTrace::Note("UpdateRes.LoadRes");
+    UpdateRes::LoadRes();
     CommonConst::initLayers();
     HardWareQuality::Init();
     IPlatformSDK::Get().Init();
@@ -138,15 +220,18 @@ engine::Task wClientProxy::AwakeInit() {
     IGameUIManager::Get().CreateInstance();
     IShaderManager::Get().Init();
     ILuaBinder::Get().Bind();
-    IResService::Get().Reset();
-    IUILoadPanel::Get().OpenView();
+    ManagerTrace::Note("ResService.Reset");
+    ResService::GetInstance().Reset();
+    ManagerTrace::Note("UILoadPanel.OpenView");
+    if (UILoadPanel* panel = UILoadPanel::Instance()) panel->OpenView();
     IPlatformSDK::Get().CallPlatformFunc("CloseSplashDialog", "", "");
     ITerrainHelper::Get().SetDefaultThreadPriority(IDevice::Get().backgroundLoadingPriority());
     ProfilerHelper::PrintZLPROFILERStatus();
 #ifndef NDEBUG
     ZLog::Log("Awake log : dll is debug model.......");
 #endif
-    IScriptManager::Get().GetLuaTable("PlatformTable.common", true);
+    ManagerTrace::Note("LuaScriptMgr.GetLuaTable", "PlatformTable.common");
+    Scripts().GetLuaTable("PlatformTable.common", true);
     FirstInit();
 }
 
@@ -154,15 +239,15 @@ void wClientProxy::Setting() {
     // The screen never dims while the client runs: nothing dims a desktop
     // window, so there is nothing to switch here.
     std::optional<std::string> answer = IPlatformSDK::Get().CallPlatformFunc("IsOpenObb", "", "");
-    int value = 0;
-    if (answer && ParseInt32(*answer, value)) {
-        CommonConst::OpenOBB = value == 1;
+    const std::optional<int> value = answer ? StringUtil::ParseInt(*answer) : std::nullopt;
+    if (value) {
+        CommonConst::OpenOBB = *value == 1;
         ZLog::Log("CommonConst.OpenOBB {0}", CommonConst::OpenOBB);
     } else {
         ZLog::Log("call IsOpenOBB error {0}", answer ? "not a number: " + *answer : std::string("no answer"));
         CommonConst::OpenOBB = false;
     }
-    IClientConfig::Get().ReadAllConfig();
+    ReadAllConfig();
     if (!CommonConst::mIsIosShenhe) IPlatformMsgHandler::Get().WebLog("init_loading");
     // The script package path of the web build and the extra parameters are
     // empty on this build.
@@ -171,7 +256,8 @@ void wClientProxy::Setting() {
 void wClientProxy::FirstInit() {
     if (engine::GameObject* go = gameObject()) engine::Object::DontDestroyOnLoad(go);
     ZLog::Log("[keypath] wClientProxy_FirstInit_end");
-    IUILoadPanel::Get().Init();
+    ManagerTrace::Note("UILoadPanel.Init");
+    if (UILoadPanel* panel = UILoadPanel::Instance()) panel->Init();
     Init();
 }
 
@@ -183,18 +269,32 @@ void wClientProxy::Init() {
         ZLog::Log("Init upload host error");
         if (logReceiver_ == 0) logReceiver_ = engine::Debug::AddReceiver(&wClientProxy::HandleLog);
     }
-    ILuaLoader::Get().Init();
-    IResService::Get().GetInstance();
+    ManagerTrace::Note("LuaLoader.Init");
+    LuaLoader::GetInstance().Init();
+    ManagerTrace::Note("ResService.GetInstance");
+    // Its download workers start with it.
+    ResService& resources = ResService::GetInstance();
+    resources.Start();
     if (CommonConst::mIsIosShenhe) {
         InitIosShenheInfo();
         ZLog::Log("[KeyPath] Skip MobileConfig");
     }
-    IUpdateController& update = IUpdateController::Get();
+    UpdateControllerEx& update = UpdateCtl();
+    ManagerTrace::Note("UpdateControllerEx.Init");
     update.Init();
+    // The states exist once the controller is initialised, so the request,
+    // download and extraction work goes into them now, when the platform file
+    // names a configuration service; without one the installed content runs.
+    if (!TheUpdateWork() && !ClientInfo::ConfigUrl.value_or("").empty()) {
+        TheUpdateWork() = std::make_unique<UpdateWork>(update, resources, [] { return Scripts().GetL(); });
+        BindRequestEnvToClientInfo(TheUpdateWork()->Env());
+    }
     if (CommonConst::mIsIosShenhe) {
+        ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
         update.ToUpdateFinish();
         ZLog::Log("[KeyPath] Skip MobileConfig");
     } else {
+        ManagerTrace::Note("UpdateControllerEx.ToShowPanel");
         update.ToShowPanel();
         ZLog::Log("[KeyPath] Normal Process");
     }
@@ -209,80 +309,95 @@ void wClientProxy::Init() {
 
 void wClientProxy::InitIosShenheInfo() {
     if (CommonConst::mIsIosShenhe) {
-        ClientFlags& flags = IClientConfig::Get().Flags();
-        flags.IsCheckServer = true;
-        flags.IsTimeCfuLink = true;
-        flags.upLoad_last_clientLog_flag = false;
+        ClientInfo::IsCheckServer = true;
+        ClientInfo::IsTimeCfuLink = true;
+        ClientInfo::upLoad_last_clientLog_flag = false;
         ZLog::Log("[keypath] Within ShenHe Time");
     }
     // The mobile configuration the configuration reply would have given,
     // holding only the platform address. The address comes from the
     // platform file, so it goes in as a value, not as script text.
-    IScriptManager::Get().SetGlobalStringTable("MobileTable", {{"plat_url", CommonConst::PlatUrl}});
+    SetGlobalStringTable("MobileTable", {{"plat_url", CommonConst::PlatUrl}});
 }
 
 // ---------------------------------------------------------------- reload and script start
 
 namespace {
 
-// The reload and the script start speak to the driver's manager slots, so a
-// subsystem that registers its manager is reached from here too.
-class SlotReloadServices : public IReloadServices {
-public:
-    bool ReloadPak() override { return ILuaLoader::Get().ReloadPak(); }
-    void StartLoader() override { ILuaLoader::Get().Start(); }
-    void ClearResList() override { IResService::Get().ClearList(); }
-    void SetLuaBool(const std::string& name, bool value) override { IScriptManager::Get().SetGlobalBool(name, value); }
-    bool DoFile(const std::string& fileName) override { return IScriptManager::Get().DoFile(fileName); }
-    void ReloadFile(const std::string& fileName) override { IScriptManager::Get().ReloadFile(fileName); }
-    void CallLuaFunction(const std::string& name) override { IScriptManager::Get().CallLuaFunction(name); }
-    void SetLuaUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaUpdateFun(name); }
-    void SetLuaLateUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaLateUpdateFun(name); }
-    void SetLuaFixedUpdateFun(const std::string& name) override { IScriptManager::Get().SetLuaFixedUpdateFun(name); }
-    void ReloadUIResource() override { IUIResourceManager::Get().Reload(); }
-    void SetRealSynchronization(bool on) override { IUIResourceManager::Get().SetRealSynchronization(on); }
-    void ReadEffectDependencyConfig() override { IFxManager::Get().ReadEffectDependencyConfig(); }
-    void ReadModelDataSkinQuality() override { IModelDataManager::Get().ReadModelDataSkinQuality(); }
-    void RegisterRecvCallback() override { IProtocalAnalyze::Get().RegisterRecvCallback(); }
-    void DoLuaPerfRecord() override { IMiniGameHelper::Get().DoLuaPerfRecord(); }
-    void LoadShaderBundle(std::function<void()> forUpdate) override {
-        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
-    }
-    bool AllShaderLoadComplete() override { return IShaderManager::Get().AllShaderLoadComplete(); }
-    float StartLoadShaderTime() override { return IShaderManager::Get().StartLoadShaderTime; }
-    void SetStartLoadShaderTime(float t) override { IShaderManager::Get().StartLoadShaderTime = t; }
-    bool OpenDebugModule() override { return CommonConst::OpenDebugModule; }
-    void PrintObfuscatorInfo() override { wClientProxy::PrintObfuscatorInfo(); }
-    engine::TaskHandle StartTask(engine::Task task) override { return wClientProxy::StartCoroutineFunc(std::move(task)); }
-    float Now() override { return SecondsSinceStart(); }
-};
+// Notes "call" (or "call(first argument)") on the driver's trace, then calls f.
+template <class R, class... A>
+std::function<R(A...)> Noted(std::string_view call, std::function<R(A...)> f) {
+    return [call, f = std::move(f)](A... args) -> R {
+        if constexpr (sizeof...(A) == 0) {
+            ManagerTrace::Note(call);
+        } else {
+            const auto& first = std::get<0>(std::forward_as_tuple(args...));
+            ManagerTrace::Note(call, first);
+        }
+        return f(args...);
+    };
+}
 
-std::shared_ptr<IReloadServices> DriverReloadServices() {
-    static std::shared_ptr<IReloadServices> services = std::make_shared<SlotReloadServices>();
-    return services;
+// The reload and the script start: the built subsystems through the script
+// start-up's own defaults, each call noted on the driver's trace; the
+// managers of the ones not built yet through their slots.
+std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
+    ReloadHooks h = ReloadHooks::Defaults();
+    h.ReloadPak = Noted("LuaLoader.ReloadPak", std::move(h.ReloadPak));
+    h.StartLoader = Noted("LuaLoader.Start", std::move(h.StartLoader));
+    h.ClearResList = Noted("ResService.ClearList", std::move(h.ClearResList));
+    h.SetLuaBool = Noted("LuaScriptMgr.SetGlobalBool", std::move(h.SetLuaBool));
+    h.DoFile = Noted("LuaScriptMgr.DoFile", std::move(h.DoFile));
+    h.ReloadFile = Noted("LuaScriptMgr.ReloadFile", std::move(h.ReloadFile));
+    h.CallLuaFunction = Noted("LuaScriptMgr.CallLuaFunction", std::move(h.CallLuaFunction));
+    h.SetLuaUpdateFun = Noted("LuaScriptMgr.SetLuaUpdateFun", std::move(h.SetLuaUpdateFun));
+    h.SetLuaLateUpdateFun = Noted("LuaScriptMgr.SetLuaLateUpdateFun", std::move(h.SetLuaLateUpdateFun));
+    h.SetLuaFixedUpdateFun = Noted("LuaScriptMgr.SetLuaFixedUpdateFun", std::move(h.SetLuaFixedUpdateFun));
+    h.RegisterRecvCallback = Noted("ProtocalAnalyze.RegisterRecvCallback",
+                                   std::function<void()>([] { ProtocalAnalyze::RegisterRecvCallback(); }));
+    h.ReloadUIResource = [] { IUIResourceManager::Get().Reload(); };
+    h.SetRealSynchronization = [](bool on) { IUIResourceManager::Get().SetRealSynchronization(on); };
+    h.ReadEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
+    h.ReadModelDataSkinQuality = [] { IModelDataManager::Get().ReadModelDataSkinQuality(); };
+    h.DoLuaPerfRecord = [] { IMiniGameHelper::Get().DoLuaPerfRecord(); };
+    h.LoadShaderBundle = [](std::function<void()> forUpdate) {
+        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
+    };
+    h.AllShaderLoadComplete = [] { return IShaderManager::Get().AllShaderLoadComplete(); };
+    h.StartLoadShaderTime = [] { return IShaderManager::Get().StartLoadShaderTime; };
+    h.SetStartLoadShaderTime = [](float t) { IShaderManager::Get().StartLoadShaderTime = t; };
+    h.OpenDebugModule = [] { return CommonConst::OpenDebugModule; };
+    h.PrintObfuscatorInfo = [] { wClientProxy::PrintObfuscatorInfo(); };
+    h.StartTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    h.Now = [] { return SecondsSinceStart(); };
+    return std::make_shared<ReloadHooks>(std::move(h));
+}
+
+std::shared_ptr<ReloadHooks> DriverReloadHooks() {
+    static std::shared_ptr<ReloadHooks> hooks = MakeDriverReloadHooks();
+    return hooks;
 }
 
 }  // namespace
 
 void wClientProxy::Reload() {
-    IUpdateController& update = IUpdateController::Get();
-    bool hasUpdate = IsReConnect && update.bHasUpdate();
-    ScriptStartup::Reload(DriverReloadServices(), IsReConnect, mLoadMainLua, hasUpdate);
-    if (IsReConnect) update.SetHasUpdate(false);
+    UpdateControllerEx& update = UpdateCtl();
+    bool hasUpdate = IsReConnect && update.bHasUpdate;
+    ScriptStartup::Reload(DriverReloadHooks(), IsReConnect, mLoadMainLua, hasUpdate);
+    if (IsReConnect) update.bHasUpdate = false;
 }
 
-void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadServices()); }
+void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadHooks()); }
 
 void wClientProxy::PrintObfuscatorInfo() {
-    const ClientFlags& flags = IClientConfig::Get().Flags();
     ZLog::Log("ObfuscatorInfo Begin");
-    ZLog::Log("Is ShenHe Status : {0}", flags.IsCheckServer);
-    ZLog::Log("Network MobileConfuseLink Obfuscator : {0}", flags.IsPrivateCfuLink);
-    ZLog::Log("Network OtherConfuseLink Obfuscator : {0}", flags.IsTimeCfuLink);
+    ZLog::Log("Is ShenHe Status : {0}", ClientInfo::IsCheckServer);
+    ZLog::Log("Network MobileConfuseLink Obfuscator : {0}", ClientInfo::IsPrivateCfuLink);
+    ZLog::Log("Network OtherConfuseLink Obfuscator : {0}", ClientInfo::IsTimeCfuLink);
     ZLog::Log("Resource Obfuscator : {0}", Util::isConfuse);
     ZLog::Log("text Obfuscator decode switcher {0}, real text Obfuscator: {1}", TextEncrypt::Enabled, Util::isConfuse);
-    ZLog::Log("Host Code Obfuscator : {0}", flags.IsConfuseHostCode);
-    ZLog::Log("BaseLib Code Obfuscator : {0}", flags.IsConfuseBaseLib);
+    ZLog::Log("Host Code Obfuscator : {0}", ClientInfo::IsConfuseHostCode);
+    ZLog::Log("BaseLib Code Obfuscator : {0}", ClientInfo::IsConfuseBaseLib);
     ZLog::Log("ObfuscatorInfo End");
 }
 
@@ -293,32 +408,41 @@ void wClientProxy::Update() {
     ResCommon::GlobalNowTime = GlobalNowTime;
     if (!mAwakeInitOver) return;
     const float dt = engine::Time::deltaTime();
-    IScriptManager::Get().Update(dt);
-    IUpdateController::Get().Update(dt);
+    ManagerTrace::Note("LuaScriptMgr.Update");
+    Scripts().Update();
+    ManagerTrace::Note("UpdateControllerEx.Update");
+    UpdateCtl().Update(dt);
     IModelDataManager::Get().OnUpdate();
     IFxManager::Get().OnUpdate(dt);
     IPoolManager::Get().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
+    ManagerTrace::Note("Aoi.OnUpdate");
     Aoi::GetInstance().OnUpdate();
-    IDownloadManager::Get().Update();
-    IResService::Get().Update(dt);
+    ManagerTrace::Note("DownloadManager.Update");
+    if (TheUpdateWork()) TheUpdateWork()->Downloads().Update();
+    ManagerTrace::Note("ResService.Update");
+    ResService::GetInstance().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
     ISleepManager::Get().OnTick();
-    IPrefabSceneLoadManager::Get().Update();
+    ManagerTrace::Note("PrefabSceneLoadManager.Update");
+    PrefabSceneLoadManager::GetInstance().Update();
 }
 
 void wClientProxy::LateUpdate() {
     if (!mAwakeInitOver) return;
-    IScriptManager::Get().LateUpate();
+    ManagerTrace::Note("LuaScriptMgr.LateUpate");
+    Scripts().LateUpate();
     IModelDataManager::Get().OnLateUpdate();
+    ManagerTrace::Note("BatchManager.OnLateUpdate");
     BatchManager::instance().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
 }
 
 void wClientProxy::FixedUpdate() {
     if (!mAwakeInitOver) return;
-    IScriptManager::Get().FixedUpdate();
+    ManagerTrace::Note("LuaScriptMgr.FixedUpdate");
+    Scripts().FixedUpdate();
 }
 
 void wClientProxy::OnDisable() {
@@ -413,11 +537,11 @@ void wClientProxy::OnLowMemory() {
     }
     ImmediateClearCache();
     if (recent) {
-        IScriptManager::Get().CallLuaFunction("OnLowMemory");
+        DriverReloadHooks()->CallLuaFunction("OnLowMemory");
         return;
     }
     mLastLowMemoryTime = GlobalNowTime;
-    IScriptManager::Get().CallLuaFunction("OnLowMemory");
+    DriverReloadHooks()->CallLuaFunction("OnLowMemory");
     DoUnloadUnusedAssets(false);
 }
 
@@ -440,7 +564,7 @@ void wClientProxy::ImmediateClearCache() {
 void wClientProxy::HandleLog(const std::string& condition, const std::string& stackTrace, engine::LogType type) {
     // The logger's own lines and the engine's empty-bundle notices would
     // only come round again.
-    if (condition.empty() || StartsWith(condition, "[ZLog]") || StartsWith(condition, "AssetBundle '' was")) return;
+    if (condition.empty() || condition.starts_with("[ZLog]") || condition.starts_with("AssetBundle '' was")) return;
     if (type != engine::LogType::Error && type != engine::LogType::Exception) return;
     std::string& text = CommonConst::StringBuffer;
     text.clear();
@@ -460,10 +584,12 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
-    IScriptManager::Get().CallLuaFunction("Stop");
+    DriverReloadHooks()->CallLuaFunction("Stop");
     IHttpAccessor::Get().OnDestroy();
-    IResService::Get().OnDestroy();
-    IMapInstance::Get().OnDestroy();
+    ManagerTrace::Note("ResService.OnDestroy");
+    ResService::GetInstance().OnDestroy();
+    ManagerTrace::Note("MapInstance.OnDestroy");
+    MapInstance::GetInstance().OnDestroy();
     if (const auto world = GameClient::PhysicWorld::Instance) {
         world->Stop();
         world->Dispose();

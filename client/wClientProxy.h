@@ -64,6 +64,13 @@ public:
     void OnLowMemory() override;
 
     // ---- start-up ----
+    // Installs the driver's functions into the hook tables of the subsystems
+    // below that call upward (configuration, paths, hot update); the creation
+    // step does it.
+    static void InstallHooks();
+    // After the quit: drops the hot update's request, download and
+    // extraction work.
+    static void Shutdown();
     void Reload();
     void StartLua();
     static void PrintObfuscatorInfo();

@@ -14,19 +14,6 @@
 namespace wc {
 namespace {
 
-// The library keeps these for the life of the process.
-void AcceptCallback() { ProtocalAnalyze::OnAccept(); }
-void RecvCallback(std::uint32_t netid, const std::uint8_t* msg, std::int32_t length) {
-    ProtocalAnalyze::OnRecv(netid, msg, length);
-}
-void DisconnectCallback(std::uint32_t netid) { ProtocalAnalyze::OnDisconnect(netid); }
-void WebSocketRecvCallback(std::uint32_t netid, const std::vector<std::uint8_t>& msg, std::int32_t length) {
-    ProtocalAnalyze::OnWebSocketRecv(netid, msg, length);
-}
-void ConnectCallback(bool is_suc, std::int32_t handle, std::uint32_t net_id, std::uint32_t ip, std::uint16_t port) {
-    ProtocalAnalyze::OnConnect(is_suc, handle, net_id, ip, port);
-}
-
 std::vector<std::string> SystemResolve(const std::string& host, std::string& error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -47,21 +34,10 @@ std::vector<std::string> SystemResolve(const std::string& host, std::string& err
     return out;
 }
 
-NetManager::SendFunction& SendOverride() {
-    static NetManager::SendFunction send;
-    return send;
-}
-
 }  // namespace
 
-NetManager::Resolver NetManager::resolver = SystemResolve;
-const NetInterface::DelegateAccept NetManager::accept_callback = AcceptCallback;
-const NetInterface::DelegateRecv NetManager::recv_callback = RecvCallback;
-const NetInterface::DelegateWebSocketRecv NetManager::websocket_recv_callback = WebSocketRecvCallback;
-const NetInterface::DelegateConnect NetManager::connect_callback = ConnectCallback;
-const NetInterface::DelegateDisconnect NetManager::disconnect_callback = DisconnectCallback;
+NetManager::Hooks NetManager::hooks = {SystemResolve, {}};
 
-void NetManager::SetSendForTests(SendFunction send) { SendOverride() = std::move(send); }
 
 NetManager* NetManager::GetInstance() {
     static auto* instance = new NetManager();
@@ -77,8 +53,9 @@ void NetManager::OnInit() {
 void NetManager::Start() {
     ZLog::Log("NetManager Start");
     if (WebGL_Confing::IsWebglRuntime) return;
-    native::NetworkManager_RegisterCallback(&m_net_manager, accept_callback, recv_callback, disconnect_callback,
-                                            connect_callback);
+    // The library calls the message layer's handlers itself.
+    native::NetworkManager_RegisterCallback(&m_net_manager, &ProtocalAnalyze::OnAccept, &ProtocalAnalyze::OnRecv,
+                                            &ProtocalAnalyze::OnDisconnect, &ProtocalAnalyze::OnConnect);
     native::NetworkManager_Start(&m_net_manager);
 }
 
@@ -103,7 +80,8 @@ std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, 
             connection = std::make_shared<MirelWebSocketConnection>(++m_net_id);
             mWebSocketConnections.push_back(connection);
         }
-        MirelWebSocketConnection::RegisterCallback(websocket_recv_callback, disconnect_callback, connect_callback);
+        MirelWebSocketConnection::RegisterCallback(&ProtocalAnalyze::OnWebSocketRecv, &ProtocalAnalyze::OnDisconnect,
+                                                   &ProtocalAnalyze::OnConnect);
         // A connection that cannot even start keeps its id; the script gets
         // -1 in place of the error the connect would raise.
         if (!connection->Connect(IP, port, time_out)) return -1;
@@ -119,7 +97,7 @@ std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, 
         address = literal.to_string();
     } else {
         std::string error;
-        const auto found = resolver ? resolver(IP, error) : std::vector<std::string>();
+        const auto found = hooks.resolver ? hooks.resolver(IP, error) : std::vector<std::string>();
         if (found.empty()) {
             if (error.empty()) error = "no address for " + IP;
             ZLog::LogError("[keypath] ConnectAsyn Exception: {0} ", error);
@@ -146,7 +124,7 @@ std::int32_t NetManager::ConnectAsyn(const std::string& IP, std::uint16_t port, 
 std::int32_t NetManager::ConnectAsynByWithDns(const std::string&, std::uint16_t, std::uint64_t) { return -1; }
 
 bool NetManager::Send(std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {
-    if (const auto& send = SendOverride()) return send(netid, data, len);
+    if (hooks.send) return hooks.send(netid, data, len);
     if (WebGL_Confing::IsWebglRuntime) {
         if (const auto connection = WebSocketConnection(netid)) return connection->Send(data, len);
         ZLog::LogWarning("Send Protocal NetID Error, netid = {0}", netid);

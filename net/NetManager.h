@@ -35,17 +35,14 @@ public:
     void OnDestroy();
     std::string GetErrorCode();
 
-    // The system resolver by default; tests put in their own.
-    static Resolver resolver;
-    // Replaces the library's send for tests; set it before any thread sends.
-    static void SetSendForTests(SendFunction send);
-
-    // Bound once to the receive side of the codec (ProtocalAnalyze).
-    static const NetInterface::DelegateAccept accept_callback;
-    static const NetInterface::DelegateRecv recv_callback;
-    static const NetInterface::DelegateWebSocketRecv websocket_recv_callback;
-    static const NetInterface::DelegateConnect connect_callback;
-    static const NetInterface::DelegateDisconnect disconnect_callback;
+    // Installed before any thread sends; tests put in their own.
+    struct Hooks {
+        // The system resolver by default.
+        Resolver resolver;
+        // Empty: the library's send (the web build's connection).
+        SendFunction send;
+    };
+    static Hooks hooks;
 
     std::int32_t m_net_manager = 0;
     std::int32_t login_async_handle = -1;

@@ -1,11 +1,11 @@
 #pragma once
 // What the network layer asks of the scripts: a handle of the receive
-// function and calls of the connection event functions by global name. The
-// script manager installs its own implementation once the scripts run; until
-// then nothing is called.
+// function and calls of the connection event functions by global name, as a
+// table of plain functions owned here. The defaults are the script manager's
+// (NetScriptHostLua): every call goes to its current state, and while there
+// is none nothing is called. Tests install recording functions.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <variant>
@@ -16,19 +16,20 @@ using NetScriptArg = std::variant<bool, std::int64_t>;
 // The receive function: (message type, connection id).
 using NetRecvFunction = std::function<void(std::int32_t, std::int32_t)>;
 
-class NetScriptHost {
-public:
-    virtual ~NetScriptHost() = default;
-    // The script function of that global name, or an empty function.
-    virtual NetRecvFunction GetLuaFunction(const std::string& name) = 0;
-    // Calls the script function of that global name; a missing one is the
-    // script manager's to log.
-    virtual void CallLuaFunction(const std::string& name, std::span<const NetScriptArg> args) = 0;
-    // The scripts' stack trace for error lines written without a Lua state.
-    virtual std::string Traceback() { return {}; }
-
-    static void Set(std::shared_ptr<NetScriptHost> host);
-    static std::shared_ptr<NetScriptHost> Get();
+struct NetScriptHost {
+    struct Hooks {
+        // The script function of that global name, or an empty function.
+        std::function<NetRecvFunction(const std::string& name)> GetLuaFunction;
+        // Calls the script function of that global name; a missing one is
+        // the script manager's to log.
+        std::function<void(const std::string& name, std::span<const NetScriptArg> args)> CallLuaFunction;
+        // The scripts' stack trace for error lines written without a Lua state.
+        std::function<std::string()> Traceback;
+    };
+    // Installed before the network threads start; not changed while they run.
+    static Hooks hooks;
+    // The script manager's functions.
+    static Hooks Defaults();
 };
 
 }  // namespace wc

@@ -73,8 +73,14 @@ std::string NetScriptHostLua::Traceback() {
 NetRecvFunction NetScriptHostLua::CallByName(std::string name) {
     return [name = std::move(name)](std::int32_t type, std::int32_t netId) {
         const NetScriptArg args[] = {NetScriptArg(std::int64_t{type}), NetScriptArg(std::int64_t{netId})};
-        NetScriptHostLua().CallLuaFunction(name, args);
+        NetScriptHostLua::CallLuaFunction(name, args);
     };
 }
+
+NetScriptHost::Hooks NetScriptHost::Defaults() {
+    return {&NetScriptHostLua::GetLuaFunction, &NetScriptHostLua::CallLuaFunction, &NetScriptHostLua::Traceback};
+}
+
+NetScriptHost::Hooks NetScriptHost::hooks = NetScriptHost::Defaults();
 
 }  // namespace wc

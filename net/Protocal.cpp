@@ -301,10 +301,7 @@ bool WriteFileFromStack(lua_State* L, std::string& err) {
 
 // The script's stack trace through its "traceback" function, the stack left as it was.
 std::string Traceback(lua_State* L) {
-    if (!L) {
-        auto host = NetScriptHost::Get();
-        return host ? host->Traceback() : std::string();
-    }
+    if (!L) return NetScriptHost::hooks.Traceback();
     const int top = lua_gettop(L);
     std::string text;
     if (lua_checkstack(L, 3)) {

@@ -16,8 +16,7 @@ NetRecvFunction ProtocalAnalyze::onNetRecv;
 void ProtocalAnalyze::Init() {}
 
 void ProtocalAnalyze::RegisterRecvCallback() {
-    auto host = NetScriptHost::Get();
-    onNetRecv = host ? host->GetLuaFunction("OnNetRecv") : NetRecvFunction();
+    onNetRecv = NetScriptHost::hooks.GetLuaFunction("OnNetRecv");
 }
 
 void ProtocalAnalyze::OnRecv(std::uint32_t netid, const std::uint8_t* msg, std::int32_t length) {
@@ -61,20 +60,16 @@ void ProtocalAnalyze::OnConnect(bool is_suc, std::int32_t handle, std::uint32_t 
                                std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
     ZLog::Log("ProtocalAnalyze OnConnect handle :{0} is_suc : {1} net_id:{2} ip:{3} port:{4}", handle, is_suc, net_id,
               dotted, port);
-    if (auto host = NetScriptHost::Get()) {
-        const std::array<NetScriptArg, 3> args{NetScriptArg(is_suc), NetScriptArg(std::int64_t{handle}),
-                                               NetScriptArg(static_cast<std::int64_t>(net_id))};
-        host->CallLuaFunction("OnNetAsyncConnected", args);
-    }
+    const std::array<NetScriptArg, 3> args{NetScriptArg(is_suc), NetScriptArg(std::int64_t{handle}),
+                                           NetScriptArg(static_cast<std::int64_t>(net_id))};
+    NetScriptHost::hooks.CallLuaFunction("OnNetAsyncConnected", args);
 }
 
 void ProtocalAnalyze::OnDisconnect(std::uint32_t netid) {
     ZLog::Log("ProtocalAnalyze OnDisconnect");
     ZLog::LogWarning("OnDisconnect ErrorCode {0}", NetManager::GetInstance()->GetErrorCode());
-    if (auto host = NetScriptHost::Get()) {
-        const std::array<NetScriptArg, 1> args{NetScriptArg(static_cast<std::int64_t>(netid))};
-        host->CallLuaFunction("OnNetDisconnect", args);
-    }
+    const std::array<NetScriptArg, 1> args{NetScriptArg(static_cast<std::int64_t>(netid))};
+    NetScriptHost::hooks.CallLuaFunction("OnNetDisconnect", args);
 }
 
 void ProtocalAnalyze::OnAccept() { ZLog::Log("ProtocalAnalyze OnAccept"); }

@@ -1,10 +1,13 @@
 #include "resource/ResService.h"
 
+#include "resource/download/ResDownloadManager.h"
+
 #include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/crypto/ROTEncrypt.h"
 #include "core/json/JsonHelper.h"
@@ -24,10 +27,6 @@ constexpr const char* kSelectInfo = "SELECT info_value FROM client_info WHERE in
 constexpr const char* kWriteInfo = "INSERT OR REPLACE INTO client_info(info_type,info_value) VALUES(?,?)";
 constexpr const char* kWriteFile = "INSERT OR REPLACE INTO update_file_info(path,version,md5) VALUES(?,?,?)";
 constexpr const char* kForgetFile = "DELETE FROM update_file_info WHERE path=?";
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
     size_t pos = 0;
@@ -110,18 +109,19 @@ int ResService::ReadInfo(VersionDb& db, std::string_view key) {
 
 // ---- life cycle -------------------------------------------------------------
 
-ResService::ResService() : queue_(std::make_unique<ResDownloadQueue>()) {}
+ResService::ResService() : queue_(std::make_unique<ResDownloadManager>(*this)) {}
 
-ResService::~ResService() { CloseAllDB(); }
+ResService::~ResService() {
+    // The workers end before the databases they write records to close.
+    queue_.reset();
+    CloseAllDB();
+}
 
 ResService& ResService::GetInstance() {
     static ResService mInstance;
     return mInstance;
 }
 
-void ResService::SetDownloadQueue(std::unique_ptr<ResDownloadQueue> queue) {
-    queue_ = queue ? std::move(queue) : std::make_unique<ResDownloadQueue>();
-}
 
 std::string ResService::Checked(std::string_view path) { return Util::JoinRootPath("", path); }
 
@@ -186,6 +186,10 @@ bool ResService::VerifyDataDB() {
     ZLog::Log("Data DB Info\tdb_level[{0}]\tdb_version[{1}]\tdb_sql_level[{2}]", level, version, sqlLevel);
     return version > 0;
 }
+
+void ResService::Start() { queue_->Start(); }
+
+void ResService::Update(float deltaTime) { queue_->Update(deltaTime); }
 
 void ResService::OnDestroy() {
     queue_->OnDestroy();
@@ -459,46 +463,33 @@ std::string ResService::GetFilePathWithVersion(std::string_view path) {
 }
 
 std::string ResService::GetFilePathWithVersion(std::string_view path, LocalResourceStatus status) {
-    using S = LocalResourceStatus;
-    switch (status) {
-        case S::READ_DATABASE_FROM_NET:
-        case S::READ_DATABASE_FROM_PACKAGE:
-            ZLog::LogWarning(
-                "[KeyPath]ResService->GetFilePathWithVersion: resource is in database, cannot load with path\tpath[{0}]",
-                std::string(path));
-            return {};
-        case S::READ_PERSISTENTDATA: return Util::GetWritablePath(path);
-        case S::READ_STREAMINGASSETS:
-            if (StartsWith(path, "/scriptspak"))
-                return Util::GetWritablePath(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
-            return Util::GetReadOnlyPath(path, true);
-        case S::RESOURCE_NOT_FOUND: break;
-    }
-    ZLog::Log("[KeyPath]ResService->GetFilePathWithVersion: Local resource {0} not found", std::string(path));
-    return {};
+    return PathWithVersion(path, status, false);
 }
 
 std::string ResService::GetFilePathWithVersionForLoadFromFile(std::string_view path, LocalResourceStatus status) {
+    return PathWithVersion(path, status, true);
+}
+
+std::string ResService::PathWithVersion(std::string_view path, LocalResourceStatus status, bool forLoadFromFile) {
     using S = LocalResourceStatus;
-    if (BResReadOutSide) return Util::GetReadablePathForLoadFromFile(path);
+    if (forLoadFromFile && BResReadOutSide) return Util::GetReadablePathForLoadFromFile(path);
+    const char* caller = forLoadFromFile ? "GetFilePathWithVersionForLoadFromFile" : "GetFilePathWithVersion";
+    auto writable = [forLoadFromFile](std::string_view p) {
+        return forLoadFromFile ? Util::GetReadablePathForLoadFromFile(p) : Util::GetWritablePath(p);
+    };
     switch (status) {
         case S::READ_DATABASE_FROM_NET:
         case S::READ_DATABASE_FROM_PACKAGE:
-            ZLog::LogWarning(
-                "[KeyPath]ResService->GetFilePathWithVersionForLoadFromFile: resource is in database, cannot load with "
-                "path\tpath[{0}]",
-                std::string(path));
+            ZLog::LogWarning("[KeyPath]ResService->{0}: resource is in database, cannot load with path\tpath[{1}]",
+                             std::string(caller), std::string(path));
             return {};
-        case S::READ_PERSISTENTDATA: return Util::GetReadablePathForLoadFromFile(path);
+        case S::READ_PERSISTENTDATA: return writable(path);
         case S::READ_STREAMINGASSETS:
-            if (StartsWith(path, "/scriptspak"))
-                return Util::GetReadablePathForLoadFromFile(
-                    ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
-            return Util::GetReadOnlyPathForLoadFromFile(path);
+            if (path.starts_with("/scriptspak")) return writable(ReplaceAll(std::string(path), "scriptspak", "scriptspak_source"));
+            return forLoadFromFile ? Util::GetReadOnlyPathForLoadFromFile(path) : Util::GetReadOnlyPath(path, true);
         case S::RESOURCE_NOT_FOUND: break;
     }
-    ZLog::Log("[KeyPath]ResService->GetFilePathWithVersionForLoadFromFile: Local resource {0} not found",
-              std::string(path));
+    ZLog::Log("[KeyPath]ResService->{0}: Local resource {1} not found", std::string(caller), std::string(path));
     return {};
 }
 

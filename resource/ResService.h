@@ -19,10 +19,11 @@
 #include <vector>
 
 #include "resource/FileHelperEx.h"
-#include "resource/ResDownloadQueue.h"
 #include "resource/SQLTools.h"
 
 namespace wc {
+
+class ResDownloadManager;
 
 enum class LocalResourceStatus : std::int32_t {
     READ_STREAMINGASSETS = 0,
@@ -93,9 +94,9 @@ public:
 
     void SetEnv(ResServiceEnv env) { env_ = std::move(env); }
     const ResServiceEnv& Env() const { return env_; }
-    // Installs the download queue (the do-nothing queue when null).
-    void SetDownloadQueue(std::unique_ptr<ResDownloadQueue> queue);
-    ResDownloadQueue& DownloadQueue() { return *queue_; }
+    // The download manager the service owns: it fetches files that are
+    // missing or older than the remote list.
+    ResDownloadManager& DownloadQueue() { return *queue_; }
 
     // Life cycle and lists.
     void Reset();
@@ -111,8 +112,11 @@ public:
     void OnUpdateFinish();
     void ClearList();
     void ClearResourceStatusCache() {}
-    void Start() { queue_->Start(); }
-    void Update(float deltaTime) { queue_->Update(deltaTime); }
+    // Starts the download workers (again after a stop; running ones stay).
+    void Start();
+    // Per-frame step of the downloads on the main thread: dispatch, results,
+    // retries, the silent download.
+    void Update(float deltaTime);
     void OnDestroy();
     // The silent download's priority list; nothing when it cannot be read.
     std::optional<std::vector<std::string>> ReadResPriorityList();
@@ -201,11 +205,14 @@ private:
     static std::string Checked(std::string_view path);
     std::optional<std::map<std::string, ResInfo>> ReadVersionList(const std::string& text, const char* file);
     std::optional<std::vector<std::string>> ReadPathList(const std::string& text, std::string* error = nullptr);
+    // The path of a local resource for its status: for a read by the
+    // resource service, or for a load straight from the file.
+    std::string PathWithVersion(std::string_view path, LocalResourceStatus status, bool forLoadFromFile);
     std::string RemoteVersionFile() const;
     std::string RemainFile() const;
 
     ResServiceEnv env_;
-    std::unique_ptr<ResDownloadQueue> queue_;
+    std::unique_ptr<ResDownloadManager> queue_;
     // Guards opening and closing against worker threads that write records.
     mutable std::shared_mutex dbLock_;
     VersionDb m_info_db;

@@ -13,16 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex& HookLock() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<bool(DbHandle)>& CheckHook() {
-    static std::function<bool(DbHandle)> f;
-    return f;
-}
-
 const char* ResultCodeName(int rc) {
     switch (rc & 0xFF) {
         case SQLITE_OK: return "SQLITE_OK";
@@ -227,20 +217,14 @@ bool SQLTools::OpenDB(DbHandle& handle, const std::string& dbPath) {
 void SQLTools::CloseDB(DbHandle& handle) { CloseRaw(handle); }
 
 bool SQLTools::DBIntegrityCheck(DbHandle handle) {
-    {
-        std::lock_guard<std::mutex> g(HookLock());
-        if (CheckHook()) return CheckHook()(handle);
-    }
+    if (hooks.integrityCheck) return hooks.integrityCheck(handle);
     auto table = ExecuteQuery(handle, "PRAGMA integrity_check;");
     if (!table || table->Rows.empty()) return false;
     auto* text = std::get_if<std::string>(&table->Rows[0]["integrity_check"]);
     return text != nullptr && *text == "ok";
 }
 
-void SQLTools::SetIntegrityCheckForTests(std::function<bool(DbHandle)> check) {
-    std::lock_guard<std::mutex> g(HookLock());
-    CheckHook() = std::move(check);
-}
+SQLTools::Hooks SQLTools::hooks;
 
 int SQLTools::CreateBasicDbInfo(DbHandle handle) { return ExecuteQueryNoResult(handle, kBasicDbSchema); }
 

@@ -81,8 +81,12 @@ public:
     // (a power cut may lose the last commits, never the file's integrity).
     static void SetDBWriteAheadLog(DbHandle handle);
 
-    // Test seam: replaces the integrity check (an empty function restores it).
-    static void SetIntegrityCheckForTests(std::function<bool(DbHandle)> check);
+    struct Hooks {
+        // Replaces the integrity check when set (tests); empty: the
+        // database's own check. Set before databases are opened.
+        std::function<bool(DbHandle)> integrityCheck;
+    };
+    static Hooks hooks;
 };
 
 // One prepared statement kept for repeated use on one handle. Its uses are

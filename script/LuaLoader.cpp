@@ -53,12 +53,6 @@ std::optional<std::string> ToGbk(const std::string& utf8) {
     return out;
 }
 
-std::vector<char> WithZero(const std::string& name) {
-    std::vector<char> bytes(name.begin(), name.end());
-    bytes.push_back('\0');
-    return bytes;
-}
-
 LuaLoader::Hooks DefaultHooks() {
     LuaLoader::Hooks h;
     h.getPakFiles = [](const std::string& folder) {
@@ -126,9 +120,7 @@ void LuaLoader::Init() {
     native::SetEncryptSeed(mPackageAnalyserInstance.get(), kScriptPakSeed.Value());
     InitSeed();
     LuaScriptMgr::LuaPath([](const std::string& name) { return Util::LuaPath(name); });
-    LuaScriptMgr::LuaGetBuf([](const std::string& path, std::uint8_t*& buffer, int& length) {
-        return LuaLoader::GetInstance().GetFileBuff(path, buffer, length);
-    });
+    LuaScriptMgr::LuaGetBuf([](const std::string& path) { return LuaLoader::GetInstance().ReadScript(path); });
     Util::hooks.luaFileExists = [](const std::string& path) { return LuaLoader::GetInstance().IsFileExist(path); };
 }
 
@@ -173,9 +165,9 @@ bool LuaLoader::ReloadPak() {
 
 bool LuaLoader::OpenPackage(const std::string& fullPath) {
     native::PackageAnalyser* reader = mPackageAnalyserInstance.get();
-    if (native::ParsePackageFile(reader, WithZero(fullPath))) return true;
+    if (native::ParsePackageFile(reader, fullPath)) return true;
     std::optional<std::string> gbk = ToGbk(fullPath);
-    return gbk && *gbk != fullPath && native::ParsePackageFile(reader, WithZero(*gbk));
+    return gbk && *gbk != fullPath && native::ParsePackageFile(reader, *gbk);
 }
 
 void LuaLoader::ReInitPakFiles() {
@@ -199,14 +191,16 @@ bool LuaLoader::IsFileExist(const std::string& path) {
     return bInitFlag && native::IsFileExist(mPackageAnalyserInstance.get(), path);
 }
 
-std::optional<std::vector<std::uint8_t>> LuaLoader::GetFileBuff(const std::string& path, std::uint8_t*& buffer,
-                                                                int& length) {
-    if (native::GetFileBuff(mPackageAnalyserInstance.get(), path, buffer, length)) return std::nullopt;
-    native::FreeHGlobal(buffer);
-    buffer = nullptr;
-    length = 0;
-    ZLog::LogError("Read script failed {0}", path);
-    return std::nullopt;
+std::optional<std::vector<std::uint8_t>> LuaLoader::ReadScript(const std::string& path) {
+    std::uint8_t* buffer = nullptr;
+    int length = 0;
+    const bool read = native::GetFileBuff(mPackageAnalyserInstance.get(), path, buffer, length);
+    native::FileBuffPtr owned(buffer);
+    if (!read) {
+        ZLog::LogError("Read script failed {0}", path);
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(buffer, buffer + length);
 }
 
 void LuaLoader::ExportLuaPak(const std::string& pak_path) {

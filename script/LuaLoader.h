@@ -46,8 +46,9 @@ public:
     bool ReloadPak();
     void Start();
     bool IsFileExist(const std::string& path);
-    // The file's bytes in a native buffer (the result is always nullopt).
-    std::optional<std::vector<std::uint8_t>> GetFileBuff(const std::string& path, std::uint8_t*& buffer, int& length);
+    // The decoded bytes of a script in the opened packages; nothing (logged)
+    // when no package holds it or it cannot be read.
+    std::optional<std::vector<std::uint8_t>> ReadScript(const std::string& path);
     void ExportLuaPak(const std::string& pak_path);
 
     native::PackageAnalyserPtr mPackageAnalyserInstance;

@@ -52,15 +52,7 @@ void LuaScriptMgr::DestroyInstance() {
 LuaScriptMgr::LuaScriptMgr() {
     lua = std::make_unique<LuaState>();
     _translator = lua->translator.get();
-    lua->loader = [this](const std::string& name) -> std::optional<std::vector<unsigned char>> {
-        std::uint8_t* buffer = nullptr;
-        int length = 0;
-        auto bytes = Loader(name, buffer, length);
-        native::FileBuffPtr owned(buffer);
-        if (bytes) return bytes;
-        if (!buffer) return std::nullopt;
-        return std::vector<unsigned char>(buffer, buffer + length);
-    };
+    lua->loader = [this](const std::string& name) { return Loader(name); };
     lua_pushnumber(lua->L, 0);
     lua_setglobal(lua->L, "_LuaScriptMgr");
     CopyPaths();
@@ -124,17 +116,14 @@ void LuaScriptMgr::LuaGetBuf(LuaGetBuffDelegate hook) {
     if (!mLuaGetBuf) mLuaGetBuf = std::move(hook);
 }
 
-std::optional<std::vector<std::uint8_t>> LuaScriptMgr::Loader(const std::string& name, std::uint8_t*& buffer,
-                                                              int& length) {
-    buffer = nullptr;
-    length = 0;
+std::optional<std::vector<std::uint8_t>> LuaScriptMgr::Loader(const std::string& name) {
     std::string path = mLuaPath ? mLuaPath(name) : name;
     if (path.empty()) {
         BridgeLog::LuaLog(1, FormatText("lua error\n loader {0} lua file faild", name));
         return std::nullopt;
     }
     std::optional<std::vector<std::uint8_t>> bytes;
-    if (mLuaGetBuf) bytes = mLuaGetBuf(path, buffer, length);
+    if (mLuaGetBuf) bytes = mLuaGetBuf(path);
     fileList.insert(name);
     return bytes;
 }

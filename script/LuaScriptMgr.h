@@ -29,11 +29,8 @@ class LuaScriptMgr {
 public:
     // (module file name) -> script path; "" means not found.
     using LuaPathDelegate = std::function<std::string(const std::string& name)>;
-    // (script path, out native buffer, out length) -> bytes, or nullopt with
-    // the bytes in a native buffer the caller frees (native::FreeHGlobal).
-    using LuaGetBuffDelegate =
-        std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path, std::uint8_t*& buffer,
-                                                               int& length)>;
+    // (script path) -> the script's bytes, or nothing when it cannot be read.
+    using LuaGetBuffDelegate = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)>;
 
     static LuaScriptMgr& GetInstance();
     // Drops the instance and its Lua state (process end and tests); the next
@@ -57,7 +54,9 @@ public:
     // Hooks: the first value set wins, later sets are ignored.
     static void LuaPath(LuaPathDelegate hook);
     static void LuaGetBuf(LuaGetBuffDelegate hook);
-    std::optional<std::vector<std::uint8_t>> Loader(const std::string& name, std::uint8_t*& buffer, int& length);
+    // The bytes of module `name` through the path and read hooks; nothing
+    // when either finds none.
+    std::optional<std::vector<std::uint8_t>> Loader(const std::string& name);
 
     std::optional<LuaValues> DoFile(const std::string& fileName);
     std::optional<LuaValues> DoFile(std::vector<std::uint8_t>* text, const std::string& fileName);

@@ -1,8 +1,7 @@
 #pragma once
-// Puts the real services (script manager, script package loader, binder,
-// resource service with its download queue) behind the driver's manager
-// slots. The client program calls this before it installs the entry
-// component; tests of the driver leave the do-nothing defaults in place.
+// Puts the binder (bindings/ sits above the driver) behind the driver's slot.
+// The client program calls this before it installs the entry component; the
+// driver itself calls every built subsystem directly.
 namespace wc {
 
 void RegisterHostSlots();

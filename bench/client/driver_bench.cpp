@@ -1,12 +1,15 @@
-// One idle frame of the client: the driver started, every manager present
-// (the do-nothing defaults), no script work. Next to it, in the same run, an
-// empty engine frame with only the camera object in the scene: the
-// difference is what the driver's fixed manager calls add to a frame.
+// One idle frame of the client: the driver started with the built subsystems
+// (script manager, resource service with its download manager, hot update
+// finished), every slot the do-nothing default, no script work. Next to it,
+// in the same run, an empty engine frame with only the camera object in the
+// scene: the difference is what the driver's fixed calls add to a frame.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "client/ClientBoot.h"
+#include "client/loading/UILoadPanel.h"
+#include "client/update/UpdateControllerEx.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
 #include "engine/app/Application.h"
@@ -16,8 +19,21 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
+#include "resource/ResService.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
 
 namespace {
+
+// Each run is a fresh process for the subsystems the driver starts.
+void ResetSubsystems() {
+    wc::wClientProxy::Shutdown();
+    wc::ResService::GetInstance().OnDestroy();
+    wc::UpdateControllerEx::DestroyInstance();
+    wc::UILoadPanel::ResetStatics();
+    wc::LuaLoader::DestroyInstance();
+    wc::LuaScriptMgr::DestroyInstance();
+}
 
 struct Scene {
     engine::TestClock clock;
@@ -33,14 +49,17 @@ struct Scene {
         engine::Application::persistentDataPath.clear();
         wc::ZLog::ResetState();
         wc::wClientProxy::ResetStatics();
+        ResetSubsystems();
         engine::GameObject* camera = engine::GameObject::Create("Main Camera");
         camera->set_tag("MainCamera");
         if (withClient) wc::InstallClient();
-        for (int i = 0; i < 3; ++i) Frame();
+        // Start-up, the update without a configuration service, the scripts.
+        for (int i = 0; i < 6; ++i) Frame();
     }
     ~Scene() {
         engine::Tasks::Clear();
         engine::Scene::DestroyAll();
+        ResetSubsystems();
         engine::Time::SetClock(nullptr);
     }
     void Frame() {

@@ -103,7 +103,7 @@ struct World {
         svc = std::make_unique<wc::ResService>();
         svc->BOpenDatabaseWithSyncOff = std::getenv("WC_BENCH_SYNC_OFF") != nullptr;
         svc->Reset();
-        q = &wc::ResDownloadManager::Install(*svc);
+        q = &svc->DownloadQueue();
         svc->Start();
     }
     ~World() {

@@ -15,13 +15,15 @@
 
 namespace {
 
-class CountingHost : public wc::NetScriptHost {
-public:
-    wc::NetRecvFunction GetLuaFunction(const std::string&) override {
-        return [this](std::int32_t, std::int32_t) { ++received; };
-    }
-    void CallLuaFunction(const std::string& name, std::span<const wc::NetScriptArg>) override {
-        if (name == "OnNetAsyncConnected") ++connected;
+struct CountingHost {
+    wc::NetScriptHost::Hooks Hooks() {
+        return {[this](const std::string&) -> wc::NetRecvFunction {
+                    return [this](std::int32_t, std::int32_t) { ++received; };
+                },
+                [this](const std::string& name, std::span<const wc::NetScriptArg>) {
+                    if (name == "OnNetAsyncConnected") ++connected;
+                },
+                [] { return std::string(); }};
     }
     std::int64_t received = 0;
     int connected = 0;
@@ -37,7 +39,7 @@ void BM_RoundTrip(benchmark::State& state) {
         return;
     }
     auto host = std::make_shared<CountingHost>();
-    wc::NetScriptHost::Set(host);
+    wc::NetScriptHost::hooks = host->Hooks();
     wc::ProtocalAnalyze::RegisterRecvCallback();
     auto* net = wc::NetManager::GetInstance();
     net->OnInit();
@@ -61,7 +63,7 @@ void BM_RoundTrip(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * connections);
     net->Stop();
-    wc::NetScriptHost::Set(nullptr);
+    wc::NetScriptHost::hooks = wc::NetScriptHost::Defaults();
     wc::ProtocalAnalyze::onNetRecv = {};
     server.Stop();
     wc::ZLog::m_out_to_console = true;

@@ -84,8 +84,7 @@ Fixture& TheFixture() {
 
 void BM_PakOpenAndReadEach(benchmark::State& state) {
     Fixture& fx = TheFixture();
-    std::vector<char> name(fx.pak.begin(), fx.pak.end());
-    name.push_back('\0');
+    const std::string& name = fx.pak;
     for (auto _ : state) {
         auto reader = native::PackageAnalyserNew();
         native::SetEncryptSeed(reader.get(), kSeed);

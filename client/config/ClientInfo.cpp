@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/config/ConfigValue.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -21,6 +22,8 @@
 #include "script/LuaScriptMgr.h"
 
 namespace wc {
+
+ConfigHooks ClientInfo::hooks = ConfigHooks::Defaults();
 
 std::optional<std::string> ClientInfo::resRootValue;
 std::optional<std::string> ClientInfo::resRootBak;
@@ -126,7 +129,7 @@ void FirstScreenError(FirstScreenCtrlProgress::FirstScreenErrorState state) {
 void ApplyShenheEndTime(int endDate) {
     ConfigTargets::CommonConstValues& cc = ClientInfo::targets.CommonConst;
     cc.ShenheEndTime = endDate;
-    const int today = ClientServices::today();
+    const int today = ClientInfo::hooks.today();
     ZLog::Log("[KeyPath]  ShenheEndTime {0} , NowTime {1}", cc.ShenheEndTime, today);
     if (!cc.mIsIosShenhe) return;
     if (cc.ShenheEndTime < today) {
@@ -276,8 +279,8 @@ bool ClientInfo::AllowDownloadSqlite() {
 
 void ClientInfo::ReadAllConfig() {
     IsHorizontal = false;
-    std::optional<std::string> orientation = ClientServices::callPlatformFunc("GetOrientation", "", "");
-    const ScreenSize screen = ClientServices::screenSize();
+    std::optional<std::string> orientation = ClientInfo::hooks.callPlatformFunc("GetOrientation", "", "");
+    const ScreenSize screen = ClientInfo::hooks.screenSize();
     if (orientation.value_or("") == "landscape" || screen.width > screen.height) IsHorizontal = true;
     targets.UIHelper.IsHorizontal = IsHorizontal;
     ZLog::Log(
@@ -449,10 +452,7 @@ void ClientInfo::ReadDebugConfig() {
     if (!config) throw ConfigError("ConfigTable is missing");
     LuaValue keyPath = config->Get("lua_key_path");
     if (!keyPath.IsNil()) {
-        std::string path = AsString(keyPath);
-        std::size_t begin = path.find_first_not_of(" \t\r\n");
-        std::size_t end = path.find_last_not_of(" \t\r\n");
-        path = begin == std::string::npos ? std::string() : path.substr(begin, end - begin + 1);
+        std::string path(StringUtil::Trim(AsString(keyPath)));
         std::replace(path.begin(), path.end(), '\\', '/');
         Util::lua_key_path = path;
     }

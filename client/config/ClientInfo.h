@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "client/config/ConfigHooks.h"
 #include "client/config/ConfigTargets.h"
 
 namespace wc {
@@ -15,6 +16,9 @@ enum class ForceUpdateOption : int { NO_UPDATE = 0, NEED_CONFIRM_UPDATE = 1, FOR
 
 class ClientInfo {
 public:
+    // The configuration's calls upward and to subsystems not built yet.
+    static ConfigHooks hooks;
+
     // Fields, in the order of their description; defaults as the client starts.
     static std::optional<std::string> resRootValue;
     static std::optional<std::string> resRootBak;

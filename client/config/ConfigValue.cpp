@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/helpers/StringUtil.h"
 #include "core/text/Format.h"
 
 namespace wc::configvalue {
@@ -22,10 +23,8 @@ const char* KindName(const LuaValue& value) {
 }
 
 bool ParseNumber(const std::string& text, double& out) {
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    if (begin == std::string::npos) return false;
-    std::string body = text.substr(begin, end - begin + 1);
+    const std::string body(StringUtil::Trim(text));
+    if (body.empty()) return false;
     errno = 0;
     char* stop = nullptr;
     double d = std::strtod(body.c_str(), &stop);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/WebGL_Confing.h"
@@ -107,7 +107,7 @@ void FirstScreenCtrlProgress::SetProgressValue(FirstScreenCtrlProgressType type,
 const std::vector<std::string>& FirstScreenCtrlProgress::LoadingInfo() {
     if (mLoadingInfo) return *mLoadingInfo;
     mLoadingInfo.emplace();
-    const char* listName = ClientServices::miniGameHasKey("FirstEnter") ? "PlatformTable.common.SecondLoadingDesc"
+    const char* listName = ClientInfo::hooks.miniGameHasKey("FirstEnter") ? "PlatformTable.common.SecondLoadingDesc"
                                                                         : "PlatformTable.common.FirstLoadingDesc";
     LuaTablePtr tips = LuaScriptMgr::GetInstance().GetLuaTable(listName, false);
     if (!tips) {
@@ -122,7 +122,7 @@ const std::vector<std::string>& FirstScreenCtrlProgress::LoadingInfo() {
                 mLoadingInfo->push_back(std::string());
         }
     }
-    ClientServices::miniGameSetInt("FirstEnter", 1);
+    ClientInfo::hooks.miniGameSetInt("FirstEnter", 1);
     return *mLoadingInfo;
 }
 

@@ -1,5 +1,7 @@
 #include "client/loading/UILoadPanel.h"
 
+#include "resource/ResService.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +13,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/UpdateScreenDraw.h"
 #include "client/updateres/UpdateRes.h"
 #include "core/log/ZLog.h"
@@ -104,7 +106,7 @@ void UILoadPanel::OpenView() {
     }
     LuaScriptMgr& lua = LuaScriptMgr::GetInstance();
     // The device language is outside text: it goes in as a quoted literal.
-    lua.DoString("application_default_language = " + LuaQuoted(ClientServices::localLanguage()));
+    lua.DoString("application_default_language = " + LuaQuoted(ClientInfo::hooks.localLanguage()));
     LuaValue language = (*lua.lua)["default_language"];
     if (const std::string* s = language.Get<std::string>()) default_language = *s;
     windowStat = WindowStat::Open;
@@ -118,13 +120,13 @@ void UILoadPanel::OpenView() {
 
 void UILoadPanel::ShowLoadCircle(bool isShow) {
     if (isShow)
-        ClientServices::showProgress("Loading...");
+        ClientInfo::hooks.showProgress("Loading...");
     else
-        ClientServices::closeProgress();
+        ClientInfo::hooks.closeProgress();
 }
 
 void UILoadPanel::ReadLoadingModuleString(const std::string& key, std::string& str) {
-    const std::string local = ClientServices::localLanguage();
+    const std::string local = ClientInfo::hooks.localLanguage();
     LuaScriptMgr& lua = LuaScriptMgr::GetInstance();
     LuaTablePtr table = lua.GetLuaTable(FormatText("LoadingModule.{0}", local), false);
     if (!table) {
@@ -222,12 +224,12 @@ void UILoadPanel::Update() {
 }
 
 void UILoadPanel::RestartResUpdate() {
-    if (!ClientServices::isUpdateError()) return;
+    if (!ClientInfo::hooks.isUpdateError()) return;
     ZLog::Log("[KeyPath] RestartResUpdate");
     ShowErrTips("");
     ResetProcessbar();
-    ClientServices::resetResService();
-    ClientServices::toFirstTimeGame();
+    ResService::GetInstance().Reset();
+    ClientInfo::hooks.toFirstTimeGame();
 }
 
 void UILoadPanel::Destroy() {
@@ -240,7 +242,7 @@ void UILoadPanel::Destroy() {
 }
 
 void UILoadPanel::OnApplicationFocus(bool focus) {
-    if (!focus || !ClientServices::isUpdateError()) return;
+    if (!focus || !ClientInfo::hooks.isUpdateError()) return;
     ZLog::Log("[KeyPath] OnApplicationFocus reconnect");
     RestartResUpdate();
 }

@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "client/wClientProxy.h"
 #include "native/activity/HostActivity.h"
 
 namespace wc {
@@ -51,13 +50,6 @@ int IDevice::systemMemorySize() {
     const long page = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page <= 0) return 0;
     return static_cast<int>(static_cast<std::int64_t>(pages) * page / (1024 * 1024));
-}
-
-void IUpdateController::Update(float) {
-    ManagerTrace::Note("UpdateControllerEx.Update");
-    if (!finishPending_) return;
-    finishPending_ = false;
-    if (wClientProxy::instance) wClientProxy::instance->Reload();
 }
 
 engine::Task IKovelLoader::Update() {

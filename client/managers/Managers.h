@@ -1,13 +1,17 @@
 #pragma once
-// The services the driver calls, one small interface per manager. Each has a
-// do-nothing default, so start-up and the frame loop already run in their
-// final order before the subsystem behind a manager exists; the subsystem
-// registers its own instance with Register and from then on receives the
-// calls. Register(nullptr) puts the default back.
+// The managers of subsystems that are not in the tree yet, one small
+// interface each with a do-nothing default, so start-up and the frame loop
+// already run in their final order; the subsystem registers its own instance
+// with Register and from then on receives the calls (Register(nullptr) puts
+// the default back). Each slot goes when its subsystem lands and the driver
+// calls it directly, as it already calls the built ones. The binder keeps its
+// slot: bindings/ sits above client/.
 //
-// Every default notes its call ("Class.Method") on ManagerTrace, so the
-// order the driver calls its managers in can be watched (diagnostics and
-// tests). Registered instances note nothing unless they choose to.
+// ManagerTrace is the driver's record of its calls ("Class.Method"): the
+// driver notes each call it makes on a built subsystem, and every default
+// here notes its own, so the order the driver calls its subsystems in can be
+// watched (diagnostics and tests). Registered instances note nothing unless
+// they choose to.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +36,15 @@ public:
     static void Note(std::string_view call) {
         if (sink) sink(call);
     }
+    // "Class.Method(arg)".
+    static void Note(std::string_view call, std::string_view arg) {
+        if (!sink) return;
+        std::string text(call);
+        text += '(';
+        text += arg;
+        text += ')';
+        sink(text);
+    }
 };
 
 // The current instance of a manager interface: the registered one, else the
@@ -53,156 +66,11 @@ private:
 
 // ---------------------------------------------------------------- scripts
 
-// The script manager (`LuaScriptMgr`): the one Lua state, script calls by
-// global name and the three per-frame script functions.
-class IScriptManager : public ManagerSlot<IScriptManager> {
-public:
-    virtual ~IScriptManager() = default;
-    // The script's "update" with the frame's delta, then the release of
-    // script references whose host handles were given up.
-    virtual void Update(float /*dt*/) { ManagerTrace::Note("LuaScriptMgr.Update"); }
-    virtual void LateUpate() { ManagerTrace::Note("LuaScriptMgr.LateUpate"); }
-    virtual void FixedUpdate() { ManagerTrace::Note("LuaScriptMgr.FixedUpdate"); }
-    // Calls a global script function without arguments; a missing one is a
-    // warning of the manager.
-    virtual void CallLuaFunction(const std::string& name) { Note("LuaScriptMgr.CallLuaFunction", name); }
-    virtual bool DoFile(const std::string& fileName) {
-        Note("LuaScriptMgr.DoFile", fileName);
-        return true;
-    }
-    virtual void ReloadFile(const std::string& fileName) { Note("LuaScriptMgr.ReloadFile", fileName); }
-    virtual void SetLuaUpdateFun(const std::string& name) { Note("LuaScriptMgr.SetLuaUpdateFun", name); }
-    virtual void SetLuaLateUpdateFun(const std::string& name) { Note("LuaScriptMgr.SetLuaLateUpdateFun", name); }
-    virtual void SetLuaFixedUpdateFun(const std::string& name) { Note("LuaScriptMgr.SetLuaFixedUpdateFun", name); }
-    // Sets a boolean global; false for an empty name.
-    virtual bool SetGlobalBool(const std::string& name, bool /*value*/) {
-        Note("LuaScriptMgr.SetGlobalBool", name);
-        return !name.empty();
-    }
-    // Sets the global `name` to a new table holding the given string members.
-    // The values are pushed as Lua strings, never pasted into script text.
-    virtual bool SetGlobalStringTable(const std::string& name,
-                                      const std::vector<std::pair<std::string, std::string>>& /*members*/) {
-        Note("LuaScriptMgr.SetGlobalStringTable", name);
-        return !name.empty();
-    }
-    // Looks a global table up by dotted name (the manager caches the
-    // reference); true when it exists.
-    virtual bool GetLuaTable(const std::string& name, bool /*beLogMiss*/) {
-        Note("LuaScriptMgr.GetLuaTable", name);
-        return false;
-    }
-
-protected:
-    static void Note(std::string_view call, const std::string& arg) {
-        if (!ManagerTrace::sink) return;
-        std::string text(call);
-        text += '(';
-        text += arg;
-        text += ')';
-        ManagerTrace::Note(text);
-    }
-};
-
 // Registers every generated binding class with the script manager's state.
 class ILuaBinder : public ManagerSlot<ILuaBinder> {
 public:
     virtual ~ILuaBinder() = default;
     virtual void Bind() { ManagerTrace::Note("LuaBinder.Bind"); }
-};
-
-// The script package loader.
-class ILuaLoader : public ManagerSlot<ILuaLoader> {
-public:
-    virtual ~ILuaLoader() = default;
-    virtual void Init() { ManagerTrace::Note("LuaLoader.Init"); }
-    // Reopens the script packages; false when that failed.
-    virtual bool ReloadPak() {
-        ManagerTrace::Note("LuaLoader.ReloadPak");
-        return true;
-    }
-    // Starts the Lua state's bootstrap scripts.
-    virtual void Start() { ManagerTrace::Note("LuaLoader.Start"); }
-};
-
-// The game-message codec: which script function receives game messages.
-class IProtocalAnalyze : public ManagerSlot<IProtocalAnalyze> {
-public:
-    virtual ~IProtocalAnalyze() = default;
-    virtual void RegisterRecvCallback() { ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback"); }
-};
-
-// ---------------------------------------------------------------- start-up and update
-
-// The hot-update controller (`UpdateControllerEx`) and its states. The
-// default stands in for the whole update: there is nothing to download, so
-// whichever state it is sent to, its next update is the finish state, which
-// reloads the scripts through the driver once.
-class IUpdateController : public ManagerSlot<IUpdateController> {
-public:
-    virtual ~IUpdateController() = default;
-    virtual void Init() { ManagerTrace::Note("UpdateControllerEx.Init"); }
-    virtual void ToShowPanel() {
-        ManagerTrace::Note("UpdateControllerEx.ToShowPanel");
-        finishPending_ = true;
-    }
-    virtual void ToUpdateFinish() {
-        ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
-        finishPending_ = true;
-    }
-    virtual void Update(float dt);
-    // The last run brought an update (read and cleared on a reconnect).
-    virtual bool bHasUpdate() const { return hasUpdate_; }
-    virtual void SetHasUpdate(bool on) { hasUpdate_ = on; }
-
-private:
-    bool hasUpdate_ = false;
-    bool finishPending_ = false;
-};
-
-// The update screen's bundle and its shaders.
-class IUpdateRes : public ManagerSlot<IUpdateRes> {
-public:
-    virtual ~IUpdateRes() = default;
-    virtual void LoadRes() { ManagerTrace::Note("UpdateRes.LoadRes"); }
-};
-
-// The platform loading view.
-class IUILoadPanel : public ManagerSlot<IUILoadPanel> {
-public:
-    virtual ~IUILoadPanel() = default;
-    virtual void OpenView() { ManagerTrace::Note("UILoadPanel.OpenView"); }
-    virtual void Init() { ManagerTrace::Note("UILoadPanel.Init"); }
-};
-
-// The first-screen progress bar; attached to "FirstScreenCamera" when the
-// scene has one.
-class IFirstScreen : public ManagerSlot<IFirstScreen> {
-public:
-    virtual ~IFirstScreen() = default;
-    virtual void Attach(engine::GameObject* /*camera*/) { ManagerTrace::Note("FirstScreenCtrlProgress.Attach"); }
-};
-
-// What the driver reads and sets of the client configuration (`ClientInfo`).
-struct ClientFlags {
-    bool IsHorizontal = false;
-    bool IsCheckServer = false;
-    bool IsTimeCfuLink = false;
-    bool IsPrivateCfuLink = false;
-    bool IsConfuseHostCode = false;
-    bool IsConfuseBaseLib = false;
-    bool upLoad_last_clientLog_flag = true;
-};
-
-class IClientConfig : public ManagerSlot<IClientConfig> {
-public:
-    virtual ~IClientConfig() = default;
-    // Orientation, the platform table and the engine configuration.
-    virtual void ReadAllConfig() { ManagerTrace::Note("ClientInfo.ReadAllConfig"); }
-    virtual ClientFlags& Flags() { return flags_; }
-
-private:
-    ClientFlags flags_;
 };
 
 // ---------------------------------------------------------------- platform
@@ -296,24 +164,6 @@ public:
 
 // ---------------------------------------------------------------- resources
 
-class IResService : public ManagerSlot<IResService> {
-public:
-    virtual ~IResService() = default;
-    virtual void Reset() { ManagerTrace::Note("ResService.Reset"); }
-    // Creates the service when missing.
-    virtual void GetInstance() { ManagerTrace::Note("ResService.GetInstance"); }
-    virtual void Update(float /*dt*/) { ManagerTrace::Note("ResService.Update"); }
-    virtual void ClearList() { ManagerTrace::Note("ResService.ClearList"); }
-    virtual void OnDestroy() { ManagerTrace::Note("ResService.OnDestroy"); }
-};
-
-// The pack download and extraction of the hot update.
-class IDownloadManager : public ManagerSlot<IDownloadManager> {
-public:
-    virtual ~IDownloadManager() = default;
-    virtual void Update() { ManagerTrace::Note("DownloadManager.Update"); }
-};
-
 class IHttpAccessor : public ManagerSlot<IHttpAccessor> {
 public:
     virtual ~IHttpAccessor() = default;
@@ -361,18 +211,6 @@ public:
     virtual ~ITerrainHelper() = default;
     virtual void SetDefaultThreadPriority(int priority) { DefaultThreadPriority = priority; }
     int DefaultThreadPriority = 0;
-};
-
-class IMapInstance : public ManagerSlot<IMapInstance> {
-public:
-    virtual ~IMapInstance() = default;
-    virtual void OnDestroy() { ManagerTrace::Note("MapInstance.OnDestroy"); }
-};
-
-class IPrefabSceneLoadManager : public ManagerSlot<IPrefabSceneLoadManager> {
-public:
-    virtual ~IPrefabSceneLoadManager() = default;
-    virtual void Update() { ManagerTrace::Note("PrefabSceneLoadManager.Update"); }
 };
 
 // ---------------------------------------------------------------- models, effects

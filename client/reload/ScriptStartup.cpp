@@ -12,11 +12,6 @@ namespace wc {
 
 namespace {
 
-std::shared_ptr<IReloadServices>& Installed() {
-    static std::shared_ptr<IReloadServices> services = std::make_shared<IReloadServices>();
-    return services;
-}
-
 // The script manager throws for a missing per-frame function; here that is
 // a logged miss, as for any other missing script function.
 template <class F> void Guarded(const char* what, const std::string& name, F&& f) {
@@ -29,48 +24,47 @@ template <class F> void Guarded(const char* what, const std::string& name, F&& f
 
 }  // namespace
 
-// ---------------------------------------------------------------- default services
+// ---------------------------------------------------------------- default table
 
-bool IReloadServices::ReloadPak() { return LuaLoader::GetInstance().ReloadPak(); }
-void IReloadServices::StartLoader() {
-    Guarded("LuaLoader.Start", "", [] { LuaLoader::GetInstance().Start(); });
-}
-void IReloadServices::ClearResList() { ResService::GetInstance().ClearList(); }
-void IReloadServices::SetLuaBool(const std::string& name, bool value) {
-    LuaScriptMgr::GetInstance().SetLuaBool(name, value);
-}
-bool IReloadServices::DoFile(const std::string& fileName) {
-    return LuaScriptMgr::GetInstance().DoFile(fileName).has_value();
-}
-void IReloadServices::ReloadFile(const std::string& fileName) {
-    Guarded("LuaScriptMgr.ReloadFile", fileName, [&] { LuaScriptMgr::GetInstance().ReloadFile(fileName); });
-}
-void IReloadServices::CallLuaFunction(const std::string& name) {
-    Guarded("LuaScriptMgr.CallLuaFunction", name, [&] { LuaScriptMgr::GetInstance().CallLuaFunction(name); });
-}
-void IReloadServices::SetLuaUpdateFun(const std::string& name) {
-    Guarded("LuaScriptMgr.SetLuaUpdateFun", name, [&] { LuaScriptMgr::GetInstance().SetLuaUpdateFun(name); });
-}
-void IReloadServices::SetLuaLateUpdateFun(const std::string& name) {
-    Guarded("LuaScriptMgr.SetLuaLateUpdateFun", name, [&] { LuaScriptMgr::GetInstance().SetLuaLateUpdateFun(name); });
-}
-void IReloadServices::SetLuaFixedUpdateFun(const std::string& name) {
-    Guarded("LuaScriptMgr.SetLuaFixedUpdateFun", name,
-            [&] { LuaScriptMgr::GetInstance().SetLuaFixedUpdateFun(name); });
-}
-float IReloadServices::Now() { return engine::Time::realtimeSinceStartup(); }
-
-std::shared_ptr<IReloadServices> ScriptStartup::Services() { return Installed(); }
-
-void ScriptStartup::SetServices(std::shared_ptr<IReloadServices> services) {
-    Installed() = services ? std::move(services) : std::make_shared<IReloadServices>();
+ReloadHooks ReloadHooks::Defaults() {
+    ReloadHooks h;
+    h.ReloadPak = [] { return LuaLoader::GetInstance().ReloadPak(); };
+    h.StartLoader = [] { Guarded("LuaLoader.Start", "", [] { LuaLoader::GetInstance().Start(); }); };
+    h.ClearResList = [] { ResService::GetInstance().ClearList(); };
+    h.SetLuaBool = [](const std::string& name, bool value) { LuaScriptMgr::GetInstance().SetLuaBool(name, value); };
+    h.DoFile = [](const std::string& fileName) {
+        bool ran = false;
+        Guarded("LuaScriptMgr.DoFile", fileName, [&] { ran = LuaScriptMgr::GetInstance().DoFile(fileName).has_value(); });
+        return ran;
+    };
+    h.ReloadFile = [](const std::string& fileName) {
+        Guarded("LuaScriptMgr.ReloadFile", fileName, [&] { LuaScriptMgr::GetInstance().ReloadFile(fileName); });
+    };
+    h.CallLuaFunction = [](const std::string& name) {
+        Guarded("LuaScriptMgr.CallLuaFunction", name, [&] { LuaScriptMgr::GetInstance().CallLuaFunction(name); });
+    };
+    h.SetLuaUpdateFun = [](const std::string& name) {
+        Guarded("LuaScriptMgr.SetLuaUpdateFun", name, [&] { LuaScriptMgr::GetInstance().SetLuaUpdateFun(name); });
+    };
+    h.SetLuaLateUpdateFun = [](const std::string& name) {
+        Guarded("LuaScriptMgr.SetLuaLateUpdateFun", name, [&] { LuaScriptMgr::GetInstance().SetLuaLateUpdateFun(name); });
+    };
+    h.SetLuaFixedUpdateFun = [](const std::string& name) {
+        Guarded("LuaScriptMgr.SetLuaFixedUpdateFun", name,
+                [&] { LuaScriptMgr::GetInstance().SetLuaFixedUpdateFun(name); });
+    };
+    auto shaderStart = std::make_shared<float>(0.0f);
+    h.StartLoadShaderTime = [shaderStart] { return *shaderStart; };
+    h.SetStartLoadShaderTime = [shaderStart](float t) { *shaderStart = t; };
+    h.Now = [] { return engine::Time::realtimeSinceStartup(); };
+    return h;
 }
 
 // ---------------------------------------------------------------- reload
 
-void ScriptStartup::Reload(const std::shared_ptr<IReloadServices>& services, bool isReConnect, bool& loadMainLua,
+void ScriptStartup::Reload(const std::shared_ptr<ReloadHooks>& hooks, bool isReConnect, bool& loadMainLua,
                            bool& hasUpdate) {
-    IReloadServices& s = *services;
+    ReloadHooks& s = *hooks;
     ZLog::Log("[keypath] wClientProxy_Reload_begin at Time: {0}", s.Now());
     if (!s.ReloadPak()) ZLog::Log("[keypath] LuaLoad reload pak error");
     s.ClearResList();
@@ -88,24 +82,24 @@ void ScriptStartup::Reload(const std::shared_ptr<IReloadServices>& services, boo
         const float now = s.Now();
         ZLog::Log("[timeLog] Begin to load shader!! startTime = {0}", now);
         s.SetStartLoadShaderTime(now);
-        std::weak_ptr<IReloadServices> weak = services;
+        std::weak_ptr<ReloadHooks> weak = hooks;
         s.LoadShaderBundle([weak] {
-            if (std::shared_ptr<IReloadServices> live = weak.lock()) live->StartTask(StartLuaAfterShaderComplete(live));
+            if (std::shared_ptr<ReloadHooks> live = weak.lock()) live->StartTask(StartLuaAfterShaderComplete(live));
         });
     }
     ZLog::Log("[keypath] wClientProxy_Reload_end at Time: {0}", s.Now());
     s.PrintObfuscatorInfo();
 }
 
-void ScriptStartup::LoadMainLua(IReloadServices& s, bool& loadMainLua) {
+void ScriptStartup::LoadMainLua(ReloadHooks& s, bool& loadMainLua) {
     if (loadMainLua) return;
     s.DoFile("main.lua");
     // Not run again, also when it failed.
     loadMainLua = true;
 }
 
-engine::Task ScriptStartup::StartLuaAfterShaderComplete(std::shared_ptr<IReloadServices> services) {
-    IReloadServices& s = *services;
+engine::Task ScriptStartup::StartLuaAfterShaderComplete(std::shared_ptr<ReloadHooks> hooks) {
+    ReloadHooks& s = *hooks;
     while (!s.AllShaderLoadComplete()) {
         ZLog::Log("Shader not load complete yet, can't start lua!!!");
         co_await engine::NextFrame{};
@@ -118,7 +112,7 @@ engine::Task ScriptStartup::StartLuaAfterShaderComplete(std::shared_ptr<IReloadS
     ZLog::Log("[timeLog] wClientProxy startLua end. 耗时 = {0} ms", (s.Now() - begin) * 1000.0f);
 }
 
-void ScriptStartup::StartLua(IReloadServices& s) {
+void ScriptStartup::StartLua(ReloadHooks& s) {
     s.DoLuaPerfRecord();
     s.CallLuaFunction("start");
     s.SetLuaUpdateFun("update");

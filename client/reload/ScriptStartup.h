@@ -16,53 +16,53 @@
 namespace wc {
 
 // The calls the reload and the script start make, one per neighbour
-// operation. The default speaks to the script package loader, the script
-// manager and the resource service; the managers that do not exist yet
-// (UI resources, effects, shaders, models, the mini-game host) do nothing,
-// and the shaders count as loaded.
-class IReloadServices {
-public:
-    virtual ~IReloadServices() = default;
+// operation, as a table of plain functions. The defaults (Defaults()) speak
+// to the script package loader, the script manager and the resource service;
+// the managers that do not exist yet (UI resources, effects, shaders, models,
+// the message layer's receive function, the mini-game host) do nothing, and
+// the shaders count as loaded. The driver installs its own table.
+struct ReloadHooks {
     // Script package loader.
-    virtual bool ReloadPak();
-    virtual void StartLoader();
+    std::function<bool()> ReloadPak;
+    std::function<void()> StartLoader;
     // Resource service.
-    virtual void ClearResList();
+    std::function<void()> ClearResList;
     // Script manager.
-    virtual void SetLuaBool(const std::string& name, bool value);
-    virtual bool DoFile(const std::string& fileName);
-    virtual void ReloadFile(const std::string& fileName);
-    virtual void CallLuaFunction(const std::string& name);
-    virtual void SetLuaUpdateFun(const std::string& name);
-    virtual void SetLuaLateUpdateFun(const std::string& name);
-    virtual void SetLuaFixedUpdateFun(const std::string& name);
+    std::function<void(const std::string& name, bool value)> SetLuaBool;
+    std::function<bool(const std::string& fileName)> DoFile;
+    std::function<void(const std::string& fileName)> ReloadFile;
+    std::function<void(const std::string& name)> CallLuaFunction;
+    std::function<void(const std::string& name)> SetLuaUpdateFun;
+    std::function<void(const std::string& name)> SetLuaLateUpdateFun;
+    std::function<void(const std::string& name)> SetLuaFixedUpdateFun;
     // UI resource manager.
-    virtual void ReloadUIResource() {}
-    virtual void SetRealSynchronization(bool on) { (void)on; }
+    std::function<void()> ReloadUIResource = [] {};
+    std::function<void(bool on)> SetRealSynchronization = [](bool) {};
     // Effects, models, the message codec, the mini-game host.
-    virtual void ReadEffectDependencyConfig() {}
-    virtual void ReadModelDataSkinQuality() {}
-    virtual void RegisterRecvCallback() {}
-    virtual void DoLuaPerfRecord() {}
+    std::function<void()> ReadEffectDependencyConfig = [] {};
+    std::function<void()> ReadModelDataSkinQuality = [] {};
+    std::function<void()> RegisterRecvCallback = [] {};
+    std::function<void()> DoLuaPerfRecord = [] {};
     // Shader manager: restart loading (clearing what was loaded); forUpdate
     // is called once every shader bundle has loaded.
-    virtual void LoadShaderBundle(std::function<void()> forUpdate) {
+    std::function<void(std::function<void()> forUpdate)> LoadShaderBundle = [](std::function<void()> forUpdate) {
         if (forUpdate) forUpdate();
-    }
-    virtual bool AllShaderLoadComplete() { return true; }
-    virtual float StartLoadShaderTime() { return shaderStart_; }
-    virtual void SetStartLoadShaderTime(float t) { shaderStart_ = t; }
+    };
+    std::function<bool()> AllShaderLoadComplete = [] { return true; };
+    std::function<float()> StartLoadShaderTime;
+    std::function<void(float)> SetStartLoadShaderTime;
     // The value of the script global "OPEN_DEBUG_MODULE".
-    virtual bool OpenDebugModule() { return false; }
+    std::function<bool()> OpenDebugModule = [] { return false; };
     // The protection-switch report of the driver.
-    virtual void PrintObfuscatorInfo() {}
+    std::function<void()> PrintObfuscatorInfo = [] {};
     // Starts a task on the driver.
-    virtual engine::TaskHandle StartTask(engine::Task task) { return engine::Tasks::Start(std::move(task)); }
+    std::function<engine::TaskHandle(engine::Task task)> StartTask = [](engine::Task task) {
+        return engine::Tasks::Start(std::move(task));
+    };
     // Seconds since start-up.
-    virtual float Now();
+    std::function<float()> Now;
 
-private:
-    float shaderStart_ = 0;
+    static ReloadHooks Defaults();
 };
 
 class ScriptStartup {
@@ -71,18 +71,18 @@ public:
     // loadMainLua: "main.lua" has run in this process (set here).
     // hasUpdate: the last configuration reply sent the update into its
     // download (read and cleared on the reconnect path).
-    // The services are kept alive by the shader wait until it ends.
-    static void Reload(const std::shared_ptr<IReloadServices>& services, bool isReConnect, bool& loadMainLua,
+    // The table is kept alive by the shader wait until it ends.
+    static void Reload(const std::shared_ptr<ReloadHooks>& hooks, bool isReConnect, bool& loadMainLua,
                        bool& hasUpdate);
-    static void LoadMainLua(IReloadServices& services, bool& loadMainLua);
+    static void LoadMainLua(ReloadHooks& hooks, bool& loadMainLua);
     // Waits for the shaders once per frame, then one more frame, then starts
     // the scripts.
-    static engine::Task StartLuaAfterShaderComplete(std::shared_ptr<IReloadServices> services);
-    static void StartLua(IReloadServices& services);
+    static engine::Task StartLuaAfterShaderComplete(std::shared_ptr<ReloadHooks> hooks);
+    static void StartLua(ReloadHooks& hooks);
 
-    // The services of this process (the default until one is installed).
-    static std::shared_ptr<IReloadServices> Services();
-    static void SetServices(std::shared_ptr<IReloadServices> services);
+    // The table of this process's default reload (the defaults until one is
+    // installed).
+    static inline std::shared_ptr<ReloadHooks> hooks = std::make_shared<ReloadHooks>(ReloadHooks::Defaults());
 };
 
 }  // namespace wc

@@ -5,29 +5,6 @@
 
 namespace wc {
 
-namespace {
-
-// Stands in for the driver until it installs its own reloader: the first
-// reload is the first start, every later one a reconnect.
-class DefaultScriptReloader : public IScriptReloader {
-public:
-    explicit DefaultScriptReloader(UpdateControllerEx* owner) : owner_(owner) {}
-    void Reload() override;
-
-private:
-    UpdateControllerEx* owner_;
-    int reloads_ = 0;
-    bool loadMainLua_ = false;
-};
-
-void DefaultScriptReloader::Reload() {
-    const bool reconnect = reloads_++ > 0;
-    ScriptStartup::Reload(ScriptStartup::Services(), reconnect, loadMainLua_,
-                          owner_->bHasUpdate);
-}
-
-}  // namespace
-
 UpdateControllerEx& UpdateControllerEx::GetInstance() {
     if (!mInstance) mInstance = std::make_unique<UpdateControllerEx>();
     return *mInstance;
@@ -35,12 +12,12 @@ UpdateControllerEx& UpdateControllerEx::GetInstance() {
 
 void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 
-UpdateControllerEx::UpdateControllerEx()
-    : m_load_panel(std::make_shared<ILoadPanelSink>()),
-      m_resources(MakeDefaultUpdateResources()),
-      m_platform(std::make_shared<IUpdatePlatform>()),
-      m_reloader(std::make_shared<DefaultScriptReloader>(this)),
-      m_config(std::make_shared<UpdateClientConfig>()) {}
+UpdateControllerEx::UpdateControllerEx() {
+    hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
+        const bool reconnect = reloads++ > 0;
+        ScriptStartup::Reload(ScriptStartup::hooks, reconnect, loadMainLua, bHasUpdate);
+    };
+}
 
 UpdateControllerEx::~UpdateControllerEx() {
     // The machine goes first: its states let their listeners go while the

@@ -14,7 +14,7 @@
 
 #include "client/statemachine/GameStateMachine.h"
 #include "client/update/LoadingError.h"
-#include "client/update/UpdateSeams.h"
+#include "client/update/UpdateHooks.h"
 #include "client/update/UpdateStates.h"
 
 namespace wc {
@@ -53,17 +53,23 @@ public:
     void MarkConfigReplyTaken() { m_config_reply_taken = true; }
     bool ConfigReplyTaken() const { return m_config_reply_taken; }
 
-    // Neighbours (defaults when never set).
-    void SetLoadPanel(std::shared_ptr<ILoadPanelSink> p) { m_load_panel = std::move(p); }
-    void SetResources(std::shared_ptr<IUpdateResources> r) { m_resources = std::move(r); }
-    void SetPlatform(std::shared_ptr<IUpdatePlatform> p) { m_platform = std::move(p); }
-    void SetReloader(std::shared_ptr<IScriptReloader> r) { m_reloader = std::move(r); }
-    ILoadPanelSink& LoadPanel() { return *m_load_panel; }
-    IUpdateResources& Resources() { return *m_resources; }
-    IUpdatePlatform& Platform() { return *m_platform; }
-    IScriptReloader& Reloader() { return *m_reloader; }
-    void SetConfig(std::shared_ptr<UpdateClientConfig> c) { m_config = std::move(c); }
-    UpdateClientConfig& Config() { return *m_config; }
+    // The neighbours, each a table of functions with working defaults,
+    // installed in place (BindClientUpdate, the driver, tests).
+    struct Hooks {
+        LoadPanelHooks loadPanel;
+        UpdateConfigHooks config;
+        UpdateResourcesHooks resources = DefaultUpdateResources();
+        UpdatePlatformHooks platform;
+        // The driver's Reload: reopen the script packages, start or reconnect
+        // the scripts. The default starts them through the script start-up
+        // itself (the first reload is the first start, every later one a
+        // reconnect).
+        std::function<void()> Reload;
+    } hooks;
+    LoadPanelHooks& LoadPanel() { return hooks.loadPanel; }
+    UpdateResourcesHooks& Resources() { return hooks.resources; }
+    UpdatePlatformHooks& Platform() { return hooks.platform; }
+    UpdateConfigHooks& Config() { return hooks.config; }
 
     // A text of "LoadingModule", else its built-in default.
     std::string LoadingText(const std::string& key, const std::string& defaultText);
@@ -90,11 +96,6 @@ private:
     friend class FirstTimeGameState;
     void Force(const char* stateName);
 
-    std::shared_ptr<ILoadPanelSink> m_load_panel;
-    std::shared_ptr<IUpdateResources> m_resources;
-    std::shared_ptr<IUpdatePlatform> m_platform;
-    std::shared_ptr<IScriptReloader> m_reloader;
-    std::shared_ptr<UpdateClientConfig> m_config;
     bool m_config_reply_taken = false;
     // "FirstTimeGame" has done its records in this run of the update.
     bool m_first_time_done = false;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/update/UpdateControllerEx.h"
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/json/JsonHelper.h"
@@ -18,17 +19,9 @@ namespace {
 std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string_view v = *text;
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     // A byte-order mark in front of the number is part of the encoding.
     if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
-    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
-    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (v.empty()) return std::nullopt;
-    int out = 0;
-    auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-    if (ec != std::errc() || ptr != v.data() + v.size()) return std::nullopt;
-    return out;
+    return StringUtil::ParseInt(v);
 }
 
 constexpr const char* kVersionFile = "version/version.txt";
@@ -64,7 +57,7 @@ void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
 
 int FirstTimeGameState::DoFirstTimeBookkeeping() {
     owner_.m_first_time_done = true;
-    IUpdateResources& res = owner_.Resources();
+    UpdateResourcesHooks& res = owner_.Resources();
     const std::optional<int> version = ParseDecimal(res.ReadStreamingAssetText(kVersionFile));
     const std::optional<int> level = ParseDecimal(res.ReadStreamingAssetText(kLevelFile));
     if (!version || !level) {
@@ -107,27 +100,22 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
 
 // ---------------------------------------------------------------- request, download, extraction shells
 
-void ConfigRequestState::OnStateEnter(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateEnter(s);
-        return;
-    }
+void DelegatingUpdateState::OnStateEnter(StateMachine::StateMachineState* s) {
+    if (body) return body->OnStateEnter(s);
     UpdateStateBase::OnStateEnter(s);
 }
 
-void ConfigRequestState::OnStateQuit(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateQuit(s);
-        return;
-    }
+void DelegatingUpdateState::OnStateQuit(StateMachine::StateMachineState* s) {
+    if (body) return body->OnStateQuit(s);
     UpdateStateBase::OnStateQuit(s);
 }
 
-void ConfigRequestState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
-    if (body) {
-        body->OnStateUpdate(s, elapseTime);
-        return;
-    }
+void DelegatingUpdateState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
+    if (body) return body->OnStateUpdate(s, elapseTime);
+    UpdateWithoutBody();
+}
+
+void ConfigRequestState::UpdateWithoutBody() {
     // No configuration service: the installed content is what runs. No reply
     // was read, so no version is committed.
     ZLog::Log("[KeyPath] no configuration service, skip update");
@@ -136,52 +124,12 @@ void ConfigRequestState::OnStateUpdate(StateMachine::StateMachineState* s, float
     owner_.ToUpdateFinish();
 }
 
-void FileDownloadState::OnStateEnter(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateEnter(s);
-        return;
-    }
-    UpdateStateBase::OnStateEnter(s);
-}
-
-void FileDownloadState::OnStateQuit(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateQuit(s);
-        return;
-    }
-    UpdateStateBase::OnStateQuit(s);
-}
-
-void FileDownloadState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
-    if (body) {
-        body->OnStateUpdate(s, elapseTime);
-        return;
-    }
+void FileDownloadState::UpdateWithoutBody() {
     ZLog::LogError("[KeyPath] no download service, the listed files cannot be fetched");
     owner_.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
 }
 
-void FileExtractState::OnStateEnter(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateEnter(s);
-        return;
-    }
-    UpdateStateBase::OnStateEnter(s);
-}
-
-void FileExtractState::OnStateQuit(StateMachine::StateMachineState* s) {
-    if (body) {
-        body->OnStateQuit(s);
-        return;
-    }
-    UpdateStateBase::OnStateQuit(s);
-}
-
-void FileExtractState::OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) {
-    if (body) {
-        body->OnStateUpdate(s, elapseTime);
-        return;
-    }
+void FileExtractState::UpdateWithoutBody() {
     ZLog::LogError("[KeyPath] no unzipper, the downloaded packs cannot be unpacked");
     owner_.ToUpdateError(LoadingError::LS_EXTRACT_ERROR);
 }
@@ -209,8 +157,8 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
 }
 
 void UpdateFinishState::Reload() {
-    UpdateClientConfig& config = owner_.Config();
-    IUpdateResources& res = owner_.Resources();
+    UpdateConfigHooks& config = owner_.Config();
+    UpdateResourcesHooks& res = owner_.Resources();
     if (!config.GetSkipUpdate()) {
         if (owner_.ConfigReplyTaken()) {
             config.SetLocalResVersion(config.GetRemoteResVersion());
@@ -232,7 +180,7 @@ void UpdateFinishState::Reload() {
         }
     }
     owner_.Platform().WebLog("update_res_end", 0);
-    owner_.Reloader().Reload();
+    owner_.hooks.Reload();
     if (config.GetIsFullPackage()) res.StopDownloadThread();
     owner_.isUpdateFinish = true;
 }

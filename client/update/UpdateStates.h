@@ -43,48 +43,58 @@ public:
     int DoFirstTimeBookkeeping();
 };
 
-// The work of the configuration request, the download and the extraction
-// belongs to the states' own bodies; until one is installed the shell
-// below acts for it.
-class ConfigRequestState : public UpdateStateBase {
+// A state whose work belongs to a body installed later (the configuration
+// request, the download, the extraction): enter, quit and update go to the
+// body (not owned); without one, enter and quit are logged as for any state
+// and the update does what the state does when nothing can do its work.
+class DelegatingUpdateState : public UpdateStateBase {
 public:
     using UpdateStateBase::UpdateStateBase;
-    const char* StateName() const override { return "ConfigRequest"; }
     void OnStateEnter(StateMachine::StateMachineState* pCurState) override;
     void OnStateQuit(StateMachine::StateMachineState* pCurState) override;
     void OnStateUpdate(StateMachine::StateMachineState* pCurState, float elapseTime) override;
-    // The request's own listener (not owned); null: no configuration service
-    // is known, and the first update skips the update.
     StateMachine::IGameStateListner* body = nullptr;
+
+protected:
+    virtual void UpdateWithoutBody() = 0;
 };
 
-class FileDownloadState : public UpdateStateBase {
+// Null body: no configuration service is known, and the first update skips
+// the update.
+class ConfigRequestState : public DelegatingUpdateState {
 public:
-    using UpdateStateBase::UpdateStateBase;
+    using DelegatingUpdateState::DelegatingUpdateState;
+    const char* StateName() const override { return "ConfigRequest"; }
+
+protected:
+    void UpdateWithoutBody() override;
+};
+
+// Null body: nothing can download, and the first update raises the download
+// error.
+class FileDownloadState : public DelegatingUpdateState {
+public:
+    using DelegatingUpdateState::DelegatingUpdateState;
     const char* StateName() const override { return "FileDownload"; }
-    void OnStateEnter(StateMachine::StateMachineState* pCurState) override;
-    void OnStateQuit(StateMachine::StateMachineState* pCurState) override;
-    void OnStateUpdate(StateMachine::StateMachineState* pCurState, float elapseTime) override;
     // The difference list and its file type, as the configuration request
     // handed them over (the download queue's own list type).
     std::any DownloadList;
     int fileType = 0;
-    // The download's own listener (not owned); null: nothing can download,
-    // and the first update raises the download error.
-    StateMachine::IGameStateListner* body = nullptr;
+
+protected:
+    void UpdateWithoutBody() override;
 };
 
-class FileExtractState : public UpdateStateBase {
+// Null body: nothing can unpack, and the first update raises the extraction
+// error.
+class FileExtractState : public DelegatingUpdateState {
 public:
-    using UpdateStateBase::UpdateStateBase;
+    using DelegatingUpdateState::DelegatingUpdateState;
     const char* StateName() const override { return "FileExtract"; }
-    void OnStateEnter(StateMachine::StateMachineState* pCurState) override;
-    void OnStateQuit(StateMachine::StateMachineState* pCurState) override;
-    void OnStateUpdate(StateMachine::StateMachineState* pCurState, float elapseTime) override;
     std::vector<std::string> extractList;
-    // The extraction's own listener (not owned); null: nothing can unpack,
-    // and the first update raises the extraction error.
-    StateMachine::IGameStateListner* body = nullptr;
+
+protected:
+    void UpdateWithoutBody() override;
 };
 
 class UpdateFinishState : public UpdateStateBase {

@@ -1,6 +1,6 @@
 #include "client/updateres/UpdateRes.h"
 
-#include "client/config/ClientServices.h"
+#include "client/config/ClientInfo.h"
 #include "client/loading/SyncResLoader.h"
 #include "core/crypto/DataEncrypt.h"
 #include "client/updateres/UpdateSound.h"
@@ -36,16 +36,16 @@ void UpdateRes::LoadRes() {
             ZLog::LogWarning("Can't Find Shader<{0}> in PlatformBundle.mirel3d", name);
             continue;
         }
-        ClientServices::addShader(shader);
+        ClientInfo::hooks.addShader(shader);
     }
 }
 
 void UpdateRes::UnloadRes() {
-    if (updateBundle) ClientServices::delayToUnload(updateBundle);
+    if (updateBundle) ClientInfo::hooks.delayToUnload(updateBundle);
     updateBundle.reset();
 }
 
-engine::GameObject* UpdateRes::root() { return ClientServices::uiRoot(); }
+engine::GameObject* UpdateRes::root() { return ClientInfo::hooks.uiRoot(); }
 
 void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
     if (!updateBundle) {
@@ -62,7 +62,7 @@ std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::stri
 }
 
 void UpdateRes::ScreenSize(float& x, float& y) {
-    const wc::ScreenSize screen = ClientServices::screenSize();
+    const wc::ScreenSize screen = ClientInfo::hooks.screenSize();
     x = static_cast<float>(screen.width);
     y = static_cast<float>(screen.height);
 }

@@ -38,13 +38,8 @@ void SetEncryptSeed(PackageAnalyser* handle, std::string_view seed) {
     if (handle) handle->seed.assign(seed.data(), seed.size());
 }
 
-bool ParsePackageFile(PackageAnalyser* handle, std::span<const char> fileNameZ) {
+bool ParsePackageFile(PackageAnalyser* handle, std::string_view name) {
     if (!handle) return false;
-    if (fileNameZ.empty() || fileNameZ.back() != '\0') {
-        handle->lastError = "package name does not end with a zero byte";
-        return false;
-    }
-    std::string_view name(fileNameZ.data(), fileNameZ.size() - 1);
     if (name.empty() || name.find('\0') != std::string_view::npos) {
         handle->lastError = "package name is empty or holds a zero byte";
         return false;

@@ -22,13 +22,12 @@ PackageAnalyserPtr PackageAnalyserNew();
 // The seed used to decode the packages opened afterwards. Never logged.
 void SetEncryptSeed(PackageAnalyser* handle, std::string_view seed);
 
-// Opens the package whose full file name is `fileNameZ` without its one
-// final zero byte. True when the package passed every check and its files
-// are now known; a file already known from an earlier package is then
-// served from this one. A refused package adds nothing (see
-// LastPackageError). A name with no final zero, or with a zero inside, is
-// refused.
-bool ParsePackageFile(PackageAnalyser* handle, std::span<const char> fileNameZ);
+// Opens the package whose full file name is `fileName`. True when the
+// package passed every check and its files are now known; a file already
+// known from an earlier package is then served from this one. A refused
+// package adds nothing (see LastPackageError). An empty name, or one with a
+// zero byte inside, is refused.
+bool ParsePackageFile(PackageAnalyser* handle, std::string_view fileName);
 
 // Forgets every opened package.
 void ClearLuaPak(PackageAnalyser* handle);

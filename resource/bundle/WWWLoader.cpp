@@ -21,13 +21,10 @@ namespace {
 
 bool LoadsInCall(AssetPRI p) { return p == AssetPRI::DownloadPRI_FromFile || p == AssetPRI::DownloadPRI_Layout; }
 
-// Queues the download of path at priority; false when no download queue
-// runs (the file then cannot be brought up to date).
-bool QueueDownload(const std::string& path, AssetPRI priority, DownloadFileCompleteCallback callback) {
-    ResDownloadManager* queue = ResDownloadManager::Of(ResService::GetInstance());
-    if (queue == nullptr) return false;
-    queue->CreateNewLoadQuest(path, static_cast<int>(priority), std::move(callback));
-    return true;
+// Queues the download of path at priority on the resource service's
+// download manager.
+void QueueDownload(const std::string& path, AssetPRI priority, DownloadFileCompleteCallback callback) {
+    ResService::GetInstance().DownloadQueue().CreateNewLoadQuest(path, static_cast<int>(priority), std::move(callback));
 }
 
 }  // namespace
@@ -92,11 +89,7 @@ void WWWLoader::LoadBundleRes() {
             if (loader == nullptr || loader->mGeneration != gen || !loader->mDownloading) return;
             loader->downloadDelegate(info);
         });
-        if (!QueueDownload(mAssetUrl, mPRIType, done)) {
-            DownResInfo failed;
-            failed.Result = DownloadResult::FAILED;
-            downloadDelegate(failed);
-        }
+        QueueDownload(mAssetUrl, mPRIType, done);
         return;
     }
     StartLocalLoadRes();

@@ -2,23 +2,12 @@
 
 #include <set>
 
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "resource/ResService.h"
 
 namespace wc {
-
-namespace {
-bool EndsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-}  // namespace
 
 ResDownloadManager::ResDownloadManager(ResService& service)
     : service_(service),
@@ -27,17 +16,6 @@ ResDownloadManager::ResDownloadManager(ResService& service)
 }
 
 ResDownloadManager::~ResDownloadManager() { OnDestroy(); }
-
-ResDownloadManager& ResDownloadManager::Install(ResService& service) {
-    auto q = std::make_unique<ResDownloadManager>(service);
-    ResDownloadManager& ref = *q;
-    service.SetDownloadQueue(std::move(q));
-    return ref;
-}
-
-ResDownloadManager* ResDownloadManager::Of(ResService& service) {
-    return dynamic_cast<ResDownloadManager*>(&service.DownloadQueue());
-}
 
 void ResDownloadManager::Start() {
     ZLog::Log("Use {0} thread to download file", m_download_thread_num);
@@ -82,7 +60,7 @@ void ResDownloadManager::CreateNewLoadQuest(DownResInfo data) {
         AddToFinishQueue(std::move(info));
         return;
     }
-    if (EndsWith(data.Path, "zwdb")) {
+    if (data.Path.ends_with("zwdb")) {
         if (!m_zwdb_res_name.empty() && m_zwdb_res_name != data.Path) {
             ZLog::LuaLog(1, FormatText("there are more than one zwdb to download. last[{0}]\tcurrent[{1}]",
                                        m_zwdb_res_name, data.Path));
@@ -194,7 +172,6 @@ void ResDownloadManager::Update(float) {
             }
         }
     }
-    if (silenceCoroutine_.running) StepSilent();
 }
 
 void ResDownloadManager::StopDownloadOrWriteFile() {
@@ -233,11 +210,10 @@ void ResDownloadManager::StartDownLoadResSilence(int threadNum) {
         m_back_downloader2->Start(threadNum);
     }
     StopDownLoadResSilence();
-    silenceCoroutine_ = SilentTask{};
-    silenceCoroutine_.running = true;
+    silentTask_ = engine::Tasks::Start(SilentDownload());
 }
 
-void ResDownloadManager::StopDownLoadResSilence() { silenceCoroutine_ = SilentTask{}; }
+void ResDownloadManager::StopDownLoadResSilence() { engine::Tasks::Stop(silentTask_); }
 
 void ResDownloadManager::AddPriorResInfo(const std::string& path) {
     for (const auto& p : silencedownloadList)
@@ -258,70 +234,57 @@ void ResDownloadManager::AllResDownLoad() {
     StopDownloadThread();
 }
 
-void ResDownloadManager::StepSilent() {
-    SilentTask& t = silenceCoroutine_;
-    if (t.waitFrames > 0) {
-        --t.waitFrames;
-        if (t.waitFrames > 0) return;
-    }
-    if (t.phase == 0) {
-        allResDownloadCallback = nullptr;
-        t.phase = 1;
-        t.waitFrames = 1;
-        return;
-    }
-    if (t.phase == 1) {
-        service_.ReloadRemainFileJson();
-        std::set<std::string> present(silencedownloadList.begin(), silencedownloadList.end());
-        t.prior = 0;
-        if (auto prior = service_.ReadResPriorityList()) {
-            for (const auto& p : *prior) {
-                if (present.insert(p).second) {
-                    silencedownloadList.push_back(p);
-                    ++t.prior;
-                }
+engine::Task ResDownloadManager::SilentDownload() {
+    allResDownloadCallback = nullptr;
+    // Two frames on, the remain and priority lists are read.
+    co_await engine::NextFrame{};
+    co_await engine::NextFrame{};
+    service_.ReloadRemainFileJson();
+    std::set<std::string> present(silencedownloadList.begin(), silencedownloadList.end());
+    std::size_t prior = 0;
+    if (auto priority = service_.ReadResPriorityList()) {
+        for (const auto& p : *priority) {
+            if (present.insert(p).second) {
+                silencedownloadList.push_back(p);
+                ++prior;
             }
         }
-        std::vector<std::string> remain;
-        std::set<std::string> seen;
-        if (service_.remainFileList) {
-            for (const auto& p : *service_.remainFileList) {
-                if (!seen.insert(p).second) {
-                    ZLog::LogError("CheckRes ex:{0}", "an item with the same key has already been added: " + p);
-                    continue;
-                }
-                if (present.count(p) == 0) remain.push_back(p);
-            }
-        }
-        for (auto& p : remain) silencedownloadList.push_back(std::move(p));
-        ZLog::Log("[keypath]silencedownload list count: {0}", silencedownloadList.size());
-        t.phase = 2;
-        t.index = 0;
-        t.skipped = 0;
     }
-    // Phase 2: walk the list.
+    std::vector<std::string> remain;
+    std::set<std::string> seen;
+    if (service_.remainFileList) {
+        for (const auto& p : *service_.remainFileList) {
+            if (!seen.insert(p).second) {
+                ZLog::LogError("CheckRes ex:{0}", "an item with the same key has already been added: " + p);
+                continue;
+            }
+            if (present.count(p) == 0) remain.push_back(p);
+        }
+    }
+    for (auto& p : remain) silencedownloadList.push_back(std::move(p));
+    ZLog::Log("[keypath]silencedownload list count: {0}", silencedownloadList.size());
+
+    // One request every BackGDownloadCntPerF frames; files already up to
+    // date are passed over, ten at most per frame.
     auto callback = MakeDownloadCallback([this](const DownResInfo& info) { EachResDownload(info); });
-    while (t.index < silencedownloadList.size()) {
-        const std::size_t i = t.index++;
-        const std::string& path = silencedownloadList[i];
+    int skipped = 0;
+    for (std::size_t i = 0; i < silencedownloadList.size(); ++i) {
+        const std::string path = silencedownloadList[i];
         if (path.empty() || !service_.CheckIsNeedUpdate(path)) {
-            if (++t.skipped >= 10) {
-                t.skipped = 0;
-                t.waitFrames = 1;
-                return;
+            if (++skipped >= 10) {
+                skipped = 0;
+                co_await engine::NextFrame{};
             }
             continue;
         }
-        t.skipped = 0;
-        const int priority = (path.find("/gui/") != std::string::npos || i < t.prior) ? 7 : 8;
-        CreateNewLoadQuest(Trim(path), priority, callback);
-        t.waitFrames = BackGDownloadCntPerF;
-        if (t.waitFrames > 0) return;
+        skipped = 0;
+        const int priority = (path.find("/gui/") != std::string::npos || i < prior) ? 7 : 8;
+        CreateNewLoadQuest(std::string(StringUtil::Trim(path)), priority, callback);
+        for (int wait = 0; wait < BackGDownloadCntPerF; ++wait) co_await engine::NextFrame{};
     }
     if (!doNotUpToFullPkg) allResDownloadCallback = [this] { AllResDownLoad(); };
     silencedownloadList.clear();
     ZLog::Log("[keypath] Add all res in download list");
-    t = SilentTask{};
 }
 
 }  // namespace wc

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "resource/ResDownloadQueue.h"
+#include "engine/task/Task.h"
 #include "resource/download/DownResInfo.h"
 #include "resource/download/WWWDownloader2.h"
 
@@ -23,21 +23,22 @@ namespace wc {
 
 class ResService;
 
-class ResDownloadManager final : public ResDownloadQueue {
+class ResDownloadManager {
 public:
+    // Made by the service that owns it (ResService::DownloadQueue).
     explicit ResDownloadManager(ResService& service);
-    ~ResDownloadManager() override;
+    ~ResDownloadManager();
+    ResDownloadManager(const ResDownloadManager&) = delete;
+    ResDownloadManager& operator=(const ResDownloadManager&) = delete;
 
-    // Makes a queue for service and installs it there.
-    static ResDownloadManager& Install(ResService& service);
-    // The queue installed in service; null while the do-nothing one stands.
-    static ResDownloadManager* Of(ResService& service);
-
-    // ResDownloadQueue.
-    void Start() override;
-    void Update(float deltaTime) override;
-    void StopDownloadOrWriteFile() override;
-    void OnDestroy() override;
+    // Starts the download workers.
+    void Start();
+    // Per-frame step on the main thread: dispatch, results, retries.
+    void Update(float deltaTime);
+    // Drops every waiting request and stops the workers.
+    void StopDownloadOrWriteFile();
+    // Quit: stops everything and ends the workers.
+    void OnDestroy();
 
     void CreateNewLoadQuest(const std::string& path, int priority, DownloadFileCompleteCallback callback);
     void CreateNewLoadQuest(DownResInfo data);
@@ -64,7 +65,7 @@ public:
     // State, readable by callers and tests.
     int m_download_thread_num = 6;
     int m_download_max_retry_time = 3;
-    bool SilentRunning() const { return silenceCoroutine_.running; }
+    bool SilentRunning() const { return silentTask_.IsRunning(); }
     bool DownloadFileStarted() const { return _bDownloadFile; }
     bool DoNotUpToFullPkg() const { return doNotUpToFullPkg; }
     bool HasAllResDownloadCallback() const { return static_cast<bool>(allResDownloadCallback); }
@@ -78,16 +79,8 @@ public:
     WWWDownloader2* BackPool() { return m_back_downloader2.get(); }
 
 private:
-    // The silent download, resumed once per frame.
-    struct SilentTask {
-        bool running = false;
-        int phase = 0;
-        int waitFrames = 0;
-        std::size_t index = 0;
-        int skipped = 0;
-        std::size_t prior = 0;
-    };
-    void StepSilent();
+    // The silent download: an engine task, resumed once per frame.
+    engine::Task SilentDownload();
 
     ResService& service_;
     std::uint64_t m_res_request_handle_count = 0;
@@ -105,7 +98,7 @@ private:
     bool doNotUpToFullPkg = false;
     std::function<void()> allResDownloadCallback;
     std::string m_zwdb_res_name;
-    SilentTask silenceCoroutine_;
+    engine::TaskHandle silentTask_;
 };
 
 }  // namespace wc

@@ -21,7 +21,7 @@ void BindingTest::SetUp() {
     savedBuf_ = wc::LuaScriptMgr::mLuaGetBuf;
     wc::LuaScriptMgr::DestroyInstance();
     wc::LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
-    wc::LuaScriptMgr::LuaGetBuf([this](const std::string& name, std::uint8_t*&, int&)
+    wc::LuaScriptMgr::LuaGetBuf([this](const std::string& name)
                                     -> std::optional<std::vector<std::uint8_t>> {
         std::string text;
         if (auto it = files.find(name); it != files.end())

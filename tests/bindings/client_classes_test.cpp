@@ -11,8 +11,8 @@
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
+#include "client/config/ClientInfo.h"
 #include "resource/bundle/ResCommon.h"
-#include "client/config/ClientServices.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
 #include "core/util/Util.h"
@@ -58,7 +58,7 @@ protected:
         engine::LayerMask::ResetNames();
         wc::ResCommon::instance().UIWebpScale = 1.0f;
         wc::ResCommon::instance().OpenScrollViewTextureAntiAliasing = false;
-        wc::ClientServices::ResetToDefaults();
+        wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
         wc::UILoadPanel::ResetStatics();
         wc::UpdateRes::updateBundle.reset();
         wc::UpdateRes::confirmCallback = nullptr;
@@ -71,7 +71,7 @@ protected:
         wc::UILoadPanel::ResetStatics();
         wc::UpdateRes::updateBundle.reset();
         wc::UpdateRes::confirmCallback = nullptr;
-        wc::ClientServices::ResetToDefaults();
+        wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
         wc::ResCommon::instance().UIWebpScale = 1.0f;
@@ -186,9 +186,9 @@ TEST_F(ClientBindTest, MissingRecordIsRefusedAndTheTierKeepsItsOwn) {
 }
 
 TEST_F(ClientBindTest, UpdateScreenHelpers) {
-    wc::ClientServices::screenSize = [] { return wc::ScreenSize{800, 600}; };
+    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
     engine::GameObject* ui = engine::GameObject::Create("UIRoot");
-    wc::ClientServices::uiRoot = [ui] { return ui; };
+    wc::ClientInfo::hooks.uiRoot = [ui] { return ui; };
     ASSERT_EQ(Run(R"(
         w, h = UpdateRes.ScreenSize(0, 0)
         isRoot = UpdateRes.root == MirelEngine.GameObject.Find("UIRoot")

@@ -35,16 +35,16 @@ protected:
         wc::WebGL_Confing::IsWebglRuntime = false;
         Protocal::ResetForTests();
         wc::ProtocalAnalyze::onNetRecv = {};
-        wc::NetManager::SetSendForTests([this](std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {
+        wc::NetManager::hooks.send = [this](std::uint32_t netid, const std::uint8_t* data, std::int32_t len) {
             std::lock_guard lock(sentMu);
             sent.push_back({netid, std::vector<std::uint8_t>(data, data + len)});
             return true;
-        });
+        };
         BindingTest::SetUp();
     }
     void TearDown() override {
         BindingTest::TearDown();
-        wc::NetManager::SetSendForTests(nullptr);
+        wc::NetManager::hooks.send = nullptr;
         Protocal::ResetForTests();
     }
     // A received message in the read buffer, as the connection layer delivers it.

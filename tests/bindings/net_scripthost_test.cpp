@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         wc::Protocal::ResetForTests();
         BindingTest::SetUp();
-        wc::NetScriptHost::Set(std::make_shared<wc::NetScriptHostLua>());
+        wc::NetScriptHost::hooks = wc::NetScriptHost::Defaults();
         ASSERT_EQ(Run("calls = {}\n"
                       "function OnNetRecv(t, id)\n"
                       "  local a, b = Protocal.ReadFMT('ih')\n"
@@ -36,7 +36,6 @@ protected:
     }
     void TearDown() override {
         ProtocalAnalyze::onNetRecv = {};
-        wc::NetScriptHost::Set(nullptr);
         BindingTest::TearDown();
         wc::Protocal::ResetForTests();
     }

@@ -8,15 +8,22 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
-#include "resource/bundle/ResCommon.h"
+#include "client/config/ClientInfo.h"
+#include "client/firstscreen/FirstScreenCtrlProgress.h"
+#include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "client/update/UpdateControllerEx.h"
+#include "client/updateres/UpdateRes.h"
+#include "resource/bundle/ResCommon.h"
 #include "world2d/PhysicWorld.h"
 #include "client/wClientProxy.h"
 #include "core/log/ZLog.h"
+#include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
 #include "engine/core/Debug.h"
@@ -27,6 +34,14 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "net/ProtocalAnalyze.h"
+#include "resource/ResService.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
+
+extern "C" {
+#include <lua.h>
+}
 #include "ui/toolkit/UIHelper.h"
 
 namespace wc::test {
@@ -47,15 +62,7 @@ void ResetSlot() {
 }
 
 inline void ResetAllSlots() {
-    ResetSlot<IScriptManager>();
     ResetSlot<ILuaBinder>();
-    ResetSlot<ILuaLoader>();
-    ResetSlot<IProtocalAnalyze>();
-    ResetSlot<IUpdateController>();
-    ResetSlot<IUpdateRes>();
-    ResetSlot<IUILoadPanel>();
-    ResetSlot<IFirstScreen>();
-    ResetSlot<IClientConfig>();
     ResetSlot<IPlatformSDK>();
     ResetSlot<IPlatformMsgHandler>();
     ResetSlot<IDevice>();
@@ -64,14 +71,10 @@ inline void ResetAllSlots() {
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
-    ResetSlot<IResService>();
-    ResetSlot<IDownloadManager>();
     ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
     ResetSlot<IShaderManager>();
     ResetSlot<ITerrainHelper>();
-    ResetSlot<IMapInstance>();
-    ResetSlot<IPrefabSceneLoadManager>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();
     ResetSlot<IPoolManager>();
@@ -93,25 +96,37 @@ public:
     std::string engineVersion() override { return "9.9"; }
 };
 
-// Records the string members of the global tables the driver sets.
-class RecordingScripts : public IScriptManager {
-public:
-    bool SetGlobalStringTable(const std::string& name,
-                              const std::vector<std::pair<std::string, std::string>>& members) override {
-        tables.emplace_back(name, members);
-        return IScriptManager::SetGlobalStringTable(name, members);
-    }
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> tables;
-};
+// The built subsystems the driver calls, back to a fresh process: no Lua
+// state, no script packages, no update controller, the resource service's
+// workers stopped and its databases closed, the configuration at its defaults.
+inline void ResetBuiltSubsystems() {
+    wClientProxy::Shutdown();
+    ResService::GetInstance().OnDestroy();
+    UpdateControllerEx::DestroyInstance();
+    ProtocalAnalyze::onNetRecv = {};
+    LuaLoader::DestroyInstance();
+    LuaScriptMgr::DestroyInstance();
+    ClientInfo::ResetToDefaults();
+    ClientInfo::hooks = ConfigHooks::Defaults();
+    FirstScreenCtrlProgress::ResetStatics();
+    UILoadPanel::ResetStatics();
+    UpdateRes::updateBundle.reset();
+    Util::hooks = {};
+}
 
-// A hot update that stays in its first state (the scripts are not reloaded
-// until a test calls Reload).
-class HeldUpdate : public IUpdateController {
-public:
-    void ToShowPanel() override { ManagerTrace::Note("UpdateControllerEx.ToShowPanel"); }
-    void ToUpdateFinish() override { ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish"); }
-    void Update(float) override { ManagerTrace::Note("UpdateControllerEx.Update"); }
-};
+// A member of a global script table as text; nothing when the table or a
+// string member is missing.
+inline std::optional<std::string> ScriptField(const char* table, const char* key) {
+    lua_State* L = LuaScriptMgr::GetInstance().GetL();
+    std::optional<std::string> out;
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, key);
+        if (lua_type(L, -1) == LUA_TSTRING) out = lua_tostring(L, -1);
+    }
+    lua_settop(L, 0);
+    return out;
+}
 
 class ClientTest : public ::testing::Test {
 protected:
@@ -138,6 +153,7 @@ protected:
 
         events_.clear();
         ResetAllSlots();
+        ResetBuiltSubsystems();
         device_ = std::make_shared<FixedDevice>();
         IDevice::Register(device_);
         CommonConst::ResetToDefaults();
@@ -147,7 +163,10 @@ protected:
 
         ZLog::ResetState();
         ZLog::m_out_to_console = true;
-        ZLog::consoleSink = [this](ZLog::ConsoleChannel, std::string_view line) {
+        // Only the main thread's lines: the resource service's download
+        // workers log from their own threads.
+        ZLog::consoleSink = [this, main = std::this_thread::get_id()](ZLog::ConsoleChannel, std::string_view line) {
+            if (std::this_thread::get_id() != main) return;
             std::string text(line);
             if (auto p = text.find("): "); p != std::string::npos) text = text.substr(p + 3);
             events_.push_back({engine::Time::frameCount(), text});
@@ -167,6 +186,7 @@ protected:
         ZLog::alertWindow = nullptr;
         ZLog::ResetState();
         ResetAllSlots();
+        ResetBuiltSubsystems();
         engine::Time::SetClock(nullptr);
         engine::Application::persistentDataPath.clear();
         engine::Application::streamingAssetsPath.clear();

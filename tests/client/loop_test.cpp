@@ -1,6 +1,9 @@
 // The frame steps, unload requests, cache clearing, the low-memory notice,
 // the engine-log receiver and the quit sequence.
+#include <algorithm>
+
 #include "client/ClientBoot.h"
+#include "scene/MapInstance.h"
 #include "tests/client/ClientFixture.h"
 
 namespace wc::test {
@@ -8,12 +11,17 @@ namespace {
 
 class LoopTest : public ClientTest {
 protected:
-    // The client started, its start-up over and the scripts started (the
-    // stand-in update finishes in frame 3, the scripts start in frame 4).
+    // The client started, its start-up over and the scripts started (without
+    // a configuration service the update finishes in frame 4, the scripts
+    // start in frame 5). The game's functions the driver calls exist.
     void StartUp() {
+        LuaScriptMgr::GetInstance().DoString(
+            "function start() end function Stop() end function OnCreateUiManager() end "
+            "function OnLowMemory() end function update() end function LateUpdate() end "
+            "function FixedUpdate() end");
         MakeCamera();
         InstallClient();
-        RunFrames(4);
+        RunFrames(5);
         ASSERT_NE(wClientProxy::instance, nullptr);
         ASSERT_TRUE(wClientProxy::instance->mAwakeInitOver);
         events_.clear();
@@ -34,6 +42,7 @@ TEST_F(LoopTest, OneFrameCallsTheManagersInTheFixedOrder) {
                            "FxManager.OnUpdate",
                            "PoolManager.OnUpdate",
                            "InputEventManager.OnUpdate",
+                           "Aoi.OnUpdate",
                            "DownloadManager.Update",
                            "ResService.Update",
                            "UIResourceManager.TryUnloadUIResouce(false)",
@@ -42,18 +51,25 @@ TEST_F(LoopTest, OneFrameCallsTheManagersInTheFixedOrder) {
                            "PrefabSceneLoadManager.Update",
                            "LuaScriptMgr.LateUpate",
                            "ModelDataManager.OnLateUpdate",
+                           "BatchManager.OnLateUpdate",
                            "GameUIManager.OnLateUpdate",
                        }));
 }
 
 TEST_F(LoopTest, ClockIsStoredEveryFrameAlsoBeforeStartUpIsOver) {
-    class DeltaScripts : public IScriptManager {
-    public:
-        void Update(float dt) override { deltas.push_back(dt); }
-        std::vector<float> deltas;
+    // A script update function that keeps the deltas it is given.
+    LuaScriptMgr& scripts = LuaScriptMgr::GetInstance();
+    scripts.DoString("deltas = {} function update(dt) deltas[#deltas + 1] = dt end");
+    scripts.SetLuaUpdateFun("update");
+    auto deltas = [&] {
+        std::vector<float> out;
+        for (int i = 1;; ++i) {
+            auto v = scripts.DoString("return deltas[" + std::to_string(i) + "]");
+            if (!v || v->empty() || !(*v)[0].Get<double>()) break;
+            out.push_back(static_cast<float>(*(*v)[0].Get<double>()));
+        }
+        return out;
     };
-    auto scripts = std::make_shared<DeltaScripts>();
-    IScriptManager::Register(scripts);
     MakeCamera();
     InstallClient();
     engine::Time::setTimeScale(0.5f);
@@ -62,13 +78,13 @@ TEST_F(LoopTest, ClockIsStoredEveryFrameAlsoBeforeStartUpIsOver) {
     // scaled by the time scale) and no manager is called per frame.
     EXPECT_FLOAT_EQ(wClientProxy::GlobalNowTime, 0.25f);
     EXPECT_FLOAT_EQ(ResCommon::GlobalNowTime, 0.25f);
-    EXPECT_TRUE(scripts->deltas.empty());
+    EXPECT_TRUE(deltas().empty());
     RunFrames(2, 0.25);
     EXPECT_FLOAT_EQ(wClientProxy::GlobalNowTime, 0.75f);
     EXPECT_FLOAT_EQ(ResCommon::GlobalNowTime, 0.75f);
     // The scripts get the scaled delta.
-    ASSERT_EQ(scripts->deltas.size(), 1u);
-    EXPECT_FLOAT_EQ(scripts->deltas[0], 0.125f);
+    ASSERT_EQ(deltas().size(), 1u);
+    EXPECT_FLOAT_EQ(deltas()[0], 0.125f);
 }
 
 TEST_F(LoopTest, UnloadRunsWhenTheWeightsReachTheThreshold) {
@@ -244,11 +260,12 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
     StartUp();
     wClientProxy::GlobalNowTime = 500;
     loop_->NotifyLowMemory();  // through the engine
+    const std::int64_t frame = engine::Time::frameCount();
     EXPECT_EQ(Only({"KeyPath: Get Application.lowMemory"}),
               (std::vector<Event>{
-                  {4, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
+                  {frame, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
                       "handle=True "},
-                  {4, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
+                  {frame, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
                       "Memory : 123456789"},
               }));
     EXPECT_EQ(Unloads(), 1);
@@ -257,7 +274,7 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
     CommonConst::HandleLowMemoryWarning = false;
     wClientProxy::GlobalNowTime = 5000;
     wClientProxy::instance->OnLowMemory();
-    EXPECT_EQ(Texts(4), (std::vector<std::string>{"KeyPath: Get Application.lowMemory callback, lua already set not "
+    EXPECT_EQ(Texts(frame), (std::vector<std::string>{"KeyPath: Get Application.lowMemory callback, lua already set not "
                                                   "handle low memory warning. Current Memory : 321"}));
 }
 
@@ -313,6 +330,9 @@ TEST_F(LoopTest, EngineErrorsReachTheLoggerOnlyWhenAskedForAndUntilTheDriverIsDi
         ZLog::alertWindow = [&](const std::string&, const std::string&, bool) { ++alerts; };
         wClientProxy::m_upload_host_error = upload;
         StartUp();
+        // The start-up's own error lines (this folder holds no game) are not
+        // engine errors.
+        alerts = 0;
         EXPECT_EQ(Count("Init upload host error"), 0);  // cleared with the start-up events
         engine::Debug::LogError("engine failure");
         EXPECT_EQ(alerts, upload ? 1 : 0);
@@ -348,7 +368,14 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         for (const char* s : {"@RenderObj.Stop", "@UIHelper.GameRunning=false", "@SkeletonAnimation.GameRunning=false",
                               "[keypath] wClientProxy_OnQuitGame_end"})
             want.push_back(s);
-        EXPECT_EQ(Texts(engine::Time::frameCount()), want);
+        // The driver's own lines and calls; the subsystems it stops log
+        // their own.
+        std::vector<std::string> got;
+        for (const Event& e : Only({"[keypath] wClientProxy_OnQuitGame", "@"})) {
+            if (e.frame == engine::Time::frameCount()) got.push_back(e.text);
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(wc::MapInstance::AsyncFinder(), nullptr);
         EXPECT_FALSE(UIHelper::GameRunning);
     }
 }

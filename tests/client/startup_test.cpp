@@ -54,6 +54,7 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
         // the late step already runs in this frame; the update one frame on.
         {2, "@LuaScriptMgr.LateUpate"},
         {2, "@ModelDataManager.OnLateUpdate"},
+        {2, "@BatchManager.OnLateUpdate"},
         {2, "@GameUIManager.OnLateUpdate"},
         {3, "@LuaScriptMgr.Update"},
     };
@@ -68,7 +69,10 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     // The platform calls of the start-up, in order, with their data.
     std::vector<std::string> calls;
     for (const auto& c : native::HostActivity::TakeCalls()) calls.push_back(c.key + ":" + c.data);
-    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "IsOpenObb:", "CloseSplashDialog:", "SetLanguage:fr"}));
+    // The configuration asks for the orientation, the script package loader
+    // for the packaged script packages.
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "IsOpenObb:", "GetOrientation:", "CloseSplashDialog:",
+                                               "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
     EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
@@ -78,16 +82,21 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     EXPECT_TRUE(wClientProxy::instance->gameObject()->isPersistent());
 }
 
-TEST_F(ClientTest, StandInUpdateFinishesAtOnceAndTheScriptsStart) {
+// Without a configuration service the update walks its first states, skips
+// the request in its first update (frame 4) and reloads the scripts; they
+// start one frame later.
+TEST_F(ClientTest, UpdateWithoutConfigurationServiceFinishesAndTheScriptsStart) {
     MakeCamera();
     InstallClient();
-    RunFrames(4);
-    EXPECT_EQ(Only({"[keypath] wClientProxy_Reload", "@LuaScriptMgr.DoFile", "@LuaScriptMgr.CallLuaFunction"}),
-              (std::vector<Event>{{3, "[keypath] wClientProxy_Reload_begin at Time: 0.1"},
-                                  {3, "@LuaScriptMgr.DoFile(main.lua)"},
-                                  {3, "[keypath] wClientProxy_Reload_end at Time: 0.1"},
-                                  {4, "@LuaScriptMgr.CallLuaFunction(start)"},
-                                  {4, "@LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"}}));
+    RunFrames(5);
+    EXPECT_EQ(Only({"[keypath] wClientProxy_Reload", "@LuaScriptMgr.DoFile", "@LuaScriptMgr.CallLuaFunction",
+                    "[KeyPath] no configuration service"}),
+              (std::vector<Event>{{4, "[KeyPath] no configuration service, skip update"},
+                                  {4, "[keypath] wClientProxy_Reload_begin at Time: 0.13333334"},
+                                  {4, "@LuaScriptMgr.DoFile(main.lua)"},
+                                  {4, "[keypath] wClientProxy_Reload_end at Time: 0.13333334"},
+                                  {5, "@LuaScriptMgr.CallLuaFunction(start)"},
+                                  {5, "@LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"}}));
 }
 
 TEST_F(ClientTest, SecondEntryStartAddsNoSecondDriver) {
@@ -108,13 +117,13 @@ TEST_F(ClientTest, StartupWithoutMainCameraLogsAndStartsNoDriver) {
 }
 
 TEST_F(ClientTest, StoreReviewSkipsTheConfigurationAndGivesTheScriptsOnlyThePlatformAddress) {
-    auto scripts = std::make_shared<RecordingScripts>();
-    IScriptManager::Register(scripts);
-    auto config = std::make_shared<IClientConfig>();
-    IClientConfig::Register(config);
-    CommonConst::mIsIosShenhe = true;
-    // Quotes and a closing brace must reach the scripts as text, not code.
-    CommonConst::PlatUrl = "http://plat.example/\"}; os.exit() --";
+    // The review switch and the platform address come from the platform
+    // file. Quotes and a closing brace must reach the scripts as text, not
+    // code.
+    const std::string platUrl = "http://plat.example/\"}; os.exit() --";
+    std::filesystem::create_directories(root_ / "packaged" / "platform");
+    std::ofstream(root_ / "packaged" / "platform" / "platform.lua")
+        << "PlatformTable = { common = { is_ios_shenhe = 1, plat_url = [==[" << platUrl << "]==] } }\n";
     MakeCamera();
     InstallClient();
     RunFrames(2);
@@ -125,13 +134,12 @@ TEST_F(ClientTest, StoreReviewSkipsTheConfigurationAndGivesTheScriptsOnlyThePlat
                       {2, "@UpdateControllerEx.Init"},
                       {2, "@UpdateControllerEx.ToUpdateFinish"},
                       {2, "[KeyPath] Skip MobileConfig"}}));
-    ASSERT_EQ(scripts->tables.size(), 1u);
-    EXPECT_EQ(scripts->tables[0].first, "MobileTable");
-    using Members = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(scripts->tables[0].second, (Members{{"plat_url", CommonConst::PlatUrl}}));
-    EXPECT_TRUE(config->Flags().IsCheckServer);
-    EXPECT_TRUE(config->Flags().IsTimeCfuLink);
-    EXPECT_FALSE(config->Flags().upLoad_last_clientLog_flag);
+    EXPECT_EQ(Count("@LuaScriptMgr.SetGlobalStringTable(MobileTable)"), 1);
+    EXPECT_EQ(CommonConst::PlatUrl, platUrl);
+    EXPECT_EQ(ScriptField("MobileTable", "plat_url"), CommonConst::PlatUrl);
+    EXPECT_TRUE(ClientInfo::IsCheckServer);
+    EXPECT_TRUE(ClientInfo::IsTimeCfuLink);
+    EXPECT_FALSE(ClientInfo::upLoad_last_clientLog_flag);
 }
 
 TEST_F(ClientTest, ExpansionFileSwitchFollowsThePlatformAnswer) {
@@ -188,11 +196,15 @@ public:
 
 class ReloadTest : public ClientTest {
 protected:
+    // A loading view that never reports itself shown: the hot update stays
+    // in its first state, and the scripts are not reloaded until a test
+    // calls Reload.
     void StartUp() {
-        IUpdateController::Register(std::make_shared<HeldUpdate>());
         MakeCamera();
         InstallClient();
-        RunFrames(2);
+        RunFrames(1);
+        UpdateControllerEx::GetInstance().hooks.loadPanel.IsShowComplete = [] { return false; };
+        RunFrames(1);
         ASSERT_NE(wClientProxy::instance, nullptr);
         events_.clear();
     }
@@ -250,7 +262,7 @@ TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShad
     // "main.lua" nor "start" again.
     events_.clear();
     wClientProxy::IsReConnect = true;
-    IUpdateController::Get().SetHasUpdate(true);
+    UpdateControllerEx::GetInstance().bHasUpdate = true;
     wClientProxy::instance->Reload();
     RunFrames(2);
     EXPECT_EQ(ScriptCalls(), (std::vector<std::string>{
@@ -264,7 +276,7 @@ TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShad
                                  "LuaScriptMgr.SetLuaUpdateFun(update)",
                                  "LuaScriptMgr.CallLuaFunction(ReConnectSuccess)",
                              }));
-    EXPECT_FALSE(IUpdateController::Get().bHasUpdate());
+    EXPECT_FALSE(UpdateControllerEx::GetInstance().bHasUpdate);
 }
 
 TEST_F(ReloadTest, ScriptsWaitForTheShadersAndWarnEveryFrame) {
@@ -288,11 +300,9 @@ TEST_F(ReloadTest, ScriptsWaitForTheShadersAndWarnEveryFrame) {
 }
 
 TEST_F(ReloadTest, FailedPackageReloadIsLoggedAndTheReloadGoesOn) {
-    class FailingLoader : public ILuaLoader {
-    public:
-        bool ReloadPak() override { return false; }
-    };
-    ILuaLoader::Register(std::make_shared<FailingLoader>());
+    // A damaged script package: the loader refuses it.
+    std::filesystem::create_directories(root_ / "packaged" / "scriptspak" / "android");
+    std::ofstream(root_ / "packaged" / "scriptspak" / "android" / "game.pak") << "not a package";
     StartUp();
     wClientProxy::instance->Reload();
     EXPECT_EQ(Count("[keypath] LuaLoad reload pak error"), 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,21 @@ TEST(HelpersString, OrdinalTests) {
         EXPECT_EQ(wc::StringUtil::CustomStartsWith(c.value, c.part), c.starts) << c.value << "|" << c.part;
         EXPECT_EQ(wc::StringUtil::CustomEndsWith(c.value, c.part), c.ends) << c.value << "|" << c.part;
     }
+}
+
+TEST(HelpersString, TrimLowerAndDecimal) {
+    EXPECT_EQ(wc::StringUtil::Trim(" \t\r\n\v\fa b\n"), "a b");
+    EXPECT_EQ(wc::StringUtil::Trim(" \t "), "");
+    EXPECT_EQ(wc::StringUtil::ToLowerAscii("Metal API \xC3\x84"), "metal api \xC3\x84");
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {
+        {"1", 1},         {" 1\n", 1},       {"+7", 7},          {"-12", -12},      {"2147483647", 2147483647},
+        {"", std::nullopt}, {" ", std::nullopt}, {"+", std::nullopt}, {"1x", std::nullopt}, {"1 2", std::nullopt},
+        {"++1", std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wc::StringUtil::ParseInt(c.text), c.value) << c.text;
 }
 
 TEST(HelpersRender, AnglesAndLengths) {

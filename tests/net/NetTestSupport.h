@@ -94,16 +94,23 @@ private:
 
 // Records the script calls of the network layer as text lines such as
 // "OnNetAsyncConnected true 3 3" or "OnNetRecv 7 1".
-class RecordingScriptHost : public NetScriptHost {
+class RecordingScriptHost : public std::enable_shared_from_this<RecordingScriptHost> {
 public:
-    NetRecvFunction GetLuaFunction(const std::string& name) override {
+    // The network layer's script calls, into this recorder.
+    NetScriptHost::Hooks Hooks() {
+        auto self = shared_from_this();
+        return {[self](const std::string& name) { return self->GetLuaFunction(name); },
+                [self](const std::string& name, std::span<const NetScriptArg> args) { self->CallLuaFunction(name, args); },
+                [] { return std::string(); }};
+    }
+    NetRecvFunction GetLuaFunction(const std::string& name) {
         if (name != "OnNetRecv") return {};
         return [this](std::int32_t type, std::int32_t netId) {
             Record("OnNetRecv " + std::to_string(type) + " " + std::to_string(netId));
             if (onRecv) onRecv(type, netId);
         };
     }
-    void CallLuaFunction(const std::string& name, std::span<const NetScriptArg> args) override {
+    void CallLuaFunction(const std::string& name, std::span<const NetScriptArg> args) {
         std::string line = name;
         for (const auto& a : args) {
             if (const bool* b = std::get_if<bool>(&a)) line += *b ? " true" : " false";
@@ -148,14 +155,14 @@ protected:
         WebGL_Confing::IsWebglRuntime = web_;
         Protocal::ResetForTests();
         host_ = std::make_shared<RecordingScriptHost>();
-        NetScriptHost::Set(host_);
+        NetScriptHost::hooks = host_->Hooks();
         ProtocalAnalyze::RegisterRecvCallback();
         net_ = NetManager::GetInstance();
         net_->OnInit();
         net_->Start();
     }
     void TearDown() override {
-        NetScriptHost::Set(nullptr);
+        NetScriptHost::hooks = NetScriptHost::Defaults();
         ProtocalAnalyze::onNetRecv = {};
         Protocal::ResetForTests();
         WebGL_Confing::IsWebglRuntime = false;

@@ -22,14 +22,14 @@ protected:
     void SetUp() override {
         Protocal::ResetForTests();
         host_ = std::make_shared<test::RecordingScriptHost>();
-        NetScriptHost::Set(host_);
+        NetScriptHost::hooks = host_->Hooks();
         ProtocalAnalyze::RegisterRecvCallback();
         engine::Application::persistentDataPath = dir_.str();
     }
     void TearDown() override {
-        NetScriptHost::Set(nullptr);
+        NetScriptHost::hooks = NetScriptHost::Defaults();
         ProtocalAnalyze::onNetRecv = {};
-        NetManager::SetSendForTests({});
+        NetManager::hooks.send = nullptr;
         Protocal::ResetForTests();
     }
 
@@ -364,10 +364,10 @@ TEST_F(CodecTest, WriteBeginInsideReceiveChangesTheReadType) {
 
 TEST_F(CodecTest, SendHandsTheMessageOverAndClearsIt) {
     std::vector<std::pair<std::uint32_t, Bytes>> sent;
-    NetManager::SetSendForTests([&](std::uint32_t id, const std::uint8_t* data, std::int32_t len) {
+    NetManager::hooks.send = [&](std::uint32_t id, const std::uint8_t* data, std::int32_t len) {
         sent.emplace_back(id, Bytes(data, data + len));
         return true;
-    });
+    };
     Protocal::WriteBegin(7);
     Args("ih", 1, 2);
     Protocal::WriteFMT("ih", L);

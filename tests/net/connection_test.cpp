@@ -236,7 +236,7 @@ TEST_F(ConnectionTest, SendsFromSeveralThreadsArriveWhole) {
 }
 
 TEST_F(ConnectionTest, AddressesAndResolving) {
-    const auto saved = NetManager::resolver;
+    const auto saved = NetManager::hooks.resolver;
     struct Case {
         const char* host;
         std::vector<std::string> resolved;
@@ -250,7 +250,7 @@ TEST_F(ConnectionTest, AddressesAndResolving) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
-        NetManager::resolver = [&](const std::string&, std::string& error) {
+        NetManager::hooks.resolver = [&](const std::string&, std::string& error) {
             if (c.resolved.empty()) error = "no such host";
             return c.resolved;
         };
@@ -260,7 +260,7 @@ TEST_F(ConnectionTest, AddressesAndResolving) {
         EXPECT_NE(console.Take().find(c.logged), std::string::npos);
         EXPECT_EQ(errors.Contains("[keypath] ConnectAsyn Exception: no such host "), c.error);
     }
-    NetManager::resolver = saved;
+    NetManager::hooks.resolver = saved;
     for (int i = 0; i < 3; ++i) net_->Update();
     EXPECT_TRUE(host_->calls().empty());
 }

@@ -81,14 +81,14 @@ protected:
         HeartbeatThread::GetInstance()->Stop();
         EXPECT_TRUE(test::RunUntil([] {}, [] { return HeartbeatThread::LiveThreads() == 0; }));
         HeartbeatThread::heartbeat_lifetime = 1800;
-        NetManager::SetSendForTests({});
+        NetManager::hooks.send = nullptr;
     }
     void Record(TestClock& clock) {
-        NetManager::SetSendForTests([this, &clock](std::uint32_t id, const std::uint8_t* data, std::int32_t len) {
+        NetManager::hooks.send = [this, &clock](std::uint32_t id, const std::uint8_t* data, std::int32_t len) {
             std::lock_guard lock(mu_);
             sent_.push_back({id, std::vector<std::uint8_t>(data, data + len), clock.Now()});
             return true;
-        });
+        };
     }
     std::vector<Sent> sent() {
         std::lock_guard lock(mu_);

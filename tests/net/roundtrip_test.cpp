@@ -62,13 +62,16 @@ TEST_F(RoundTripTest, ScriptRunInThisProcess) {
     BridgeLog::sink = [&](bool, int level, const std::string& text) {
         if (level == 1) errors.push_back(text);
     };
+    // A table installed before the run is the one after it.
+    NetScriptHost::hooks.Traceback = [] { return std::string("installed"); };
     const int exit = RunScriptFile(script, (dir.path() / "writable").string());
     BridgeLog::sink = nullptr;
     EXPECT_EQ(exit, 0);
     for (const std::string& e : errors) ADD_FAILURE() << e;
     EXPECT_EQ(server->Command("list"), "conns");
     // The runner leaves the network layer's script calls as it found them.
-    EXPECT_EQ(NetScriptHost::Get(), nullptr);
+    EXPECT_EQ(NetScriptHost::hooks.Traceback(), "installed");
+    NetScriptHost::hooks = NetScriptHost::Defaults();
     EXPECT_FALSE(ProtocalAnalyze::onNetRecv);
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "resource/download/ResDownloadManager.h"
 #include "tests/resource/ResServiceFixture.h"
 
 namespace {
@@ -247,10 +248,10 @@ TEST_F(SourceDecision, BrokenUpdateDatabaseIsRebuiltAndRecordsReadZero) {
 }
 
 TEST_F(SourceDecision, ServiceRunsWithoutAnUpdateDatabaseThatCannotBeRebuilt) {
-    wc::SQLTools::SetIntegrityCheckForTests([](wc::DbHandle) { return false; });
+    wc::SQLTools::hooks.integrityCheck = [](wc::DbHandle) { return false; };
     LogCapture log;
     svc_.Reset();
-    wc::SQLTools::SetIntegrityCheckForTests({});
+    wc::SQLTools::hooks.integrityCheck = nullptr;
     EXPECT_TRUE(log.Has("open info db error")) << log.Text();
     EXPECT_FALSE(svc_.InfoDbOpen());
     svc_.SetLocalLevel(40);  // dropped
@@ -273,33 +274,31 @@ TEST_F(SourceDecision, BrokenDataDatabaseStaysClosedAndUntouched) {
     EXPECT_FALSE(fs::exists(file.string() + ".broken")) << "a read-only file is never moved aside";
 }
 
-// A queue that records how the service drives it.
-class RecordingQueue : public wc::ResDownloadQueue {
-public:
-    explicit RecordingQueue(std::vector<std::string>& calls) : calls_(calls) {}
-    void Start() override { calls_.push_back("Start"); }
-    void Update(float dt) override { calls_.push_back("Update " + std::to_string(static_cast<int>(dt * 1000))); }
-    void StopDownloadOrWriteFile() override { calls_.push_back("Stop"); }
-    void OnDestroy() override { calls_.push_back("OnDestroy"); }
-
-private:
-    std::vector<std::string>& calls_;
-};
-
-TEST_F(SourceDecision, TheServiceDrivesItsDownloadQueueAndClosesOnQuit) {
+// The service owns its download manager: it starts its workers once, its
+// per-frame step hands results to their callers on the main thread, and the
+// quit ends the workers and closes the databases.
+TEST_F(SourceDecision, TheServiceDrivesItsDownloadManagerAndClosesOnQuit) {
     svc_.Reset();
-    svc_.Update(0.016f);  // the do-nothing queue
-    std::vector<std::string> calls;
-    svc_.SetDownloadQueue(std::make_unique<RecordingQueue>(calls));
+    wc::ResDownloadManager& downloads = svc_.DownloadQueue();
+    EXPECT_FALSE(downloads.DownloadFileStarted());
+    svc_.Update(0.016f);  // nothing started: nothing to do
     svc_.Start();
+    svc_.Start();  // a second start adds no second pool
+    EXPECT_TRUE(downloads.DownloadFileStarted());
+    // A path that leaves the writable folder is never fetched; its caller
+    // hears of the failure in the next frame step, not before.
+    std::vector<wc::DownloadResult> results;
+    downloads.CreateNewLoadQuest("../outside.ab", 5, wc::MakeDownloadCallback([&](const wc::DownResInfo& info) {
+                                     results.push_back(info.Result);
+                                 }));
+    EXPECT_TRUE(results.empty());
     svc_.Update(0.016f);
+    EXPECT_EQ(results, (std::vector<wc::DownloadResult>{wc::DownloadResult::FAILED}));
     svc_.OnDestroy();
-    EXPECT_EQ(calls, (std::vector<std::string>{"Start", "Update 16", "OnDestroy"}));
     EXPECT_FALSE(svc_.InfoDbOpen());
     EXPECT_EQ(svc_.GetLocalLevel(), 0);
-    svc_.SetDownloadQueue(nullptr);
     svc_.Update(0.016f);
-    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(results.size(), 1u);
 }
 
 class ClientRecords : public restest::ResServiceTest {};

@@ -21,7 +21,7 @@ class SQLToolsTest : public restest::RootsTest {
 protected:
     void TearDown() override {
         SQLTools::CloseDB(db_);
-        SQLTools::SetIntegrityCheckForTests({});
+        SQLTools::hooks.integrityCheck = nullptr;
         RootsTest::TearDown();
     }
     fs::path DbFile() const { return writable_ / kDb; }
@@ -77,10 +77,10 @@ TEST_F(SQLToolsTest, StaleJournalOfTheBrokenFileIsNotReplayedIntoTheNewOne) {
 TEST_F(SQLToolsTest, RebuiltDatabaseThatFailsAgainIsGivenUpWithoutASecondBackup) {
     restest::WriteBytes(DbFile(), "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
     int checks = 0;
-    SQLTools::SetIntegrityCheckForTests([&](DbHandle) {
+    SQLTools::hooks.integrityCheck = [&](DbHandle) {
         ++checks;
         return false;
-    });
+    };
     LogCapture log;
     EXPECT_FALSE(SQLTools::OpenOrCreateDB(db_, kDb, true));
     EXPECT_EQ(db_, nullptr);

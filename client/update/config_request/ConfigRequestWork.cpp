@@ -11,6 +11,7 @@
 #include "core/util/Util.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
 #include "resource/download/HttpFetch.h"
 
 namespace wc {

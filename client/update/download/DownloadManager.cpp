@@ -42,8 +42,7 @@ void DownloadManager::Reset() {
     _checkCallbackList.clear();
     if (_downloadStoreCount == 0) _downloadStoreCount = 200;
     ZLog::Log("temp_remain_list_update_per_file\t{0}", _downloadStoreCount);
-    auto* q = ResDownloadManager::Of(service_);
-    _downloadSizeZeroPoint = q ? q->GetDownloadSizeForProgress() : 0;
+    _downloadSizeZeroPoint = service_.DownloadQueue().GetDownloadSizeForProgress();
     _sizeNoNeedDownload = 0;
 }
 
@@ -103,20 +102,12 @@ void DownloadManager::Update() {
             return;
         }
         info.Result = DownloadResult::UNHANDLE;
-        if (auto* q = ResDownloadManager::Of(service_)) {
-            q->CreateNewLoadQuest(std::move(info));
-        } else {
-            ZLog::LogError("[keypath] no download queue for {0}", path);
-            info.Result = DownloadResult::FAILED;
-            EachFileDownloadComplete(info);
-            return;
-        }
+        service_.DownloadQueue().CreateNewLoadQuest(std::move(info));
     }
     if (_isDownloading) {
         const double now = clock_() * 1000.0;
         if (now >= _lastCalcTime + 1000.0) {
-            auto* q = ResDownloadManager::Of(service_);
-            const std::int64_t counter = q ? q->GetDownloadSizeForSpeed() : 0;
+            const std::int64_t counter = service_.DownloadQueue().GetDownloadSizeForSpeed();
             std::int64_t delta = 0;
             if (counter > _lastCalcDownSize) {
                 delta = counter - _lastCalcDownSize;
@@ -203,8 +194,7 @@ std::int32_t DownloadManager::Hash(std::string_view str) {
 }
 
 float DownloadManager::ShowDownSize() const {
-    auto* q = ResDownloadManager::Of(service_);
-    const std::int64_t stored = q ? q->GetDownloadSizeForProgress() : 0;
+    const std::int64_t stored = service_.DownloadQueue().GetDownloadSizeForProgress();
     return MiB(stored + _sizeNoNeedDownload - _downloadSizeZeroPoint);
 }
 

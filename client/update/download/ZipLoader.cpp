@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <zip.h>
 
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "resource/ResService.h"
@@ -20,11 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCopyBufferSize = 1048576;
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 struct ZipCloser {
     void operator()(zip_t* z) const {
@@ -194,7 +190,7 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
         const std::string md5 = Hex(digest, len);
         if (service_.BCheckMd5) {
             const std::string remote = service_.GetRemoteResMd5(name);
-            if (Lower(md5) != Lower(remote)) {
+            if (StringUtil::ToLowerAscii(md5) != StringUtil::ToLowerAscii(remote)) {
                 ZLog::LogError("[keypath] ZipLoader res_md5_error\tres[{0}]\tres_md5[{1}]\tremote_md5[{2}]", name, md5,
                                remote);
                 request.Result = UnzipResult::ResMd5Error;

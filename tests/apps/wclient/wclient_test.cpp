@@ -189,10 +189,14 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     // Packaged content only, no server: the update walks to its finish
     // before the scripts start.
     EXPECT_EQ(states, (std::vector<std::string>{"ShowLoadingPanel", "FirstTimeGame", "ConfigRequest", "UpdateFinish"}));
-    ASSERT_GE(scriptLines.size(), 4u);
+    ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
-    EXPECT_EQ(scriptLines[2].rfind("60 frames, ", 0), 0u) << scriptLines[2];
+    // The template map made at build time: the path around its wall and the
+    // tiles around its centre, both a frame after the start.
+    EXPECT_EQ(scriptLines[2], "path (9,0) (8,0) (8,8) (4,8) (4,0) (0,0)");
+    EXPECT_EQ(scriptLines[3], "tiles around the centre of map 1001 loaded");
+    EXPECT_EQ(scriptLines[4].rfind("60 frames, ", 0), 0u) << scriptLines[4];
     EXPECT_EQ(scriptLines.back().rfind("stop after ", 0), 0u) << scriptLines.back();
 }
 

@@ -31,10 +31,4 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
-std::vector<char> NameZ(const std::string& path) {
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    return name;
-}
-
 }  // namespace paktest

@@ -10,7 +10,5 @@ std::string FreshDir(const std::string& tag);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::vector<std::uint8_t> Bytes(const std::string& text);
-// The name as ParsePackageFile takes it: the path plus one zero byte.
-std::vector<char> NameZ(const std::string& path);
 
 }  // namespace paktest

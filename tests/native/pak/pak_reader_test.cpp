@@ -19,7 +19,6 @@ namespace {
 using namespace native;
 using namespace native::pak;
 using paktest::Bytes;
-using paktest::NameZ;
 
 constexpr const char* kSeed = "0A1B2C3D";
 
@@ -77,7 +76,7 @@ protected:
         paktest::WriteBytes(path, bytes);
         return path;
     }
-    bool Parse(const std::string& path) { return ParsePackageFile(reader_.get(), NameZ(path)); }
+    bool Parse(const std::string& path) { return ParsePackageFile(reader_.get(), path); }
 
     std::string dir_;
     PackageAnalyserPtr reader_;
@@ -149,20 +148,19 @@ TEST_F(PakReader, LaterPackageWinsAndClearForgetsAll) {
     EXPECT_EQ(ReadVia(reader_.get(), "lua_source/a.lua", ok), Bytes("first a"));
 }
 
-TEST_F(PakReader, NameMustBeOneTextWithOneFinalZero) {
+TEST_F(PakReader, NameMustBeOneTextWithoutZeroBytes) {
     std::string path = Put("a.pak", Build(SampleInputs()));
-    std::vector<char> noZero(path.begin(), path.end());
-    EXPECT_FALSE(ParsePackageFile(reader_.get(), noZero));
-    std::vector<char> inner = NameZ(path);
+    std::string inner = path;
     inner.insert(inner.begin() + static_cast<long>(path.rfind('/')), '\0');
-    EXPECT_FALSE(ParsePackageFile(reader_.get(), inner));
-    EXPECT_FALSE(ParsePackageFile(reader_.get(), std::vector<char>{'\0'}));
-    EXPECT_FALSE(ParsePackageFile(reader_.get(), NameZ(dir_))) << "a folder is no package";
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), inner)) << "a zero byte inside the name";
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), path + std::string(1, '\0'))) << "a final zero byte";
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), std::string_view()));
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), dir_)) << "a folder is no package";
     ASSERT_EQ(::mkfifo((dir_ + "/pipe.pak").c_str(), 0600), 0);
-    EXPECT_FALSE(ParsePackageFile(reader_.get(), NameZ(dir_ + "/pipe.pak"))) << "a pipe is refused, not waited on";
-    EXPECT_FALSE(ParsePackageFile(reader_.get(), NameZ(dir_ + "/missing.pak")));
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), dir_ + "/pipe.pak")) << "a pipe is refused, not waited on";
+    EXPECT_FALSE(ParsePackageFile(reader_.get(), dir_ + "/missing.pak"));
     EXPECT_FALSE(LastPackageError(reader_.get()).empty());
-    EXPECT_TRUE(ParsePackageFile(reader_.get(), NameZ(path)));
+    EXPECT_TRUE(ParsePackageFile(reader_.get(), path));
 }
 
 TEST_F(PakReader, OpenedPackageIsASnapshotOfItsFile) {
@@ -204,7 +202,7 @@ TEST(PakHandle, NullHandleAndNullBufferAreHarmless) {
     FreeHGlobal(nullptr);
     SetEncryptSeed(nullptr, "x");
     ClearLuaPak(nullptr);
-    EXPECT_FALSE(ParsePackageFile(nullptr, NameZ("/nonexistent.pak")));
+    EXPECT_FALSE(ParsePackageFile(nullptr, "/nonexistent.pak"));
     EXPECT_FALSE(IsFileExist(nullptr, "lua_source/main.lua"));
     std::uint8_t* buffer = reinterpret_cast<std::uint8_t*>(1);
     int length = 5;

@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using paktest::Bytes;
-using paktest::NameZ;
 using paktest::ReadBytes;
 using paktest::WriteBytes;
 
@@ -91,7 +90,7 @@ TEST_F(Wpak, MakeListVerifyExtractRoundTrip) {
     // The reader opens what the tool made, under the client's default seed.
     auto reader = native::PackageAnalyserNew();
     native::SetEncryptSeed(reader.get(), wc::kScriptPakSeed.Value());
-    ASSERT_TRUE(native::ParsePackageFile(reader.get(), NameZ(pak)));
+    ASSERT_TRUE(native::ParsePackageFile(reader.get(), pak));
     EXPECT_TRUE(native::IsFileExist(reader.get(), "lua_source/main.lua"));
     EXPECT_FALSE(native::IsFileExist(reader.get(), "src/lua_source/main.lua"));
 }
@@ -190,7 +189,7 @@ TEST_F(Wpak, UsageErrorsAndAPackageInsideItsSource) {
 TEST(WpakBuildStep, PackageMadeAtBuildTimeOpens) {
     auto reader = native::PackageAnalyserNew();
     native::SetEncryptSeed(reader.get(), wc::kScriptPakSeed.Value());
-    ASSERT_TRUE(native::ParsePackageFile(reader.get(), NameZ(FIXTURE_PAK)))
+    ASSERT_TRUE(native::ParsePackageFile(reader.get(), FIXTURE_PAK))
         << native::LastPackageError(reader.get());
     for (const char* f : {"lua_source/main.lua", "lua_source/ui/hello.lua"}) {
         std::uint8_t* buffer = nullptr;

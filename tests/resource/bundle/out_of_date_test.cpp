@@ -39,12 +39,10 @@ protected:
         BatchManager::hooks.playResDownload = [] { return true; };
         svc().BResReadOutSide = false;
         svc().Reset();
-        wc::ResDownloadManager::Install(svc());
         svc().Start();
     }
     void TearDown() override {
         svc().OnDestroy();
-        svc().SetDownloadQueue(nullptr);
         svc().ClearList();
         svc().CloseAllDB();
         wc::Util::hooks.resRoots = nullptr;

@@ -12,6 +12,8 @@
 
 #include "apps/wcontent/ContentServer.h"
 #include "core/util/Util.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
 #include "tests/resource/TestSupport.h"
@@ -52,11 +54,10 @@ protected:
         ASSERT_TRUE(server_->Start());
         UseRoots(server_->BaseUrl() + "/main", server_->BaseUrl() + "/bak");
         svc_.Reset();
-        q_ = &wc::ResDownloadManager::Install(svc_);
+        q_ = &svc_.DownloadQueue();
     }
     void TearDown() override {
         svc_.OnDestroy();
-        svc_.SetDownloadQueue(nullptr);
         server_->Stop();
         wc::Util::hooks.resRoots = nullptr;
         RootsTest::TearDown();
@@ -75,10 +76,17 @@ protected:
         WriteBytes(srv_ / "main" / rel, content);
         WriteBytes(srv_ / "bak" / rel, content);
     }
+    // One frame: the engine's frame count moves and its tasks (the silent
+    // download) resume, then the service's frame step.
+    void Frame() {
+        engine::Time::BeginFrame();
+        engine::Tasks::ResumeFrame();
+        svc_.Update(0.016f);
+    }
     // Runs frames until done() or about 20 s of frames have passed.
     template <class F> bool RunUntil(F done, int maxFrames = 20000) {
         for (int i = 0; i < maxFrames; ++i) {
-            svc_.Update(0.016f);
+            Frame();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -87,7 +95,7 @@ protected:
     // Runs n more frames.
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            svc_.Update(0.016f);
+            Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

@@ -3,6 +3,24 @@
 local frames = 0
 local fixedSteps = 0
 
+-- The object-template map "1001" made at build time: its tiles around the
+-- centre, and a path around the wall in row 5 (rows are x, columns y).
+local function loadTemplateMap()
+    local maps = PrefabSceneLoadManager.GetInstance()
+    maps:LoadPrefabScene("1001", function(id)
+        maps:LoadRangeTileByCenter(id, 1, 1, 2, 2, function(progress)
+            if progress >= 1 then print("demo: tiles around the centre of map " .. id .. " loaded") end
+        end)
+        if maps:FindWay(id, Vector2.New(0, 0), Vector2.New(9, 0), 0) then
+            local parts = {}
+            for _, p in ipairs(maps:GetFindWayPath():ToTable()) do
+                parts[#parts + 1] = "(" .. p.x .. "," .. p.y .. ")"
+            end
+            print("demo: path " .. table.concat(parts, " "))
+        end
+    end)
+end
+
 -- The first game screen: its layout template and its picture come from the
 -- demo's bundle, loaded across frames through batches.
 local function LoadGameScreen()
@@ -75,6 +93,7 @@ function start()
     print("demo: start")
     LoadGameScreen()
     buildWorld()
+    loadTemplateMap()
 end
 
 function update()

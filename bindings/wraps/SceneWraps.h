@@ -1,0 +1,14 @@
+#pragma once
+// The registration tables of the scene classes: the object-template map
+// loader, the map instance, path points and movement records.
+#include "bindings/Binding.h"
+
+namespace wc::bind {
+
+// Global module.
+ClassReg PrefabSceneLoadManagerWrap();
+ClassReg MapInstanceWrap();
+ClassReg AStarPointWrap();
+ClassReg FWMovementWrap();
+
+}  // namespace wc::bind

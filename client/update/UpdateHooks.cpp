@@ -1,0 +1,76 @@
+#include "client/update/UpdateHooks.h"
+
+#include <filesystem>
+#include <span>
+
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+#include "resource/FileHelperEx.h"
+#include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
+#include "script/LuaLoader.h"
+
+namespace wc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ResService& Res() { return ResService::GetInstance(); }
+
+}  // namespace
+
+UpdateResourcesHooks DefaultUpdateResources() {
+    UpdateResourcesHooks h;
+    h.CheckFirstEnterGame = [] { return Res().CheckFirstEnterGame(); };
+    h.SetFirstEnterGameFlag = [](bool flag) { Res().SetFirstEnterGameFlag(flag); };
+    h.GetOriginVersion = [] { return Res().GetOriginVersion(); };
+    h.SetOriginVersion = [](int v) { Res().SetOriginVersion(v); };
+    h.GetOriginLevel = [] { return Res().GetOriginLevel(); };
+    h.SetOriginLevel = [](int v) { Res().SetOriginLevel(v); };
+    h.SetGlobalVersion = [](int v) { Res().SetGlobalVersion(v); };
+    h.SetLocalLevel = [](int v) { Res().SetLocalLevel(v); };
+    h.SetTempVersion = [](int v) { Res().SetTempVersion(v); };
+    h.getInstallNumber = [] { return Res().getInstallNumber(); };
+    h.SetInstallNumber = [](int v) { Res().SetInstallNumber(v); };
+    h.OnUpdateFinish = [] { Res().OnUpdateFinish(); };
+    h.Reset = [] { Res().Reset(); };
+    // The queue's stop ends its workers; the next configuration request
+    // starts them again.
+    h.StopDownloadThread = [] { Res().DownloadQueue().StopDownloadOrWriteFile(); };
+    h.StopDownloadOrWriteFile = [] { Res().DownloadQueue().StopDownloadOrWriteFile(); };
+    h.ReadStreamingAssetText = [](const std::string& path) -> std::optional<std::string> {
+        std::optional<Bytes> bytes = FileHelperEx::Instance().ReadAllBytesInStreamingAsset(path);
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    };
+    h.ExportLuaPak = [](const std::string& path) { LuaLoader::GetInstance().ExportLuaPak(path); };
+    h.WritableExists = [](const std::string& relative) {
+        const std::string full = Util::GetWritablePath(relative);
+        std::error_code ec;
+        return !full.empty() && fs::is_regular_file(full, ec);
+    };
+    h.DeleteWritable = [](const std::string& relative) {
+        const std::string full = Util::GetWritablePath(relative);
+        std::error_code ec;
+        return !full.empty() && fs::remove(full, ec);
+    };
+    h.MoveWritable = [](const std::string& from, const std::string& to) {
+        const std::string a = Util::GetWritablePath(from), b = Util::GetWritablePath(to);
+        if (a.empty() || b.empty()) return false;
+        std::error_code ec;
+        fs::rename(a, b, ec);
+        if (ec) ZLog::LogError("move {0} to {1} failed: {2}", from, to, ec.message());
+        return !ec;
+    };
+    h.WriteWritableText = [](const std::string& relative, const std::string& text) {
+        const std::string full = Util::GetWritablePath(relative);
+        if (full.empty()) return false;
+        std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        return FileHelperEx::WriteFile(bytes, full, false);
+    };
+    h.ResPlatform = [] { return Util::GetResPlatform(); };
+    return h;
+}
+
+}  // namespace wc

@@ -1,0 +1,118 @@
+#pragma once
+// What the hot update needs of its neighbours, as tables of plain functions
+// the controller owns: the loading panel, the client configuration, the
+// resource service with the writable files, the platform and the driver.
+// Each member has a default that works with nothing else running (the
+// desktop client on its packaged content, and tests); the client's binding
+// (BindClientUpdate) and the driver install theirs once at start-up, tests
+// install recording ones.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace wc {
+
+// The loading view: tips, progress and the texts of "LoadingModule".
+struct LoadPanelHooks {
+    // Lets the progress bar move again (clears the end-of-process mark).
+    std::function<void()> ClearProcessEnd = [] {};
+    // The loading view has been opened.
+    std::function<bool()> IsShowComplete = [] { return true; };
+    std::function<void(const std::string& text)> ShowTips = [](const std::string&) {};
+    std::function<void(const std::string& text)> ShowTopTips = [](const std::string&) {};
+    std::function<void(const std::string& text)> ShowErrTips = [](const std::string&) {};
+    std::function<void(float value)> SetProgress = [](float) {};
+    // The download's progress line.
+    std::function<void(const std::string& text)> ShowUpdateTips = [](const std::string&) {};
+    // The small panel shown while the listed files are checked.
+    std::function<void(const std::string& text)> ShowSimpleTipsPanel = [](const std::string&) {};
+    std::function<void()> CloseSimpletipsPanel = [] {};
+    // Asks whether to download totalBytes over mobile data; answer(true)
+    // downloads. Without a view the download goes ahead.
+    std::function<void(bool show, long long totalBytes, std::function<void(bool)> answer)> ShowConfirmUpdateButton =
+        [](bool, long long, std::function<void(bool)> answer) {
+            if (answer) answer(true);
+        };
+    // Replaces str with the text of key in "LoadingModule" for the device
+    // language; leaves it when the script table has none.
+    std::function<void(const std::string& key, std::string& str)> ReadLoadingModuleString = [](const std::string&,
+                                                                                                std::string&) {};
+    // The update restarts after an error: the panel clears its error tip and
+    // its bar.
+    std::function<void()> OnRestartResUpdate = [] {};
+};
+
+// The members of the client configuration the update reads and writes. The
+// defaults keep them in the fields below; the client configuration's binding
+// reads and writes its statics instead. Owned in place by the controller (the
+// defaults read this object's fields, so it is never copied).
+struct UpdateConfigHooks {
+    UpdateConfigHooks() = default;
+    UpdateConfigHooks(const UpdateConfigHooks&) = delete;
+    UpdateConfigHooks& operator=(const UpdateConfigHooks&) = delete;
+
+    std::function<bool()> GetIsFullPackage = [this] { return IsFullPackage; };
+    std::function<bool()> GetSkipUpdate = [this] { return bSkipUpdate; };
+    std::function<bool()> GetIsOpenDllUpdate = [this] { return IsOpenDllUpdate; };
+    std::function<int()> GetLocalResVersion = [this] { return localResVersion; };
+    std::function<void(int)> SetLocalResVersion = [this](int v) { localResVersion = v; };
+    std::function<int()> GetRemoteResVersion = [this] { return remoteResVersion; };
+    // Written by the configuration request from the reply.
+    std::function<void(int)> SetRemoteResVersion = [this](int v) { remoteResVersion = v; };
+    std::function<void(bool)> SetSkipUpdate = [this](bool v) { bSkipUpdate = v; };
+    std::function<void(bool)> SetIsOpenDllUpdate = [this](bool v) { IsOpenDllUpdate = v; };
+
+    bool IsFullPackage = true;
+    bool bSkipUpdate = false;
+    bool IsOpenDllUpdate = false;
+    int localResVersion = 0;
+    int remoteResVersion = 0;
+};
+
+// The resource service's client records and life cycle, the packaged and
+// writable files, and the export of the packaged script packages. The
+// defaults (DefaultUpdateResources) speak to the resource service, the file
+// helper, the script package loader and the writable folder.
+struct UpdateResourcesHooks {
+    std::function<bool()> CheckFirstEnterGame;
+    std::function<void(bool flag)> SetFirstEnterGameFlag;
+    std::function<int()> GetOriginVersion;
+    std::function<void(int)> SetOriginVersion;
+    std::function<int()> GetOriginLevel;
+    std::function<void(int)> SetOriginLevel;
+    std::function<void(int)> SetGlobalVersion;
+    std::function<void(int)> SetLocalLevel;
+    std::function<void(int)> SetTempVersion;
+    std::function<int()> getInstallNumber;
+    std::function<void(int)> SetInstallNumber;
+    std::function<void()> OnUpdateFinish;
+    std::function<void()> Reset;
+    std::function<void()> StopDownloadThread;
+    std::function<void()> StopDownloadOrWriteFile;
+    // A packaged text file; nothing when it cannot be read.
+    std::function<std::optional<std::string>(const std::string& path)> ReadStreamingAssetText;
+    std::function<void(const std::string& path)> ExportLuaPak;
+    // Writable files by path relative to the writable folder.
+    std::function<bool(const std::string& relative)> WritableExists;
+    std::function<bool(const std::string& relative)> DeleteWritable;
+    std::function<bool(const std::string& from, const std::string& to)> MoveWritable;
+    // Replaces the file as a whole (never half written).
+    std::function<bool(const std::string& relative, const std::string& text)> WriteWritableText;
+    // The resource platform folder ("android").
+    std::function<std::string()> ResPlatform;
+};
+
+// The default resources.
+UpdateResourcesHooks DefaultUpdateResources();
+
+// Milestones, the platform's progress circle, log upload and the network.
+struct UpdatePlatformHooks {
+    std::function<void(const std::string& milestone, int code)> WebLog = [](const std::string&, int) {};
+    std::function<void()> CloseProgress = [] {};
+    // Uploads the client log under userName.
+    std::function<void(const std::string& userName)> PostUploadLog = [](const std::string&) {};
+    std::function<bool()> IsNetworkReachable = [] { return true; };
+    std::function<std::string()> GetNetType = [] { return std::string("wifi"); };
+};
+
+}  // namespace wc

@@ -1,0 +1,23 @@
+#pragma once
+// What the scene subsystem takes from the layers above it, as one table of
+// replaceable functions with working defaults (the driver installs its own
+// at start-up):
+// - sceneTileResCacheTime: seconds an unshown tile keeps its texture
+//   (CommonConst.SceneTileResCacheTime; default 30).
+// - randomRange: a uniform integer in [min, max) (the engine's random range;
+//   tests fix it).
+#include <functional>
+
+namespace wc {
+
+class SceneHooks {
+public:
+    static inline std::function<float()> sceneTileResCacheTime;
+    static inline std::function<int(int min, int max)> randomRange;
+
+    // The calls, through the hook when set, else the default.
+    static float SceneTileResCacheTime();
+    static int RandomRange(int min, int max);
+};
+
+}  // namespace wc

@@ -1,0 +1,84 @@
+// The scene classes through the bindings: a script loads an object-template
+// map, finds the example path around a wall and reads it back as points;
+// path points and movement records as values of the scripts.
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "scene/PrefabSceneLoadManager.h"
+#include "tests/bindings/BindingFixture.h"
+#include "tests/scene/TemplateBundles.h"
+
+namespace bindtest {
+namespace {
+
+class SceneBindTest : public BindingTest {
+protected:
+    void SetUp() override {
+        BindingTest::SetUp();
+        engine::Time::SetClock(&clock);
+        server.Start();
+    }
+    void TearDown() override {
+        wc::PrefabSceneLoadManager::GetInstance().UnloadScene("1001");
+        server.Stop();
+        engine::Time::SetClock(nullptr);
+        BindingTest::TearDown();
+    }
+    engine::TestClock clock;
+    engine::FrameLoop loop;
+    scenetest::BundleServer server;
+};
+
+TEST_F(SceneBindTest, AScriptLoadsATemplateMapAndFindsThePathAroundAWall) {
+    std::vector<std::pair<int, int>> wall;
+    for (int col = 0; col <= 7; ++col) wall.push_back({5, col});
+    server.Offer("/assetbundle/android/2dmap/1001/map1001.mirel3d",
+                 [wall] { return scenetest::RecordBundle("map1001", scenetest::Record(1001, 10, 10, 2, 2, wall)); });
+    ASSERT_EQ(Run(R"lua(
+        mgr = PrefabSceneLoadManager.GetInstance()
+        mgr:LoadPrefabScene("1001", function(id) loaded = id end)
+    )lua"), "");
+    ASSERT_TRUE(server.Pump(loop, clock));
+    EXPECT_EQ(server.started, std::vector<std::string>{"/assetbundle/android/2dmap/1001/map1001.mirel3d"});
+    EXPECT_EQ(Eval("loaded"), "1001");
+    ASSERT_EQ(Run(R"lua(
+        found = mgr:FindWay("1001", Vector2.New(0, 0), Vector2.New(9, 0), 0)
+        local parts = {}
+        for _, p in ipairs(mgr:GetFindWayPath():ToTable()) do parts[#parts + 1] = "(" .. p.x .. "," .. p.y .. ")" end
+        path = table.concat(parts, " ")
+        near = mgr:FindWay("1001", Vector2.New(0, 0), Vector2.New(9, 0), 2)
+        local cut = mgr:GetFindWayPath():ToTable()
+        cutFirst = cut[1].x .. "," .. cut[1].y
+        ways = mgr:GetAllWayPoints("1001").Length
+        isWay = mgr:IsWayPoint(Vector2.New(5, 8), "1001")
+        tileRoot = mgr:GetSceneTileRootByID("1001").name
+    )lua"), "");
+    EXPECT_EQ(Eval("found"), "true");
+    EXPECT_EQ(Eval("path"), "(9,0) (8,0) (8,8) (4,8) (4,0) (0,0)");
+    EXPECT_EQ(Eval("cutFirst"), "8,1");  // the path cut where it comes within 2 cells of the end
+    EXPECT_EQ(Eval("ways"), "92");
+    EXPECT_EQ(Eval("isWay"), "true");
+    EXPECT_EQ(Eval("tileRoot"), "tileRoot");
+}
+
+TEST_F(SceneBindTest, PointsAndMovementsAreScriptValues) {
+    ASSERT_EQ(Run(R"lua(
+        local p = AStarPoint.New(3, 4)
+        local q = p
+        q.x = 7
+        point = tostring(p) .. " " .. p.x .. "," .. p.y
+        local m = FWMovement.New()
+        m.start_point = Vector2.New(1.5, 2)
+        m.end_point = Vector2.New(3, 4)
+        m.type = 2
+        m.way_config = 9
+        move = tostring(m) .. " " .. m.way_config .. " " .. m.end_point.y
+        MapInstance.New():SetNeedMarkBlock(false)
+    )lua"), "");
+    EXPECT_EQ(Eval("point"), "AStarPoint 7,4");
+    EXPECT_EQ(Eval("move"), "[1.5,2 ... 3,4 ... CONTINUESJUMP] 9 4");
+}
+
+}  // namespace
+}  // namespace bindtest

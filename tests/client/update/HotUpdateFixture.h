@@ -1,0 +1,176 @@
+#pragma once
+// The hot update over real neighbours: the resource service with its
+// download queue against an in-process content server (from the download
+// tests' fixture), a second content server answering the configuration
+// request from reply files the test writes, a Lua state for the reply's
+// script part, and the controller with the request, download and
+// extraction work installed. Frames are driven by hand.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <lua.hpp>
+#include <zip.h>
+
+#include "client/update/UpdateControllerEx.h"
+#include "client/update/config_request/UpdateWork.h"
+#include "tests/client/update/UpdateFakes.h"
+#include "tests/resource/download/DownloadFixture.h"
+
+namespace hue2e {
+
+namespace fs = std::filesystem;
+using dltest::Content;
+using dltest::Md5Of;
+using restest::ReadBytes;
+using LogCapture = wctest::LogCapture;
+inline constexpr int kRemoteVersion = 5;
+
+// A zip file of (entry name, content) pairs.
+inline bool MakeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::create_directories(file.parent_path());
+    int err = 0;
+    zip_t* z = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (z == nullptr) return false;
+    for (const auto& [name, content] : entries) {
+        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
+        if (src == nullptr || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+// The loading view as the tests see it: every tip, and the mobile-data
+// question held until the test answers it.
+class TestPanel : public updatetest::FakePanel {
+public:
+    using FakePanel::FakePanel;
+    void ShowUpdateTips(const std::string& t) override { updateTips.push_back(t); }
+    void SetProgress(float v) override {
+        FakePanel::SetProgress(v);
+        progressValues.push_back(v);
+    }
+    void ShowConfirmUpdateButton(bool, long long totalBytes, std::function<void(bool)> answer) override {
+        confirmBytes = totalBytes;
+        pendingAnswer = std::move(answer);
+    }
+    std::vector<std::string> updateTips;
+    std::vector<float> progressValues;
+    long long confirmBytes = -1;
+    std::function<void(bool)> pendingAnswer;
+};
+
+class HotUpdateTest : public dltest::DownloadTest {
+protected:
+    static constexpr int kRemote = kRemoteVersion;  // the remote version of the download roots
+
+    void SetUp() override {
+        DownloadTest::SetUp();
+        wc::ContentServer::Options o;
+        o.root = srv_.string();
+        o.configJsonFile = (base_ / "reply.json").string();
+        o.configLuaFile = (base_ / "reply.lua").string();
+        cfgServer_ = std::make_unique<wc::ContentServer>(o);
+        ASSERT_TRUE(cfgServer_->Start());
+        L_ = luaL_newstate();
+        luaL_openlibs(L_);
+        panel_ = std::make_shared<TestPanel>(&journal_);
+        platform_ = std::make_shared<updatetest::FakePlatform>(&journal_);
+        ctl_ = std::make_unique<wc::UpdateControllerEx>();
+        ctl_->hooks.loadPanel = updatetest::HooksOf(panel_);
+        ctl_->hooks.platform = updatetest::HooksOf(platform_);
+        ctl_->hooks.resources = updatetest::HooksOf(std::make_shared<updatetest::FakeResources>(&journal_));
+        ctl_->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&journal_));
+        ctl_->Init();
+        work_ = std::make_unique<wc::UpdateWork>(*ctl_, svc_, [this] { return L_; },
+                                                 std::make_shared<wc::ThreadedConfigHttp>(), [this] { return now_; });
+        cfg_ = &work_->Request();
+        cfg_->env.ConfigUrl = cfgServer_->BaseUrl() + "/config";
+        cfg_->env.ConfigUrl2 = cfgServer_->BaseUrl() + "/config";
+        cfg_->env.query.os_type = "android";
+        ctl_->Config().IsFullPackage = true;
+        ctl_->Config().localResVersion = 1;
+        WriteLua(DefaultLua());
+    }
+    void TearDown() override {
+        work_.reset();
+        ctl_.reset();
+        cfgServer_->Stop();
+        lua_close(L_);
+        DownloadTest::TearDown();
+    }
+
+    std::string DefaultLua(int forceUpdate = 0) const {
+        return "MobileTable = { remote_version = " + std::to_string(kRemote) + ", res_root = '" + server_->BaseUrl() +
+               "/main', res_root_bak = '" + server_->BaseUrl() + "/bak', force_update = " +
+               std::to_string(forceUpdate) + " }";
+    }
+    void WriteJson(const std::string& json) { restest::WriteBytes(base_ / "reply.json", json); }
+    void WriteLua(const std::string& lua) { restest::WriteBytes(base_ / "reply.lua", lua); }
+
+    // The reply's difference list over files (path -> content), each at the
+    // remote version, and served on both content roots.
+    nlohmann::json ServeList(const std::vector<std::pair<std::string, std::string>>& files, bool serve = true) {
+        nlohmann::json list = nlohmann::json::object();
+        std::int64_t total = 0;
+        for (const auto& [path, content] : files) {
+            if (serve) Serve(Rel(path), content);
+            list[path] = {{"priority", 3},
+                          {"md5", Md5Of(content)},
+                          {"version", kRemote},
+                          {"size", static_cast<std::int64_t>(content.size())}};
+            total += static_cast<std::int64_t>(content.size());
+        }
+        return {{"list", list}, {"size", total}, {"file_type", 0}};
+    }
+    void WriteReply(int status, int zipMode, const nlohmann::json& diff) {
+        nlohmann::json j = {{"status", status}, {"zip_mode", zipMode}, {"diff_file_list", diff},
+                            {"remote_file_md5", ""}, {"remote_file_size", 0},
+                            {"remain_file_md5", ""}, {"remain_file_size", 0}};
+        WriteJson(j.dump());
+    }
+
+    void Frame() {
+        now_ += 0.05;
+        ctl_->Update(0.05f);
+        svc_.Update(0.05f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Frames until the state named is current (or about 20 s have passed).
+    bool RunUntilState(const std::string& name, int maxFrames = 12000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (ctl_->CurrentStateName() == name) return true;
+            Frame();
+        }
+        return ctl_->CurrentStateName() == name;
+    }
+    // The file requests the content roots saw, doubled slashes merged.
+    std::vector<std::string> Fetched() {
+        std::vector<std::string> out;
+        for (auto p : Paths()) {
+            for (std::size_t i; (i = p.find("//")) != std::string::npos;) p.erase(i, 1);
+            out.push_back(p);
+        }
+        return out;
+    }
+    int ErrorCode() { return static_cast<int>(ctl_->m_update_error->CurrentError()); }
+
+    std::unique_ptr<wc::ContentServer> cfgServer_;
+    lua_State* L_ = nullptr;
+    updatetest::Journal journal_;
+    std::shared_ptr<TestPanel> panel_;
+    std::shared_ptr<updatetest::FakePlatform> platform_;
+    std::unique_ptr<wc::UpdateControllerEx> ctl_;
+    std::unique_ptr<wc::UpdateWork> work_;
+    wc::ConfigRequestWork* cfg_ = nullptr;
+    double now_ = 0;
+};
+
+}  // namespace hue2e

@@ -1,0 +1,198 @@
+#pragma once
+// Recording stand-ins for the neighbours of the hot update; HooksOf makes the
+// controller's hook table of one (the table keeps the stand-in alive).
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/update/UpdateControllerEx.h"
+
+namespace updatetest {
+
+struct Journal {
+    std::vector<std::string> calls;
+    void Note(std::string c) { calls.push_back(std::move(c)); }
+    bool Has(const std::string& c) const {
+        for (const auto& x : calls)
+            if (x == c) return true;
+        return false;
+    }
+    int Count(const std::string& c) const {
+        int n = 0;
+        for (const auto& x : calls) n += x == c;
+        return n;
+    }
+};
+
+class FakePanel {
+public:
+    explicit FakePanel(Journal* j) : j_(j) {}
+    virtual ~FakePanel() = default;
+    virtual void ClearProcessEnd() { j_->Note("panel.ClearProcessEnd"); }
+    virtual bool IsShowComplete() { return showComplete; }
+    virtual void ShowTips(const std::string& t) { tips.push_back(t); }
+    virtual void ShowTopTips(const std::string& t) { topTips.push_back(t); }
+    virtual void ShowErrTips(const std::string& t) { errTips.push_back(t); }
+    virtual void SetProgress(float v) { progress = v; }
+    virtual void ReadLoadingModuleString(const std::string& key, std::string& str) {
+        auto it = texts.find(key);
+        if (it != texts.end()) str = it->second;
+    }
+    virtual void OnRestartResUpdate() { j_->Note("panel.OnRestartResUpdate"); }
+    virtual void ShowUpdateTips(const std::string&) {}
+    virtual void ShowSimpleTipsPanel(const std::string&) {}
+    virtual void CloseSimpletipsPanel() {}
+    // Without a view the download goes ahead.
+    virtual void ShowConfirmUpdateButton(bool, long long, std::function<void(bool)> answer) {
+        if (answer) answer(true);
+    }
+    bool showComplete = true;
+    std::vector<std::string> tips, topTips, errTips;
+    float progress = -1;
+    std::map<std::string, std::string> texts;
+
+private:
+    Journal* j_;
+};
+
+// The client records of the update database and a writable folder, in memory.
+class FakeResources {
+public:
+    explicit FakeResources(Journal* j) : j_(j) {}
+    bool CheckFirstEnterGame() { return firstGame; }
+    void SetFirstEnterGameFlag(bool f) { firstGame = f; }
+    int GetOriginVersion() { return rec["origin_version"]; }
+    void SetOriginVersion(int v) { rec["origin_version"] = v; }
+    int GetOriginLevel() { return rec["origin_level"]; }
+    void SetOriginLevel(int v) { rec["origin_level"] = v; }
+    void SetGlobalVersion(int v) { rec["local_version"] = v; }
+    void SetLocalLevel(int v) { rec["local_level"] = v; }
+    void SetTempVersion(int v) { rec["tmp_version"] = v; }
+    int getInstallNumber() { return rec["installed_number"]; }
+    void SetInstallNumber(int v) { rec["installed_number"] = v; }
+    void OnUpdateFinish() { j_->Note("res.OnUpdateFinish"); }
+    void Reset() { j_->Note("res.Reset"); }
+    void StopDownloadThread() { j_->Note("res.StopDownloadThread"); }
+    void StopDownloadOrWriteFile() { j_->Note("res.StopDownloadOrWriteFile"); }
+    std::optional<std::string> ReadStreamingAssetText(const std::string& path) {
+        auto it = packaged.find(path);
+        if (it == packaged.end()) return std::nullopt;
+        return it->second;
+    }
+    void ExportLuaPak(const std::string& path) { j_->Note("res.ExportLuaPak(" + path + ")"); }
+    bool WritableExists(const std::string& r) { return files.count(r) != 0; }
+    bool DeleteWritable(const std::string& r) {
+        j_->Note("file.delete(" + r + ")");
+        return files.erase(r) != 0;
+    }
+    bool MoveWritable(const std::string& a, const std::string& b) {
+        j_->Note("file.move(" + a + "," + b + ")");
+        auto it = files.find(a);
+        if (it == files.end()) return false;
+        files[b] = it->second;
+        files.erase(a);
+        return true;
+    }
+    bool WriteWritableText(const std::string& r, const std::string& t) {
+        files[r] = t;
+        return true;
+    }
+    std::string ResPlatform() { return "android"; }
+
+    bool firstGame = true;
+    std::map<std::string, int> rec;
+    std::map<std::string, std::string> packaged{{"version/version.txt", " 120\n"}, {"version/level.txt", "40"}};
+    std::map<std::string, std::string> files;
+
+private:
+    Journal* j_;
+};
+
+class FakePlatform {
+public:
+    explicit FakePlatform(Journal* j) : j_(j) {}
+    void WebLog(const std::string& m, int code) { j_->Note("weblog(" + m + "," + std::to_string(code) + ")"); }
+    void CloseProgress() { j_->Note("platform.closeProgress"); }
+    void PostUploadLog(const std::string& user) { j_->Note("uploadlog(" + user + ")"); }
+    bool IsNetworkReachable() { return reachable; }
+    std::string GetNetType() { return "wifi"; }
+    bool reachable = true;
+
+private:
+    Journal* j_;
+};
+
+class FakeReloader {
+public:
+    explicit FakeReloader(Journal* j) : j_(j) {}
+    void Reload() { j_->Note("driver.Reload"); }
+
+private:
+    Journal* j_;
+};
+
+inline wc::LoadPanelHooks HooksOf(std::shared_ptr<FakePanel> p) {
+    wc::LoadPanelHooks h;
+    h.ClearProcessEnd = [p] { p->ClearProcessEnd(); };
+    h.IsShowComplete = [p] { return p->IsShowComplete(); };
+    h.ShowTips = [p](const std::string& t) { p->ShowTips(t); };
+    h.ShowTopTips = [p](const std::string& t) { p->ShowTopTips(t); };
+    h.ShowErrTips = [p](const std::string& t) { p->ShowErrTips(t); };
+    h.SetProgress = [p](float v) { p->SetProgress(v); };
+    h.ShowUpdateTips = [p](const std::string& t) { p->ShowUpdateTips(t); };
+    h.ShowSimpleTipsPanel = [p](const std::string& t) { p->ShowSimpleTipsPanel(t); };
+    h.CloseSimpletipsPanel = [p] { p->CloseSimpletipsPanel(); };
+    h.ShowConfirmUpdateButton = [p](bool show, long long bytes, std::function<void(bool)> answer) {
+        p->ShowConfirmUpdateButton(show, bytes, std::move(answer));
+    };
+    h.ReadLoadingModuleString = [p](const std::string& key, std::string& str) { p->ReadLoadingModuleString(key, str); };
+    h.OnRestartResUpdate = [p] { p->OnRestartResUpdate(); };
+    return h;
+}
+
+inline wc::UpdateResourcesHooks HooksOf(std::shared_ptr<FakeResources> r) {
+    wc::UpdateResourcesHooks h;
+    h.CheckFirstEnterGame = [r] { return r->CheckFirstEnterGame(); };
+    h.SetFirstEnterGameFlag = [r](bool f) { r->SetFirstEnterGameFlag(f); };
+    h.GetOriginVersion = [r] { return r->GetOriginVersion(); };
+    h.SetOriginVersion = [r](int v) { r->SetOriginVersion(v); };
+    h.GetOriginLevel = [r] { return r->GetOriginLevel(); };
+    h.SetOriginLevel = [r](int v) { r->SetOriginLevel(v); };
+    h.SetGlobalVersion = [r](int v) { r->SetGlobalVersion(v); };
+    h.SetLocalLevel = [r](int v) { r->SetLocalLevel(v); };
+    h.SetTempVersion = [r](int v) { r->SetTempVersion(v); };
+    h.getInstallNumber = [r] { return r->getInstallNumber(); };
+    h.SetInstallNumber = [r](int v) { r->SetInstallNumber(v); };
+    h.OnUpdateFinish = [r] { r->OnUpdateFinish(); };
+    h.Reset = [r] { r->Reset(); };
+    h.StopDownloadThread = [r] { r->StopDownloadThread(); };
+    h.StopDownloadOrWriteFile = [r] { r->StopDownloadOrWriteFile(); };
+    h.ReadStreamingAssetText = [r](const std::string& path) { return r->ReadStreamingAssetText(path); };
+    h.ExportLuaPak = [r](const std::string& path) { r->ExportLuaPak(path); };
+    h.WritableExists = [r](const std::string& rel) { return r->WritableExists(rel); };
+    h.DeleteWritable = [r](const std::string& rel) { return r->DeleteWritable(rel); };
+    h.MoveWritable = [r](const std::string& a, const std::string& b) { return r->MoveWritable(a, b); };
+    h.WriteWritableText = [r](const std::string& rel, const std::string& t) { return r->WriteWritableText(rel, t); };
+    h.ResPlatform = [r] { return r->ResPlatform(); };
+    return h;
+}
+
+inline wc::UpdatePlatformHooks HooksOf(std::shared_ptr<FakePlatform> p) {
+    wc::UpdatePlatformHooks h;
+    h.WebLog = [p](const std::string& m, int code) { p->WebLog(m, code); };
+    h.CloseProgress = [p] { p->CloseProgress(); };
+    h.PostUploadLog = [p](const std::string& user) { p->PostUploadLog(user); };
+    h.IsNetworkReachable = [p] { return p->IsNetworkReachable(); };
+    h.GetNetType = [p] { return p->GetNetType(); };
+    return h;
+}
+
+inline std::function<void()> HooksOf(std::shared_ptr<FakeReloader> r) {
+    return [r] { r->Reload(); };
+}
+
+}  // namespace updatetest

@@ -1,0 +1,385 @@
+// The hot update end to end against the content server: clean installs and
+// re-runs of files and packs, resuming from the resume list, every error
+// the server can provoke, and replies that come too late.
+#include <gtest/gtest.h>
+
+#include "client/config/ClientInfo.h"
+#include "client/update/config_request/ClientInfoEnv.h"
+#include "core/text/Format.h"
+#include "tests/client/update/HotUpdateFixture.h"
+
+namespace hue2e {
+namespace {
+
+class HotUpdateFlow : public HotUpdateTest {};
+
+TEST_F(HotUpdateFlow, CleanInstallOfFilesThenReRunFetchesNothing) {
+    const std::string one = Content(3000, 1), two = Content(70000, 2);
+    WriteReply(0, 0, ServeList({{"/a/one.txt", one}, {"/b/c/two.txt", two}}));
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << ctl_->CurrentStateName() << " error " << ErrorCode();
+    EXPECT_EQ(ReadBytes(writable_ / "a/one.txt"), one);
+    EXPECT_EQ(ReadBytes(writable_ / "b/c/two.txt"), two);
+    EXPECT_EQ(svc_.GetLocalResVersion("/a/one.txt"), kRemote);
+    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), kRemote);
+    EXPECT_TRUE(journal_.Has("driver.Reload"));
+    EXPECT_FLOAT_EQ(panel_->progress, 1.0f);
+    for (float p : panel_->progressValues) EXPECT_TRUE(p >= 0 && p <= 1) << p;
+    EXPECT_FALSE(panel_->updateTips.empty());
+
+    server_->ClearRequests();
+    ctl_->ToShowPanel();
+    ASSERT_TRUE(RunUntilState("UpdateFinish"));
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_TRUE(server_->Requests().empty());
+    EXPECT_EQ(journal_.Count("driver.Reload"), 2);
+}
+
+TEST_F(HotUpdateFlow, ListedFilesAlreadyUpToDateAreNotFetchedAgain) {
+    const std::string one = Content(500, 3), two = Content(800, 4);
+    WriteReply(0, 0, ServeList({{"/a/one.txt", one}, {"/a/two.txt", two}}));
+    Writable("a/one.txt", one);
+    svc_.UpdateRes("/a/one.txt", kRemote, Md5Of(one));
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
+    EXPECT_EQ(Fetched(), std::vector<std::string>{"/main/a/two.txt"});
+}
+
+TEST_F(HotUpdateFlow, PacksAreDownloadedExtractedAndRecorded) {
+    const std::string lua = "return 'v2'", data = Content(5000, 5);
+    ASSERT_TRUE(MakeZip(srv_ / "main/pack/p1.zip", {{"ui/new.lua", lua}, {"data/", ""}, {"data/x.bin", data}}));
+    fs::create_directories(srv_ / "bak/pack");
+    fs::copy_file(srv_ / "main/pack/p1.zip", srv_ / "bak/pack/p1.zip", fs::copy_options::overwrite_existing);
+    const std::string zipBytes = ReadBytes(srv_ / "main/pack/p1.zip");
+    nlohmann::json list = {{"list", {{"/pack/p1.zip", {{"priority", 0}, {"md5", Md5Of(zipBytes)}, {"version", kRemoteVersion},
+                                                       {"size", zipBytes.size()}}}}},
+                           {"size", zipBytes.size()},
+                           {"file_type", 1}};
+    WriteReply(0, 1, list);
+    // The remote list the packs' entries are checked against.
+    nlohmann::json remote = {{"/ui/new.lua", {{"version", kRemote}, {"md5", Md5Of(lua)}, {"size", lua.size()}}},
+                             {"/data/x.bin", {{"version", kRemote}, {"md5", Md5Of(data)}, {"size", data.size()}}}};
+    Writable("version/remote/android_remote_file.json", remote.dump());
+    svc_.BCheckMd5 = true;
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << ctl_->CurrentStateName() << " error " << ErrorCode();
+    EXPECT_EQ(ReadBytes(writable_ / "ui/new.lua"), lua);
+    EXPECT_EQ(ReadBytes(writable_ / "data/x.bin"), data);
+    EXPECT_EQ(svc_.GetLocalResVersion("/ui/new.lua"), kRemote);
+    EXPECT_FALSE(fs::exists(writable_ / "ui/new.lua.unzip_tmp"));
+
+    server_->ClearRequests();
+    ctl_->ToShowPanel();
+    ASSERT_TRUE(RunUntilState("UpdateFinish"));
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(HotUpdateFlow, InterruptedRunResumesFromTheResumeList) {
+    const std::string one = Content(900, 6), two = Content(1100, 7);
+    nlohmann::json full = ServeList({{"/a/one.txt", one}, {"/a/two.txt", two}});
+    WriteReply(0, 0, full);
+    // An earlier run towards this version stored one.txt and left the rest.
+    nlohmann::json rest = full;
+    rest["list"].erase("/a/one.txt");
+    rest["size"] = two.size();
+    Writable(wc::kTmpDownloadFile, rest.dump(4));
+    svc_.SetTempVersion(kRemote);
+    LogCapture log;
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
+    EXPECT_NE(log.Text().find("[keypath] update with tmp_download.json"), std::string::npos);
+    EXPECT_EQ(Fetched(), std::vector<std::string>{"/main/a/two.txt"});
+    EXPECT_EQ(ReadBytes(writable_ / "a/two.txt"), two);
+}
+
+TEST_F(HotUpdateFlow, BrokenResumeListFallsBackToTheReplyList) {
+    const std::string one = Content(900, 8);
+    WriteReply(0, 0, ServeList({{"/a/one.txt", one}}));
+    Writable(wc::kTmpDownloadFile, "{\"list\": {\"../../x\": {\"version\": 5}}, \"size\": 1, \"file_type\": 0}");
+    svc_.SetTempVersion(kRemote);
+    LogCapture log;
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
+    EXPECT_NE(log.Text().find("tmp_download.json is broken"), std::string::npos);
+    EXPECT_EQ(ReadBytes(writable_ / "a/one.txt"), one);
+}
+
+struct ErrorCase {
+    const char* name;
+    int code;
+    const char* text;
+    std::function<void(HotUpdateTest&)> setUp;
+};
+
+class HotUpdateErrors : public HotUpdateTest, public testing::WithParamInterface<int> {
+public:
+    void WriteReplyFor(int status, int zipMode, const nlohmann::json& diff) { WriteReply(status, zipMode, diff); }
+    void WriteLuaFor(const std::string& lua) { WriteLua(lua); }
+    nlohmann::json List(const std::vector<std::pair<std::string, std::string>>& f, bool serve = true) {
+        return ServeList(f, serve);
+    }
+    std::string Lua(int force) { return DefaultLua(force); }
+    wc::ConfigRequestEnv& Env() { return cfg_->env; }
+    updatetest::FakePlatform& Platform() { return *platform_; }
+    TestPanel& Panel() { return *panel_; }
+    void LoginMode(int m) { cfg_->env.LoginMode = m; }
+    wc::ResService& Service() { return svc_; }
+    fs::path Srv() { return srv_; }
+};
+
+const std::vector<ErrorCase>& ErrorCases() {
+    static const std::vector<ErrorCase> cases = {
+        {"status1", 20, "请求配置文件失败，请检查网络",
+         [](HotUpdateTest& t) { static_cast<HotUpdateErrors&>(t).WriteReplyFor(1, 0, nlohmann::json::object()); }},
+        {"forced_client_update", 21, "当前客户端版本过低，请先更新客户端",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             e.WriteReplyFor(0, 0, e.List({{"/a/x.txt", "x"}}));
+             e.WriteLuaFor(e.Lua(2));
+         }},
+        {"file_missing_on_server", 22, "文件下载失败",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             e.WriteReplyFor(0, 0, e.List({{"/a/gone.txt", "gone"}}, false));
+         }},
+        {"status2", 24, "差异文件生成失败",
+         [](HotUpdateTest& t) { static_cast<HotUpdateErrors&>(t).WriteReplyFor(2, 0, nlohmann::json::object()); }},
+        {"checksum_login_mode_0", 71, "Orin正在更新，请骚等片刻再进入游戏",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             auto list = e.List({{"/a/x.txt", "right"}});
+             list["list"]["/a/x.txt"]["md5"] = Md5Of("wrong");
+             e.WriteReplyFor(0, 0, list);
+             e.Service().BCheckMd5 = true;
+         }},
+        {"checksum_login_mode_1", 31, "文件下载校验失败",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             auto list = e.List({{"/a/x.txt", "right"}});
+             list["list"]["/a/x.txt"]["md5"] = Md5Of("wrong");
+             e.WriteReplyFor(0, 0, list);
+             e.Service().BCheckMd5 = true;
+             e.LoginMode(1);
+         }},
+        {"pack_leaving_the_folder", 40, "解压文件失败",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             ASSERT_TRUE(MakeZip(e.Srv() / "main/pack/evil.zip", {{"ok.txt", "ok"}, {"../../evil.txt", "evil"}}));
+             const std::string z = restest::ReadBytes(e.Srv() / "main/pack/evil.zip");
+             nlohmann::json list = {
+                 {"list", {{"/pack/evil.zip", {{"priority", 0}, {"md5", Md5Of(z)}, {"version", kRemoteVersion},
+                                               {"size", z.size()}}}}},
+                 {"size", z.size()},
+                 {"file_type", 1}};
+             e.WriteReplyFor(0, 1, list);
+         }},
+        {"no_network", 60, "没有网络，请检查网络连接",
+         [](HotUpdateTest& t) { static_cast<HotUpdateErrors&>(t).Platform().reachable = false; }},
+        {"no_space", 61, "内存空间不足",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             e.WriteReplyFor(0, 0, e.List({{"/a/x.txt", Content(5000, 9)}}));
+             e.Env().getSDCardAvailaleSize = [] { return std::int64_t{4999}; };
+         }},
+        {"storage_unusable", 62, "sd卡加载失败",
+         [](HotUpdateTest& t) { static_cast<HotUpdateErrors&>(t).Env().checkSDCardUsable = [] { return false; }; }},
+        {"user_declines_mobile_data", 70, "您取消了更新",
+         [](HotUpdateTest& t) {
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             e.WriteReplyFor(0, 0, e.List({{"/a/x.txt", "x"}}));
+             e.Env().nowifi_download_tips = true;
+         }},
+    };
+    return cases;
+}
+
+TEST_P(HotUpdateErrors, EachScenarioEndsInItsCodeAndText) {
+    const ErrorCase& c = ErrorCases()[static_cast<std::size_t>(GetParam())];
+    WriteReply(0, 0, nlohmann::json::object());
+    c.setUp(*this);
+    ctl_->ToConfigRequest();
+    for (int i = 0; i < 12000 && ctl_->CurrentStateName() != "UpdateError"; ++i) {
+        if (panel_->pendingAnswer) {
+            auto answer = std::move(panel_->pendingAnswer);
+            panel_->pendingAnswer = nullptr;
+            answer(false);
+        }
+        Frame();
+    }
+    ASSERT_EQ(ctl_->CurrentStateName(), "UpdateError") << c.name;
+    EXPECT_EQ(ErrorCode(), c.code) << c.name;
+    if (c.code == 70) {
+        ASSERT_FALSE(panel_->tips.empty());
+        EXPECT_EQ(panel_->tips.back(), c.text);
+    } else {
+        ASSERT_FALSE(panel_->errTips.empty()) << c.name;
+        EXPECT_EQ(panel_->errTips.back(), wc::FormatText("{0}   {1}({2})", std::string(c.text), "错误码", c.code))
+            << c.name;
+    }
+    EXPECT_FALSE(fs::exists(base_ / "evil.txt"));
+    EXPECT_FALSE(fs::exists(writable_.parent_path().parent_path() / "evil.txt"));
+    EXPECT_FALSE(fs::exists(writable_ / "ok.txt")) << "a refused pack writes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, HotUpdateErrors, testing::Range(0, 11), [](const testing::TestParamInfo<int>& i) {
+    return std::string(ErrorCases()[static_cast<std::size_t>(i.param)].name);
+});
+
+TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
+    WriteReply(0, 0, ServeList({{"/a/x.txt", "payload"}}));
+    cfg_->env.nowifi_download_tips = true;  // holds the state after the good reply
+    ctl_->ToConfigRequest();
+    for (int i = 0; i < 4000 && !panel_->pendingAnswer; ++i) Frame();
+    ASSERT_TRUE(panel_->pendingAnswer);
+    LogCapture log;
+    wc::ConfigHttpReply late;
+    late.status = 200;
+    late.body = "zerlith_json_start:{\"status\":1,\"zip_mode\":0}zerlith_json_end"
+                "zerlith_lua_start:MobileTable = { remote_version = 99 }zerlith_lua_end";
+    cfg_->MobileConfigCallBack(late);
+    late.status = 404;
+    cfg_->MobileConfigCallBack(late);
+    cfg_->MobileConfigCallBack(late);
+    for (int i = 0; i < 40; ++i) Frame();  // the resend to the second address answers too
+    EXPECT_EQ(ctl_->CurrentStateName(), "ConfigRequest");
+    EXPECT_EQ(ctl_->Config().GetRemoteResVersion(), kRemote);
+    EXPECT_NE(log.Text().find("already success"), std::string::npos);
+    auto answer = std::move(panel_->pendingAnswer);
+    answer(true);
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
+    EXPECT_EQ(ReadBytes(writable_ / "a/x.txt"), "payload");
+}
+
+TEST_F(HotUpdateFlow, SecondNotFoundRaisesTwentyAndOtherStatusesWait) {
+    WriteReply(0, 0, nlohmann::json::object());
+    cfg_->env.nowifi_download_tips = false;
+    cfg_->env.ConfigUrl = cfgServer_->BaseUrl() + "/no-such-config";
+    cfg_->env.ConfigUrl2 = cfgServer_->BaseUrl() + "/no-such-config";
+    ctl_->ToConfigRequest();
+    // The first address at once, the second after about a second: two 404s.
+    ASSERT_TRUE(RunUntilState("UpdateError", 400));
+    EXPECT_EQ(ErrorCode(), 20);
+}
+
+TEST_F(HotUpdateFlow, UnansweredRequestsEndInTwentyAfterTheFourthTimeOut) {
+    // A port nothing listens on any more: no request gets an answer.
+    wc::ContentServer::Options o;
+    o.root = srv_.string();
+    wc::ContentServer gone(o);
+    ASSERT_TRUE(gone.Start());
+    const std::string dead = gone.BaseUrl() + "/config";
+    gone.Stop();
+    cfg_->env.ConfigUrl = dead;
+    cfg_->env.ConfigUrl2 = dead;
+    LogCapture log;
+    ctl_->ToConfigRequest();
+    int frames = 0;
+    while (ctl_->CurrentStateName() == "ConfigRequest" && frames < 2000) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(ctl_->CurrentStateName(), "UpdateError");
+    EXPECT_EQ(ErrorCode(), 20);
+    // 0 s, 1 s (second address), 15, 30, 45 s, then the error just past 60 s.
+    EXPECT_GT(frames * 0.05, 59.9);
+    EXPECT_LT(frames * 0.05, 61.0);
+    std::size_t sent = 0;
+    for (std::size_t at = 0; (at = log.Text().find("[EngineKeyPath] mobile config  : ", at)) != std::string::npos; ++at)
+        ++sent;
+    EXPECT_EQ(sent, 5u);
+}
+
+}  // namespace
+}  // namespace hue2e
+
+namespace hue2e {
+namespace {
+
+// The demo's second version as the build lays it out: a partial package
+// fetches the remote list and the pack, and unpacks the new script package.
+TEST_F(HotUpdateFlow, DemoSecondVersionArrivesAsAPack) {
+    const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
+    if (!fs::exists(served / "config.json")) GTEST_SKIP() << "the demo's second version is not built";
+    for (const char* root : {"main", "bak"})
+        fs::copy(served, srv_ / root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteJson(ReadBytes(served / "config.json"));
+    WriteLua(ReadBytes(served / "config.lua"));
+    ctl_->Config().IsFullPackage = false;
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << ctl_->CurrentStateName() << " error " << ErrorCode();
+    const std::string pak = ReadBytes(writable_ / "scriptspak/android/game.pak");
+    EXPECT_EQ(pak, ReadBytes(fs::path(WC_BINARY_DIR) / "samples/demo/v2/game.pak"));
+    EXPECT_NE(pak, ReadBytes(fs::path(WC_BINARY_DIR) / "samples/demo/packaged/scriptspak/android/game.pak"));
+    EXPECT_EQ(ReadBytes(writable_ / "data/news.txt"), ReadBytes(fs::path(WC_SOURCE_DIR) / "samples/demo/v2/pack/news.txt"));
+    EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 2);
+    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), 2);
+    EXPECT_TRUE(journal_.Has("driver.Reload"));
+}
+
+}  // namespace
+}  // namespace hue2e
+
+namespace hue2e {
+namespace {
+
+// The request read from and written back to the client configuration.
+TEST_F(HotUpdateFlow, RequestFollowsTheClientConfiguration) {
+    wc::ClientInfo::ResetToDefaults();
+    wc::ClientInfo::ConfigUrl = cfgServer_->BaseUrl() + "/config";
+    wc::ClientInfo::ConfigUrl2 = cfgServer_->BaseUrl() + "/config";
+    wc::ClientInfo::DitchName = "demo&level=99";
+    wc::BindRequestEnvToClientInfo(cfg_->env);
+    WriteReply(0, 0, ServeList({{"/a/x.txt", "x"}}));
+    WriteLua(DefaultLua() + "\nMobileTable.error_url = 'http://127.0.0.1/err' MobileTable.is_shenhe = 1");
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
+    EXPECT_EQ(cfg_->lastUrl.rfind(cfgServer_->BaseUrl() + "/config?ditch_name=demo%26level%3D99&os_type=", 0), 0u)
+        << cfg_->lastUrl;
+    EXPECT_EQ(wc::ClientInfo::resRoot().value_or(""), server_->BaseUrl() + "/main");
+    EXPECT_EQ(wc::ClientInfo::resRootBak.value_or(""), server_->BaseUrl() + "/bak");
+    EXPECT_EQ(wc::ClientInfo::error_url().value_or(""), "http://127.0.0.1/err");
+    EXPECT_TRUE(wc::ClientInfo::IsCheckServer);
+    wc::ClientInfo::ResetToDefaults();
+}
+
+}  // namespace
+}  // namespace hue2e
+
+namespace hue2e {
+namespace {
+
+TEST_F(HotUpdateFlow, ResourceCheckExaminesAHundredEntriesPerFrame) {
+    // Nothing answers, so the state stays while the check runs.
+    wc::ContentServer::Options o;
+    o.root = srv_.string();
+    wc::ContentServer gone(o);
+    ASSERT_TRUE(gone.Start());
+    cfg_->env.ConfigUrl = cfg_->env.ConfigUrl2 = gone.BaseUrl() + "/config";
+    gone.Stop();
+    ctl_->ToConfigRequest();
+    Frame();
+    wc::MobileJsonTable table;
+    table.diff_file_list.emplace();
+    for (int i = 0; i < 250; ++i) {
+        wc::DataInfo d;
+        d.version = kRemote;
+        d.size = 1;
+        table.diff_file_list->list.emplace("/c/" + std::to_string(i), d);
+    }
+    // A third of them are up to date already.
+    for (int i = 0; i < 250; i += 3) svc_.UpdateRes("/c/" + std::to_string(i), kRemote, "");
+    LogCapture log;
+    cfg_->DoUpdateStaff(table);
+    EXPECT_FALSE(log.Has("ResourceCheck begin")) << "the check starts in the next frame";
+    Frame();
+    EXPECT_TRUE(log.Has("ResourceCheck begin"));
+    Frame();
+    EXPECT_FALSE(log.Has("ResourceCheck end"));
+    Frame();
+    EXPECT_TRUE(log.Has("ResourceCheck end"));
+    EXPECT_TRUE(log.Has("outResList.list.Count[166]")) << log.Text();
+    EXPECT_EQ(ctl_->CurrentStateName(), "FileDownload");
+}
+
+}  // namespace
+}  // namespace hue2e

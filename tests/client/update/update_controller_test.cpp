@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/update/UpdateControllerEx.h"
+#include "tests/client/update/UpdateFakes.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+using namespace updatetest;
+using wc::LoadingError;
+using wc::UpdateControllerEx;
+namespace sm = wc::StateMachine;
+
+// Stands in for the configuration request: on its first update it acts as
+// a reply would, through `reply`.
+class ScriptedListener : public sm::IGameStateListner {
+public:
+    std::function<void()> onEnter, onUpdate;
+    void OnStateEnter(sm::StateMachineState*) override {
+        if (onEnter) onEnter();
+    }
+    void OnStateUpdate(sm::StateMachineState*, float) override {
+        if (onUpdate) onUpdate();
+    }
+};
+
+class UpdateControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        c.hooks.loadPanel = updatetest::HooksOf(panel);
+        c.hooks.resources = updatetest::HooksOf(res);
+        c.hooks.platform = updatetest::HooksOf(platform);
+        c.hooks.Reload = updatetest::HooksOf(reloader);
+        c.Init();
+    }
+    // Frames until the controller rests or `limit` is reached.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) c.Update(0.1f);
+    }
+    std::vector<std::string> EnteredStates() {
+        std::vector<std::string> out;
+        const std::string head = "Enter State: ";
+        for (const std::string& line : log.Lines()) {
+            auto pos = line.find(head);
+            if (pos != std::string::npos) out.push_back(line.substr(pos + head.size()));
+        }
+        return out;
+    }
+
+    wctest::LogCapture log;
+    Journal j;
+    std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>(&j);
+    std::shared_ptr<FakeResources> res = std::make_shared<FakeResources>(&j);
+    std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>(&j);
+    std::shared_ptr<FakeReloader> reloader = std::make_shared<FakeReloader>(&j);
+    UpdateControllerEx c;
+    ScriptedListener config, download, extract;
+};
+
+TEST_F(UpdateControllerTest, InitBuildsSevenStatesInOrder) {
+    const char* names[] = {"ShowLoadingPanel", "FirstTimeGame", "ConfigRequest", "FileDownload",
+                           "FileExtract",      "UpdateFinish",  "UpdateError"};
+    sm::GameStateMachine* m = c.Machine();
+    ASSERT_NE(m, nullptr);
+    for (int id = 0; id < 7; ++id) {
+        EXPECT_EQ(m->GetStateNameFromId(static_cast<std::uint16_t>(id)), names[id]);
+        EXPECT_EQ(m->FindState(static_cast<std::uint16_t>(id))->m_can_re_enter, id == 6) << names[id];
+    }
+    EXPECT_EQ(c.m_main_sink_name, "update_main");
+    EXPECT_EQ(c.CurrentStateName(), "") << "Init enters nothing";
+    EXPECT_TRUE(log.Has("Init Update StateMachine"));
+    EXPECT_FALSE(c.IsUpdateError());
+}
+
+TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion) {
+    c.Config().IsFullPackage = true;
+    c.Config().localResVersion = 120;
+    config.onUpdate = [&] {
+        c.MarkConfigReplyTaken();
+        c.Config().remoteResVersion = 125;
+        c.bHasUpdate = true;
+        c.SetZipFileList({"pack/a.zip"});
+        c.ToFileDownload(std::string("list"), 1);
+    };
+    download.onUpdate = [&] { c.ToFileExtract(); };
+    extract.onUpdate = [&] { c.ToUpdateFinish(); };
+    c.m_config_request->body = &config;
+    c.m_file_download->body = &download;
+    c.m_file_extract->body = &extract;
+
+    panel->showComplete = false;
+    c.ToShowPanel();
+    Frames(3);
+    EXPECT_EQ(c.CurrentStateName(), "ShowLoadingPanel") << "waits for the loading view";
+    panel->showComplete = true;
+    Frames(10);
+
+    EXPECT_EQ(EnteredStates(), (std::vector<std::string>{"ShowLoadingPanel", "FirstTimeGame", "UpdateFinish"}))
+        << "the bodies of request, download and extraction log for themselves";
+    EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
+    EXPECT_EQ(std::any_cast<std::string>(c.m_file_download->DownloadList), "list");
+    EXPECT_EQ(c.m_file_download->fileType, 1);
+    EXPECT_EQ(c.m_file_extract->extractList, std::vector<std::string>{"pack/a.zip"});
+    EXPECT_TRUE(log.Has("Quit State: ShowLoadingPanel"));
+    EXPECT_TRUE(log.Has("Quit State: FirstTimeGame"));
+
+    // First-start records from the packaged files.
+    EXPECT_FALSE(res->firstGame);
+    EXPECT_EQ(res->rec["origin_version"], 120);
+    EXPECT_EQ(res->rec["origin_level"], 40);
+    EXPECT_EQ(res->rec["local_version"], 120);
+    EXPECT_EQ(res->rec["local_level"], 40);
+    EXPECT_EQ(res->rec["tmp_version"], 120);
+    EXPECT_EQ(res->rec["installed_number"], 0);
+    EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
+    EXPECT_TRUE(j.Has("weblog(FirstEnterGame,0)"));
+    EXPECT_TRUE(log.Has("[keypath] First Time Enter Game. origin_version[120] origin_level[40]"));
+    EXPECT_TRUE(log.Has("[keypath] the user installed number is 0"));
+    EXPECT_EQ(panel->tips.front(), "如果您是第一次打开游戏,请耐心等待加载");
+
+    // The finish: version committed, scripts reloaded once, threads stopped.
+    EXPECT_EQ(c.Config().localResVersion, 125);
+    EXPECT_EQ(j.Count("res.OnUpdateFinish"), 1);
+    EXPECT_EQ(j.Count("driver.Reload"), 1);
+    EXPECT_TRUE(j.Has("weblog(update_res_end,0)"));
+    EXPECT_TRUE(j.Has("res.StopDownloadThread"));
+    EXPECT_EQ(panel->tips.back(), "进入游戏中..");
+    EXPECT_FLOAT_EQ(panel->progress, 1.0f);
+    EXPECT_TRUE(c.isUpdateFinish);
+
+    // Resting: the machine is no longer stepped until ToShowPanel.
+    int extractUpdates = 0;
+    extract.onUpdate = [&] { ++extractUpdates; };
+    Frames(5);
+    EXPECT_EQ(j.Count("driver.Reload"), 1);
+
+    // A second run of the whole update in the same process.
+    c.ToShowPanel();
+    EXPECT_FALSE(c.isUpdateFinish);
+    Frames(10);
+    EXPECT_EQ(j.Count("driver.Reload"), 1) << "extraction now never finishes";
+    EXPECT_GT(extractUpdates, 0);
+    c.ToUpdateFinish();
+    EXPECT_EQ(j.Count("driver.Reload"), 2);
+}
+
+TEST_F(UpdateControllerTest, PartialPackageShowsTheTopTipAndKeepsTheProgress) {
+    c.Config().IsFullPackage = false;
+    c.ToShowPanel();
+    c.ToUpdateFinish();
+    EXPECT_EQ(panel->topTips, std::vector<std::string>{"进入游戏中.."});
+    EXPECT_FLOAT_EQ(panel->progress, -1.0f);
+    EXPECT_FALSE(j.Has("res.StopDownloadThread"));
+}
+
+struct SecondRunCase {
+    const char* name;
+    int storedVersion, storedLevel, storedInstalls;
+    int expectInstalls;  // reported and stored
+    bool expectExport;
+    int expectTmp;       // tmp_version afterwards (untouched: 777)
+};
+
+class SecondRunTest : public UpdateControllerTest, public testing::WithParamInterface<SecondRunCase> {};
+
+TEST_P(SecondRunTest, ReinstallBookkeeping) {
+    const SecondRunCase& p = GetParam();
+    res->firstGame = false;
+    res->rec = {{"origin_version", p.storedVersion},
+                {"origin_level", p.storedLevel},
+                {"installed_number", p.storedInstalls},
+                {"tmp_version", 777},
+                {"local_version", 130},
+                {"local_level", 40}};
+    c.m_config_request->body = &config;
+    c.ToShowPanel();
+    Frames(2);
+    EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
+    EXPECT_TRUE(log.Has("level_in_package[40] version_in_package[120]"));
+    EXPECT_TRUE(log.Has("[keypath] the user installed number is " + std::to_string(p.expectInstalls)));
+    EXPECT_EQ(j.Has("res.ExportLuaPak()"), p.expectExport);
+    EXPECT_EQ(res->rec["tmp_version"], p.expectTmp);
+    EXPECT_FALSE(j.Has("weblog(FirstEnterGame,0)"));
+    if (p.expectExport) {
+        EXPECT_EQ(res->rec["installed_number"], p.expectInstalls);
+        EXPECT_EQ(res->rec["origin_version"], 120);
+        EXPECT_EQ(res->rec["origin_level"], 40);
+        EXPECT_EQ(res->rec["local_version"], 120);
+    } else {
+        EXPECT_EQ(res->rec["installed_number"], p.storedInstalls) << "the stored count stays";
+        EXPECT_EQ(res->rec["local_version"], 130);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondRunTest,
+                         testing::Values(SecondRunCase{"same", 120, 40, 3, 0, false, 777},
+                                         SecondRunCase{"newVersion", 110, 40, 3, 4, true, -1},
+                                         SecondRunCase{"newLevel", 120, 20, 0, 1, true, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateControllerTest, UnreadablePackagedVersionLeavesTheRecords) {
+    res->packaged["version/version.txt"] = "12x";
+    c.m_config_request->body = &config;
+    c.ToShowPanel();
+    Frames(2);
+    EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
+    EXPECT_TRUE(res->firstGame) << "still a first start next time";
+    EXPECT_TRUE(res->rec.empty());
+    EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
+}
+
+struct ErrorCase {
+    LoadingError code;
+    const char* defaultText;
+};
+
+class ErrorTextTest : public UpdateControllerTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorTextTest, DefaultTextLabelAndCode) {
+    const ErrorCase& p = GetParam();
+    c.ToShowPanel();
+    c.ToUpdateError(p.code);
+    EXPECT_TRUE(c.IsUpdateError());
+    const int code = static_cast<int>(p.code);
+    if (p.code == LoadingError::LS_USER_CANCEL_UPDATE) {
+        EXPECT_EQ(panel->tips.back(), p.defaultText);
+        EXPECT_TRUE(panel->errTips.empty());
+    } else {
+        ASSERT_EQ(panel->errTips.size(), 1u);
+        EXPECT_EQ(panel->errTips[0], std::string(p.defaultText) + "   错误码(" + std::to_string(code) + ")");
+    }
+    EXPECT_TRUE(j.Has("weblog(update_res_error," + std::to_string(code) + ")"));
+    EXPECT_TRUE(j.Has("platform.closeProgress"));
+    EXPECT_TRUE(j.Has("res.StopDownloadOrWriteFile"));
+    EXPECT_TRUE(j.Has("uploadlog(update_main)"));
+    EXPECT_TRUE(log.Has("[Key-Path] ToUpdateError , upload log"));
+    EXPECT_EQ(c.m_update_error->mErrorList.size(), 15u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorTextTest,
+    testing::Values(ErrorCase{LoadingError::LS_FILE_RELEASE_FAILED, "文件释放失败"},
+                    ErrorCase{LoadingError::LS_CONFIG_FILE_ERROR, "请求配置文件失败，请检查网络"},
+                    ErrorCase{LoadingError::LS_SDK_ERROR, "当前客户端版本过低，请先更新客户端"},
+                    ErrorCase{LoadingError::LS_FILE_DOWNLOAD_ERROR, "文件下载失败"},
+                    ErrorCase{LoadingError::LS_CONFIG_PARAMTER_ERROR, "请求配置参数错误"},
+                    ErrorCase{LoadingError::LS_CONFIG_DIFF_FILE_ERROR, "差异文件生成失败"},
+                    ErrorCase{LoadingError::LS_TIMEOUT, "文件下载超时"},
+                    ErrorCase{LoadingError::LS_MD5_NOT_MATCH, "文件下载校验失败"},
+                    ErrorCase{LoadingError::LS_EXTRACT_ERROR, "解压文件失败"},
+                    ErrorCase{LoadingError::LS_PLATFORM_ERROR, "本地配置文件有误"},
+                    ErrorCase{LoadingError::LS_NO_INTERNET_ERROR, "没有网络，请检查网络连接"},
+                    ErrorCase{LoadingError::LS_SPACE_NOT_ENOUGH, "内存空间不足"},
+                    ErrorCase{LoadingError::LS_SD_CARD_UNMOUNT, "sd卡加载失败"},
+                    ErrorCase{LoadingError::LS_USER_CANCEL_UPDATE, "您取消了更新"},
+                    ErrorCase{LoadingError::LS_SERVER_IS_UPDATING, "Orin正在更新，请骚等片刻再进入游戏"}),
+    [](const auto& info) { return "code" + std::to_string(static_cast<int>(info.param.code)); });
+
+TEST_F(UpdateControllerTest, ScriptTextsReplaceTheDefaults) {
+    panel->texts = {{"extract_error", "Unpacking failed"}, {"error_code", "Code"}};
+    c.ToShowPanel();
+    c.ToUpdateError(LoadingError::LS_EXTRACT_ERROR);
+    EXPECT_EQ(panel->errTips.back(), "Unpacking failed   Code(40)");
+}
+
+TEST_F(UpdateControllerTest, SecondErrorReEntersWithTheNewCode) {
+    c.ToShowPanel();
+    c.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+    c.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
+    EXPECT_EQ(log.Count("Enter State: UpdateError"), 2u);
+    EXPECT_EQ(log.Count("Quit State: UpdateError"), 1u);
+    EXPECT_EQ(panel->errTips.back(), "文件下载失败   错误码(22)");
+    EXPECT_EQ(j.Count("uploadlog(update_main)"), 2);
+}
+
+TEST_F(UpdateControllerTest, ForcedChangeIntoTheCurrentStateDoesNothing) {
+    c.m_config_request->body = &config;
+    c.ToShowPanel();
+    c.Update(0.1f);
+    ASSERT_EQ(c.CurrentStateName(), "ConfigRequest");
+    const size_t before = log.Lines().size();
+    c.ToConfigRequest();
+    EXPECT_EQ(log.Lines().size(), before);
+}
+
+TEST_F(UpdateControllerTest, NetworkBackAfterError60Restarts) {
+    c.m_config_request->body = &config;
+    c.ToShowPanel();
+    platform->reachable = false;
+    c.ToUpdateError(LoadingError::LS_NO_INTERNET_ERROR);
+    Frames(3);
+    EXPECT_TRUE(c.IsUpdateError()) << "no network yet";
+    EXPECT_FALSE(j.Has("res.Reset"));
+
+    platform->reachable = true;
+    c.Update(0.1f);
+    EXPECT_TRUE(log.Has("[KeyPath] Network back to normal, quit update error state, net type is wifi"));
+    EXPECT_TRUE(j.Has("res.Reset"));
+    EXPECT_TRUE(j.Has("panel.OnRestartResUpdate"));
+    EXPECT_EQ(c.CurrentStateName(), "ConfigRequest") << "through FirstTimeGame";
+    EXPECT_EQ(log.Count("Enter State: FirstTimeGame"), 1u) << "the error came from the panel state";
+}
+
+TEST_F(UpdateControllerTest, OtherErrorsWaitForARestart) {
+    c.ToShowPanel();
+    c.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+    Frames(5);
+    EXPECT_TRUE(c.IsUpdateError());
+    EXPECT_FALSE(j.Has("res.Reset"));
+}
+
+TEST_F(UpdateControllerTest, FocusRestartsOnlyFromTheErrorState) {
+    c.m_config_request->body = &config;
+    c.ToShowPanel();
+    c.Update(0.1f);
+    c.OnApplicationFocus(true);
+    EXPECT_FALSE(j.Has("res.Reset"));
+
+    c.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
+    c.OnApplicationFocus(false);
+    EXPECT_TRUE(c.IsUpdateError());
+    c.OnApplicationFocus(true);
+    EXPECT_TRUE(j.Has("res.Reset"));
+    EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
+}
+
+TEST_F(UpdateControllerTest, ShowPanelLeavesTheErrorState) {
+    c.ToShowPanel();
+    c.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+    c.ToShowPanel();
+    EXPECT_EQ(c.CurrentStateName(), "ShowLoadingPanel");
+    EXPECT_EQ(j.Count("panel.ClearProcessEnd"), 2);
+}
+
+TEST_F(UpdateControllerTest, StoreReviewKeepsFirstStartRecordsAndCommitsNoVersion) {
+    // The driver's store-review start: Init, then straight to the finish.
+    c.Config().localResVersion = 118;
+    c.ToUpdateFinish();
+    EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
+    EXPECT_FALSE(res->firstGame);
+    EXPECT_EQ(res->rec["origin_version"], 120);
+    EXPECT_EQ(res->rec["local_level"], 40);
+    EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
+    EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
+    EXPECT_EQ(c.Config().localResVersion, 118) << "no reply was read: no version 0";
+    EXPECT_EQ(j.Count("driver.Reload"), 1);
+    EXPECT_FALSE(log.Has("Enter State: ConfigRequest"));
+}
+
+TEST_F(UpdateControllerTest, NoConfigurationServiceFinishesWithoutCommit) {
+    c.Config().localResVersion = 120;
+    c.ToShowPanel();
+    Frames(4);
+    EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
+    EXPECT_EQ(c.Config().localResVersion, 120);
+    EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
+    EXPECT_EQ(j.Count("driver.Reload"), 1);
+    EXPECT_EQ(log.Count("Enter State: FirstTimeGame"), 1u);
+}
+
+TEST_F(UpdateControllerTest, DownloadAndExtractionWithoutWorkersRaiseTheirErrors) {
+    c.ToShowPanel();
+    c.ToFileDownload({}, 0);
+    c.Update(0.1f);
+    EXPECT_EQ(c.m_update_error->CurrentError(), LoadingError::LS_FILE_DOWNLOAD_ERROR);
+    c.ToFileExtract();
+    c.Update(0.1f);
+    EXPECT_EQ(c.m_update_error->CurrentError(), LoadingError::LS_EXTRACT_ERROR);
+}
+
+struct LogicModuleCase {
+    const char* name;
+    bool skipUpdate, openDllUpdate, hasCurrent, hasNext;
+    const char* expectStatus;  // "" = no status file written
+    bool expectMoved;
+};
+
+class LogicModuleTest : public UpdateControllerTest, public testing::WithParamInterface<LogicModuleCase> {};
+
+TEST_P(LogicModuleTest, StatusAndFiles) {
+    const LogicModuleCase& p = GetParam();
+    const std::string cur = "misc/android/w4k.bytes", next = "misc/android/w4k.bytes.new";
+    if (p.hasCurrent) res->files[cur] = "current";
+    if (p.hasNext) res->files[next] = "old next";
+    c.Config().bSkipUpdate = p.skipUpdate;
+    c.Config().IsOpenDllUpdate = p.openDllUpdate;
+    c.Config().localResVersion = 5;
+    c.Config().remoteResVersion = 9;
+    c.ToShowPanel();
+    c.MarkConfigReplyTaken();
+    c.ToUpdateFinish();
+
+    auto status = res->files.find("dll_status.txt");
+    if (*p.expectStatus == 0) {
+        EXPECT_EQ(status, res->files.end());
+    } else {
+        ASSERT_NE(status, res->files.end());
+        EXPECT_EQ(status->second, p.expectStatus);
+    }
+    if (p.expectMoved) {
+        EXPECT_EQ(res->files.count(cur), 0u);
+        EXPECT_EQ(res->files[next], "current");
+    }
+    EXPECT_EQ(c.Config().localResVersion, p.skipUpdate ? 5 : 9);
+    EXPECT_EQ(j.Has("res.OnUpdateFinish"), !p.skipUpdate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogicModuleTest,
+    testing::Values(
+        LogicModuleCase{"newModule", false, true, true, true, "{\n    \"Replace\": true,\n    \"Update\": false\n}", true},
+        LogicModuleCase{"pendingNext", false, false, true, true, "{\n    \"Replace\": false,\n    \"Update\": true\n}", false},
+        LogicModuleCase{"switchOnNoModule", false, true, false, true, "{\n    \"Replace\": false,\n    \"Update\": true\n}", false},
+        LogicModuleCase{"nothing", false, true, false, false, "", false},
+        LogicModuleCase{"skipped", true, true, true, true, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
