@@ -34,6 +34,7 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "scene/ShaderManager.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "script/LuaLoader.h"
@@ -73,7 +74,8 @@ inline void ResetAllSlots() {
     ResetSlot<IInputEventManager>();
     ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
-    ResetSlot<IShaderManager>();
+    ShaderManager::ResetInstance();
+    AllShaderLoadManagerEx::ResetInstance();
     ResetSlot<ITerrainHelper>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();
