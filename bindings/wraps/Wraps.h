@@ -34,6 +34,7 @@ ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
+ClassReg ShaderWrap();
 ClassReg TimeWrap();
 
 // Module "CookieManagerSpace".
