@@ -268,22 +268,7 @@ void ShaderManager::LoadIndependentShaderComplete(const std::shared_ptr<engine::
                                                   const std::string& updateTag) {
     _shaderBundle = bundle;
     auto config = bundle ? bundle->LoadAsset<engine::TextAsset>("ShaderEXConfig") : nullptr;
-    std::vector<std::string> names, paths;
-    bool read = false;
-    if (config) {
-        nlohmann::json j = nlohmann::json::parse(config->text(), nullptr, false);
-        read = j.is_object() && TextList(j.value("shaderNames", nlohmann::json()), names) &&
-               TextList(j.value("shaderPaths", nlohmann::json()), paths);
-    }
-    if (!read) {
-        ZLog::LogError("加载ShaderEXConfig失败！");
-    } else {
-        if (names.size() != paths.size())
-            ZLog::LogWarning("ShaderEXConfig: {0} shader names but {1} paths; the extra entries are ignored",
-                             names.size(), paths.size());
-        const std::size_t n = std::min(names.size(), paths.size());
-        for (std::size_t i = 0; i < n; ++i) shaderNamePath.emplace(names[i], paths[i]);  // first wins
-    }
+    if (!config || !ReadShaderEXConfig(config->text(), shaderNamePath)) ZLog::LogError("加载ShaderEXConfig失败！");
     Complete(updateTag);
     // Every named shader out of the bundle now, so it can close at once.
     std::vector<std::string> all;
@@ -297,6 +282,20 @@ void ShaderManager::LoadIndependentShaderComplete(const std::shared_ptr<engine::
     if (engine::RenderDevice* device = engine::RenderDevice::Current()) {
         for (const auto& [name, shader] : mShaderDic) device->WarmUp(*shader);
     }
+}
+
+bool ShaderManager::ReadShaderEXConfig(std::string_view text, std::unordered_map<std::string, std::string>& table) {
+    std::vector<std::string> names, paths;
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object() || !TextList(j.value("shaderNames", nlohmann::json()), names) ||
+        !TextList(j.value("shaderPaths", nlohmann::json()), paths))
+        return false;
+    if (names.size() != paths.size())
+        ZLog::LogWarning("ShaderEXConfig: {0} shader names but {1} paths; the extra entries are ignored", names.size(),
+                         paths.size());
+    const std::size_t n = std::min(names.size(), paths.size());
+    for (std::size_t i = 0; i < n; ++i) table.emplace(names[i], paths[i]);  // of two equal names the first wins
+    return true;
 }
 
 void ShaderManager::RegisterBuiltinLibrary(const std::string& updateTag) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     // No independent bundle anywhere: the engine's built-in library stands
     // in for it, so folders packaged without shader bundles still start.
     void RegisterBuiltinLibrary(const std::string& updateTag);
+    // Adds the name-to-path entries of a "ShaderEXConfig" text; false when
+    // it is not an object of two text lists.
+    static bool ReadShaderEXConfig(std::string_view text, std::unordered_map<std::string, std::string>& table);
 
     ShaderLoadCompleteCallBack OnAllShaderLoadComplete;
     ShaderLoadCompleteCallBack OnAllShaderLoadCompleteForUpdate;
