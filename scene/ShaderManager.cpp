@@ -128,7 +128,7 @@ void ShaderManager::ResetInstance() {
 }
 
 void ShaderManager::Init() {
-    ResCommon::instance().findShader = [](const std::string& name) { return GetInstance().FindShader(name); };
+    ResCommon::instance().findShader = [](const std::string& name) -> ShaderPtr { return GetInstance().FindShader(name); };
 }
 
 void ShaderManager::LoadShaderBundle(ShaderLoadCompleteCallBack LoadCompleteHandle,
@@ -166,20 +166,25 @@ engine::Task ShaderManager::LoadRestShader(std::string tag) {
     co_await engine::NextFrame{};
 }
 
-ShaderPtr ShaderManager::FindShader(const std::string& shaderName) {
+const ShaderPtr& ShaderManager::FindShader(const std::string& shaderName) {
     if (!shaderName.empty()) {
         if (auto it = mShaderDic.find(shaderName); it != mShaderDic.end()) return it->second;
         if (_shaderBundle) {
             if (auto p = shaderNamePath.find(shaderName); p != shaderNamePath.end()) {
                 if (auto s = _shaderBundle->LoadAsset<engine::Shader>(p->second)) {
                     AddShader(s);
-                    return s;
+                    if (auto it = mShaderDic.find(s->name()); it != mShaderDic.end() && it->second == s) return it->second;
+                    engineHit_ = std::move(s);
+                    return engineHit_;
                 }
             }
         }
     }
     if (!mAllShaderLoadComplete) {
-        if (auto s = engine::Shader::Find(shaderName)) return s;
+        if (auto s = engine::Shader::Find(shaderName)) {
+            engineHit_ = std::move(s);
+            return engineHit_;
+        }
     }
     ZLog::LogWarning("cann't find {0} ! use defaultshader !", shaderName);
     return mDefaultShader;

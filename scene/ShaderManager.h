@@ -79,7 +79,9 @@ public:
     void Init();
     void LoadShaderBundle(ShaderLoadCompleteCallBack LoadCompleteHandle,
                           ShaderLoadCompleteCallBack LoadCompleteHandleForUpdate, bool isClear);
-    ShaderPtr FindShader(const std::string& shaderName);
+    // The reference stays valid until the next registration or lookup;
+    // callers keep a copy.
+    const ShaderPtr& FindShader(const std::string& shaderName);
     ShaderPtr FindShaderWithoutDefault(const std::string& shaderName);
     void AddShader(const ShaderPtr& shader);
     ShaderPtr GetTransparentVersion(const ShaderPtr& shader);
@@ -88,10 +90,10 @@ public:
     void SetGlobalShaderLOD(int level);
     static int GlobalShaderLOD();
 
-    ShaderPtr SceneSpriteShaderOrder2() { return FindShader("Z/Scene/SpriteOrder2"); }
-    ShaderPtr SceneSpriteAlphaShaderOrder5() { return FindShader("Z/Scene/SpriteAlphaOrder5"); }
-    ShaderPtr SceneSpriteAlphaShaderOrder6() { return FindShader("Z/Scene/SpriteAlphaOrder6"); }
-    ShaderPtr UITranspartColorShader() { return FindShader("Unlit/Transparent Colored"); }
+    const ShaderPtr& SceneSpriteShaderOrder2() { return FindShader("Z/Scene/SpriteOrder2"); }
+    const ShaderPtr& SceneSpriteAlphaShaderOrder5() { return FindShader("Z/Scene/SpriteAlphaOrder5"); }
+    const ShaderPtr& SceneSpriteAlphaShaderOrder6() { return FindShader("Z/Scene/SpriteAlphaOrder6"); }
+    const ShaderPtr& UITranspartColorShader() { return FindShader("Unlit/Transparent Colored"); }
 
     void LoadIndependentShaderComplete(const std::shared_ptr<engine::AssetBundle>& bundle,
                                        const std::string& updateTag);
@@ -113,6 +115,7 @@ public:
     std::unordered_map<std::string, std::string> shaderNamePath;
 
 private:
+    ShaderPtr engineHit_;  // the last answer of the engine's own lookup
     engine::Task LoadRestShader(std::string tag);
     void Complete(const std::string& updateTag);
     void FillTransparentTwins();
