@@ -1,0 +1,459 @@
+#include "scene/RainManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/log/ZLog.h"
+#include "core/util/Util.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Transform.h"
+#include "engine/render/CameraComponent.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderers.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/time/Time.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/WWWLoader.h"
+#include "scene/SceneHooks.h"
+#include "scene/ShaderManager.h"
+
+namespace wc {
+
+namespace {
+
+constexpr const char* kObjectName = "GlobaRainManagerObject";
+constexpr float kRadToDeg = 57.29577951308232f;
+
+// A uniform value in [min, max] through the scene's random hook.
+float RandomFloat(float min, float max) {
+    const int r = SceneHooks::RandomRange(0, 10001);
+    return min + (max - min) * static_cast<float>(r) / 10000.0f;
+}
+
+int WaterLayer() {
+    const int layer = engine::LayerMask::NameToLayer("Water");
+    return layer < 0 ? 4 : layer;
+}
+
+engine::GameObject* MakeMeshObject(const std::string& name, const std::shared_ptr<engine::Mesh>& mesh,
+                                   const std::shared_ptr<engine::Material>& material) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    go->set_layer(WaterLayer());
+    go->AddComponent<engine::MeshFilter>()->mesh = mesh;
+    go->AddComponent<engine::MeshRenderer>()->material = material;
+    return go;
+}
+
+std::shared_ptr<engine::Mesh> Quad() {
+    auto m = std::make_shared<engine::Mesh>();
+    m->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m->SetTriangles({0, 2, 1, 0, 3, 2});
+    m->RecalculateBounds();
+    return m;
+}
+
+void SetMesh(engine::GameObject* go, const std::shared_ptr<engine::Mesh>& mesh) {
+    if (!go) return;
+    if (auto* f = go->GetComponent<engine::MeshFilter>()) f->mesh = mesh;
+}
+
+void DestroyObject(engine::GameObject*& go) {
+    if (go) engine::Object::DestroyImmediate(go);
+    go = nullptr;
+}
+
+}  // namespace
+
+RainManager* RainManager::GetInstance() {
+    engine::GameObject* go = engine::GameObject::Find(kObjectName);
+    if (go) {
+        if (auto* c = go->GetComponent<RainManager>()) return c;
+    } else {
+        go = engine::GameObject::Create(kObjectName);
+        engine::Object::DontDestroyOnLoad(go);
+    }
+    return go->AddComponent<RainManager>();
+}
+
+void RainManager::ForceCloseRain() {
+    if (engine::GameObject* go = engine::GameObject::Find(kObjectName))
+        if (auto* c = go->GetComponent<RainManager>()) c->DestroyRainImmediately();
+}
+
+void RainManager::ChangeSceneToClear() {
+    ForceCloseRain();
+    m_tileMap.matDic.clear();
+    m_tileMap.shaderRecordDic.clear();
+}
+
+void RainManager::OpenRain(const std::string& bundlePath) {
+    ZLog::Log("OpenRain");
+    if (m_state != eRainRunState::None) return;
+    m_light.passTime = 0;
+    m_tileMap.curWaterStrength = 0;
+    m_wind.curSpeed = m_wind.beginSpeed;
+    m_wind.passTime = 0;
+    m_wind.curExistTime = 0;
+    m_wind.state = SpeedState::Calm;
+    m_splash.splash_root = nullptr;
+    m_splash.active = false;
+    BatchManager& mgr = BatchManager::instance();
+    WWWLoaderBatch* batch = mgr.CreateBatchLoader(
+        [this](WWWLoaderBatch* b) {
+            if (!WWWLoaderBatch::CheckBatchValid(b)) return;
+            WWWLoader* loader = b->dependentLoaderQueue().empty() ? nullptr : b->dependentLoaderQueue().front();
+            Build(loader ? loader->assetBundle() : nullptr);
+            b->SetBatchRefCount(b->BatchRefCount() - 1);
+        },
+        nullptr, false);
+    batch->SetBatchName("rainObject");
+    mgr.AddDependentLoaderToBatch(batch, Util::GetAssetPath(bundlePath), nullptr, nullptr, AssetPRI::DownloadPRI_Common,
+                                  false);
+    batch->CmpInsertElementToBatch();
+}
+
+void RainManager::CloseRain() {
+    ZLog::Log("ColseRain");
+    if (m_state != eRainRunState::None) m_state = eRainRunState::Release;
+}
+
+engine::Transform* RainManager::MainCamera() const {
+    engine::CameraComponent* cam = engine::CameraComponent::main();
+    return cam ? cam->transform() : nullptr;
+}
+
+void RainManager::Build(const std::shared_ptr<engine::AssetBundle>& bundle) {
+    if (!bundle || m_state != eRainRunState::None) return;
+    engine::Transform* main = MainCamera();
+    if (!main) {
+        DestroyRainImmediately();
+        return;
+    }
+    m_rain.rainMeshs.clear();
+    m_splash.meshes.clear();
+    for (int i = 0; i < m_rain.meshCount; ++i)
+        m_rain.rainMeshs.push_back(bundle->LoadAsset<engine::Mesh>("rain_LQ" + std::to_string(i)));
+    for (int i = 0; i < m_splash.meshCount; ++i)
+        m_splash.meshes.push_back(bundle->LoadAsset<engine::Mesh>("splash_LQ" + std::to_string(i)));
+    ShaderManager& shaders = ShaderManager::GetInstance();
+    m_rain.material = std::make_shared<engine::Material>(shaders.FindShader("Z/Scene/Rain"));
+    m_rain.material->SetTexture("_MainTex", bundle->LoadAsset<engine::Texture2D>("rain"));
+    m_splash.material = std::make_shared<engine::Material>(shaders.FindShader("Z/Scene/SceneRainSplash"));
+    m_splash.material->SetTexture("_MainTex", bundle->LoadAsset<engine::Texture2D>("splash"));
+    // Lightning: a quad on the main camera, its renderer left off.
+    auto light = std::make_shared<engine::Material>(shaders.FindShader("Z/Particles/Additive"));
+    light->SetTexture("_MainTex", bundle->LoadAsset<engine::Texture2D>("light"));
+    const float frame = 1.0f / static_cast<float>(m_light.lightSpriteFrame);
+    light->set_mainTextureScale({frame, 1});
+    light->set_mainTextureOffset({frame, 0});
+    m_light.lightTsf = MakeMeshObject("light", Quad(), light);
+    m_light.lightTsf->transform()->SetParent(main, false);
+    m_light.lightTsf->transform()->set_localPosition({5.02f, 4.97f, 1.28f});
+    m_light.lightTsf->transform()->set_localEulerAngles({0, 0, -29.6f});
+    m_light.lightTsf->transform()->set_localScale({6.25f, 13.2f, 11.2f});
+    m_light.lightTsf->GetComponent<engine::MeshRenderer>()->enabled = false;
+    m_tileMap.normal = bundle->LoadAsset<engine::Texture2D>("water_normal");
+    if (!m_rainCam) CreateRainCamera(30, 5, 50, 0, 30, 0, 0);
+    m_mainCam = main;
+    m_lastMainCamPos = main->position();
+    m_state = eRainRunState::Load;
+}
+
+void RainManager::CreateRainCamera(float fieldOfView, float nearClipPlane, float farClipPlane, float height,
+                                   float rotationX, float rotationY, float rotationZ) {
+    if (m_rainCam) return;
+    engine::GameObject* go = engine::GameObject::Create("RainCamera");
+    auto* cam = go->AddComponent<engine::CameraComponent>();
+    cam->clearFlags = engine::CameraClearFlags::Depth;
+    cam->fieldOfView = fieldOfView;
+    cam->nearClipPlane = nearClipPlane;
+    cam->farClipPlane = farClipPlane;
+    cam->depth = 1;
+    cam->cullingMask = 1 << WaterLayer();
+    go->transform()->set_position(RAIN_CAMERA_POS + engine::Vector3(0, height, 0));
+    go->transform()->set_eulerAngles({rotationX, rotationY, rotationZ});
+    engine::Object::DontDestroyOnLoad(go);
+    m_rainCam = go->transform();
+}
+
+void RainManager::Layout() {
+    if (!MainCamera() || !m_rainCam) {
+        DestroyRainImmediately();
+        return;
+    }
+    const engine::Vector3 cam = m_rainCam->position();
+    for (int i = 0; i < m_rain.groupCount; ++i) {
+        engine::GameObject* g = engine::GameObject::Create("RainGroup");
+        g->transform()->SetParent(transform(), false);
+        g->transform()->set_position({cam.x, static_cast<float>(i) * RAIN_MESH_HEIGHT + cam.y, cam.z + RAIN_OFFSET});
+        m_rain.groupList.push_back(g->transform());
+    }
+    const int drops = m_rain.groupCount * m_rain.groupChildCount;
+    for (int i = 0; i < drops; ++i) {
+        auto& mesh = m_rain.rainMeshs[static_cast<std::size_t>(i % m_rain.meshCount)];
+        engine::GameObject* d = MakeMeshObject("rain", mesh, m_rain.material);
+        d->transform()->SetParent(m_rain.groupList[static_cast<std::size_t>(i % m_rain.groupCount)], false);
+        m_rain.drops.push_back(d);
+    }
+    if (m_splash.open) {
+        m_splash.splash_root = engine::GameObject::Create("splash_root");
+        m_splash.splash_root->transform()->SetParent(transform(), false);
+        const engine::Vector3 main = m_mainCam->position();
+        for (int i = 0; i < m_splash.splashCount; ++i) {
+            engine::GameObject* s = MakeMeshObject(
+                "splash", m_splash.meshes[static_cast<std::size_t>(i % m_splash.meshCount)], m_splash.material);
+            s->transform()->SetParent(m_splash.splash_root->transform(), false);
+            s->transform()->set_localPosition({main.x, 1, main.z});
+            m_splash.list.push_back(s);
+            m_splash.times.push_back(static_cast<float>(i) * 0.7f);
+        }
+        m_splash.splash_root->SetActive(false);
+    }
+    firstWrapped_ = false;
+    m_state = eRainRunState::Update;
+}
+
+void RainManager::Fall(float dt, bool releasing) {
+    const engine::Vector3 main = m_mainCam->position();
+    const engine::Vector3 moved = main - m_lastMainCamPos;
+    m_rainCam->set_position(m_rainCam->position() + engine::Vector3(moved.x, 0, moved.z));
+    m_lastMainCamPos = main;
+    const engine::Vector3 cam = m_rainCam->position();
+    for (std::size_t i = 0; i < m_rain.groupList.size();) {
+        engine::Transform* g = m_rain.groupList[i];
+        if (!firstWrapped_ && !releasing) {
+            engine::Vector3 p = g->position();
+            g->set_position({cam.x, p.y, cam.z + RAIN_OFFSET});
+        }
+        g->set_localEulerAngles({0, 0, m_rain.curAngle});
+        g->set_position(g->position() - g->up() * (m_rain.speed * dt) + g->right() * (m_wind.curSpeed * dt));
+        const float y = g->position().y;
+        if (y < m_rain.hideHeight) {
+            if (releasing) {
+                engine::GameObject* go = g->gameObject();
+                m_rain.groupList.erase(m_rain.groupList.begin() + static_cast<std::ptrdiff_t>(i));
+                std::erase_if(m_rain.drops, [g](engine::GameObject* d) { return d->transform()->parent() == g; });
+                engine::Object::DestroyImmediate(go);
+                continue;
+            }
+            g->set_position({cam.x, m_rain.startHeight - (m_rain.hideHeight - y), cam.z + RAIN_OFFSET});
+            for (engine::GameObject* d : m_rain.drops)
+                if (d->transform()->parent() == g)
+                    SetMesh(d, m_rain.rainMeshs[static_cast<std::size_t>(
+                                   SceneHooks::RandomRange(0, std::max(1, m_rain.meshCount - 1)))]);
+            if (!firstWrapped_) {
+                firstWrapped_ = true;
+                if (m_splash.splash_root) m_splash.splash_root->SetActive(true);
+                m_splash.active = true;
+            }
+        }
+        ++i;
+    }
+    if (m_splash.open) {
+        for (std::size_t i = 0; i < m_splash.list.size(); ++i) {
+            m_splash.times[i] -= dt;
+            if (m_splash.times[i] >= 0) continue;
+            if (releasing) {
+                m_splash.list[i]->SetActive(false);
+                m_splash.times[i] = 100;
+                continue;
+            }
+            m_splash.list[i]->transform()->set_localPosition({main.x, 0, main.z});
+            SetMesh(m_splash.list[i],
+                    m_splash.meshes[static_cast<std::size_t>(SceneHooks::RandomRange(0, m_splash.meshCount))]);
+            m_splash.times[i] = 1;
+        }
+    }
+}
+
+void RainManager::Wind(float dt) {
+    if (!m_wind.open) return;
+    WindInfo& w = m_wind;
+    switch (w.state) {
+        case SpeedState::Calm:
+            w.passTime += dt;
+            if (w.passTime > w.intervalTime) {
+                if (m_playWindSound) m_playWindSound();
+                w.passTime = 0;
+                w.state = SpeedState::Add;
+            }
+            break;
+        case SpeedState::Add:
+            w.curSpeed += w.maxSpeed * dt;
+            if (w.curSpeed >= w.maxSpeed) {
+                w.curSpeed = w.maxSpeed;
+                w.curExistTime = 0;
+                w.state = SpeedState::Max;
+            }
+            break;
+        case SpeedState::Max:
+            w.curExistTime += dt;
+            if (w.curExistTime >= w.totalExistTime) w.state = SpeedState::Weaken;
+            break;
+        case SpeedState::Weaken:
+            w.curSpeed -= 0.2f * w.maxSpeed * dt;
+            if (w.curSpeed < w.beginSpeed) {
+                w.curSpeed = w.beginSpeed;
+                w.state = SpeedState::Calm;
+            }
+            break;
+    }
+    m_rain.curAngle = std::atan(w.curSpeed / m_rain.speed) * kRadToDeg;
+}
+
+void RainManager::SetWaterOnAll() {
+    for (auto& [name, mat] : m_tileMap.matDic)
+        if (m_tileMap.shaderRecordDic.contains(name)) mat->SetFloat(ShaderManager::UVStrengthId, m_tileMap.curWaterStrength);
+}
+
+void RainManager::FloorWater() {
+    if (!m_tileMap.open) return;
+    TileMapInfo& t = m_tileMap;
+    if (t.mapChange) {
+        ShaderManager& sm = ShaderManager::GetInstance();
+        const ShaderPtr sprite2 = sm.SceneSpriteShaderOrder2(), alpha5 = sm.SceneSpriteAlphaShaderOrder5();
+        for (auto& [name, mat] : t.matDic) {
+            if (t.shaderRecordDic.contains(name)) continue;
+            const ShaderPtr before = mat->shader();
+            ShaderPtr water;
+            if (before && before == sprite2) water = sm.FindShader("Z/Scene/ScenefloorWaterFlow");
+            else if (before && before == alpha5) water = sm.FindShader("Z/Scene/ScenefloorWaterFlowAlpha");
+            if (!water) continue;
+            t.shaderRecordDic[name] = before;
+            mat->set_shader(water);
+            mat->SetTexture(ShaderManager::NormalMapId, t.normal);
+            mat->SetFloat(ShaderManager::UVStrengthId, t.curWaterStrength);
+            mat->SetFloat(ShaderManager::ColorIntensityId, t.colorIntensity);
+        }
+        t.mapChange = false;
+    }
+    if (t.curWaterStrength < t.maxWaterStrength) {
+        t.curWaterStrength = std::min(t.maxWaterStrength, t.curWaterStrength + 0.002f * t.maxWaterStrength);
+        SetWaterOnAll();
+    }
+}
+
+void RainManager::Lightning(float dt) {
+    if (!m_light.open || !MainCamera() || !m_light.lightTsf) return;
+    m_light.passTime += dt;
+    if (m_light.passTime < m_light.intervalTime) return;
+    m_light.passTime = 0;
+    engine::Transform* t = m_light.lightTsf->transform();
+    t->set_localPosition({RandomFloat(-10, 10), 6.5f, 1.28f});
+    t->set_localEulerAngles({0, 0, RandomFloat(-30, -20)});
+    t->set_localScale({RandomFloat(5, 6), RandomFloat(9, 13), RandomFloat(8, 11)});
+    if (m_playLightSound) m_playLightSound();
+}
+
+void RainManager::Tick(float dt) {
+    switch (m_state) {
+        case eRainRunState::None: return;
+        case eRainRunState::Load: Layout(); return;
+        case eRainRunState::Update:
+            if (!m_rainCam || !MainCamera() || !m_mainCam) {
+                DestroyRainImmediately();
+                return;
+            }
+            Fall(dt, false);
+            FloorWater();
+            Wind(dt);
+            Lightning(dt);
+            return;
+        case eRainRunState::Release:
+            if (!m_rainCam || !MainCamera() || !m_mainCam) {
+                DestroyRainImmediately();
+                return;
+            }
+            Fall(dt, true);
+            if (m_tileMap.open) {
+                m_tileMap.curWaterStrength =
+                    std::max(0.0f, m_tileMap.curWaterStrength - 0.2f * m_tileMap.maxWaterStrength);
+                SetWaterOnAll();
+            }
+            if (m_rain.groupList.empty()) DestroyRainImmediately();
+            return;
+    }
+}
+
+void RainManager::Update() { Tick(engine::Time::deltaTime()); }
+
+void RainManager::RestoreFloorShaders() {
+    for (auto& [name, shader] : m_tileMap.shaderRecordDic)
+        if (auto it = m_tileMap.matDic.find(name); it != m_tileMap.matDic.end()) it->second->set_shader(shader);
+    m_tileMap.shaderRecordDic.clear();
+}
+
+void RainManager::DestroyRainImmediately() {
+    for (engine::Transform* g : m_rain.groupList)
+        if (g) engine::Object::DestroyImmediate(g->gameObject());
+    m_rain.groupList.clear();
+    m_rain.drops.clear();
+    DestroyObject(m_splash.splash_root);
+    m_splash.list.clear();
+    m_splash.times.clear();
+    m_splash.active = false;
+    DestroyObject(m_light.lightTsf);
+    if (m_rainCam) engine::Object::DestroyImmediate(m_rainCam->gameObject());
+    m_rainCam = nullptr;
+    m_mainCam = nullptr;
+    m_playLightSound = nullptr;
+    m_playWindSound = nullptr;
+    RestoreFloorShaders();
+    m_state = eRainRunState::None;
+}
+
+void RainManager::OnDestroy() {
+    m_playLightSound = nullptr;
+    m_playWindSound = nullptr;
+}
+
+void RainManager::SetRainArg(int groupChildCount, float speed) {
+    m_rain.groupChildCount = std::max(0, groupChildCount);
+    m_rain.speed = speed;
+}
+void RainManager::SetSplashArg(bool open, int splash_count) {
+    m_splash.open = open;
+    m_splash.splashCount = std::max(0, splash_count);
+}
+void RainManager::SetWindArg(bool open, float begin_speed, float max_speed, float intervalTime, float totalExistTime) {
+    m_wind.open = open;
+    m_wind.beginSpeed = begin_speed;
+    m_wind.maxSpeed = max_speed;
+    m_wind.intervalTime = intervalTime;
+    m_wind.totalExistTime = totalExistTime;
+}
+void RainManager::SetFloorWaterStrengthArg(bool open, float maxWaterStrength, float colorIntensity) {
+    m_tileMap.open = open;
+    m_tileMap.maxWaterStrength = maxWaterStrength;
+    m_tileMap.colorIntensity = colorIntensity;
+    if (!open) RestoreFloorShaders();
+}
+void RainManager::SetLightScreenArg(bool open, float intervalTime, float intensity, float existTotalTime) {
+    m_light.open = open;
+    m_light.intervalTime = intervalTime;
+    m_light.intensity = intensity;
+    m_light.existTotalTime = existTotalTime;
+}
+
+void RainManager::AddTileMapMat(const std::string& texName, const std::shared_ptr<engine::Material>& material) {
+    if (!material || m_tileMap.matDic.contains(texName)) return;
+    m_tileMap.matDic.emplace(texName, material);
+    m_tileMap.mapChange = true;
+}
+
+void RainManager::RemoveTileMapMat(const std::string& texName) {
+    auto it = m_tileMap.matDic.find(texName);
+    if (it == m_tileMap.matDic.end()) return;
+    if (auto r = m_tileMap.shaderRecordDic.find(texName); r != m_tileMap.shaderRecordDic.end()) {
+        it->second->set_shader(r->second);
+        m_tileMap.shaderRecordDic.erase(r);
+    }
+    m_tileMap.matDic.erase(it);
+}
+
+}  // namespace wc
