@@ -26,27 +26,10 @@ namespace wc {
 namespace {
 
 constexpr const char* kObjectName = "GlobaRainManagerObject";
-constexpr float kRadToDeg = 57.29577951308232f;
 
-// A uniform value in [min, max] through the scene's random hook.
-float RandomFloat(float min, float max) {
-    const int r = SceneHooks::RandomRange(0, 10001);
-    return min + (max - min) * static_cast<float>(r) / 10000.0f;
-}
-
-int WaterLayer() {
-    const int layer = engine::LayerMask::NameToLayer("Water");
-    return layer < 0 ? 4 : layer;
-}
-
-engine::GameObject* MakeMeshObject(const std::string& name, const std::shared_ptr<engine::Mesh>& mesh,
-                                   const std::shared_ptr<engine::Material>& material) {
-    engine::GameObject* go = engine::GameObject::Create(name);
-    go->set_layer(WaterLayer());
-    go->AddComponent<engine::MeshFilter>()->mesh = mesh;
-    go->AddComponent<engine::MeshRenderer>()->material = material;
-    return go;
-}
+using weather::MakeMeshObject;
+using weather::RandomFloat;
+using weather::WaterLayer;
 
 std::shared_ptr<engine::Mesh> Quad() {
     auto m = std::make_shared<engine::Mesh>();
@@ -55,11 +38,6 @@ std::shared_ptr<engine::Mesh> Quad() {
     m->SetTriangles({0, 2, 1, 0, 3, 2});
     m->RecalculateBounds();
     return m;
-}
-
-void SetMesh(engine::GameObject* go, const std::shared_ptr<engine::Mesh>& mesh) {
-    if (!go) return;
-    if (auto* f = go->GetComponent<engine::MeshFilter>()) f->mesh = mesh;
 }
 
 void DestroyObject(engine::GameObject*& go) {
@@ -100,7 +78,6 @@ void RainManager::OpenRain(const std::string& bundlePath) {
     m_wind.passTime = 0;
     m_wind.curExistTime = 0;
     m_wind.state = SpeedState::Calm;
-    m_splash.splash_root = nullptr;
     m_splash.active = false;
     BatchManager& mgr = BatchManager::instance();
     WWWLoaderBatch* batch = mgr.CreateBatchLoader(
@@ -186,35 +163,11 @@ void RainManager::Layout() {
         DestroyRainImmediately();
         return;
     }
-    const engine::Vector3 cam = m_rainCam->position();
-    for (int i = 0; i < m_rain.groupCount; ++i) {
-        engine::GameObject* g = engine::GameObject::Create("RainGroup");
-        g->transform()->SetParent(transform(), false);
-        g->transform()->set_position({cam.x, static_cast<float>(i) * RAIN_MESH_HEIGHT + cam.y, cam.z + RAIN_OFFSET});
-        m_rain.groupList.push_back(g->transform());
-    }
-    const int drops = m_rain.groupCount * m_rain.groupChildCount;
-    for (int i = 0; i < drops; ++i) {
-        auto& mesh = m_rain.rainMeshs[static_cast<std::size_t>(i % m_rain.meshCount)];
-        engine::GameObject* d = MakeMeshObject("rain", mesh, m_rain.material);
-        d->transform()->SetParent(m_rain.groupList[static_cast<std::size_t>(i % m_rain.groupCount)], false);
-        m_rain.drops.push_back(d);
-    }
-    if (m_splash.open) {
-        m_splash.splash_root = engine::GameObject::Create("splash_root");
-        m_splash.splash_root->transform()->SetParent(transform(), false);
-        const engine::Vector3 main = m_mainCam->position();
-        for (int i = 0; i < m_splash.splashCount; ++i) {
-            engine::GameObject* s = MakeMeshObject(
-                "splash", m_splash.meshes[static_cast<std::size_t>(i % m_splash.meshCount)], m_splash.material);
-            s->transform()->SetParent(m_splash.splash_root->transform(), false);
-            s->transform()->set_localPosition({main.x, 1, main.z});
-            m_splash.list.push_back(s);
-            m_splash.times.push_back(static_cast<float>(i) * 0.7f);
-        }
-        m_splash.splash_root->SetActive(false);
-    }
-    firstWrapped_ = false;
+    m_rain.groupList.Layout(transform(), m_rainCam->position(), RAIN_MESH_HEIGHT, RAIN_OFFSET, "RainGroup", "rain",
+                            m_rain.groupCount, m_rain.groupChildCount, m_rain.rainMeshs, m_rain.material);
+    if (m_splash.open)
+        m_splash.list.Layout(transform(), "splash_root", "splash", m_splash.splashCount, m_splash.meshes,
+                             m_splash.material, m_mainCam->position(), 0.7f);
     m_state = eRainRunState::Update;
 }
 
@@ -223,88 +176,14 @@ void RainManager::Fall(float dt, bool releasing) {
     const engine::Vector3 moved = main - m_lastMainCamPos;
     m_rainCam->set_position(m_rainCam->position() + engine::Vector3(moved.x, 0, moved.z));
     m_lastMainCamPos = main;
-    const engine::Vector3 cam = m_rainCam->position();
-    for (std::size_t i = 0; i < m_rain.groupList.size();) {
-        engine::Transform* g = m_rain.groupList[i];
-        if (!firstWrapped_ && !releasing) {
-            engine::Vector3 p = g->position();
-            g->set_position({cam.x, p.y, cam.z + RAIN_OFFSET});
-        }
-        g->set_localEulerAngles({0, 0, m_rain.curAngle});
-        g->set_position(g->position() - g->up() * (m_rain.speed * dt) + g->right() * (m_wind.curSpeed * dt));
-        const float y = g->position().y;
-        if (y < m_rain.hideHeight) {
-            if (releasing) {
-                engine::GameObject* go = g->gameObject();
-                m_rain.groupList.erase(m_rain.groupList.begin() + static_cast<std::ptrdiff_t>(i));
-                std::erase_if(m_rain.drops, [g](engine::GameObject* d) { return d->transform()->parent() == g; });
-                engine::Object::DestroyImmediate(go);
-                continue;
-            }
-            g->set_position({cam.x, m_rain.startHeight - (m_rain.hideHeight - y), cam.z + RAIN_OFFSET});
-            for (engine::GameObject* d : m_rain.drops)
-                if (d->transform()->parent() == g)
-                    SetMesh(d, m_rain.rainMeshs[static_cast<std::size_t>(
-                                   SceneHooks::RandomRange(0, std::max(1, m_rain.meshCount - 1)))]);
-            if (!firstWrapped_) {
-                firstWrapped_ = true;
-                if (m_splash.splash_root) m_splash.splash_root->SetActive(true);
-                m_splash.active = true;
-            }
-        }
-        ++i;
+    if (m_rain.groupList.Fall(dt, releasing, m_rainCam->position(), RAIN_OFFSET, m_rain.speed, m_wind.curSpeed,
+                              m_rain.curAngle, m_rain.startHeight, m_rain.hideHeight, m_rain.rainMeshs)) {
+        if (m_splash.list.root) m_splash.list.root->SetActive(true);
+        m_splash.active = true;
     }
-    if (m_splash.open) {
-        for (std::size_t i = 0; i < m_splash.list.size(); ++i) {
-            m_splash.times[i] -= dt;
-            if (m_splash.times[i] >= 0) continue;
-            if (releasing) {
-                m_splash.list[i]->SetActive(false);
-                m_splash.times[i] = 100;
-                continue;
-            }
-            m_splash.list[i]->transform()->set_localPosition({main.x, 0, main.z});
-            SetMesh(m_splash.list[i],
-                    m_splash.meshes[static_cast<std::size_t>(SceneHooks::RandomRange(0, m_splash.meshCount))]);
-            m_splash.times[i] = 1;
-        }
-    }
+    if (m_splash.open) m_splash.list.Run(dt, releasing, main, 1.0f, m_splash.meshes);
 }
 
-void RainManager::Wind(float dt) {
-    if (!m_wind.open) return;
-    WindInfo& w = m_wind;
-    switch (w.state) {
-        case SpeedState::Calm:
-            w.passTime += dt;
-            if (w.passTime > w.intervalTime) {
-                if (m_playWindSound) m_playWindSound();
-                w.passTime = 0;
-                w.state = SpeedState::Add;
-            }
-            break;
-        case SpeedState::Add:
-            w.curSpeed += w.maxSpeed * dt;
-            if (w.curSpeed >= w.maxSpeed) {
-                w.curSpeed = w.maxSpeed;
-                w.curExistTime = 0;
-                w.state = SpeedState::Max;
-            }
-            break;
-        case SpeedState::Max:
-            w.curExistTime += dt;
-            if (w.curExistTime >= w.totalExistTime) w.state = SpeedState::Weaken;
-            break;
-        case SpeedState::Weaken:
-            w.curSpeed -= 0.2f * w.maxSpeed * dt;
-            if (w.curSpeed < w.beginSpeed) {
-                w.curSpeed = w.beginSpeed;
-                w.state = SpeedState::Calm;
-            }
-            break;
-    }
-    m_rain.curAngle = std::atan(w.curSpeed / m_rain.speed) * kRadToDeg;
-}
 
 void RainManager::SetWaterOnAll() {
     for (auto& [name, mat] : m_tileMap.matDic)
@@ -361,7 +240,8 @@ void RainManager::Tick(float dt) {
             }
             Fall(dt, false);
             FloorWater();
-            Wind(dt);
+            weather::StepWind(m_wind, dt, 0.2f, m_playWindSound);
+            if (m_wind.open) m_rain.curAngle = weather::AngleDegrees(m_wind.curSpeed, m_rain.speed);
             Lightning(dt);
             return;
         case eRainRunState::Release:
@@ -375,7 +255,7 @@ void RainManager::Tick(float dt) {
                     std::max(0.0f, m_tileMap.curWaterStrength - 0.2f * m_tileMap.maxWaterStrength);
                 SetWaterOnAll();
             }
-            if (m_rain.groupList.empty()) DestroyRainImmediately();
+            if (m_rain.groupList.list.empty()) DestroyRainImmediately();
             return;
     }
 }
@@ -389,13 +269,8 @@ void RainManager::RestoreFloorShaders() {
 }
 
 void RainManager::DestroyRainImmediately() {
-    for (engine::Transform* g : m_rain.groupList)
-        if (g) engine::Object::DestroyImmediate(g->gameObject());
-    m_rain.groupList.clear();
-    m_rain.drops.clear();
-    DestroyObject(m_splash.splash_root);
-    m_splash.list.clear();
-    m_splash.times.clear();
+    m_rain.groupList.DestroyAll();
+    m_splash.list.DestroyAll();
     m_splash.active = false;
     DestroyObject(m_light.lightTsf);
     if (m_rainCam) engine::Object::DestroyImmediate(m_rainCam->gameObject());

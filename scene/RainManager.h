@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "scene/WeatherCommon.h"
 
 namespace engine {
 class AssetBundle;
@@ -29,7 +30,8 @@ enum class eRainRunState { None = 0, Load = 2, Update = 3, Release = 4 };
 
 class RainManager : public engine::Cloneable<RainManager, engine::Behaviour> {
 public:
-    enum class SpeedState { Calm = 0, Add = 1, Max = 2, Weaken = 3 };
+    using SpeedState = weather::SpeedState;
+    using WindInfo = weather::WindInfo;
 
     struct RainInfo {
         int groupCount = 3, groupChildCount = 2;
@@ -37,17 +39,14 @@ public:
         int meshCount = 10;
         std::vector<std::shared_ptr<engine::Mesh>> rainMeshs;
         std::shared_ptr<engine::Material> material;
-        std::vector<engine::Transform*> groupList;
-        std::vector<engine::GameObject*> drops;
+        weather::Groups groupList;  // the group transforms and their drops
     };
     struct SplashInfo {
         bool open = true;
-        engine::GameObject* splash_root = nullptr;
         bool active = false;
         int splashCount = 4, meshCount = 10;
         std::vector<std::shared_ptr<engine::Mesh>> meshes;
-        std::vector<engine::GameObject*> list;
-        std::vector<float> times;
+        weather::Ground list;  // splash_root, the splashes and their timers
         std::shared_ptr<engine::Material> material;
     };
     struct LightInfo {
@@ -63,12 +62,6 @@ public:
         std::unordered_map<std::string, std::shared_ptr<engine::Material>> matDic;
         std::unordered_map<std::string, std::shared_ptr<engine::Shader>> shaderRecordDic;
         std::shared_ptr<engine::Texture> normal;
-    };
-    struct WindInfo {
-        bool open = true;
-        float maxSpeed = 6, curSpeed = 0, beginSpeed = 0, intervalTime = 15, passTime = 0, totalExistTime = 5,
-              curExistTime = 0;
-        SpeedState state = SpeedState::Calm;
     };
 
     static constexpr engine::Vector3 RAIN_CAMERA_POS{-3000, 0, 0};
@@ -115,14 +108,11 @@ public:
 private:
     void Layout();
     void Fall(float dt, bool releasing);
-    void Wind(float dt);
     void FloorWater();
     void Lightning(float dt);
     void SetWaterOnAll();
     void RestoreFloorShaders();
     engine::Transform* MainCamera() const;
-    bool rainCameraOwned_ = false;
-    bool firstWrapped_ = false;
 };
 
 }  // namespace wc

@@ -15,6 +15,7 @@
 #include "engine/render/Shader.h"
 #include "scene/RainManager.h"
 #include "scene/SceneHooks.h"
+#include "scene/SnowManager.h"
 #include "scene/ShaderManager.h"
 #include "tests/support/LogCapture.h"
 
@@ -75,12 +76,12 @@ TEST_F(RainTest, DefaultLayoutAndOpeningWhileRunning) {
     EXPECT_NE(engine::GameObject::Find("RainCamera"), nullptr);
     rain->Tick(1.0f / 30);
     ASSERT_EQ(rain->m_state, State::Update);
-    EXPECT_EQ(rain->m_rain.groupList.size(), 3u);
-    EXPECT_EQ(rain->m_rain.drops.size(), 6u);
-    ASSERT_EQ(rain->m_splash.list.size(), 4u);
+    EXPECT_EQ(rain->m_rain.groupList.list.size(), 3u);
+    EXPECT_EQ(rain->m_rain.groupList.drops.size(), 6u);
+    ASSERT_EQ(rain->m_splash.list.list.size(), 4u);
     const std::vector<float> timers{0.0f, 0.7f, 1.4f, 2.1f};
-    for (std::size_t i = 0; i < timers.size(); ++i) EXPECT_FLOAT_EQ(rain->m_splash.times[i], timers[i]);
-    EXPECT_FALSE(rain->m_splash.splash_root->activeSelf());
+    for (std::size_t i = 0; i < timers.size(); ++i) EXPECT_FLOAT_EQ(rain->m_splash.list.times[i], timers[i]);
+    EXPECT_FALSE(rain->m_splash.list.root->activeSelf());
 
     wctest::LogCapture log;
     rain->OpenRain("weather/rain.mirel3d");
@@ -92,7 +93,7 @@ TEST_F(RainTest, DefaultLayoutAndOpeningWhileRunning) {
     for (int i = 0; i < 200 && rain->m_state != State::None; ++i) rain->Tick(1.0f / 30);
     EXPECT_EQ(rain->m_state, State::None);
     EXPECT_EQ(engine::GameObject::Find("RainCamera"), nullptr);
-    EXPECT_TRUE(rain->m_rain.groupList.empty());
+    EXPECT_TRUE(rain->m_rain.groupList.list.empty());
 }
 
 TEST_F(RainTest, AGustAtThirtyFramesASecond) {
@@ -145,6 +146,61 @@ TEST_F(RainTest, FloorShadersAreSwappedAndRestored) {
     rain->DestroyRainImmediately();
     EXPECT_EQ(sprite->shader()->name(), "Z/Scene/SpriteOrder2");
     EXPECT_EQ(rain->m_state, State::None);
+}
+
+}  // namespace
+
+namespace {
+
+using wc::SnowManager;
+
+std::shared_ptr<engine::AssetBundle> SnowBundle() {
+    engine::Mesh tri;
+    tri.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    tri.SetTriangles({0, 1, 2});
+    engine::BundleContents c;
+    c.name = "snow";
+    for (const char* base : {"snow_LQ", "snowlie_LQ"})
+        for (int i = 0; i < 10; ++i)
+            c.entries.push_back({base + std::to_string(i), engine::AssetType::Mesh, engine::EncodeMesh(tri)});
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
+    return engine::AssetBundle::LoadFromMemory(bytes, "snow");
+}
+
+class SnowTest : public RainTest {
+protected:
+    void TearDown() override {
+        SnowManager::ForceCloseSnow();
+        RainTest::TearDown();
+    }
+};
+
+TEST_F(SnowTest, WithoutItsCameraSnowIsGoneAtTheFirstLayout) {
+    MainCamera();
+    SnowManager* snow = SnowManager::GetInstance();
+    snow->Build(SnowBundle());
+    ASSERT_EQ(snow->m_state, wc::eSnowRunState::Load);
+    snow->Tick(1.0f / 30);
+    EXPECT_EQ(snow->m_state, wc::eSnowRunState::None);
+    EXPECT_EQ(engine::GameObject::Find("SnowGroup"), nullptr);
+}
+
+TEST_F(SnowTest, WithItsCameraSnowLiesOnOneSecondTimers) {
+    MainCamera();
+    SnowManager* snow = SnowManager::GetInstance();
+    snow->CreateSnowCamera(30, 5, 50, 0, 30, 0, 0);
+    snow->Build(SnowBundle());
+    snow->Tick(1.0f / 30);
+    ASSERT_EQ(snow->m_state, wc::eSnowRunState::Update);
+    EXPECT_EQ(snow->m_snow.groupList.drops.size(), 6u);
+    ASSERT_EQ(snow->m_groundSnow.list.times.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(snow->m_groundSnow.list.times[i], static_cast<float>(i));
+    snow->CloseSnow();
+    for (int i = 0; i < 300 && snow->m_state != wc::eSnowRunState::None; ++i) snow->Tick(1.0f / 30);
+    EXPECT_EQ(snow->m_state, wc::eSnowRunState::None);
+    EXPECT_EQ(engine::GameObject::Find("SnowCamera"), nullptr);
 }
 
 }  // namespace
