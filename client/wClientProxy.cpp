@@ -32,6 +32,7 @@
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
 #include "scene/ShaderManager.h"
+#include "scene/WeatherCommon.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/bundle/BatchManager.h"
@@ -236,6 +237,8 @@ engine::Task wClientProxy::AwakeInit() {
     IGameUIManager::Get().CreateInstance();
     ManagerTrace::Note("ShaderManager.Init");
     ShaderManager::GetInstance().Init();
+    // Rain and snow stay idle until a message opens them.
+    weather::CreateWeatherObjects();
     ILuaBinder::Get().Bind();
     ManagerTrace::Note("ResService.Reset");
     ResService::GetInstance().Reset();

@@ -9,9 +9,25 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderers.h"
+#include "engine/core/Messages.h"
+#include "scene/RainManager.h"
 #include "scene/SceneHooks.h"
+#include "scene/SnowManager.h"
 
 namespace wc::weather {
+
+void CreateWeatherObjects() {
+    static const bool registered = [] {
+        engine::Messages::Register<RainManager>("OpenRain", &RainManager::OpenRain);
+        engine::Messages::Register<RainManager>("CloseRain", &RainManager::CloseRain);
+        engine::Messages::Register<SnowManager>("OpenSnow", &SnowManager::OpenSnow);
+        engine::Messages::Register<SnowManager>("CloseSnow", &SnowManager::CloseSnow);
+        return true;
+    }();
+    (void)registered;
+    RainManager::GetInstance();
+    SnowManager::GetInstance();
+}
 
 void StepWind(WindInfo& w, float dt, float weaken, const std::function<void()>& sound) {
     if (!w.open) return;

@@ -27,6 +27,11 @@ struct WindInfo {
     SpeedState state = SpeedState::Calm;
 };
 
+// Makes both weather objects (idle) and registers the messages they answer
+// by method name: "OpenRain" / "OpenSnow" (the bundle path), "CloseRain" /
+// "CloseSnow". Called once at start-up.
+void CreateWeatherObjects();
+
 // One step of the gust cycle; `weaken` is the share of maxSpeed lost per
 // second while it dies down.
 void StepWind(WindInfo& w, float dt, float weaken, const std::function<void()>& sound);

@@ -76,6 +76,7 @@ inline void ResetAllSlots() {
     ResetSlot<IHostMemory>();
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
+    ShaderManager::hooks = {};
     ResetSlot<ITerrainHelper>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();

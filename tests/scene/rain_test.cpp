@@ -148,6 +148,22 @@ TEST_F(RainTest, FloorShadersAreSwappedAndRestored) {
     EXPECT_EQ(rain->m_state, State::None);
 }
 
+TEST_F(RainTest, TheWeatherAnswersMessagesByMethodName) {
+    wc::weather::CreateWeatherObjects();
+    engine::GameObject* rainObject = engine::GameObject::Find("GlobaRainManagerObject");
+    engine::GameObject* snowObject = engine::GameObject::Find("GlobaSnowManagerObject");
+    ASSERT_NE(rainObject, nullptr);
+    ASSERT_NE(snowObject, nullptr);
+    wctest::LogCapture log;
+    EXPECT_TRUE(rainObject->SendMessage("OpenRain", std::string("weather/none.mirel3d")));
+    EXPECT_TRUE(rainObject->SendMessage("CloseRain"));
+    EXPECT_TRUE(snowObject->SendMessage("OpenSnow", std::string("weather/none.mirel3d")));
+    EXPECT_TRUE(snowObject->SendMessage("CloseSnow"));
+    EXPECT_EQ(log.Count("OpenRain"), 1u);
+    EXPECT_EQ(log.Count("ColseSnow"), 1u);
+    EXPECT_EQ(rain->m_state, State::None);  // the bundle never loaded
+}
+
 }  // namespace
 
 namespace {
