@@ -48,8 +48,8 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
     {25, "line renderer", "LineRenderer", false},
     {26, "camera", "Camera", false},
     {27, "screen", "Screen", false},
-    {28, "audio source", "AudioSource", false},
-    {29, "audio clip", "AudioClip", false},
+    {28, "audio source", "AudioSource", true},
+    {29, "audio clip", "AudioClip", true},
     {30, "shader", "Shader", true},
     {31, "material", "Material", false},
     {32, "material property block", "MaterialPropertyBlock", false},
@@ -61,7 +61,7 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
     {38, "mesh renderer", "MeshRenderer", false},
     {39, "sprite renderer", "SpriteRenderer", false},
     {40, "rectangle", "Rect", false},
-    {41, "audio behaviour base", "AudioBehaviour", false},
+    {41, "audio behaviour base", "AudioBehaviour", true},
 }};
 
 inline constexpr std::array<EngineTypeName, 2> kSkeletonTypes{{

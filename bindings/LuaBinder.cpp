@@ -28,6 +28,7 @@ const std::vector<Module>& Modules() {
              &bind::ZLogWrap,
              &bind::UpdateResWrap,
              &bind::UIPanelWrap,
+             &bind::UploadFileWrap,
              &bind::BrimToolsWrap,
              &bind::BrimMathWrap,
              &bind::UIRootWrap,
@@ -36,6 +37,7 @@ const std::vector<Module>& Modules() {
              &bind::UtilWrap,
              &bind::NetManagerWrap,
              &bind::HardWareQualityWrap,
+             &bind::HttpManagerWrap,
              &bind::PrefabSceneLoadManagerWrap,
              &bind::ShaderManagerWrap,
              &bind::SyncResLoaderWrap,
@@ -43,6 +45,7 @@ const std::vector<Module>& Modules() {
              &bind::AoiWrap,
              &bind::CommonConstWrap,
              &bind::HeartbeatThreadWrap,
+             &bind::soundManagerWrap,
              &bind::AsyncResLoaderWrap,
              &bind::AStarPointWrap,
              &bind::FWMovementWrap,
@@ -51,11 +54,13 @@ const std::vector<Module>& Modules() {
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::ShaderWrap}},
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AudioBehaviourWrap, &bind::ShaderWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"UIRect", {&bind::AnchorPointWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
+        {"soundManager", {&bind::ClipDataWrap}},
     };
     return modules;
 }

@@ -1,5 +1,7 @@
 #include "bindings/ScriptRunner.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,10 +13,12 @@ extern "C" {
 }
 
 #include "bindings/LuaBinder.h"
+#include "core/settings/Settings.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
 #include "engine/loop/FrameLoop.h"
+#include "net/HttpAccessor.h"
 #include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
@@ -27,6 +31,9 @@ extern "C" {
 
 namespace wc {
 namespace {
+
+// Longest wait for the answers of a script's HTTP requests.
+constexpr Setting kScriptHttpWaitMs{"script.http_wait_ms", "30000"};
 
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& p) {
@@ -126,18 +133,29 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
     res.BResReadOutSide = true;
     std::string err;
     state.LuaLoadBuffer(*bytes, file.filename().string(), err);
-    // Bundle loads the file started finish across frames: frames run while
-    // any is in flight, within a bound, so each callback still reaches the
-    // file's functions.
+    // Bundle loads and HTTP requests the file started finish across frames:
+    // frames run while any is in flight, within bounds, so each callback
+    // still reaches the file's functions.
     if (err.empty()) {
         engine::FrameLoop loop;
-        for (int frame = 0; frame < kMaxLoadFrames && BatchManager::HasInstance() &&
-                            BatchManager::instance().HasWorkInFlight();
-             ++frame) {
+        HttpAccessor& http = HttpAccessor::GetInstance();
+        const long httpWaitMs = std::strtol(kScriptHttpWaitMs.Value().c_str(), nullptr, 10);
+        const auto httpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(httpWaitMs);
+        for (int frame = 0;; ++frame) {
+            const bool bundles = frame < kMaxLoadFrames && BatchManager::HasInstance() &&
+                                 BatchManager::instance().HasWorkInFlight();
+            const bool requests = http.Busy() && std::chrono::steady_clock::now() < httpEnd;
+            if (!bundles && !requests) break;
+            if (requests) http.WaitForActivity(bundles ? 0 : 10);
             loop.RunFrame();
-            BatchManager::instance().OnLateUpdate();
+            if (BatchManager::HasInstance()) BatchManager::instance().OnLateUpdate();
         }
     }
+    // What is still outstanding holds script functions of a state that goes
+    // with the run: it is dropped before.
+    if (HttpAccessor::GetInstance().Busy())
+        BridgeLog::LuaLog(3, "HTTP requests of the script got no answer in time; they are dropped");
+    HttpAccessor::GetInstance().CancelAll();
     res.BResReadOutSide = readOutSide;
     const bool failed = !err.empty() || g_scriptError;
     g_scriptError = false;

@@ -1,5 +1,3 @@
-#include "ui/toolkit/UIHelper.h"
-#include "ui/toolkit/UIPanel.h"
 #include "client/wClientProxy.h"
 
 #include "client/reload/ScriptStartup.h"
@@ -28,6 +26,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
+#include "net/HttpManager.h"
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
@@ -39,9 +39,12 @@
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UIPanel.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
+#include "sound/soundManager.h"
 
 extern "C" {
 #include <lua.h>
@@ -75,8 +78,11 @@ void ReadAllConfig() {
     CommonConst::mIsIosShenhe = review.mIsIosShenhe;
     CommonConst::ShenheEndTime = review.ShenheEndTime;
     CommonConst::PlatUrl = review.PlatUrl;
-    // The widget toolkit's switches read at start-up (their log lines are
-    // written by the reader).
+    // Kept by the HTTP layer; no request uses them.
+    const ConfigTargets::ThreadValues& threads = ClientInfo::targets.HttpAccessor;
+    if (threads.threadNum != 0) HttpAccessor::threadNum = threads.threadNum;
+    if (threads.threadStackSize != 0) HttpAccessor::threadStackSize = threads.threadStackSize;
+    // The widget toolkit's switches (their log lines are the reader's).
     const ConfigTargets& t = ClientInfo::targets;
     UIHelper::IsHorizontal = t.UIHelper.IsHorizontal;
     UIHelper::openReportStatics = t.UIHelper.openReportStatics;
@@ -113,6 +119,8 @@ void wClientProxy::InstallHooks() {
         return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
     };
     ClientInfo::hooks.localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    // Requests of the scripts go encrypted when both link switches are on.
+    HttpHooks::IsConfuseLink = [] { return ClientInfo::IsPrivateCfuLink && ClientInfo::IsTimeCfuLink; };
     // Download addresses are built from the roots the configuration holds
     // (the platform file first, then the configuration reply).
     Util::hooks.resRoots = [] {
@@ -157,6 +165,8 @@ void wClientProxy::InstallHooks() {
             FirstScreenCtrlProgress::Instance->EnterErrorState(
                 FirstScreenCtrlProgress::FirstScreenErrorState::LuaProgressError, what);
     };
+    // The scene-change clean-up empties the sound manager's caches.
+    SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
 }
 
 void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
@@ -606,7 +616,8 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
     DriverReloadHooks()->CallLuaFunction("Stop");
-    IHttpAccessor::Get().OnDestroy();
+    ManagerTrace::Note("HttpAccessor.OnDestroy");
+    HttpAccessor::GetInstance().OnDestroy();
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     ManagerTrace::Note("MapInstance.OnDestroy");

@@ -6,6 +6,10 @@ namespace wc {
 
 float SceneHooks::SceneTileResCacheTime() { return sceneTileResCacheTime ? sceneTileResCacheTime() : 30.0f; }
 
+void SceneHooks::ClearSoundCache() {
+    if (clearSoundCache) clearSoundCache();
+}
+
 int SceneHooks::RandomRange(int min, int max) {
     if (randomRange) return randomRange(min, max);
     if (max <= min) return min;

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libluajit-5.1-dev luajit
-  libsqlite3-dev zlib1g-dev libssl-dev libpng-dev libfreetype-dev
+  libsqlite3-dev zlib1g-dev libssl-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core libvorbis-dev
   libasio-dev libcpp-httplib-dev libboost-dev

@@ -321,13 +321,19 @@ private:
                 break;
             }
             case AssetType::AudioClip: {
-                std::string file;
-                if (!String(entry, "file", field, manifestPath_, file, true)) return false;
+                std::string file, loadType = "decompress";
+                if (!String(entry, "file", field, manifestPath_, file, true) ||
+                    !String(entry, "loadType", field, manifestPath_, loadType, false))
+                    return false;
+                auto type = engine::AudioClipLoadType::DecompressOnLoad;
+                if (loadType == "streaming") type = engine::AudioClipLoadType::Streaming;
+                else if (loadType != "decompress")
+                    return Fail(manifestPath_, field + ".loadType", "must be decompress or streaming");
                 std::vector<std::uint8_t> data;
                 if (!ReadFile(file, field + ".file", data, manifestPath_)) return false;
                 if (data.empty()) return Fail(manifestPath_, field + ".file", "'" + file + "' is empty");
                 auto info = engine::ProbeWave(data);
-                e.payload = engine::EncodeAudio(engine::AudioClip(e.name, info, std::move(data)));
+                e.payload = engine::EncodeAudio(engine::AudioClip(e.name, info, std::move(data), type));
                 break;
             }
             default: {

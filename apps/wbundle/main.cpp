@@ -11,6 +11,7 @@
 #include "apps/wbundle/BundleMaker.h"
 #include "apps/wbundle/ShaderSources.h"
 #include "engine/assets/EngineComponents.h"
+#include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
+    wc::RegisterWidgetToolkit();
     wc::GameClient::RegisterColliderObj();
     std::string command = argv[1];
     if (command == "make" && argc == 4) {

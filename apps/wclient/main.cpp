@@ -17,6 +17,7 @@
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
+#include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -73,7 +74,9 @@ int Run(const wc::ClientOptions& opt) {
     if (opt.window) {
         engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
     } else {
-        engine::AudioDevice::SetCurrent(std::make_unique<engine::NullAudioDevice>());
+        auto null = std::make_unique<engine::NullAudioDevice>();
+        null->SetEcho([](const engine::AudioEvent& e) { wc::ZLog::Log("audio: {0}", engine::DescribeAudioEvent(e)); });
+        engine::AudioDevice::SetCurrent(std::move(null));
     }
 
     std::signal(SIGINT, OnSignal);
@@ -86,6 +89,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Object::DontDestroyOnLoad(camera);
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
+    engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
     wc::ResCommon::BindResDelegate();
     loop.SetInputStep([] {
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        engine::RegisterEngineComponents();
         wc::RegisterWidgetToolkit();
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);

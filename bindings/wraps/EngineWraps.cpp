@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "script/LuaArray.h"
+#include "engine/audio/AudioSource.h"
 
 namespace wc::bind {
 namespace {
@@ -185,6 +186,9 @@ void DeclareEngineTypes() {
         LuaType::Declare<Time, std::nullptr_t>(EngineFullName("time").c_str());
         LuaType::Declare<engine::Texture, engine::Object>(EngineFullName("texture base").c_str());
         LuaType::Declare<engine::Texture2D, engine::Texture>(EngineFullName("2D texture").c_str());
+        LuaType::Declare<engine::AudioBehaviour, Behaviour>(EngineFullName("audio behaviour base").c_str());
+        LuaType::Declare<engine::AudioSource, engine::AudioBehaviour>(EngineFullName("audio source").c_str());
+        LuaType::Declare<engine::AudioClip, engine::Object>(EngineFullName("audio clip").c_str());
         return true;
     }();
     (void)done;

@@ -11,8 +11,11 @@ ClassReg ZLogWrap();
 ClassReg UtilWrap();
 ClassReg NetManagerWrap();
 ClassReg HeartbeatThreadWrap();
+ClassReg HttpManagerWrap();
+ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg soundManagerWrap();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();
@@ -36,6 +39,9 @@ ClassReg Texture2DWrap();
 ClassReg TextureWrap();
 ClassReg ShaderWrap();
 ClassReg TimeWrap();
+ClassReg AudioSourceWrap();
+ClassReg AudioClipWrap();
+ClassReg AudioBehaviourWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();
@@ -44,6 +50,9 @@ ClassReg CookieManagerWrap();
 ClassReg ColliderObjWrap();
 ClassReg PhysicWorldWrap();
 ClassReg PhysicWorldFloatNoTorvWrap();
+
+// Module "soundManager".
+ClassReg ClipDataWrap();
 
 // Names the engine types for the scripts and links their bases; runs once.
 void DeclareEngineTypes();

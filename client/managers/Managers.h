@@ -164,12 +164,6 @@ public:
 
 // ---------------------------------------------------------------- resources
 
-class IHttpAccessor : public ManagerSlot<IHttpAccessor> {
-public:
-    virtual ~IHttpAccessor() = default;
-    virtual void OnDestroy() { ManagerTrace::Note("HttpAccessor.OnDestroy"); }
-};
-
 // The host's memory: the engine's release of assets nothing references and
 // the host's full garbage collection. Here memory is freed as soon as it is
 // let go, so both do nothing by default.

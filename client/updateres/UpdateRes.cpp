@@ -3,7 +3,6 @@
 #include "client/config/ClientInfo.h"
 #include "client/loading/SyncResLoader.h"
 #include "core/crypto/DataEncrypt.h"
-#include "client/updateres/UpdateSound.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
@@ -12,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "sound/soundManager.h"
 
 namespace wc {
 
@@ -53,8 +53,11 @@ void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
         return;
     }
     std::shared_ptr<engine::AudioClip> clip = updateBundle->LoadAsset<engine::AudioClip>(bg);
-    if (!clip) ZLog::LogError("Can't Find Sound<" + bg + "> in PlatformBundle.mirel3d");
-    UpdateSound().PlayBGMusic(clip, loop, vol);
+    if (!clip) {
+        ZLog::LogError("Can't Find Sound<" + bg + "> in PlatformBundle.mirel3d");
+        return;
+    }
+    soundManager::GetInstance().PlayBGMusic(clip, loop, vol);
 }
 
 std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::string& resName) {

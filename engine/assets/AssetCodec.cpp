@@ -407,6 +407,9 @@ std::vector<std::uint8_t> EncodeFont(const Font& font) {
 std::vector<std::uint8_t> EncodeAudio(const AudioClip& clip) {
     ByteWriter w;
     w.Blob32(clip.data());
+    // Written only for streamed clips, so files of decoded clips keep the
+    // older, shorter form.
+    if (clip.loadType() != AudioClipLoadType::DecompressOnLoad) w.U8(static_cast<std::uint8_t>(clip.loadType()));
     return std::move(w.bytes());
 }
 
@@ -484,11 +487,21 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
         }
         case AssetType::AudioClip: {
             auto data = r.Blob32();
-            if (!r.AtEnd()) {
+            auto loadType = AudioClipLoadType::DecompressOnLoad;
+            if (r.ok() && !r.AtEnd()) {
+                std::uint8_t t = r.U8();
+                if (t > static_cast<std::uint8_t>(AudioClipLoadType::Streaming)) {
+                    error = "audio load type " + std::to_string(t) + " unknown";
+                    return nullptr;
+                }
+                loadType = static_cast<AudioClipLoadType>(t);
+            }
+            if (!r.ok() || !r.AtEnd()) {
                 error = "audio payload malformed";
                 return nullptr;
             }
-            return std::make_shared<AudioClip>(e.name, ProbeWave(data), std::vector<std::uint8_t>(data.begin(), data.end()));
+            return std::make_shared<AudioClip>(e.name, ProbeWave(data), std::vector<std::uint8_t>(data.begin(), data.end()),
+                                               loadType);
         }
         case AssetType::AnimationClip: asset = DecodeAnimation(e, r, error); break;
         case AssetType::FrameInfo: asset = DecodeFrameInfo(e, r, error); break;

@@ -1,5 +1,8 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include <cmath>
+#include <sstream>
+
 #include <map>
 #include <typeinfo>
 
@@ -30,6 +33,40 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::StringList: return "string list";
     }
     return "unknown";
+}
+
+std::string FieldDescription::CheckRange(const FieldValue& value) const {
+    if (!ranged) return {};
+    auto check = [this](double v) -> std::string {
+        if (!std::isfinite(v) || v < minValue || v > maxValue) {
+            std::ostringstream os;
+            os << v << " is outside " << minValue << ".." << maxValue;
+            return os.str();
+        }
+        return {};
+    };
+    std::string why;
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::int32_t> || std::is_same_v<V, float>) {
+                why = check(static_cast<double>(v));
+            } else if constexpr (std::is_same_v<V, Vector2>) {
+                for (float c : {v.x, v.y})
+                    if (why.empty()) why = check(c);
+            } else if constexpr (std::is_same_v<V, Vector3>) {
+                for (float c : {v.x, v.y, v.z})
+                    if (why.empty()) why = check(c);
+            } else if constexpr (std::is_same_v<V, Vector4>) {
+                for (float c : {v.x, v.y, v.z, v.w})
+                    if (why.empty()) why = check(c);
+            } else if constexpr (std::is_same_v<V, Color>) {
+                for (float c : {v.r, v.g, v.b, v.a})
+                    if (why.empty()) why = check(c);
+            }
+        },
+        value);
+    return why;
 }
 
 const std::int32_t* FieldDescription::EnumValue(std::string_view valueName) const {

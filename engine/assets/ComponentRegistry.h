@@ -65,6 +65,14 @@ struct FieldDescription {
     std::function<void(Component&, const FieldValue&)> set;
     std::function<FieldValue(const Component&)> get;
 
+    // Int and Float fields, and every component of vector and colour
+    // fields, may be held to a range: values outside it (and floats that are
+    // not finite) are refused by the bundle tool and the reader.
+    bool ranged = false;
+    double minValue = 0, maxValue = 0;
+    // Empty when the value is allowed, else why it is not.
+    std::string CheckRange(const FieldValue& value) const;
+
     // Enum: the value of a name, or whether a number is declared.
     const std::int32_t* EnumValue(std::string_view valueName) const;
     bool HasEnumValue(std::int32_t value) const;
@@ -130,6 +138,15 @@ public:
             return FieldValue(static_cast<std::int32_t>(static_cast<const C&>(c).*member));
         };
         d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // Holds the field described last to [lo, hi] (see FieldDescription).
+    Describe& Range(double lo, double hi) {
+        FieldDescription& f = d_.fields.back();
+        f.ranged = true;
+        f.minValue = lo;
+        f.maxValue = hi;
         return *this;
     }
 

@@ -17,17 +17,23 @@ void RegisterEngineComponents() {
         Describe<CameraComponent>("Camera")
             .Field("orthographic", &CameraComponent::orthographic, false)
             .Field("orthographicSize", &CameraComponent::orthographicSize, 5.0f)
+            .Range(0, 1000000)
             .Field("fieldOfView", &CameraComponent::fieldOfView, 60.0f)
+            .Range(1, 179)
             .Field("nearClipPlane", &CameraComponent::nearClipPlane, 0.3f)
+            .Range(-1000000, 1000000)
             .Field("farClipPlane", &CameraComponent::farClipPlane, 1000.0f)
+            .Range(-1000000, 1000000)
             .Field("depth", &CameraComponent::depth, 0.0f)
+            .Range(-1000000, 1000000)
             .Field("cullingMask", &CameraComponent::cullingMask, -1)
             .Enum("clearFlags", &CameraComponent::clearFlags, CameraClearFlags::Skybox,
                   {{"Skybox", CameraClearFlags::Skybox},
                    {"SolidColor", CameraClearFlags::SolidColor},
                    {"Depth", CameraClearFlags::Depth},
                    {"Nothing", CameraClearFlags::Nothing}})
-            .Field("backgroundColor", &CameraComponent::backgroundColor, Color{0.19f, 0.30f, 0.47f, 0.0f}));
+            .Field("backgroundColor", &CameraComponent::backgroundColor, Color{0.19f, 0.30f, 0.47f, 0.0f})
+            .Range(0, 1));
 }
 
 }  // namespace engine

@@ -133,6 +133,7 @@ private:
             if (!d) return Fail(fpath, "unknown field '" + it.key() + "' of component '" + type + "'");
             FieldRecord r{d, {}};
             if (!Value(*d, it.value(), fpath, r.value)) return false;
+            if (std::string why = d->CheckRange(r.value); !why.empty()) return Fail(fpath, why);
             out.fields.push_back(std::move(r));
         }
         return true;
@@ -393,6 +394,8 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
                 FieldRecord fr{d, {}};
                 std::string why;
                 if (!ReadValue(r, *d, ctx, fr.value, why)) return error = where + why, nullptr;
+                if (std::string range = d->CheckRange(fr.value); !range.empty())
+                    return error = where + "field '" + fname + "' of component '" + type + "': " + range, nullptr;
                 rec.fields.push_back(std::move(fr));
             }
             n.components.push_back(std::move(rec));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/AudioClipData.h"
 #include "engine/audio/AudioMixer.h"
 
 namespace engine {
@@ -14,8 +15,12 @@ public:
     virtual ~AudioDevice() = default;
     virtual std::string name() const = 0;
     AudioMixer& mixer() { return mixer_; }
-    // Once per frame with the unscaled frame time.
-    virtual void Update(float seconds) { mixer_.Update(seconds); }
+    // Once per frame with the unscaled frame time: clips asked for are
+    // decoded, then the mixer's fades and reports move on.
+    virtual void Update(float seconds) {
+        AudioClipData::Step();
+        mixer_.Update(seconds);
+    }
 
     // The device sounds play through; null until the host sets one.
     static AudioDevice* Current();

@@ -11,13 +11,31 @@ void AudioMixer::Emit(AudioEvent e) {
     if (events_) events_(e);
 }
 
+namespace {
+// What a script or a bundle sends may be anything: a volume or pitch that is
+// not a number must not reach the samples.
+float SaneVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 8.0f) : 0.0f; }
+float SanePitch(float p) { return std::isfinite(p) ? std::clamp(p, 0.05f, 8.0f) : 1.0f; }
+VoiceParams Sane(VoiceParams p) {
+    p.volume = SaneVolume(p.volume);
+    p.pitch = SanePitch(p.pitch);
+    if (!std::isfinite(p.spatialBlend)) p.spatialBlend = 1;
+    return p;
+}
+}  // namespace
+
 float AudioMixer::Attenuation(const VoiceParams& p) const {
     if (!p.spatial) return 1;
     Vector3 d = p.position - listener_;
     float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (dist <= p.minDistance) return 1;
-    if (dist >= p.maxDistance || p.maxDistance <= p.minDistance) return 0;
-    return 1 - (dist - p.minDistance) / (p.maxDistance - p.minDistance);
+    float a;
+    if (!std::isfinite(dist)) a = 0;
+    else if (dist <= p.minDistance) a = 1;
+    else if (dist >= p.maxDistance || p.maxDistance <= p.minDistance) a = 0;
+    else if (p.logarithmic) a = p.minDistance > 0 ? p.minDistance / dist : 0;
+    else a = 1 - (dist - p.minDistance) / (p.maxDistance - p.minDistance);
+    float blend = std::clamp(p.spatialBlend, 0.0f, 1.0f);
+    return (1 - blend) + blend * a;
 }
 
 int AudioMixer::Play(std::shared_ptr<const PcmBuffer> clip, const VoiceParams& params) {
@@ -32,15 +50,20 @@ int AudioMixer::Play(std::shared_ptr<const PcmBuffer> clip, const VoiceParams& p
         Voice& v = voices_[i];
         if (v.active) continue;
         v.clip = std::move(clip);
-        v.params = params;
-        v.params.pitch = std::clamp(params.pitch, 0.05f, 8.0f);
+        v.params = Sane(params);
         v.cursor = 0;
         v.active = true;
+        v.paused = false;
         ++v.generation;
         int id = static_cast<int>(i) | static_cast<int>((v.generation & 0x7FFFu) << 8);
-        float gain = params.volume * Attenuation(params);
+        float gain = v.params.volume * Attenuation(v.params);
         g.unlock();
-        Emit({AudioEvent::Kind::Play, id, name, gain});
+        AudioEvent e(AudioEvent::Kind::Play, id, name, gain);
+        e.spatial = v.params.spatial;
+        e.position = v.params.position;
+        e.pitch = v.params.pitch;
+        e.loop = v.params.loop;
+        Emit(std::move(e));
         return id;
     }
     g.unlock();
@@ -75,15 +98,23 @@ void AudioMixer::Stop(int id) {
 
 void AudioMixer::SetVolume(int id, float volume) {
     WC_VOICE_OR_RETURN(id);
-    v.params.volume = volume;
+    v.params.volume = SaneVolume(volume);
 }
 void AudioMixer::SetPitch(int id, float pitch) {
     WC_VOICE_OR_RETURN(id);
-    v.params.pitch = std::clamp(pitch, 0.05f, 8.0f);
+    v.params.pitch = SanePitch(pitch);
 }
 void AudioMixer::SetPosition(int id, Vector3 position) {
     WC_VOICE_OR_RETURN(id);
     v.params.position = position;
+}
+void AudioMixer::SetParams(int id, const VoiceParams& params) {
+    WC_VOICE_OR_RETURN(id);
+    v.params = Sane(params);
+}
+void AudioMixer::SetPaused(int id, bool paused) {
+    WC_VOICE_OR_RETURN(id);
+    v.paused = paused;
 }
 #undef WC_VOICE_OR_RETURN
 
@@ -148,6 +179,26 @@ bool AudioMixer::musicPlaying() const {
     return music_.active;
 }
 
+void AudioMixer::Advance(float seconds) {
+    if (!(seconds > 0)) return;
+    std::lock_guard<std::mutex> g(lock_);
+    for (std::size_t i = 0; i < voices_.size(); ++i) {
+        Voice& v = voices_[i];
+        if (!v.active || v.paused) continue;
+        const auto n = static_cast<double>(v.clip->frames());
+        v.cursor += static_cast<double>(seconds) * v.clip->rate * v.params.pitch;
+        if (v.cursor < n) continue;
+        if (v.params.loop) {
+            v.cursor = std::fmod(v.cursor, n);
+            continue;
+        }
+        int id = static_cast<int>(i) | static_cast<int>((v.generation & 0x7FFFu) << 8);
+        finished_.push_back({AudioEvent::Kind::Finished, id, v.clip->name, 0});
+        v.active = false;
+        v.clip.reset();
+    }
+}
+
 void AudioMixer::Update(float seconds) {
     std::vector<AudioEvent> out;
     {
@@ -199,7 +250,7 @@ void AudioMixer::Mix(float* out, int frames, int rate) {
     std::lock_guard<std::mutex> g(lock_);
     for (std::size_t i = 0; i < voices_.size(); ++i) {
         Voice& v = voices_[i];
-        if (!v.active) continue;
+        if (!v.active || v.paused) continue;
         float gain = v.params.volume * Attenuation(v.params) * master_;
         double step = static_cast<double>(v.clip->rate) / rate * v.params.pitch;
         if (!MixOne(*v.clip, v.cursor, step, v.params.loop, gain, gain, out, frames)) {

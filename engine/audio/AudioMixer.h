@@ -26,15 +26,26 @@ struct VoiceParams {
     Vector3 position;
     float minDistance = 1;
     float maxDistance = 500;
+    // How much of the distance attenuation applies (0: none, 1: all).
+    float spatialBlend = 1;
+    // Roll-off beyond minDistance: linear to silence at maxDistance, or
+    // minDistance / distance (silent beyond maxDistance).
+    bool logarithmic = false;
 };
 
 // What the mixer did, as devices and tests see it.
 struct AudioEvent {
     enum class Kind { Play, Refused, Stop, Finished, MusicStart, MusicStop, MusicGain };
-    Kind kind;
+    AudioEvent() = default;
+    AudioEvent(Kind k, int v, std::string c, float g) : kind(k), voice(v), clip(std::move(c)), value(g) {}
+    Kind kind = Kind::Play;
     int voice = -1;       // voice id; -1 for music
     std::string clip;
     float value = 0;      // gain (MusicGain: the music's fade gain; Play: the voice's gain)
+    bool spatial = false;  // Play: a positional voice, at position
+    Vector3 position;
+    float pitch = 1;       // Play: the playback rate
+    bool loop = false;     // Play
 };
 
 class AudioMixer {
@@ -49,6 +60,11 @@ public:
     void SetVolume(int voice, float volume);
     void SetPitch(int voice, float pitch);
     void SetPosition(int voice, Vector3 position);
+    // Replaces every parameter of a playing voice (a source's settings).
+    void SetParams(int voice, const VoiceParams& params);
+    // A paused voice keeps its place and is not heard; it still counts as
+    // playing (busy).
+    void SetPaused(int voice, bool paused);
     bool IsPlaying(int voice) const;
     int voicesInUse() const;
     int voiceLimit() const { return static_cast<int>(voices_.size()); }
@@ -65,6 +81,10 @@ public:
 
     // Advances the fades by `seconds` (unscaled frame time).
     void Update(float seconds);
+    // Moves every unpaused voice on by `seconds` of playback without
+    // rendering samples (a device that hears nothing keeps time with it);
+    // voices that end are reported at the next Update.
+    void Advance(float seconds);
     // Renders `frames` interleaved stereo frames at `rate` into out (added
     // onto zero).
     void Mix(float* out, int frames, int rate);
@@ -78,6 +98,7 @@ private:
         double cursor = 0;  // frames into the clip
         std::uint32_t generation = 0;
         bool active = false;
+        bool paused = false;
     };
     struct Track {
         std::shared_ptr<const PcmBuffer> clip;

@@ -13,12 +13,14 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Scene.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "ui/toolkit/UILoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         engine::Debug::SetConsoleEcho(false);
         engine::RegisterEngineComponents();
         wcfuzz::RegisterFuzzComponents();
+        wc::RegisterWidgetToolkit();
         return true;
     }();
     (void)ready;

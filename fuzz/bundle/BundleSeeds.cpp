@@ -11,6 +11,7 @@
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateCodec.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "ui/toolkit/UILoader.h"
 
 namespace {
 void Write(const std::string& path, const engine::BundleContents& c) {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     engine::RegisterEngineComponents();
     wcfuzz::RegisterFuzzComponents();
+    wc::RegisterWidgetToolkit();
     using engine::AssetType;
 
     engine::BundleContents small;
@@ -90,6 +92,33 @@ int main(int argc, char** argv) {
         kinds.entries.push_back({"Root", AssetType::GameObject, tplBytes});
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
+
+    // A UI root template: root, orthographic camera, panel and a widget, so
+    // the toolkit's field decoders run under the fuzzer.
+    nlohmann::json ui = {
+        {"root",
+         {{"name", "UI Root"},
+          {"layer", 5},
+          {"components",
+           {{{"type", "UIRoot"}, {"fields", {{"scalingStyle", "Constrained"}, {"manualHeight", 720}}}},
+            {{"type", "UIPanel"},
+             {"fields", {{"mClipping", "SoftClip"}, {"mClipRange", {0, 0, 300, 200}}, {"startingRenderQueue", 3000}}}}}},
+          {"children",
+           {{{"name", "Camera"},
+             {"components",
+              {{{"type", "Camera"},
+                {"fields", {{"orthographic", true}, {"orthographicSize", 1}, {"cullingMask", 32}, {"clearFlags", "Depth"}}}}}}},
+            {{"name", "Header"},
+             {"components",
+              {{{"type", "UIWidget"},
+                {"fields", {{"mWidth", 200}, {"mHeight", 40}, {"mDepth", 3}, {"mPivot", "Top"}, {"mColor", {1, 1, 1, 0.5}}}}}}}}}}}}};
+    engine::BundleContents uiBundle;
+    uiBundle.name = "ui_root.bundle";
+    std::vector<std::uint8_t> uiBytes;
+    if (engine::EncodeTemplateJson(ui, lookup, uiBytes, field, error))
+        uiBundle.entries.push_back({"UI Root", AssetType::GameObject, uiBytes});
+    uiBundle.mainAsset = 0;
+    Write(dir + "/ui_root.bundle", uiBundle);
 
     engine::BundleManifest manifest;
     manifest.entries = {{"a", {"b"}}, {"b", {}}};

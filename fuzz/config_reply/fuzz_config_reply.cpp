@@ -8,11 +8,12 @@
 
 #include "client/update/config_request/ConfigReply.h"
 #include "core/util/Util.h"
+#include "net/HTTPParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    (void)wc::ParseZerlithLua(text);
-    auto json = wc::ParseZerlithJson(text);
+    (void)wc::HTTPParser::ParseZerlithLua(text);
+    auto json = wc::HTTPParser::ParseZerlithJson(text);
     if (!json) return 0;
     if (json->size() > text.size()) std::abort();
     std::string error;

@@ -1,5 +1,7 @@
 #include "resource/download/HttpFetch.h"
 
+#include "core/http/HttpClientOptions.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -124,11 +126,8 @@ HttpFetch::Answer HttpFetch::Get(const std::string& url, std::int64_t rangeFrom,
 
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    ApplyHttpClientOptions(c, false);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs(timeoutMs));
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);

@@ -39,11 +39,11 @@
 #include "resource/ResService.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UIHelper.h"
 
 extern "C" {
 #include <lua.h>
 }
-#include "ui/toolkit/UIHelper.h"
 
 namespace wc::test {
 
@@ -72,7 +72,6 @@ inline void ResetAllSlots() {
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
-    ResetSlot<IHttpAccessor>();
     ResetSlot<IHostMemory>();
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();

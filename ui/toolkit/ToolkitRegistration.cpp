@@ -28,36 +28,47 @@ void RegisterWidgetToolkit() {
     ComponentRegistry::Register(
         Describe<UIWidget>("UIWidget")
             .Field("mColor", &UIWidget::mColor, engine::Color::white())
+            .Range(0, 1)
             .Enum("mPivot", &UIWidget::mPivot, P::Center,
                   {{"TopLeft", P::TopLeft}, {"Top", P::Top}, {"TopRight", P::TopRight}, {"Left", P::Left},
                    {"Center", P::Center}, {"Right", P::Right}, {"BottomLeft", P::BottomLeft},
                    {"Bottom", P::Bottom}, {"BottomRight", P::BottomRight}})
             .Field("mWidth", &UIWidget::mWidth, 100)
+            .Range(2, 100000)
             .Field("mHeight", &UIWidget::mHeight, 100)
+            .Range(2, 100000)
             .Field("mDepth", &UIWidget::mDepth, 0)
+            .Range(-999, 100000)
             .Field("autoResizeBoxCollider", &UIWidget::autoResizeBoxCollider, false)
             .Field("hideIfOffScreen", &UIWidget::hideIfOffScreen, false)
             .Enum("keepAspectRatio", &UIWidget::keepAspectRatio, UIWidget::AspectRatioSource::Free,
                   {{"Free", UIWidget::AspectRatioSource::Free},
                    {"BasedOnWidth", UIWidget::AspectRatioSource::BasedOnWidth},
                    {"BasedOnHeight", UIWidget::AspectRatioSource::BasedOnHeight}})
-            .Field("aspectRatio", &UIWidget::aspectRatio, 1.0f));
+            .Field("aspectRatio", &UIWidget::aspectRatio, 1.0f)
+            .Range(0, 100000));
     using RQ = UIPanel::RenderQueue;
     using C = UIDrawCall::Clipping;
     ComponentRegistry::Register(
         Describe<UIPanel>("UIPanel")
             .Field("mAlpha", &UIPanel::mAlpha, 1.0f)
+            .Range(0, 1)
             .Field("mDepth", &UIPanel::mDepth, 0)
+            .Range(-100000, 100000)
             .Field("mSortingOrder", &UIPanel::mSortingOrder, 0)
             .Enum("renderQueue", &UIPanel::renderQueue, RQ::Automatic,
                   {{"Automatic", RQ::Automatic}, {"StartAt", RQ::StartAt}, {"Explicit", RQ::Explicit}})
             .Field("startingRenderQueue", &UIPanel::startingRenderQueue, 3000)
+            .Range(0, 5000)
             .Enum("mClipping", &UIPanel::mClipping, C::None,
                   {{"None", C::None}, {"TextureMask", C::TextureMask}, {"SoftClip", C::SoftClip},
                    {"ConstrainButDontClip", C::ConstrainButDontClip}})
             .Field("mClipRange", &UIPanel::mClipRange, engine::Vector4{0, 0, 300, 200})
+            .Range(-1000000, 1000000)
             .Field("mClipSoftness", &UIPanel::mClipSoftness, engine::Vector2{4, 4})
+            .Range(0, 100000)
             .Field("mClipOffset", &UIPanel::mClipOffset, engine::Vector2{})
+            .Range(-1000000, 1000000)
             .Field("widgetsAreStatic", &UIPanel::widgetsAreStatic, false)
             .Field("cullWhileDragging", &UIPanel::cullWhileDragging, true)
             .Field("alwaysOnScreen", &UIPanel::alwaysOnScreen, false)
@@ -69,9 +80,13 @@ void RegisterWidgetToolkit() {
                   {{"Flexible", S::Flexible}, {"Constrained", S::Constrained},
                    {"ConstrainedOnMobiles", S::ConstrainedOnMobiles}})
             .Field("manualWidth", &UIRoot::manualWidth, 1136)
+            .Range(1, 100000)
             .Field("manualHeight", &UIRoot::manualHeight, 640)
+            .Range(1, 100000)
             .Field("minimumHeight", &UIRoot::minimumHeight, 320)
+            .Range(1, 100000)
             .Field("maximumHeight", &UIRoot::maximumHeight, 1536)
+            .Range(1, 100000)
             .Field("fitWidth", &UIRoot::fitWidth, false)
             .Field("fitHeight", &UIRoot::fitHeight, true)
             .Field("adjustByDPI", &UIRoot::adjustByDPI, false)

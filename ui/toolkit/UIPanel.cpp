@@ -778,20 +778,9 @@ Corners UIPanel::localCorners() const {
     return {Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}};
 }
 
-Corners UIPanel::worldCorners() const {
-    Corners c = localCorners();
-    if (const engine::Transform* t = transform())
-        for (auto& p : c) p = t->TransformPoint(p);
-    return c;
-}
+Corners UIPanel::worldCorners() const { return ToWorld(localCorners()); }
 
-Corners UIPanel::GetSides(engine::Transform* relativeTo) const {
-    Corners w = worldCorners();
-    Corners s{(w[0] + w[1]) * 0.5f, (w[1] + w[2]) * 0.5f, (w[2] + w[3]) * 0.5f, (w[0] + w[3]) * 0.5f};
-    if (relativeTo)
-        for (auto& p : s) p = relativeTo->InverseTransformPoint(p);
-    return s;
-}
+Corners UIPanel::GetSides(engine::Transform* relativeTo) const { return SidesOf(worldCorners(), relativeTo); }
 
 void UIPanel::Invalidate(bool includeChildren) {
     mAlphaFrameID = -1;

@@ -165,6 +165,19 @@ void UIRect::UpdateAnchorsInternal(int frame) {
     if (anyTarget || parentUpdated) OnAnchor();
 }
 
+Corners UIRect::ToWorld(Corners c) const {
+    if (const Transform* t = transform())
+        for (auto& p : c) p = t->TransformPoint(p);
+    return c;
+}
+
+Corners UIRect::SidesOf(const Corners& w, Transform* relativeTo) {
+    Corners s{(w[0] + w[1]) * 0.5f, (w[1] + w[2]) * 0.5f, (w[2] + w[3]) * 0.5f, (w[0] + w[3]) * 0.5f};
+    if (relativeTo)
+        for (auto& p : s) p = relativeTo->InverseTransformPoint(p);
+    return s;
+}
+
 Corners UIRect::TargetSides(const AnchorPoint& ap, Transform* relativeTo) const {
     if (UIRect* r = ap.targetRect()) return r->GetSides(relativeTo);
     Corners out{};

@@ -133,6 +133,11 @@ protected:
     virtual void OnAnchor() = 0;
     virtual void OnStart() = 0;
     void UpdateAnchorsInternal(int frame);
+    // Local corners carried into world space by this rect's transform.
+    Corners ToWorld(Corners local) const;
+    // Left, top, right and bottom midpoints of world corners, in
+    // relativeTo's space (world without it).
+    static Corners SidesOf(const Corners& world, engine::Transform* relativeTo);
     // The sides of an anchor's target in relativeTo's space.
     Corners TargetSides(const AnchorPoint& ap, engine::Transform* relativeTo) const;
 

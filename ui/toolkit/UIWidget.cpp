@@ -68,43 +68,37 @@ std::shared_ptr<engine::Component> UIWidget::Clone() const {
 
 UIWidget* UIWidget::Create(engine::GameObject* parent) { return BrimTools::AddChild<UIWidget>(parent); }
 
-void UIWidget::set_width(int value) {
-    int w = std::clamp(value, minWidth(), kMaxSize);
-    if (w == mWidth || keepAspectRatio == AspectRatioSource::BasedOnHeight) return;
-    if (isAnchoredHorizontally()) {
-        Vector2 po = pivotOffset();
-        if (po.x == 0) {
-            BrimMath::AdjustWidget(this, 0, 0, static_cast<float>(w - mWidth), 0);
-        } else if (po.x == 1) {
-            BrimMath::AdjustWidget(this, static_cast<float>(mWidth - w), 0, 0, 0);
+// One axis of the width and height setters: an anchored axis moves its
+// anchored sides (by the pivot's column or row), any other sets the size.
+void UIWidget::ResizeAxis(bool horizontal, int value) {
+    int current = horizontal ? mWidth : mHeight;
+    int v = std::clamp(value, horizontal ? minWidth() : minHeight(), kMaxSize);
+    AspectRatioSource drivenBy = horizontal ? AspectRatioSource::BasedOnHeight : AspectRatioSource::BasedOnWidth;
+    if (v == current || keepAspectRatio == drivenBy) return;
+    if (horizontal ? isAnchoredHorizontally() : isAnchoredVertically()) {
+        float p = horizontal ? pivotOffset().x : pivotOffset().y;
+        float lo = 0, hi = 0;
+        if (p == 0) {
+            hi = static_cast<float>(v - current);
+        } else if (p == 1) {
+            lo = static_cast<float>(current - v);
         } else {
-            int diff = w - mWidth;
+            int diff = v - current;
             diff -= diff & 1;
-            if (diff != 0) BrimMath::AdjustWidget(this, -diff * 0.5f, 0, diff * 0.5f, 0);
+            if (diff == 0) return;
+            lo = -diff * 0.5f;
+            hi = diff * 0.5f;
         }
+        if (horizontal) BrimMath::AdjustWidget(this, lo, 0, hi, 0);
+        else BrimMath::AdjustWidget(this, 0, lo, 0, hi);
         return;
     }
-    SetDimensions(w, mHeight);
+    if (horizontal) SetDimensions(v, mHeight);
+    else SetDimensions(mWidth, v);
 }
 
-void UIWidget::set_height(int value) {
-    int h = std::clamp(value, minHeight(), kMaxSize);
-    if (h == mHeight || keepAspectRatio == AspectRatioSource::BasedOnWidth) return;
-    if (isAnchoredVertically()) {
-        Vector2 po = pivotOffset();
-        if (po.y == 0) {
-            BrimMath::AdjustWidget(this, 0, 0, 0, static_cast<float>(h - mHeight));
-        } else if (po.y == 1) {
-            BrimMath::AdjustWidget(this, 0, static_cast<float>(mHeight - h), 0, 0);
-        } else {
-            int diff = h - mHeight;
-            diff -= diff & 1;
-            if (diff != 0) BrimMath::AdjustWidget(this, 0, -diff * 0.5f, 0, diff * 0.5f);
-        }
-        return;
-    }
-    SetDimensions(mWidth, h);
-}
+void UIWidget::set_width(int value) { ResizeAxis(true, value); }
+void UIWidget::set_height(int value) { ResizeAxis(false, value); }
 
 void UIWidget::SetDimensions(int w, int h) {
     w = std::clamp(w, minWidth(), kMaxSize);
@@ -376,20 +370,9 @@ Corners UIWidget::localCorners() const {
     return {Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}};
 }
 
-Corners UIWidget::worldCorners() const {
-    Corners c = localCorners();
-    if (const engine::Transform* t = transform())
-        for (auto& p : c) p = t->TransformPoint(p);
-    return c;
-}
+Corners UIWidget::worldCorners() const { return ToWorld(localCorners()); }
 
-Corners UIWidget::GetSides(engine::Transform* relativeTo) const {
-    Corners w = worldCorners();
-    Corners s{(w[0] + w[1]) * 0.5f, (w[1] + w[2]) * 0.5f, (w[2] + w[3]) * 0.5f, (w[0] + w[3]) * 0.5f};
-    if (relativeTo)
-        for (auto& p : s) p = relativeTo->InverseTransformPoint(p);
-    return s;
-}
+Corners UIWidget::GetSides(engine::Transform* relativeTo) const { return SidesOf(worldCorners(), relativeTo); }
 
 void UIWidget::SetRect(float x, float y, float w, float h) {
     Vector2 po = pivotOffset();
@@ -576,9 +559,10 @@ void UIWidget::OnDisable() {
 }
 
 void UIWidget::OnDestroy() {
-    UIRect::OnDestroy();
+    // Leave the panel while still a live widget, so its draw call lets go.
     RemoveFromPanel();
     UIPanel::creatingPanelList().Remove(this);
+    UIRect::OnDestroy();
     geometry.Destroy();
     onChange = nullptr;
     onPostFill = nullptr;

@@ -175,6 +175,7 @@ protected:
     void OnAnchor() override;
     void OnStart() override {}
     void UpdateFinalAlpha(int frameID);
+    void ResizeAxis(bool horizontal, int value);
     // The stored fields (size, pivot, depth, colour, flags), for copies.
     void CopyWidgetFields(const UIWidget& o);
 

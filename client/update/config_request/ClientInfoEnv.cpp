@@ -9,6 +9,7 @@ void ReadRequestEnvFromClientInfo(ConfigRequestEnv& env) {
     env.ConfigUrl = ClientInfo::ConfigUrl.value_or("");
     env.ConfigUrl2 = ClientInfo::ConfigUrl2.value_or("");
     env.bIsAppstore = ClientInfo::bIsAppstore;
+    env.confuseLink = ClientInfo::IsPrivateCfuLink && ClientInfo::IsTimeCfuLink;
     env.LoginMode = ClientInfo::LoginMode;
     env.login_in_loading = ClientInfo::login_in_loading;
     env.nowifi_download_tips = ClientInfo::nowifi_download_tips;

@@ -12,6 +12,7 @@
 
 #include "core/text/Format.h"
 #include "core/util/Util.h"
+#include "net/HttpAccessor.h"
 
 namespace wc {
 
@@ -21,10 +22,6 @@ namespace {
 // instructions; the service's real script parts need a few hundred.
 constexpr int kScriptInstructionStep = 1000;
 constexpr int kScriptInstructionSteps = 10000;
-
-bool NeedsEscape(unsigned char c) {
-    return c <= 0x20 || c == 0x7F || c == '&' || c == '=' || c == '#' || c == '?' || c == '+' || c == '%';
-}
 
 // An integer member given as a number or as numeric text.
 bool JsonInteger(const nlohmann::json& j, std::int64_t& out) {
@@ -85,41 +82,15 @@ bool PushMobileTableMember(lua_State* L, const char* member) {
 
 }  // namespace
 
-std::string EncodeQueryValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEscape(c)) {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 std::string BuildConfigRequestUrl(std::string_view address, const ConfigQueryValues& v) {
     return FormatText(
         "{0}?ditch_name={1}&os_type={2}&local_res_version={3}&level={4}&real_local_res_version={5}&real_level={6}"
         "&sdk_version={7}&channel_id={8}&allow_download_sqlite={9}&engine_version={10}&package_name={11}"
         "&package_version={12}&res_config_ver={13}&allow_https=1",
-        std::string(address), EncodeQueryValue(v.ditch_name), EncodeQueryValue(v.os_type), v.local_res_version,
-        v.level, v.real_local_res_version, v.real_level, EncodeQueryValue(v.sdk_version),
-        EncodeQueryValue(v.channel_id), v.allow_download_sqlite ? 1 : 0, v.engine_version,
-        EncodeQueryValue(v.package_name), EncodeQueryValue(v.package_version), v.res_config_ver);
-}
-
-std::optional<std::string> ParseZerlithPart(std::string_view text, std::string_view startMarker,
-                                            std::string_view endMarker) {
-    const auto start = text.find(startMarker);
-    if (start == std::string_view::npos) return std::nullopt;
-    const auto from = start + startMarker.size();
-    const auto end = text.find(endMarker, from);
-    if (end == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(from, end - from));
+        std::string(address), UrlEncode(v.ditch_name), UrlEncode(v.os_type), v.local_res_version,
+        v.level, v.real_local_res_version, v.real_level, UrlEncode(v.sdk_version),
+        UrlEncode(v.channel_id), v.allow_download_sqlite ? 1 : 0, v.engine_version,
+        UrlEncode(v.package_name), UrlEncode(v.package_version), v.res_config_ver);
 }
 
 std::optional<MobileJsonTable> ParseMobileJson(std::string_view json, std::string& error) {

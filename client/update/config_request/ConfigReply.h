@@ -30,24 +30,9 @@ struct ConfigQueryValues {
     int res_config_ver = 2;
 };
 
-// A query value as sent: bytes that could end the value or start another
-// parameter ('&', '=', '#', '?', '+', '%', blanks and control bytes) are
-// percent-encoded; every other byte is kept as it is, so ordinary values
-// are sent byte-identical.
-std::string EncodeQueryValue(std::string_view value);
-// address followed by the full query string, ending in "allow_https=1".
+// address followed by the full query string, ending in "allow_https=1";
+// text values percent-encoded as every query of the HTTP layer is.
 std::string BuildConfigRequestUrl(std::string_view address, const ConfigQueryValues& v);
-
-// The exact text between the end of startMarker and the first closing
-// marker after it; nothing when either is missing.
-std::optional<std::string> ParseZerlithPart(std::string_view text, std::string_view startMarker,
-                                            std::string_view endMarker);
-inline std::optional<std::string> ParseZerlithJson(std::string_view text) {
-    return ParseZerlithPart(text, "zerlith_json_start:", "zerlith_json_end");
-}
-inline std::optional<std::string> ParseZerlithLua(std::string_view text) {
-    return ParseZerlithPart(text, "zerlith_lua_start:", "zerlith_lua_end");
-}
 
 // The JSON part.
 struct MobileJsonTable {

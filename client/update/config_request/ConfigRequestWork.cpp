@@ -9,84 +9,19 @@
 #include "client/update/download/DownloadManager.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
+#include "net/ConfuseParamUtil.h"
+#include "net/HTTPParser.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
-#include "resource/download/HttpFetch.h"
 
 namespace wc {
-
-// ------------------------------------------------------------ transport
-
-ThreadedConfigHttp::~ThreadedConfigHttp() {
-    {
-        std::lock_guard<std::mutex> g(shared_->lock);
-        shared_->stop = true;
-    }
-    for (auto& w : threads_)
-        if (w.thread.joinable()) w.thread.join();
-}
-
-void ThreadedConfigHttp::StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) {
-    (void)retry;  // one try per request; the state's own timers resend
-    // Requests that have ended are joined here, so no thread piles up.
-    for (auto it = threads_.begin(); it != threads_.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = threads_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto shared = shared_;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    struct DoneMark {
-        std::shared_ptr<std::atomic<bool>> flag;
-        ~DoneMark() { flag->store(true); }
-    };
-    std::thread t([shared, done, url, callback = std::move(callback), timeoutMs] {
-        DoneMark mark{done};
-        HttpFetch fetch;
-        ConfigHttpReply reply;
-        auto stop = [&shared] {
-            std::lock_guard<std::mutex> g(shared->lock);
-            return shared->stop;
-        };
-        auto answer = fetch.Get(
-            url, -1, timeoutMs, stop,
-            [&reply](long status, std::int64_t) {
-                reply.status = static_cast<int>(status);
-                return true;
-            },
-            [&reply](const std::uint8_t* data, std::size_t len) {
-                if (reply.body.size() + len > (8u << 20)) return false;  // no reply is this large
-                reply.body.append(reinterpret_cast<const char*>(data), len);
-                return true;
-            });
-        if (answer.status != 0) reply.status = static_cast<int>(answer.status);
-        reply.error = answer.error;
-        if (reply.status == 0 || answer.stopped) return;  // no answer at all
-        std::lock_guard<std::mutex> g(shared->lock);
-        shared->done.emplace_back(callback, std::move(reply));
-    });
-    threads_.push_back(Worker{std::move(t), std::move(done)});
-}
-
-void ThreadedConfigHttp::Poll() {
-    std::deque<std::pair<ReplyFn, ConfigHttpReply>> done;
-    {
-        std::lock_guard<std::mutex> g(shared_->lock);
-        done.swap(shared_->done);
-    }
-    for (auto& [cb, reply] : done)
-        if (cb) cb(reply);
-}
 
 // ------------------------------------------------------------ the state
 
 ConfigRequestWork::ConfigRequestWork(UpdateControllerEx& owner, ResService& service, DownloadManager& downloads,
-                                     std::shared_ptr<IConfigHttp> http, std::function<lua_State*()> lua)
-    : owner_(owner), service_(service), downloads_(downloads), http_(std::move(http)), lua_(std::move(lua)) {}
+                                     std::function<lua_State*()> lua)
+    : owner_(owner), service_(service), downloads_(downloads), lua_(std::move(lua)) {}
 
 void ConfigRequestWork::OnStateEnter(StateMachine::StateMachineState*) {
     ZLog::Log("Enter State: {0}", "ConfigRequest");
@@ -127,19 +62,37 @@ void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
     q.local_res_version = owner_.Config().GetIsFullPackage() ? owner_.Config().GetLocalResVersion() : 0;
     q.real_local_res_version = owner_.Config().GetLocalResVersion();
     lastUrl = BuildConfigRequestUrl(configUrl, q);
-    ZLog::Log("[EngineKeyPath] mobile config  : {0}", lastUrl);
-    ZLog::Log("[EngineKeyPath] conf_http closed");
+    // The query stays out of the Info log (the encrypted mode exists to hide it).
+    ZLog::Log("[EngineKeyPath] mobile config  : {0}", std::string(AddressWithoutQuery(lastUrl)));
+    ZLog::LogDebug("[EngineKeyPath] mobile config  : {0}", lastUrl);
+    std::string target = lastUrl;
+    EncryptedForm form;
+    const bool encrypted = env.confuseLink;
+    if (encrypted) {
+        auto block = ConfuseParamUtil::EncryptLinkParametersPost(lastUrl);
+        if (!block) {
+            // Never in the clear instead: the resend timers go on.
+            ZLog::LogError("[EngineKeyPath] conf_mobile config: the parameters could not be encrypted, nothing sent");
+            return;
+        }
+        form.needSendOutData = std::move(*block);
+        target = ConfuseParamUtil::ReplaceLinkInterfaceName(AddressWithoutQuery(lastUrl));
+        ZLog::Log("[EngineKeyPath] conf_mobile config ------->: {0}", target);
+    } else {
+        ZLog::Log("[EngineKeyPath] conf_http closed");
+    }
     const std::uint64_t run = run_;
-    http_->StartRequestGetEx(
-        lastUrl,
-        [this, run](const ConfigHttpReply& r) {
-            if (run == run_ && current_) MobileConfigCallBack(r);
+    std::weak_ptr<bool> alive = alive_;
+    HttpAccessor::GetInstance().StartRequestGetAnswer(
+        target,
+        [this, alive, run, encrypted](const HttpRequestResult& r) {
+            if (alive.expired()) return;
+            if (run == run_ && current_) MobileConfigCallBack(r, encrypted);
         },
-        15000, 3);
+        15000, 3, form);
 }
 
 void ConfigRequestWork::OnStateUpdate(StateMachine::StateMachineState*, float elapseTime) {
-    http_->Poll();
     if (!current_) return;
     _processTime += elapseTime;
     if (_processTime > 1.0f && !_isConfirmingUpdate) {
@@ -174,24 +127,33 @@ void ConfigRequestWork::OnStateUpdate(StateMachine::StateMachineState*, float el
     if (check_.active) StepResourceCheck();
 }
 
-void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
-    ZLog::Log("key-path>> MobileConfigCallBack nCode: {0}", result.status);
-    ZLog::Log("key-path>> MobileConfigCallBack error: {0}", result.error);
+void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bool encrypted) {
+    ZLog::Log("key-path>> MobileConfigCallBack nCode: {0}", result.Status);
+    ZLog::Log("key-path>> MobileConfigCallBack error: {0}", result.Error);
     // Once a reply is taken, a later one (whatever it says) changes nothing.
     if (_bConfigResponsed) {
         ZLog::Log("[KeyPath] mobile config already success, ignore the second config");
         return;
     }
-    if (result.status == 404) {
+    if (result.Status == 404) {
         if (++_bConfigResponseFailedTimes == 2) {
             ZLog::Log("[KeyPath] 404 at first two times, directory to config error");
             owner_.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
         }
         return;
     }
-    if (result.status != 200) return;
+    if (result.Status != 200) return;
     owner_.Platform().WebLog("start_update_res_s1", 0);
-    if (result.body.empty()) {
+    std::string body = result.Content;
+    if (encrypted && !result.Buffer.empty()) {
+        auto plain = ConfuseParamUtil::GetResultFromBinaryEncryptData(result.Buffer);
+        if (!plain) {
+            ZLog::LogWarning("key-path>> MobileConfigCallBack: the reply does not decrypt");
+            return;
+        }
+        body = std::move(*plain);
+    }
+    if (body.empty()) {
         ZLog::Log("key-path>> MobileConfigCallBack empry response");
         return;
     }
@@ -199,7 +161,7 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
         ZLog::LogError("key-path>>>>>>>>http请求更新失败:");
         ZLog::LogError("key-path>>>>>>>> {0}", why);
     };
-    auto json = ParseZerlithJson(result.body);
+    auto json = HTTPParser::ParseZerlithJson(body);
     if (!json) return dropped("the reply has no JSON part");
     std::string error;
     auto table = ParseMobileJson(*json, error);
@@ -212,12 +174,15 @@ void ConfigRequestWork::MobileConfigCallBack(const ConfigHttpReply& result) {
         owner_.ToUpdateError(LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
         return;
     }
-    auto script = ParseZerlithLua(result.body);
+    auto script = HTTPParser::ParseZerlithLua(body);
     if (!script) return dropped("the reply has no script part");
     lua_State* L = lua_ ? lua_() : nullptr;
     if (L == nullptr) return dropped("no Lua state");
     if (!RunMobileTableScript(L, *script, error)) return dropped(error);
-    ZLog::Log("[keypath]MobileTable_______   {0}", *script);
+    if (encrypted)
+        ZLog::LogDebug("[keypath]MobileTable_______   {0}", *script);  // a deciphered reply: not at Info
+    else
+        ZLog::Log("[keypath]MobileTable_______   {0}", *script);
     ZLog::Log("[keypath]remote_version_______{0}", MobileTableInt(L, "remote_version").value_or(0));
     _bConfigResponsed = true;
     owner_.MarkConfigReplyTaken();

@@ -3,66 +3,23 @@
 // to update, take the first good reply, fill the client configuration from
 // its script table and decide: finish, download the difference list, resume
 // an interrupted download, or check every listed file first.
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/statemachine/GameStatePredependency.h"
 #include "client/update/config_request/ConfigReply.h"
 #include "core/settings/Settings.h"
+#include "net/HttpAccessor.h"
 
 namespace wc {
 
 class UpdateControllerEx;
 class ResService;
 class DownloadManager;
-
-// One answer of the configuration service.
-struct ConfigHttpReply {
-    int status = 0;
-    std::string body;
-    std::string error;
-};
-
-// The transport of the request. Every answer that arrives is handed over,
-// 4xx and 5xx included; a request that fails at the transport gives none.
-class IConfigHttp {
-public:
-    using ReplyFn = std::function<void(const ConfigHttpReply&)>;
-    virtual ~IConfigHttp() = default;
-    virtual void StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) = 0;
-    // Main thread, every frame: delivers the answers that have arrived.
-    virtual void Poll() {}
-};
-
-// One thread per request; the answers are queued and delivered by Poll.
-class ThreadedConfigHttp final : public IConfigHttp {
-public:
-    ThreadedConfigHttp() = default;
-    ~ThreadedConfigHttp() override;
-    void StartRequestGetEx(const std::string& url, ReplyFn callback, int timeoutMs, int retry) override;
-    void Poll() override;
-
-private:
-    struct Shared {
-        std::mutex lock;
-        std::deque<std::pair<ReplyFn, ConfigHttpReply>> done;
-        bool stop = false;
-    };
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::vector<Worker> threads_;
-};
 
 // What the request reads of the client configuration and the device, and
 // where it leaves what the reply set.
@@ -71,6 +28,9 @@ struct ConfigRequestEnv {
     std::string ConfigUrl2;
     ConfigQueryValues query;
     bool bIsAppstore = false;
+    // Both encrypted-link switches are set: the query travels encrypted to
+    // the gateway and the reply comes back encrypted.
+    bool confuseLink = false;
     int LoginMode = 0;
     bool login_in_loading = false;
     bool nowifi_download_tips = false;
@@ -102,15 +62,19 @@ struct ConfigRequestEnv {
 
 class ConfigRequestWork : public StateMachine::IGameStateListner {
 public:
+    // The request goes through the one HTTP layer (HttpAccessor); every
+    // answer that comes, 404 included, reaches MobileConfigCallBack.
     ConfigRequestWork(UpdateControllerEx& owner, ResService& service, DownloadManager& downloads,
-                      std::shared_ptr<IConfigHttp> http, std::function<lua_State*()> lua);
+                      std::function<lua_State*()> lua);
 
     void OnStateEnter(StateMachine::StateMachineState* s) override;
     void OnStateQuit(StateMachine::StateMachineState* s) override;
     void OnStateUpdate(StateMachine::StateMachineState* s, float elapseTime) override;
 
     void StartMobileConfigReqGet(const std::string& configUrl);
-    void MobileConfigCallBack(const ConfigHttpReply& result);
+    // encrypted: the request went in the encrypted-link mode, so the body
+    // is deciphered first.
+    void MobileConfigCallBack(const HttpRequestResult& result, bool encrypted = false);
     void DoUpdateStaff(MobileJsonTable table);
     void GoToDownload(MobileJsonTable table, FileType fileType);
     void OnWifiConfirm(bool download);
@@ -127,8 +91,9 @@ private:
     UpdateControllerEx& owner_;
     ResService& service_;
     DownloadManager& downloads_;
-    std::shared_ptr<IConfigHttp> http_;
     std::function<lua_State*()> lua_;
+    // Answers check it: one that comes after this object is gone is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     bool _bConfigResponsed = false;
     int _bConfigResponseFailedTimes = 0;

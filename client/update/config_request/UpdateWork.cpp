@@ -5,11 +5,11 @@
 namespace wc {
 
 UpdateWork::UpdateWork(UpdateControllerEx& controller, ResService& service, std::function<lua_State*()> lua,
-                       std::shared_ptr<IConfigHttp> http, DownloadManager::Clock clock)
+                       DownloadManager::Clock clock)
     : controller_(controller),
       downloads_(std::make_unique<DownloadManager>(service, std::move(clock))),
       unzipper_(std::make_unique<ZipLoader>(service)),
-      request_(std::make_unique<ConfigRequestWork>(controller, service, *downloads_, std::move(http), std::move(lua))),
+      request_(std::make_unique<ConfigRequestWork>(controller, service, *downloads_, std::move(lua))),
       download_(std::make_unique<FileDownloadWork>(controller, service, *downloads_)),
       extract_(std::make_unique<FileExtractWork>(controller, *unzipper_)) {
     download_->loginMode = [this] { return request_->env.LoginMode; };

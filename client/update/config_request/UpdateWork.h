@@ -22,7 +22,6 @@ public:
     // lua answers the Lua state the reply's script part runs in; clock the
     // engine time in seconds (a steady clock when none is given).
     UpdateWork(UpdateControllerEx& controller, ResService& service, std::function<lua_State*()> lua,
-               std::shared_ptr<IConfigHttp> http = std::make_shared<ThreadedConfigHttp>(),
                DownloadManager::Clock clock = nullptr);
     ~UpdateWork();
     UpdateWork(const UpdateWork&) = delete;

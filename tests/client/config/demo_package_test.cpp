@@ -7,7 +7,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
-#include "client/updateres/UpdateSound.h"
+#include "sound/soundManager.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
@@ -23,7 +23,10 @@ protected:
         ClientTest::SetUp();
         engine::Application::streamingAssetsPath = WC_BINARY_DIR "/samples/demo/packaged";
         wc::Util::Initpath();
-        wc::DefaultUpdateSound().played.clear();
+    }
+    void TearDown() override {
+        wc::soundManager::DestroyInstance();
+        ClientTest::TearDown();
     }
 };
 
@@ -42,8 +45,7 @@ TEST_F(DemoPackage, StartUpReadsEveryFileWithoutAnError) {
     wc::UpdateRes::LoadRes();
     ASSERT_NE(wc::UpdateRes::updateBundle, nullptr);
     wc::UpdateRes::PlayBGMusic("update_bgm", true, 1);
-    ASSERT_EQ(wc::DefaultUpdateSound().played.size(), 1u);
-    EXPECT_TRUE(wc::DefaultUpdateSound().played[0].hadClip);
+    EXPECT_EQ(wc::soundManager::GetInstance().curBgMusicName(), "update_bgm");
     EXPECT_NE(wc::UpdateRes::LoadTextureFromPng("platform/loading_bg.png"), nullptr);
 
     wc::UILoadPanel* panel = wc::UILoadPanel::Instance();

@@ -12,7 +12,7 @@
 #include "client/loading/SyncResLoader.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
-#include "client/updateres/UpdateSound.h"
+#include "sound/soundManager.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Png.h"
@@ -44,10 +44,13 @@ class UpdateResTest : public ClientTest {
 protected:
     void SetUp() override {
         ClientTest::SetUp();
-        wc::DefaultUpdateSound().played.clear();
         wc::ClientInfo::hooks.addShader = [this](const std::shared_ptr<engine::Shader>& s) {
             shaders_.push_back(s ? s->name() : "(null)");
         };
+    }
+    void TearDown() override {
+        wc::soundManager::DestroyInstance();
+        ClientTest::TearDown();
     }
 
     // The update-screen bundle in the packaged folder, made by the bundle tool.
@@ -85,19 +88,18 @@ TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {
     UpdateRes::LoadRes();
     std::shared_ptr<engine::AssetBundle> delayed;
     wc::ClientInfo::hooks.delayToUnload = [&](const std::shared_ptr<engine::AssetBundle>& b) { delayed = b; };
-    auto& played = wc::DefaultUpdateSound().played;
+    engine::AudioSource* music = wc::soundManager::GetInstance().backgroundSource();
 
     UpdateRes::PlayBGMusic("login_bgm", true, 0.6f);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_TRUE(played[0].hadClip);
-    EXPECT_EQ(played[0].clip, "login_bgm");
-    EXPECT_TRUE(played[0].loop);
-    EXPECT_FLOAT_EQ(played[0].vol, 0.6f);
+    ASSERT_NE(music->clip(), nullptr);
+    EXPECT_EQ(music->clip()->name(), "login_bgm");
+    EXPECT_EQ(wc::soundManager::GetInstance().curBgMusicName(), "login_bgm");
+    EXPECT_TRUE(music->loop());
+    EXPECT_FLOAT_EQ(music->volume(), 0.6f);
 
     UpdateRes::PlayBGMusic("nothing", false, 1);
     EXPECT_TRUE(log_->Has("Can't Find Sound<nothing> in PlatformBundle.mirel3d"));
-    ASSERT_EQ(played.size(), 2u);
-    EXPECT_FALSE(played[1].hadClip);
+    EXPECT_EQ(music->clip()->name(), "login_bgm");
 
     std::shared_ptr<engine::AssetBundle> bundle = UpdateRes::updateBundle;
     UpdateRes::UnloadRes();
@@ -105,7 +107,7 @@ TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {
     EXPECT_EQ(UpdateRes::updateBundle, nullptr);
     UpdateRes::PlayBGMusic("login_bgm", true, 1);
     EXPECT_TRUE(log_->Has("Bundle released !"));
-    EXPECT_EQ(played.size(), 2u);
+    EXPECT_FLOAT_EQ(music->volume(), 0.6f);
 }
 
 TEST_F(UpdateResTest, MissingBundleRegistersNothing) {
@@ -114,7 +116,7 @@ TEST_F(UpdateResTest, MissingBundleRegistersNothing) {
     EXPECT_TRUE(shaders_.empty());
     UpdateRes::PlayBGMusic("login_bgm", true, 1);
     EXPECT_TRUE(log_->Has("Bundle released !"));
-    EXPECT_TRUE(wc::DefaultUpdateSound().played.empty());
+    EXPECT_FALSE(wc::soundManager::HasInstance());
 }
 
 TEST_F(UpdateResTest, PanelDestroyReleasesTheBundle) {

@@ -18,6 +18,9 @@
 
 #include "client/update/UpdateControllerEx.h"
 #include "client/update/config_request/UpdateWork.h"
+#include "engine/task/Task.h"
+#include "engine/time/Time.h"
+#include "net/HttpAccessor.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/resource/download/DownloadFixture.h"
 
@@ -89,8 +92,8 @@ protected:
         ctl_->hooks.resources = updatetest::HooksOf(std::make_shared<updatetest::FakeResources>(&journal_));
         ctl_->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&journal_));
         ctl_->Init();
-        work_ = std::make_unique<wc::UpdateWork>(*ctl_, svc_, [this] { return L_; },
-                                                 std::make_shared<wc::ThreadedConfigHttp>(), [this] { return now_; });
+        wc::HttpAccessor::GetInstance().ResetForTests();
+        work_ = std::make_unique<wc::UpdateWork>(*ctl_, svc_, [this] { return L_; }, [this] { return now_; });
         cfg_ = &work_->Request();
         cfg_->env.ConfigUrl = cfgServer_->BaseUrl() + "/config";
         cfg_->env.ConfigUrl2 = cfgServer_->BaseUrl() + "/config";
@@ -100,6 +103,7 @@ protected:
         WriteLua(DefaultLua());
     }
     void TearDown() override {
+        wc::HttpAccessor::GetInstance().ResetForTests();
         work_.reset();
         ctl_.reset();
         cfgServer_->Stop();
@@ -137,8 +141,12 @@ protected:
         WriteJson(j.dump());
     }
 
+    // One frame: the HTTP layer's tasks (the configuration request's
+    // answers), then the controller and the resource service.
     void Frame() {
         now_ += 0.05;
+        engine::Time::BeginFrame();
+        engine::Tasks::ResumeFrame();
         ctl_->Update(0.05f);
         svc_.Update(0.05f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -120,6 +120,8 @@ TEST(Wbundle, InputFaultsNameTheFileAndTheField) {
          "m.json: bundles[0].assets[0].file", "not a PNG image"},
         {"bad filter", R"({"bundles": [{"name": "a", "assets": [{"name": "x", "type": "texture", "file": "p.png", "filter": "fuzzy"}]}]})",
          "m.json: bundles[0].assets[0].filter", "point, bilinear or trilinear"},
+        {"bad audio load type", R"({"bundles": [{"name": "a", "assets": [{"name": "x", "type": "audio", "file": "t.txt", "loadType": "lazy"}]}]})",
+         "m.json: bundles[0].assets[0].loadType", "decompress or streaming"},
         {"main names nothing", R"({"bundles": [{"name": "a", "main": "y", "assets": [{"name": "x", "type": "text", "file": "t.txt"}]}]})",
          "m.json: bundles[0].main", "names no asset"},
         {"name leaves the output folder", R"({"bundles": [{"name": "../evil", "assets": []}]})", "m.json: bundles[0].name",

@@ -2,8 +2,6 @@
 // device's record of music fades and the voice limit, pitch and distance.
 #include <gtest/gtest.h>
 
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -12,97 +10,21 @@
 #include "engine/audio/AudioDecode.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/core/Debug.h"
+#include "tools/synth/AudioSynth.h"
 
 namespace {
 
 using namespace engine;
 using Kind = AudioEvent::Kind;
 
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
 // A WAVE file of `frames` frames of a 440 Hz sine at half scale.
 std::vector<std::uint8_t> Wave(int channels, int rate, int bits, int frames) {
-    std::vector<std::uint8_t> data;
-    for (int f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c) {
-            double v = 0.5 * std::sin(2 * M_PI * 440 * f / rate);
-            if (bits == 8) data.push_back(static_cast<std::uint8_t>(128 + v * 127));
-            else Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
-        }
-    std::vector<std::uint8_t> b{'R', 'I', 'F', 'F'};
-    Put32(b, static_cast<std::uint32_t>(36 + data.size()));
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(b, 16);
-    Put16(b, 1);
-    Put16(b, static_cast<std::uint16_t>(channels));
-    Put32(b, static_cast<std::uint32_t>(rate));
-    Put32(b, static_cast<std::uint32_t>(rate * channels * bits / 8));
-    Put16(b, static_cast<std::uint16_t>(channels * bits / 8));
-    Put16(b, static_cast<std::uint16_t>(bits));
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    Put32(b, static_cast<std::uint32_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
+    return wc::synth::Wave(wc::synth::Sine(440, frames, rate, 0.5, channels), channels, rate, bits);
 }
 
 // An Ogg Vorbis file of a mono sine, made with the reference encoder.
 std::vector<std::uint8_t> Vorbis(int rate, int frames) {
-    std::vector<std::uint8_t> out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 1, rate, 0.4f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    ogg_packet h, hc, hcode;
-    vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hcode);
-    ogg_stream_packetin(&os, &h);
-    ogg_stream_packetin(&os, &hc);
-    ogg_stream_packetin(&os, &hcode);
-    ogg_page og;
-    auto page = [&] {
-        out.insert(out.end(), og.header, og.header + og.header_len);
-        out.insert(out.end(), og.body, og.body + og.body_len);
-    };
-    while (ogg_stream_flush(&os, &og)) page();
-    auto drain = [&] {
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) page();
-            }
-        }
-    };
-    for (int done = 0; done < frames; done += 1024) {
-        int n = std::min(1024, frames - done);
-        float** buf = vorbis_analysis_buffer(&vd, n);
-        for (int i = 0; i < n; ++i) buf[0][i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * (done + i) / rate));
-        vorbis_analysis_wrote(&vd, n);
-        drain();
-    }
-    vorbis_analysis_wrote(&vd, 0);  // end of stream
-    drain();
-    while (ogg_stream_flush(&os, &og)) page();
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return wc::synth::Vorbis(wc::synth::Sine(440, frames, rate), rate);
 }
 
 std::shared_ptr<const PcmBuffer> Decoded(const std::vector<std::uint8_t>& bytes, const std::string& name) {
@@ -138,7 +60,7 @@ TEST(AudioDecode, WhatDoesNotDecodeIsRefusedAndPlaysSilence) {
     auto wave = Wave(1, 8000, 16, 100);
     auto noData = wave;
     const char junk[] = "junk";
-    std::copy(junk, junk + 4, noData.begin() + 36);
+    for (std::size_t i = 0; i < 4; ++i) noData.at(36 + i) = static_cast<std::uint8_t>(junk[i]);
     auto adpcm = wave;
     adpcm[20] = 2;
     auto oggCut = Vorbis(16000, 4000);

@@ -109,6 +109,8 @@ TEST(ScriptBundleLoad, DemoGameScreenLoadsThroughBatches) {
     const std::string log((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(Count(log, "Lua (Info): game screen: GameScreen with 2 parts"), 1u) << log;
     EXPECT_EQ(Count(log, "Lua (Info): game screen: picture 16x16"), 1u) << log;
+    // The UI root template with a header and a footer anchored to its panel.
+    EXPECT_EQ(Count(log, "Lua (Info): ui root: active height 720, header 1440x60, footer 1440x40"), 1u) << log;
     EXPECT_EQ(Count(log, "Batch Invalid"), 0u) << log;
     fs::remove_all(dir);
 }

@@ -36,6 +36,50 @@ local function LoadGameScreen()
     end)
 end
 
+-- The UI root of the game screens (root, orthographic camera, panel) from
+-- its template; a header and a footer are anchored to its panel.
+local function CreateUiRoot()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/ui_root.mirel3d", function(template)
+        if not template then return end
+        local go = BrimTools.AddChild(nil, template)
+        local root = go:GetComponent(UIRoot.GetClassType())
+        local panel = go:GetComponent(UIPanel.GetClassType())
+        local function bar(bottomRel, bottomAbs, topRel, topAbs)
+            local w = BrimTools.AddChildComp("UIWidget", go)
+            local function side(rel, abs)
+                local a = UIRect.AnchorPoint.New()
+                a.target = panel.transform
+                a.relative = rel
+                a.absolute = abs
+                return a
+            end
+            w.leftAnchor = side(0, 0)
+            w.rightAnchor = side(1, 0)
+            w.bottomAnchor = side(bottomRel, bottomAbs)
+            w.topAnchor = side(topRel, topAbs)
+            w:ResetAnchors()
+            w:UpdateAnchors()
+            return w
+        end
+        local header = bar(1, -60, 1, 0)
+        local footer = bar(0, 0, 0, 40)
+        print("ui root: active height " .. root.activeHeight .. ", header " .. header.width .. "x" .. header.height ..
+              ", footer " .. footer.width .. "x" .. footer.height)
+    end)
+end
+
+-- Sound: music on the game screen, a click for the collisions of a frame
+-- (the first idle channel; none idle: the sound manager says so), a murmur
+-- looping in place and a bell ringing every two seconds at its place.
+local sound
+
+local function StartSound()
+    sound = soundManager.GetInstance()
+    sound:PlayBGMusic("demo_music", true, 0.6)
+    sound:Play3DSound("demo_river", Vector3.New(20, 0, 0), 60, 5)
+    sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
+end
+
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
 -- and 2, paired through the one filter key 1|2. Once a second the demo logs
 -- its bodies, the pairs found and the motions finished.
@@ -81,7 +125,9 @@ local function stepWorld()
     world:PullAllPos()
     world:Finish()
     worldFinished = worldFinished + #world:GetCallback() / 2
-    worldPairs = worldPairs + #GameClient.PhysicWorld.GetCollisionList() / 2
+    local pairs = #GameClient.PhysicWorld.GetCollisionList() / 2
+    if pairs > 0 and sound then sound:PlaySound("demo_hit", false, 0.5, -1) end
+    worldPairs = worldPairs + pairs
     worldClock = worldClock + dt
     if worldClock >= 1 then
         print("demo world: " .. PhysicPosition[0] .. " bodies, " .. worldPairs .. " pairs, " .. worldFinished .. " finished motions")
@@ -92,6 +138,8 @@ end
 function start()
     print("demo: start")
     LoadGameScreen()
+    CreateUiRoot()
+    StartSound()
     buildWorld()
     loadTemplateMap()
 end

@@ -5,10 +5,11 @@
 #include <lua.hpp>
 
 #include "client/update/config_request/ConfigReply.h"
+#include "net/HttpAccessor.h"
 
 namespace {
 
-using wc::EncodeQueryValue;
+using wc::UrlEncode;
 
 TEST(ConfigQuery, OrdinaryValuesStayByteIdenticalAndInjectedOnesAreEncoded) {
     struct Case {
@@ -19,7 +20,7 @@ TEST(ConfigQuery, OrdinaryValuesStayByteIdenticalAndInjectedOnesAreEncoded) {
         {"android", "android"},
         {"com.demo.game", "com.demo.game"},
         {"1.2.3-beta_7", "1.2.3-beta_7"},
-        {"渠道", "渠道"},
+        {"渠道", "%E6%B8%A0%E9%81%93"},
         {"", ""},
         {"a&level=99", "a%26level%3D99"},
         {"x y", "x%20y"},
@@ -29,7 +30,7 @@ TEST(ConfigQuery, OrdinaryValuesStayByteIdenticalAndInjectedOnesAreEncoded) {
         {"a+b", "a%2Bb"},
         {"line\nbreak", "line%0Abreak"},
     };
-    for (const auto& c : cases) EXPECT_EQ(EncodeQueryValue(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
 }
 
 TEST(ConfigQuery, FullAddressInParameterOrderEndingInAllowHttps) {
@@ -53,31 +54,6 @@ TEST(ConfigQuery, FullAddressInParameterOrderEndingInAllowHttps) {
     const std::string url = wc::BuildConfigRequestUrl("http://h/c", v);
     EXPECT_EQ(url.find("allow_https=0"), std::string::npos) << url;
     EXPECT_NE(url.find("channel_id=x%26allow_https%3D0&"), std::string::npos) << url;
-}
-
-TEST(ConfigReplyParts, TextBetweenMarkers) {
-    struct Case {
-        const char* text;
-        bool found;
-        const char* part;
-    };
-    const Case cases[] = {
-        {"zerlith_json_start:{\"a\":1}zerlith_json_end", true, "{\"a\":1}"},
-        {"head zerlith_json_start:Xzerlith_json_end tail zerlith_json_end", true, "X"},
-        {"zerlith_json_start:zerlith_json_end", true, ""},
-        {"zerlith_json_start:{}", false, ""},
-        {"{}zerlith_json_end", false, ""},
-        {"zerlith_json_endzerlith_json_start:{}", false, ""},
-        {"", false, ""},
-    };
-    for (const auto& c : cases) {
-        auto part = wc::ParseZerlithJson(c.text);
-        ASSERT_EQ(part.has_value(), c.found) << c.text;
-        if (c.found) {
-            EXPECT_EQ(*part, c.part) << c.text;
-        }
-    }
-    EXPECT_EQ(wc::ParseZerlithLua("zerlith_lua_start:MobileTable={}zerlith_lua_end").value_or("?"), "MobileTable={}");
 }
 
 TEST(ConfigReplyJson, StatusAndModeAsNumbersOrTextAndTheDifferenceList) {

@@ -5,8 +5,11 @@
 
 #include "client/config/ClientInfo.h"
 #include "client/update/config_request/ClientInfoEnv.h"
+#include "core/settings/Settings.h"
 #include "core/text/Format.h"
+#include "net/ConfuseParamUtil.h"
 #include "tests/client/update/HotUpdateFixture.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace hue2e {
 namespace {
@@ -225,6 +228,47 @@ INSTANTIATE_TEST_SUITE_P(Server, HotUpdateErrors, testing::Range(0, 11), [](cons
     return std::string(ErrorCases()[static_cast<std::size_t>(i.param)].name);
 });
 
+// The encrypted-link mode: the query travels as the encrypted block to the
+// gateway interface, never in the address, and the encrypted reply is
+// deciphered before its parts are read.
+TEST_F(HotUpdateFlow, EncryptedLinkRequestGoesToTheGatewayAndItsReplyIsDeciphered) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    const std::string iv = "abcdef0123456789";
+    wc::Settings::Set(wc::kLinkKey.Key(), key);
+    wc::Settings::Set(wc::kLinkIV.Key(), iv);
+    const std::string reply =
+        "zerlith_json_start:{\"status\":0,\"zip_mode\":0}zerlith_json_end"
+        "zerlith_lua_start:MobileTable = { remote_version = 1, force_update = 0 }zerlith_lua_end";
+    std::optional<nlohmann::json> record;
+    std::string seenTarget;
+    wctest::HttpTestServer gateway([&](const wctest::HttpTestRequest& req) {
+        seenTarget = req.target;
+        auto plain = wc::ConfuseParamUtil::AESDecrypt(std::vector<std::uint8_t>(req.body.begin(), req.body.end()), key, iv);
+        if (req.method != "POST" || req.Header("content-type") != "application/octet-stream" || !plain)
+            return wctest::HttpTestResponse{400, "refused"};
+        record = nlohmann::json::parse(*plain);
+        auto block = *wc::ConfuseParamUtil::AESEncrypt(reply, key, iv);
+        return wctest::HttpTestResponse{200, std::string(block.begin(), block.end())};
+    });
+    ASSERT_TRUE(gateway.Start());
+    cfg_->env.ConfigUrl = gateway.Url("/svc/config.php");
+    cfg_->env.ConfigUrl2 = cfg_->env.ConfigUrl;
+    cfg_->env.confuseLink = true;
+    cfg_->env.query.ditch_name = "demo ch";
+    LogCapture log;
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateFinish", 400)) << log.Text();
+    EXPECT_EQ(seenTarget, "/svc/gateway_v2.php");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ((*record)["ts_module"], "config");
+    EXPECT_EQ((*record)["ditch_name"], "demo ch");
+    EXPECT_EQ((*record)["os_type"], "android");
+    EXPECT_EQ((*record)["allow_https"], "1");
+    EXPECT_TRUE(record->contains("request_time"));
+    EXPECT_EQ(log.Text().find("ditch_name="), std::string::npos) << "the query stays out of the log";
+    wc::Settings::Reset();
+}
+
 TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     WriteReply(0, 0, ServeList({{"/a/x.txt", "payload"}}));
     cfg_->env.nowifi_download_tips = true;  // holds the state after the good reply
@@ -232,12 +276,13 @@ TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     for (int i = 0; i < 4000 && !panel_->pendingAnswer; ++i) Frame();
     ASSERT_TRUE(panel_->pendingAnswer);
     LogCapture log;
-    wc::ConfigHttpReply late;
-    late.status = 200;
-    late.body = "zerlith_json_start:{\"status\":1,\"zip_mode\":0}zerlith_json_end"
-                "zerlith_lua_start:MobileTable = { remote_version = 99 }zerlith_lua_end";
+    wc::HttpRequestResult late;
+    late.Status = 200;
+    late.Content = "zerlith_json_start:{\"status\":1,\"zip_mode\":0}zerlith_json_end"
+                   "zerlith_lua_start:MobileTable = { remote_version = 99 }zerlith_lua_end";
+    late.Buffer.assign(late.Content.begin(), late.Content.end());
     cfg_->MobileConfigCallBack(late);
-    late.status = 404;
+    late.Status = 404;
     cfg_->MobileConfigCallBack(late);
     cfg_->MobileConfigCallBack(late);
     for (int i = 0; i < 40; ++i) Frame();  // the resend to the second address answers too
