@@ -7,6 +7,8 @@
 #include "client/managers/Managers.h"
 #include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
+#include "engine/app/SystemInfo.h"
+#include "platform/WDevice.h"
 #include "engine/core/GameObject.h"
 
 namespace wc {
@@ -30,9 +32,9 @@ const char* HardWareQuality::LevelName(QualityLevelType level) {
 }
 
 void HardWareQuality::Init() {
-    IDevice& d = IDevice::Get();
+    engine::SystemInfo& d = engine::SystemInfo::Get();
     processorType = d.processorType();
-    deviceModel = d.getDeviceModel();
+    deviceModel = WDevice::GetInstance().getDeviceModel();
     graphicsDeviceName = d.graphicsDeviceName();
     graphicsDeviceVersion = d.graphicsDeviceVersion();
     systemMemorySize = d.systemMemorySize();
@@ -46,7 +48,7 @@ void HardWareQuality::Init() {
 
 void HardWareQuality::PrintDeviceInfo() {
     ZLog::Log("This Device's cpuName = {0}, devcieModel = {1}, operateSystem = {2}", processorType, deviceModel,
-              IDevice::Get().operatingSystem());
+              engine::SystemInfo::Get().operatingSystem());
     ZLog::Log("graphicsDeviceName = {0}, graphicsDeviceVersion = {1}", graphicsDeviceName, graphicsDeviceVersion);
     ZLog::Log("systemMemorySize = {0}, graphicsMemorySize = {1}", systemMemorySize, graphicsMemorySize);
 }

@@ -23,6 +23,12 @@
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
+#include "platform/MiniGameHelper.h"
+#include "platform/PlatformSDK.h"
+#include "platform/WDevice.h"
+#include "platform/web/WebGLConfing.h"
+#include "platform/web/WebResLoader.h"
+#include "engine/app/SystemInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/time/Time.h"
@@ -112,13 +118,35 @@ void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::str
 // ---------------------------------------------------------------- hooks
 
 void wClientProxy::InstallHooks() {
-    // The configuration's platform and device services are the driver's
-    // platform and device managers; the resource service is reached directly.
+    // The configuration's platform and device services are the platform
+    // bridge and the device facade; the resource service is reached directly.
     ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string& data,
                                           const std::string& callback) {
-        return IPlatformSDK::Get().CallPlatformFunc(key, data, callback);
+        return PlatformSDK::GetInstance().CallPlatformFunc(key, data, callback);
     };
-    ClientInfo::hooks.localLanguage = [] { return IDevice::Get().getLocalLanguage(); };
+    ClientInfo::hooks.localLanguage = [] { return WDevice::GetInstance().getLocalLanguage(); };
+    // What the platform bridge and the device facade read and start of the
+    // configuration, the loading panel, the update and the driver.
+    PlatformSDK::hooks.loginInLoading = [] { return ClientInfo::login_in_loading; };
+    PlatformSDK::hooks.mainLuaLoaded = [] { return mLoadMainLua; };
+    PlatformSDK::hooks.isUpdateAfterLogin = [] { return ClientInfo::IsUpdateAfterLogin; };
+    PlatformSDK::hooks.updateOption = [] { return static_cast<int>(ClientInfo::UpdateOption); };
+    PlatformSDK::hooks.unshowViewBg = [] {
+        if (UILoadPanel* panel = UILoadPanel::Instance()) panel->UnshowViewBg();
+    };
+    PlatformSDK::hooks.checkClientNeedUpdate = [] { return ClientInfo::CheckClientNeedUpdate(); };
+    PlatformSDK::hooks.setReconnect = [] { IsReConnect = true; };
+    PlatformSDK::hooks.openLoadingPanel = [] {
+        if (UILoadPanel* panel = UILoadPanel::Instance()) {
+            panel->OpenView();
+            panel->Init();
+        }
+    };
+    PlatformSDK::hooks.toShowPanel = [] { UpdateCtl().ToShowPanel(); };
+    WDevice::hooks.localResVersion = [] { return ClientInfo::localResVersion(); };
+    ResCommon::instance().readFileNotCrt = [](const std::string& url, ResCommon::ReadFileComplete callback) {
+        web::WebResLoader::ReadFileNotCrt(url, std::move(callback));
+    };
     // Requests of the scripts go encrypted when both link switches are on.
     HttpHooks::IsConfuseLink = [] { return ClientInfo::IsPrivateCfuLink && ClientInfo::IsTimeCfuLink; };
     // Download addresses are built from the roots the configuration holds
@@ -185,28 +213,19 @@ void wClientProxy::Awake() {
         FirstScreenCtrlProgress::Attach(firstScreen);
     }
 
-    // Android build: every web path goes off; then the folders and the log.
-    WebGL_Confing::IsWebglRuntime = false;
-    WebGL_Confing::IsWxRuntime = false;
-    WebGL_Confing::IsQQRuntime = false;
-    WebGL_Confing::IsTTRuntime = false;
-    WebGL_Confing::IsKSRuntime = false;
-    WebGL_Confing::IsWxPCRuntime = false;
-    WebGL_Confing::IsMTRuntime = false;
-    WebGL_Confing::IsLocalTest = false;
-    WebGL_Confing::ResEnableWebMode = false;
-    Util::Initpath();
-    ZLog::OpenLog();
+    // Android build: every web path goes off (the default mini-game host
+    // bridge goes in); then the folders and the log.
+    web::WebGL_Confing::Init(CommonConst::EngineVersion);
 
     IUIResourceManager::Get().InitDelegate();
     // The scene side reads the tile cache time the scripts may change.
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
-    IDevice& device = IDevice::Get();
+    engine::SystemInfo& device = engine::SystemInfo::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
               device.graphicsShaderLevel());
     ZLog::Log("[timeLog] wClientProxy startTime = {0}", mGameStartTime);
-    ZLog::Log("[keypath] PackageName : {0}", device.GetPackageName());
+    ZLog::Log("[keypath] PackageName : {0}", WDevice::GetInstance().GetPackageName());
     ZLog::Log("[keypath] CS Engine Version: {0}", 137544);
     ZLog::Log("[keypath] Mirel Version: {0}", device.engineVersion());
     ZLog::Log("[keypath] WX_RENDER = false");
@@ -241,7 +260,8 @@ engine::Task wClientProxy::AwakeInit() {
     UpdateRes::LoadRes();
     CommonConst::initLayers();
     HardWareQuality::Init();
-    IPlatformSDK::Get().Init();
+    ManagerTrace::Note("PlatformSDK.Init");
+    PlatformSDK::GetInstance().Init();
     // The keyboard's orientation hook is empty in this build.
     IUIResourceManager::Get().CreateInstance();
     IGameUIManager::Get().CreateInstance();
@@ -254,8 +274,8 @@ engine::Task wClientProxy::AwakeInit() {
     ResService::GetInstance().Reset();
     ManagerTrace::Note("UILoadPanel.OpenView");
     if (UILoadPanel* panel = UILoadPanel::Instance()) panel->OpenView();
-    IPlatformSDK::Get().CallPlatformFunc("CloseSplashDialog", "", "");
-    ITerrainHelper::Get().SetDefaultThreadPriority(IDevice::Get().backgroundLoadingPriority());
+    PlatformSDK::GetInstance().CallPlatformFunc("CloseSplashDialog", "", "");
+    ITerrainHelper::Get().SetDefaultThreadPriority(engine::SystemInfo::Get().backgroundLoadingPriority());
     ProfilerHelper::PrintZLPROFILERStatus();
 #ifndef NDEBUG
     ZLog::Log("Awake log : dll is debug model.......");
@@ -268,7 +288,7 @@ engine::Task wClientProxy::AwakeInit() {
 void wClientProxy::Setting() {
     // The screen never dims while the client runs: nothing dims a desktop
     // window, so there is nothing to switch here.
-    std::optional<std::string> answer = IPlatformSDK::Get().CallPlatformFunc("IsOpenObb", "", "");
+    std::optional<std::string> answer = PlatformSDK::GetInstance().CallPlatformFunc("IsOpenObb", "", "");
     const std::optional<int> value = answer ? StringUtil::ParseInt(*answer) : std::nullopt;
     if (value) {
         CommonConst::OpenOBB = *value == 1;
@@ -329,9 +349,9 @@ void wClientProxy::Init() {
         ZLog::Log("[KeyPath] Normal Process");
     }
     mAwakeInitOver = true;
-    const std::string language = IDevice::Get().getLocalLanguage();
+    const std::string language = WDevice::GetInstance().getLocalLanguage();
     ZLog::Log("Setting Mobile Platform Language {0}", language);
-    IPlatformSDK::Get().CallPlatformFunc("SetLanguage", language, "");
+    PlatformSDK::GetInstance().CallPlatformFunc("SetLanguage", language, "");
     mLastGcTime = SecondsSinceStart();
     StartCoroutineFunc(IKovelLoader::Get().Update());
     ZLog::Log("[keypath] wClientProxy_Init_end");
@@ -389,7 +409,10 @@ std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
     h.SetRealSynchronization = [](bool on) { IUIResourceManager::Get().SetRealSynchronization(on); };
     h.ReadEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
     h.ReadModelDataSkinQuality = [] { IModelDataManager::Get().ReadModelDataSkinQuality(); };
-    h.DoLuaPerfRecord = [] { IMiniGameHelper::Get().DoLuaPerfRecord(); };
+    h.DoLuaPerfRecord = [] {
+        ManagerTrace::Note("MiniGameHelper.DoLuaPerfRecord");
+        MiniGameHelperInst::Inst().DoLuaPerfRecord();
+    };
     h.LoadShaderBundle = [](std::function<void()> forUpdate) {
         ManagerTrace::Note("ShaderManager.LoadShaderBundle");
         ShaderManager::GetInstance().LoadShaderBundle(nullptr, std::move(forUpdate), true);
@@ -545,7 +568,7 @@ void wClientProxy::CheckUnloadUnusedAssets() {
 }
 
 void wClientProxy::OnLowMemory() {
-    IDevice& device = IDevice::Get();
+    WDevice& device = WDevice::GetInstance();
     if (!CommonConst::HandleLowMemoryWarning) {
         ZLog::Log(
             "KeyPath: Get Application.lowMemory callback, lua already set not handle low memory warning. Current "
@@ -563,8 +586,9 @@ void wClientProxy::OnLowMemory() {
             "handle={1} ",
             device.GetUsedMemory(), !recent);
         ZLog::LogWarning(
-            "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  Memory : " +
-            std::to_string(device.getNativeVirtualSize()));
+            "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  Memory : "
+            "{0}",
+            device.getNativeVirtualSize());
     }
     ImmediateClearCache();
     if (recent) {
@@ -633,7 +657,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }
 
-void wClientProxy::Restart() { IPlatformSDK::Get().CallPlatformFunc("RebootApplication", "", ""); }
+void wClientProxy::Restart() { PlatformSDK::GetInstance().CallPlatformFunc("RebootApplication", "", ""); }
 
 void wClientProxy::RegisterMessages() {
     static const bool once = [] {

@@ -18,7 +18,8 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
 
 const char* ClientUsage() {
     return "usage: wclient [options]\n"
-           "  --packaged DIR     folder of the application's packaged files\n"
+           "  --packaged DIR     folder of the application's packaged files (its\n"
+           "                     platform/host.txt sets the desktop platform's answers)\n"
            "  --writable DIR     writable data folder (logs, saved tables, downloads);\n"
            "                     default $XDG_DATA_HOME/wclient or ~/.local/share/wclient\n"
            "  --frames N         stop after N frames (default: run until quit)\n"
@@ -61,6 +62,7 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
             r.options.window = true;
         } else if (a == "--packaged") {
             if (!value(r.options.packaged)) return fail("--packaged needs a folder");
+            r.options.packagedGiven = true;
         } else if (a == "--writable") {
             if (!value(r.options.writable)) return fail("--writable needs a folder");
             r.options.writableGiven = true;

@@ -11,6 +11,7 @@ struct ClientOptions {
     std::string packaged;    // the application's packaged files
     std::string writable;    // the writable data folder (logs, saved tables, downloads)
     bool writableGiven = false;
+    bool packagedGiven = false;
     std::optional<std::int64_t> frames;  // stop after this many frames
     bool window = false;
     std::string screenshot;  // written after the last frame, once a device can draw

@@ -16,6 +16,7 @@
 #include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
@@ -56,6 +57,7 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::dataPath = engine::Application::streamingAssetsPath;
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
     wc::ZLog::OpenLog();
+    native::HostActivity::LoadHostSettings();
 
     // The drawing device: a window when asked for, offscreen when a
     // screenshot is, else the recording device (nothing to show).
@@ -179,6 +181,12 @@ int main(int argc, char** argv) {
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
+        if (parsed.options.packagedGiven) {
+            std::error_code ec;
+            engine::Application::streamingAssetsPath =
+                std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
+            native::HostActivity::LoadHostSettings();
+        }
         engine::RegisterEngineComponents();
         wc::RegisterWidgetToolkit();
         wc::ResCommon::BindResDelegate();

@@ -8,6 +8,7 @@
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "engine/core/GameObject.h"
+#include "platform/UtilPlatform.h"
 #include "script/LuaScriptMgr.h"
 #include "script/cookies/CookieManager.h"
 
@@ -41,6 +42,21 @@ int UtGetLuaObjectCount() { return LuaScriptMgr::GetInstance().lua->translator->
 int UtGetLuaNullObjectCount() { return LuaScriptMgr::GetInstance().lua->translator->GetNullObjCnt(); }
 void UtPrintLuaObject() { LuaScriptMgr::GetInstance().lua->translator->PrintLuaObject(); }
 std::shared_ptr<Util> UtNew() { return std::make_shared<Util>(); }
+// The video overloads: the shorter ones pass a zero position and size.
+void UtLoadVideo3(const std::string& v, engine::GameObject* p, LuaFunctionPtr play) {
+    UtilPlatform::LoadVideo(v, p, std::move(play), nullptr, nullptr, {}, {});
+}
+void UtLoadVideo4(const std::string& v, engine::GameObject* p, LuaFunctionPtr play, LuaFunctionPtr end) {
+    UtilPlatform::LoadVideo(v, p, std::move(play), std::move(end), nullptr, {}, {});
+}
+void UtLoadVideo5(const std::string& v, engine::GameObject* p, LuaFunctionPtr play, LuaFunctionPtr end,
+                  LuaFunctionPtr err) {
+    UtilPlatform::LoadVideo(v, p, std::move(play), std::move(end), std::move(err), {}, {});
+}
+void UtLoadVideo9(const std::string& v, engine::GameObject* p, LuaFunctionPtr play, LuaFunctionPtr end,
+                  LuaFunctionPtr err, float x, float y, float w, float h) {
+    UtilPlatform::LoadVideo(v, p, std::move(play), std::move(end), std::move(err), {x, y}, {w, h});
+}
 
 // ---- CookieManager ----------------------------------------------------------------------------------
 
@@ -86,23 +102,47 @@ ClassReg UtilWrap() {
                    static_cast<std::string (*)(std::string_view, int, bool)>(&Util::GetHTTPDownloadPath)>(),
                 Fn<U, "GetPlatForm", &Util::GetPlatForm>(),
                 Fn<U, "GetResPlatform", &UtGetResPlatform, &UtGetResPlatformPC>(),
+                Fn<U, "GetHardWareOSType", &UtilPlatform::GetHardWareOSType>(),
+                Fn<U, "GetWXPlatform", &UtilPlatform::GetWXPlatform>(),
                 Fn<U, "IsCustomMiniGameVersion", &Util::IsCustomMiniGameVersion>(),
                 Fn<U, "GetAssetPath", &Util::GetAssetPath>(),
                 Fn<U, "NormalizePath", &Util::NormalizePath>(),
                 Fn<U, "StripFirstSplash", &Util::StripFirstSplash>(),
                 Fn<U, "SetObjectAndChildrenLayer", &UtSetObjectAndChildrenLayer>(),
+                Fn<U, "LoadVideo", &UtLoadVideo3, &UtLoadVideo4, &UtLoadVideo5, &UtLoadVideo9>(),
+                Fn<U, "DestroyWxVideo", &UtilPlatform::DestroyWxVideo>(),
                 Fn<U, "IsWX", &Util::IsWX>(),
                 Fn<U, "IsQQ", &Util::IsQQ>(),
                 Fn<U, "IsTT", &Util::IsTT>(),
                 Fn<U, "IsKS", &Util::IsKS>(),
                 Fn<U, "IsMT", &Util::IsMT>(),
                 Fn<U, "IsMiniGame", &Util::IsMiniGame>(),
+                Fn<U, "GetMemoryVail", &UtilPlatform::GetMemoryVail>(),
                 Fn<U, "IsFunExist", &Util::IsFunExist>(),
                 Fn<U, "DoLuaString", &UtDoLuaString>(),
+                Fn<U, "SetCanvasSize", &UtilPlatform::SetCanvasSize>(),
                 Fn<U, "GetLuaObjectCount", &UtGetLuaObjectCount>(),
                 Fn<U, "GetLuaNullObjectCount", &UtGetLuaNullObjectCount>(),
                 Fn<U, "PrintLuaObject", &UtPrintLuaObject>(),
+                Fn<U, "GetSDCardAvailaleSize", &UtilPlatform::GetSDCardAvailaleSize>(),
+                Fn<U, "GetBatteryLevel", &UtilPlatform::GetBatteryLevel>(),
                 Fn<U, "InitEncryptKey", &Util::InitEncryptKey>(),
+                Fn<U, "ClearAllWxCache", &UtilPlatform::ClearAllWxCache>(),
+                Fn<U, "SetStrPlayerPrefs", &UtilPlatform::SetStrPlayerPrefs>(),
+                Fn<U, "UploadCurrentWxLog", &UtilPlatform::UploadCurrentWxLog>(),
+                Fn<U, "UploadLastWxLog", &UtilPlatform::UploadLastWxLog>(),
+                Fn<U, "GetWXBenchmarkLevel", &UtilPlatform::GetWXBenchmarkLevel>(),
+                Fn<U, "SetJsInterval", &UtilPlatform::SetJsInterval>(),
+                Fn<U, "ClearJsInterval", &UtilPlatform::ClearJsInterval>(),
+                Fn<U, "OnMinigameHideCallback", &UtilPlatform::OnMinigameHideCallback>(),
+                Fn<U, "OnMinigameShowCallback", &UtilPlatform::OnMinigameShowCallback>(),
+                Fn<U, "GetMinigameWindowStatusBarHeight", &UtilPlatform::GetMinigameWindowStatusBarHeight>(),
+                Fn<U, "IsWxFirst", &UtilPlatform::IsWxFirst>(),
+                Fn<U, "GetDynamicMemorySize", &UtilPlatform::GetDynamicMemorySize>(),
+                Fn<U, "CreateGameClub", &UtilPlatform::CreateGameClub>(),
+                Fn<U, "RemoveGameClub", &UtilPlatform::RemoveGameClub>(),
+                Fn<U, "GetGameClubData", &UtilPlatform::GetGameClubData>(),
+                Fn<U, "CheckIsAddedToMyMiniProgram", &UtilPlatform::CheckIsAddedToMyMiniProgram>(),
                 Ctor<U, &UtNew>(),
                 ToStringFn(),
                 Var<U, "m_persistent_data_path", &Util::m_persistent_data_path>(),

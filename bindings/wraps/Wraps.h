@@ -15,6 +15,9 @@ ClassReg HttpManagerWrap();
 ClassReg UploadFileWrap();
 ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
+ClassReg PlatformSDKWrap();
+ClassReg WDeviceWrap();
+ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
 
 // The widget toolkit core (global, and module "UIRect").

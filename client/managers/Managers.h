@@ -75,56 +75,12 @@ public:
 
 // ---------------------------------------------------------------- platform
 
-// The outbound platform bridge. The default asks the host activity.
-class IPlatformSDK : public ManagerSlot<IPlatformSDK> {
-public:
-    virtual ~IPlatformSDK() = default;
-    virtual void Init() { ManagerTrace::Note("PlatformSDK.Init"); }
-    // The platform's answer; nullopt when the call failed.
-    virtual std::optional<std::string> CallPlatformFunc(const std::string& key, const std::string& data,
-                                                        const std::string& callback);
-};
-
 // Inbound platform messages and the milestone reports.
 class IPlatformMsgHandler : public ManagerSlot<IPlatformMsgHandler> {
 public:
     virtual ~IPlatformMsgHandler() = default;
     virtual void Init() { ManagerTrace::Note("PlatformMsgHandler.Init"); }
     virtual void WebLog(const std::string& /*milestone*/) { ManagerTrace::Note("PlatformMsgHandler.WebLog"); }
-};
-
-// Device queries (`WDevice` and the engine's system facts).
-class IDevice : public ManagerSlot<IDevice> {
-public:
-    virtual ~IDevice() = default;
-    virtual std::string GetPackageName() { return {}; }
-    virtual std::string getLocalLanguage() { return "en"; }
-    // Megabytes in use by the process.
-    virtual std::int64_t GetUsedMemory();
-    // Bytes of the process's virtual address space.
-    virtual std::int64_t getNativeVirtualSize();
-    virtual std::string getDeviceModel() { return "desktop"; }
-    virtual std::string processorType() { return {}; }
-    virtual std::string operatingSystem();
-    virtual std::string graphicsDeviceName() { return "recording"; }
-    virtual std::string graphicsDeviceVersion() { return "recording 1.0"; }
-    virtual int systemMemorySize();
-    virtual int graphicsMemorySize() { return 0; }
-    virtual bool SupportsRenderTextureFormat(std::string_view /*format*/) { return false; }
-    virtual bool SupportsTextureFormat(std::string_view /*format*/) { return false; }
-    virtual bool supportsInstancing() { return false; }
-    virtual int graphicsShaderLevel() { return 0; }
-    // The engine's version text.
-    virtual std::string engineVersion() { return "1.0"; }
-    // The engine's current background loading priority.
-    virtual int backgroundLoadingPriority() { return 2; }
-};
-
-// The mini-game host interface; outside those hosts every call does nothing.
-class IMiniGameHelper : public ManagerSlot<IMiniGameHelper> {
-public:
-    virtual ~IMiniGameHelper() = default;
-    virtual void DoLuaPerfRecord() { ManagerTrace::Note("MiniGameHelper.DoLuaPerfRecord"); }
 };
 
 // ---------------------------------------------------------------- UI

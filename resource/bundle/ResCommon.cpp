@@ -36,9 +36,11 @@ ResCommon::BundlePtr BundleInStreamingAsset(const std::string& path) {
     return DataEncrypt::LoadBundleFromEncryptFile(full);
 }
 
+}  // namespace
+
 // The native reader: the file through the resource service's source
 // decision, handed over once, with the bytes or with the reason.
-void ReadFileOnce(const std::string& url, const ResCommon::ReadFileComplete& callback) {
+void ResCommon::ReadFileOnce(const std::string& url, const ReadFileComplete& callback) {
     if (!callback) return;
     std::optional<Bytes> bytes = ResService::GetInstance().ReadFileWithVersion(url);
     if (!bytes || bytes->empty()) {
@@ -47,8 +49,6 @@ void ReadFileOnce(const std::string& url, const ResCommon::ReadFileComplete& cal
     }
     callback(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)), std::string(), false);
 }
-
-}  // namespace
 
 ResCommon& ResCommon::instance() {
     static ResCommon* hub = nullptr;

@@ -99,6 +99,9 @@ public:
 
     // The hub, created (with its defaults bound) on first use.
     static ResCommon& instance();
+    // The native read behind readFileNotCrt: the resource by version, with
+    // exactly one call back (the bytes, or none and the reason).
+    static void ReadFileOnce(const std::string& url, const ReadFileComplete& callback);
     // Puts the default of every hook into the hub, replacing what services
     // installed (the application does this once, before they install).
     static void BindResDelegate();

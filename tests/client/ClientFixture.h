@@ -26,6 +26,7 @@
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
+#include "engine/app/SystemInfo.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -35,6 +36,10 @@
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
 #include "scene/ShaderManager.h"
+#include "platform/MiniGameHelper.h"
+#include "platform/PlatformSDK.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/WDevice.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "script/LuaLoader.h"
@@ -64,10 +69,7 @@ void ResetSlot() {
 
 inline void ResetAllSlots() {
     ResetSlot<ILuaBinder>();
-    ResetSlot<IPlatformSDK>();
     ResetSlot<IPlatformMsgHandler>();
-    ResetSlot<IDevice>();
-    ResetSlot<IMiniGameHelper>();
     UIHelper::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
@@ -88,15 +90,19 @@ inline void ResetAllSlots() {
     ResetSlot<ISleepManager>();
 }
 
-// A fixed device, so lines that show device facts are the same everywhere.
-class FixedDevice : public IDevice {
-public:
-    std::string GetPackageName() override { return "com.example.game"; }
-    std::string getLocalLanguage() override { return "fr"; }
-    std::int64_t GetUsedMemory() override { return 321; }
-    std::int64_t getNativeVirtualSize() override { return 123456789; }
-    std::string engineVersion() override { return "9.9"; }
-};
+// A fixed device, so lines that show device facts are the same everywhere:
+// the desktop host's answers, a saved game language and the engine's facts.
+inline void FixDevice() {
+    native::HostActivity::SetAnswer("GetPackageVersion", "com.example.game");
+    native::HostActivity::SetAnswer("GetNativeHeapAllocateSize", std::to_string(321LL * 1024 * 1024));
+    engine::SystemInfo::Reset();
+    engine::SystemInfo::Get().engineVersion = [] { return std::string("9.9"); };
+    WDevice::ResetStatics();
+    PlayerPrefs::Unload();
+    PlayerPrefs::SetString(WDevice::GetLanguagePrefsKey(), "fr");
+    PlatformSDK::ResetHooks();
+    WDevice::ResetHooks();
+}
 
 // The built subsystems the driver calls, back to a fresh process: no Lua
 // state, no script packages, no update controller, the resource service's
@@ -156,8 +162,7 @@ protected:
         events_.clear();
         ResetAllSlots();
         ResetBuiltSubsystems();
-        device_ = std::make_shared<FixedDevice>();
-        IDevice::Register(device_);
+        FixDevice();
         CommonConst::ResetToDefaults();
         HardWareQuality::ResetToDefaults();
         wClientProxy::ResetStatics();
@@ -246,7 +251,6 @@ protected:
     std::filesystem::path root_;
     engine::TestClock clock_{0};
     std::unique_ptr<engine::FrameLoop> loop_;
-    std::shared_ptr<FixedDevice> device_;
     std::vector<Event> events_;
 };
 

@@ -169,19 +169,13 @@ TEST_F(ClientTest, ScriptsReachTheMarkedRecordFields) {
 }
 
 TEST_F(ClientTest, DeviceFactsAndTheMetalFlag) {
-    class Gpu : public FixedDevice {
-    public:
-        explicit Gpu(std::string v) : version(std::move(v)) {}
-        std::string graphicsDeviceVersion() override { return version; }
-        std::string version;
-    };
     struct Case {
         const char* version;
         bool metal;
     };
     for (Case c : {Case{"Metal 2", true}, Case{"apple METAL api", true}, Case{"OpenGL ES 3.0", false}, Case{"", false}}) {
         SCOPED_TRACE(c.version);
-        IDevice::Register(std::make_shared<Gpu>(c.version));
+        engine::SystemInfo::Get().graphicsDeviceVersion = [v = std::string(c.version)] { return v; };
         HardWareQuality::Init();
         EXPECT_EQ(HardWareQuality::isMetalGraphicAPI, c.metal);
         EXPECT_EQ(HardWareQuality::graphicsDeviceVersion, c.version);

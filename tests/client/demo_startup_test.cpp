@@ -11,6 +11,7 @@
 #include "client/updateres/UpdateRes.h"
 #include "client/wClientProxy.h"
 #include "core/util/Util.h"
+#include "platform/PlayerPrefs.h"
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "resource/ResService.h"
@@ -26,6 +27,7 @@ protected:
         engine::Application::streamingAssetsPath = WC_BINARY_DIR "/samples/demo/packaged";
         wc::CommonConst::ResetToDefaults();
         wc::wClientProxy::ResetStatics();
+        wc::PlayerPrefs::DeleteAll();  // a fresh install: no saved game language
     }
     void TearDown() override {
         wc::wClientProxy::Shutdown();

@@ -266,7 +266,7 @@ TEST_F(LoopTest, LowMemoryNoticeLinesAndTheScriptsSwitch) {
                   {frame, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current Memory =321, "
                       "handle=True "},
                   {frame, "KeyPath: Get Application.lowMemory callback, do UnloadUnusedAssets and GC, Current VirtualSize  "
-                      "Memory : 123456789"},
+                      "Memory : 0"},
               }));
     EXPECT_EQ(Unloads(), 1);
 

@@ -41,6 +41,9 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
         {2, "@LuaBinder.Bind"},
         {2, "@ResService.Reset"},
         {2, "@UILoadPanel.OpenView"},
+        // The panel's language query, the first, runs the loading script
+        // (there is none here).
+        {2, "[KeyPath] Read loading.lua error, reloading from streamingassets"},
         {2, "@LuaScriptMgr.GetLuaTable(PlatformTable.common)"},
         {2, "[keypath] wClientProxy_FirstInit_end"},
         {2, "@UILoadPanel.Init"},
@@ -72,9 +75,10 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     // The platform calls of the start-up, in order, with their data.
     std::vector<std::string> calls;
     for (const auto& c : native::HostActivity::TakeCalls()) calls.push_back(c.key + ":" + c.data);
-    // The configuration asks for the orientation, the script package loader
-    // for the packaged script packages.
-    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "IsOpenObb:", "GetOrientation:", "CloseSplashDialog:",
+    // The package text for the log and for the text cipher key; the
+    // configuration asks for the orientation, the script package loader for
+    // the packaged script packages.
+    EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "GetPackageVersion:", "IsOpenObb:", "GetOrientation:", "CloseSplashDialog:",
                                                "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
@@ -131,8 +135,9 @@ TEST_F(ClientTest, StoreReviewSkipsTheConfigurationAndGivesTheScriptsOnlyThePlat
     InstallClient();
     RunFrames(2);
 
-    EXPECT_EQ(Only({"[KeyPath] Skip", "[keypath] Within", "@UpdateControllerEx", "@PlatformMsgHandler.WebLog"}),
-              (Events{{2, "[keypath] Within ShenHe Time"},
+    EXPECT_EQ(Only({"[KeyPath] Skip", "[KeyPath] Read", "[keypath] Within", "@UpdateControllerEx", "@PlatformMsgHandler.WebLog"}),
+              (Events{{2, "[KeyPath] Read loading.lua error, reloading from streamingassets"},
+                      {2, "[keypath] Within ShenHe Time"},
                       {2, "[KeyPath] Skip MobileConfig"},
                       {2, "@UpdateControllerEx.Init"},
                       {2, "@UpdateControllerEx.ToUpdateFinish"},

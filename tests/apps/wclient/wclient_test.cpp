@@ -323,4 +323,13 @@ TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
     }
 }
 
+// The platform bridge, the device facade and the mini-game facade answer a
+// script from the desktop host's settings file in the packaged folder.
+TEST_F(WclientTest, ScriptReadsTheDesktopHostsSettings) {
+    const std::string data = std::string(WC_SOURCE_DIR) + "/tests/platform/data";
+    RunResult r = Start({"--script", data + "/host_answers.lua", "--packaged", data + "/packaged", "--writable", writable});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_FALSE(fs::exists(fs::path(data) / "packaged" / "player_prefs.json"));
+}
+
 }  // namespace

@@ -159,3 +159,99 @@ TEST_F(HostActivityTest, PackagedFolderListingAnswersGetPakFiles) {
 }
 
 }  // namespace
+
+#include <sys/statvfs.h>
+
+#include "engine/core/Debug.h"
+#include "native/activity/NetInterfaces.h"
+
+namespace {
+
+TEST_F(HostActivityTest, SettingsFileAnswersAndFallsBackWithOneWarning) {
+    std::vector<std::string> warnings;
+    auto id = engine::Debug::AddReceiver([&](const std::string& text, const std::string&, engine::LogType type) {
+        if (type == engine::LogType::Warning) warnings.push_back(text);
+    });
+    EXPECT_EQ(HostActivity::LoadHostSettings(), HostActivity::SettingsLoad::Absent);
+    EXPECT_TRUE(warnings.empty()) << "a missing file is the defaults, silently";
+    EXPECT_EQ(HostActivity::DeviceModel(), "desktop");
+    EXPECT_EQ(HostActivity::SystemLanguage(), "English");
+
+    fs::create_directories(dir_ / "packaged" / "platform");
+    Write(dir_ / "packaged" / "platform" / "host.txt",
+          "GetDeviceId = dev-42\nDeviceModel = Bench 7\nSystemLanguage = French\nCheckSDCardUsable = false\n"
+          "GetSDCardAvailaleSize = 0\nNetworkReachable = false\n");
+    EXPECT_EQ(HostActivity::LoadHostSettings(), HostActivity::SettingsLoad::Loaded);
+    EXPECT_EQ(HostActivity::Call("GetDeviceId", "", ""), "dev-42");
+    EXPECT_EQ(HostActivity::DeviceModel(), "Bench 7");
+    EXPECT_EQ(HostActivity::SystemLanguage(), "French");
+    EXPECT_EQ(HostActivity::Call("CheckSDCardUsable", "", ""), "false") << "the file's switch beats statvfs";
+    EXPECT_EQ(HostActivity::Call("GetSDCardAvailaleSize", "", ""), "0");
+    EXPECT_FALSE(HostActivity::IsNetworkReachable("http://127.0.0.1:9/")) << "the switch beats loopback";
+
+    HostActivity::ClearAnswers();
+    Write(dir_ / "packaged" / "platform" / "host.txt", "GetDeviceId = dev-42\nthis line is broken\n");
+    EXPECT_EQ(HostActivity::LoadHostSettings(), HostActivity::SettingsLoad::Unreadable);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(HostActivity::CallPlatformFunc("GetDeviceId", "", ""), std::nullopt) << "nothing half-read is taken";
+    EXPECT_EQ(HostActivity::DeviceModel(), "desktop");
+    engine::Debug::RemoveReceiver(id);
+}
+
+TEST_F(HostActivityTest, StorageAndNetworkFromTheMachine) {
+    fs::create_directories(dir_ / "writable");
+    engine::Application::persistentDataPath = (dir_ / "writable").string();
+    struct statvfs st{};
+    ASSERT_EQ(statvfs(engine::Application::persistentDataPath.c_str(), &st), 0);
+    EXPECT_EQ(HostActivity::Call("CheckSDCardUsable", "", ""), "true");
+    const long long reported = std::stoll(HostActivity::Call("GetSDCardAvailaleSize", "", ""));
+    const long long expected = static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+    EXPECT_NEAR(static_cast<double>(reported), static_cast<double>(expected), 64.0 * 1024 * 1024)
+        << "free space of the writable folder's file system";
+
+    engine::Application::persistentDataPath = (dir_ / "no-such-folder").string();
+    EXPECT_EQ(HostActivity::Call("CheckSDCardUsable", "", ""), "false");
+    EXPECT_EQ(HostActivity::Call("GetSDCardAvailaleSize", "", ""), "0");
+    engine::Application::persistentDataPath.clear();
+
+    EXPECT_EQ(HostActivity::Call("Is4GConnected", "", ""), "false");
+    const std::string wifi = HostActivity::Call("IsWifiConnected", "", "");
+    EXPECT_TRUE(wifi == "true" || wifi == "false");
+    EXPECT_GT(std::stoll(HostActivity::Call("GetNativeHeapAllocateSize", "", "")), 0);
+    EXPECT_GT(std::stoll(HostActivity::Call("GetVailMemory", "", "")), 0);
+
+    EXPECT_TRUE(HostActivity::IsNetworkReachable("http://127.0.0.1:8080/res/")) << "loopback roots are reachable";
+    EXPECT_TRUE(HostActivity::IsNetworkReachable("http://[::1]:8080/"));
+    HostActivity::SetAnswer(HostActivity::kNetworkReachableKey, " TRUE ");
+    EXPECT_TRUE(HostActivity::IsNetworkReachable("http://cdn.invalid/"));
+}
+
+TEST_F(HostActivityTest, LoopbackAddresses) {
+    struct Case {
+        const char* address;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/res", true}, {"127.3.4.5", true},           {"https://localhost/x", true},
+        {"http://[::1]:80/", true},          {"::1", true},                 {"http://user@127.0.0.1/", true},
+        {"http://10.0.0.1/", false},         {"http://127.0.0.1.evil/", false}, {"http://[fe80::1]/", false},
+        {"", false},                         {"http://[::1/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(native::IsLoopbackAddress(c.address), c.loopback) << c.address;
+}
+
+TEST_F(HostActivityTest, InjectedMessagesWaitForTheReceiverAndKeepTheirOrder) {
+    HostActivity::SendMessage("LoginResult", "token");
+    HostActivity::SendMessage("DYJBHS", "logout");
+    EXPECT_EQ(HostActivity::DeliverMessages(), 0u) << "no receiver yet";
+    std::vector<std::string> got;
+    HostActivity::SetMessageReceiver([&](const std::string& method, const std::string& arg) {
+        got.push_back(method + ":" + arg);
+        if (method == "LoginResult") HostActivity::SendMessage("Later", "x");  // from inside the receiver
+    });
+    EXPECT_EQ(HostActivity::DeliverMessages(), 3u);
+    EXPECT_EQ(got, (std::vector<std::string>{"LoginResult:token", "DYJBHS:logout", "Later:x"}));
+    EXPECT_EQ(HostActivity::DeliverMessages(), 0u);
+}
+
+}  // namespace

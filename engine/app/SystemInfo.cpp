@@ -1,0 +1,46 @@
+#include "engine/app/SystemInfo.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace engine {
+namespace {
+
+SystemInfo Defaults() {
+    SystemInfo s;
+    s.processorType = [] { return std::string(); };
+    s.operatingSystem = [] {
+        utsname u{};
+        if (uname(&u) != 0) return std::string("unknown");
+        return std::string(u.sysname) + " " + u.release;
+    };
+    s.graphicsDeviceName = [] { return std::string("recording"); };
+    s.graphicsDeviceVersion = [] { return std::string("recording 1.0"); };
+    s.systemMemorySize = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long page = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || page <= 0) return 0;
+        return static_cast<int>(static_cast<std::int64_t>(pages) * page / (1024 * 1024));
+    };
+    s.graphicsMemorySize = [] { return 0; };
+    s.SupportsRenderTextureFormat = [](std::string_view) { return false; };
+    s.SupportsTextureFormat = [](std::string_view) { return false; };
+    s.supportsInstancing = [] { return false; };
+    s.graphicsShaderLevel = [] { return 0; };
+    s.engineVersion = [] { return std::string("1.0"); };
+    s.backgroundLoadingPriority = [] { return 2; };
+    return s;
+}
+
+}  // namespace
+
+SystemInfo& SystemInfo::Get() {
+    static SystemInfo info = Defaults();
+    return info;
+}
+
+void SystemInfo::Reset() { Get() = Defaults(); }
+
+}  // namespace engine
