@@ -16,8 +16,6 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
-#include "resource/bundle/BatchManager.h"
-#include "resource/bundle/WWWLoader.h"
 #include "scene/SceneHooks.h"
 #include "scene/ShaderManager.h"
 
@@ -29,7 +27,6 @@ constexpr const char* kObjectName = "GlobaRainManagerObject";
 
 using weather::MakeMeshObject;
 using weather::RandomFloat;
-using weather::WaterLayer;
 
 std::shared_ptr<engine::Mesh> Quad() {
     auto m = std::make_shared<engine::Mesh>();
@@ -48,13 +45,8 @@ void DestroyObject(engine::GameObject*& go) {
 }  // namespace
 
 RainManager* RainManager::GetInstance() {
-    engine::GameObject* go = engine::GameObject::Find(kObjectName);
-    if (go) {
-        if (auto* c = go->GetComponent<RainManager>()) return c;
-    } else {
-        go = engine::GameObject::Create(kObjectName);
-        engine::Object::DontDestroyOnLoad(go);
-    }
+    engine::GameObject* go = weather::PersistentObject(kObjectName);
+    if (auto* c = go->GetComponent<RainManager>()) return c;
     return go->AddComponent<RainManager>();
 }
 
@@ -79,19 +71,7 @@ void RainManager::OpenRain(const std::string& bundlePath) {
     m_wind.curExistTime = 0;
     m_wind.state = SpeedState::Calm;
     m_splash.active = false;
-    BatchManager& mgr = BatchManager::instance();
-    WWWLoaderBatch* batch = mgr.CreateBatchLoader(
-        [this](WWWLoaderBatch* b) {
-            if (!WWWLoaderBatch::CheckBatchValid(b)) return;
-            WWWLoader* loader = b->dependentLoaderQueue().empty() ? nullptr : b->dependentLoaderQueue().front();
-            Build(loader ? loader->assetBundle() : nullptr);
-            b->SetBatchRefCount(b->BatchRefCount() - 1);
-        },
-        nullptr, false);
-    batch->SetBatchName("rainObject");
-    mgr.AddDependentLoaderToBatch(batch, Util::GetAssetPath(bundlePath), nullptr, nullptr, AssetPRI::DownloadPRI_Common,
-                                  false);
-    batch->CmpInsertElementToBatch();
+    weather::RequestBundle(bundlePath, "rainObject", [this](const std::shared_ptr<engine::AssetBundle>& b) { Build(b); });
 }
 
 void RainManager::CloseRain() {
@@ -144,18 +124,8 @@ void RainManager::Build(const std::shared_ptr<engine::AssetBundle>& bundle) {
 void RainManager::CreateRainCamera(float fieldOfView, float nearClipPlane, float farClipPlane, float height,
                                    float rotationX, float rotationY, float rotationZ) {
     if (m_rainCam) return;
-    engine::GameObject* go = engine::GameObject::Create("RainCamera");
-    auto* cam = go->AddComponent<engine::CameraComponent>();
-    cam->clearFlags = engine::CameraClearFlags::Depth;
-    cam->fieldOfView = fieldOfView;
-    cam->nearClipPlane = nearClipPlane;
-    cam->farClipPlane = farClipPlane;
-    cam->depth = 1;
-    cam->cullingMask = 1 << WaterLayer();
-    go->transform()->set_position(RAIN_CAMERA_POS + engine::Vector3(0, height, 0));
-    go->transform()->set_eulerAngles({rotationX, rotationY, rotationZ});
-    engine::Object::DontDestroyOnLoad(go);
-    m_rainCam = go->transform();
+    m_rainCam = weather::MakeWeatherCamera("RainCamera", RAIN_CAMERA_POS, fieldOfView, nearClipPlane, farClipPlane, height,
+                                         {rotationX, rotationY, rotationZ});
 }
 
 void RainManager::Layout() {

@@ -12,8 +12,6 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
-#include "resource/bundle/BatchManager.h"
-#include "resource/bundle/WWWLoader.h"
 #include "scene/ShaderManager.h"
 
 namespace wc {
@@ -28,13 +26,8 @@ engine::Transform* MainCamera() {
 }  // namespace
 
 SnowManager* SnowManager::GetInstance() {
-    engine::GameObject* go = engine::GameObject::Find(kObjectName);
-    if (go) {
-        if (auto* c = go->GetComponent<SnowManager>()) return c;
-    } else {
-        go = engine::GameObject::Create(kObjectName);
-        engine::Object::DontDestroyOnLoad(go);
-    }
+    engine::GameObject* go = weather::PersistentObject(kObjectName);
+    if (auto* c = go->GetComponent<SnowManager>()) return c;
     return go->AddComponent<SnowManager>();
 }
 
@@ -51,19 +44,7 @@ void SnowManager::OpenSnow(const std::string& bundlePath) {
     m_wind.curExistTime = 0;
     m_wind.state = SpeedState::Calm;
     m_groundSnow.active = false;
-    BatchManager& mgr = BatchManager::instance();
-    WWWLoaderBatch* batch = mgr.CreateBatchLoader(
-        [this](WWWLoaderBatch* b) {
-            if (!WWWLoaderBatch::CheckBatchValid(b)) return;
-            WWWLoader* loader = b->dependentLoaderQueue().empty() ? nullptr : b->dependentLoaderQueue().front();
-            Build(loader ? loader->assetBundle() : nullptr);
-            b->SetBatchRefCount(b->BatchRefCount() - 1);
-        },
-        nullptr, false);
-    batch->SetBatchName("snowObject");
-    mgr.AddDependentLoaderToBatch(batch, Util::GetAssetPath(bundlePath), nullptr, nullptr, AssetPRI::DownloadPRI_Common,
-                                  false);
-    batch->CmpInsertElementToBatch();
+    weather::RequestBundle(bundlePath, "snowObject", [this](const std::shared_ptr<engine::AssetBundle>& b) { Build(b); });
 }
 
 void SnowManager::CloseSnow() {
@@ -97,18 +78,8 @@ void SnowManager::Build(const std::shared_ptr<engine::AssetBundle>& bundle) {
 void SnowManager::CreateSnowCamera(float fieldOfView, float nearClipPlane, float farClipPlane, float height,
                                    float rotationX, float rotationY, float rotationZ) {
     if (m_snowCam) return;
-    engine::GameObject* go = engine::GameObject::Create("SnowCamera");
-    auto* cam = go->AddComponent<engine::CameraComponent>();
-    cam->clearFlags = engine::CameraClearFlags::Depth;
-    cam->fieldOfView = fieldOfView;
-    cam->nearClipPlane = nearClipPlane;
-    cam->farClipPlane = farClipPlane;
-    cam->depth = 1;
-    cam->cullingMask = 1 << weather::WaterLayer();
-    go->transform()->set_position(SNOW_CAMERA_POS + engine::Vector3(0, height, 0));
-    go->transform()->set_eulerAngles({rotationX, rotationY, rotationZ});
-    engine::Object::DontDestroyOnLoad(go);
-    m_snowCam = go->transform();
+    m_snowCam = weather::MakeWeatherCamera("SnowCamera", SNOW_CAMERA_POS, fieldOfView, nearClipPlane, farClipPlane, height,
+                                         {rotationX, rotationY, rotationZ});
 }
 
 void SnowManager::Fall(float dt, bool releasing) {

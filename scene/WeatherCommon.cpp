@@ -9,7 +9,11 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderers.h"
+#include "core/util/Util.h"
 #include "engine/core/Messages.h"
+#include "engine/render/CameraComponent.h"
+#include "resource/bundle/BatchManager.h"
+#include "resource/bundle/WWWLoader.h"
 #include "scene/RainManager.h"
 #include "scene/SceneHooks.h"
 #include "scene/SnowManager.h"
@@ -27,6 +31,47 @@ void CreateWeatherObjects() {
     (void)registered;
     RainManager::GetInstance();
     SnowManager::GetInstance();
+}
+
+void RequestBundle(const std::string& bundlePath, const char* batchName,
+                   std::function<void(const std::shared_ptr<engine::AssetBundle>&)> built) {
+    BatchManager& mgr = BatchManager::instance();
+    WWWLoaderBatch* batch = mgr.CreateBatchLoader(
+        [built = std::move(built)](WWWLoaderBatch* b) {
+            if (!WWWLoaderBatch::CheckBatchValid(b)) return;
+            WWWLoader* loader = b->dependentLoaderQueue().empty() ? nullptr : b->dependentLoaderQueue().front();
+            built(loader ? loader->assetBundle() : nullptr);
+            b->SetBatchRefCount(b->BatchRefCount() - 1);
+        },
+        nullptr, false);
+    batch->SetBatchName(batchName);
+    mgr.AddDependentLoaderToBatch(batch, Util::GetAssetPath(bundlePath), nullptr, nullptr, AssetPRI::DownloadPRI_Common,
+                                  false);
+    batch->CmpInsertElementToBatch();
+}
+
+engine::Transform* MakeWeatherCamera(const char* name, engine::Vector3 base, float fieldOfView, float nearClipPlane,
+                                     float farClipPlane, float height, engine::Vector3 rotation) {
+    engine::GameObject* go = engine::GameObject::Create(name);
+    auto* cam = go->AddComponent<engine::CameraComponent>();
+    cam->clearFlags = engine::CameraClearFlags::Depth;
+    cam->fieldOfView = fieldOfView;
+    cam->nearClipPlane = nearClipPlane;
+    cam->farClipPlane = farClipPlane;
+    cam->depth = 1;
+    cam->cullingMask = 1 << WaterLayer();
+    go->transform()->set_position(base + engine::Vector3(0, height, 0));
+    go->transform()->set_eulerAngles(rotation);
+    engine::Object::DontDestroyOnLoad(go);
+    return go->transform();
+}
+
+engine::GameObject* PersistentObject(const char* name) {
+    engine::GameObject* go = engine::GameObject::Find(name);
+    if (go) return go;
+    go = engine::GameObject::Create(name);
+    engine::Object::DontDestroyOnLoad(go);
+    return go;
 }
 
 void StepWind(WindInfo& w, float dt, float weaken, const std::function<void()>& sound) {

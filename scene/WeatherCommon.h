@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+class AssetBundle;
 class GameObject;
 class Material;
 class Mesh;
@@ -31,6 +32,17 @@ struct WindInfo {
 // by method name: "OpenRain" / "OpenSnow" (the bundle path), "CloseRain" /
 // "CloseSnow". Called once at start-up.
 void CreateWeatherObjects();
+
+// Loads the effect's bundle (a relative path) in a batch of its own at the
+// common priority; `built` gets the bundle once the batch is valid.
+void RequestBundle(const std::string& bundlePath, const char* batchName,
+                   std::function<void(const std::shared_ptr<engine::AssetBundle>&)> built);
+// The weather camera: clear depth only, depth 1, only the weather layer, at
+// `base` raised by `height`, kept across scene changes.
+engine::Transform* MakeWeatherCamera(const char* name, engine::Vector3 base, float fieldOfView, float nearClipPlane,
+                                     float farClipPlane, float height, engine::Vector3 rotation);
+// The scene object of that name, made persistent on first use.
+engine::GameObject* PersistentObject(const char* name);
 
 // One step of the gust cycle; `weaken` is the share of maxSpeed lost per
 // second while it dies down.

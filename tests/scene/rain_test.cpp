@@ -24,20 +24,24 @@ namespace {
 using wc::RainManager;
 using State = wc::eRainRunState;
 
-std::shared_ptr<engine::AssetBundle> RainBundle() {
+// A bundle of ten small meshes for each name base.
+std::shared_ptr<engine::AssetBundle> MeshBundle(const std::string& name, std::vector<const char*> bases) {
     engine::Mesh tri;
     tri.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     tri.SetTriangles({0, 1, 2});
     engine::BundleContents c;
-    c.name = "rain";
-    for (const char* base : {"rain_LQ", "splash_LQ"})
+    c.name = name;
+    for (const char* base : bases)
         for (int i = 0; i < 10; ++i)
             c.entries.push_back({base + std::to_string(i), engine::AssetType::Mesh, engine::EncodeMesh(tri)});
     std::vector<std::uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
-    return engine::AssetBundle::LoadFromMemory(bytes, "rain");
+    return engine::AssetBundle::LoadFromMemory(bytes, name);
 }
+
+std::shared_ptr<engine::AssetBundle> RainBundle() { return MeshBundle("rain", {"rain_LQ", "splash_LQ"}); }
+std::shared_ptr<engine::AssetBundle> SnowBundle() { return MeshBundle("snow", {"snow_LQ", "snowlie_LQ"}); }
 
 class RainTest : public testing::Test {
 protected:
@@ -170,20 +174,6 @@ namespace {
 
 using wc::SnowManager;
 
-std::shared_ptr<engine::AssetBundle> SnowBundle() {
-    engine::Mesh tri;
-    tri.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    tri.SetTriangles({0, 1, 2});
-    engine::BundleContents c;
-    c.name = "snow";
-    for (const char* base : {"snow_LQ", "snowlie_LQ"})
-        for (int i = 0; i < 10; ++i)
-            c.entries.push_back({base + std::to_string(i), engine::AssetType::Mesh, engine::EncodeMesh(tri)});
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
-    return engine::AssetBundle::LoadFromMemory(bytes, "snow");
-}
 
 class SnowTest : public RainTest {
 protected:
