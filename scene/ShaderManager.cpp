@@ -335,7 +335,7 @@ void AllShaderLoadManagerEx::AddWWWLoaderQueueToBatch(const std::vector<std::str
     BatchManager& mgr = BatchManager::instance();
     WWWLoaderBatch* batch = mgr.CreateBatchLoader(std::move(callback), nullptr, immediate);
     batch->SetBatchName(batchName);
-    if (!tag.empty() || batchName == "ShaderExLoader") batch->batchParams().push_back(std::any(tag));
+    batch->batchParams().push_back(std::any(tag));  // the update tag, read back on completion
     for (const auto& path : paths)
         mgr.AddDependentLoaderToBatch(batch, path, nullptr, nullptr, static_cast<AssetPRI>(priority), false);
     batch->CmpInsertElementToBatch();
