@@ -188,7 +188,8 @@ void RainManager::FloorWater() {
 }
 
 void RainManager::Lightning(float dt) {
-    if (!m_light.open || !MainCamera() || !m_light.lightTsf) return;
+    // The caller has checked the main camera this frame.
+    if (!m_light.open || !m_light.lightTsf) return;
     m_light.passTime += dt;
     if (m_light.passTime < m_light.intervalTime) return;
     m_light.passTime = 0;

@@ -162,13 +162,16 @@ void Groups::Layout(engine::Transform* parent, engine::Vector3 cam, float spacin
 bool Groups::Fall(float dt, bool releasing, engine::Vector3 cam, float offset, float speed, float side, float angle,
                   float startHeight, float hideHeight, const Meshes& meshes) {
     bool wrappedNow = false;
+    // Turning the groups only when the wind changed the angle.
+    const bool turn = angle != appliedAngle;
+    appliedAngle = angle;
     for (std::size_t i = 0; i < list.size();) {
         engine::Transform* g = list[i];
         if (!firstWrapped && !releasing) {
             const engine::Vector3 p = g->position();
             g->set_position({cam.x, p.y, cam.z + offset});
         }
-        g->set_localEulerAngles({0, 0, angle});
+        if (turn) g->set_localEulerAngles({0, 0, angle});
         g->set_position(g->position() - g->up() * (speed * dt) + g->right() * (side * dt));
         const float y = g->position().y;
         if (y < hideHeight) {
@@ -196,6 +199,7 @@ void Groups::DestroyAll() {
     list.clear();
     drops.clear();
     firstWrapped = false;
+    appliedAngle = 0;
 }
 
 void Ground::Layout(engine::Transform* parent, const char* rootName, const char* pieceName, int count,

@@ -65,6 +65,7 @@ struct Groups {
     std::vector<engine::Transform*> list;
     std::vector<engine::GameObject*> drops;
     bool firstWrapped = false;
+    float appliedAngle = 0;  // the rotation the groups have about z
 
     // groupCount groups at (camera x, i × spacing + camera y, camera z +
     // offset) under parent, groupCount × childCount drops spread over them.

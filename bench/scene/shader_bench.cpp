@@ -82,3 +82,62 @@ void BM_TakeOut200(benchmark::State& state) {
 BENCHMARK(BM_TakeOut200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/render/CameraComponent.h"
+#include "engine/render/Mesh.h"
+#include "scene/RainManager.h"
+
+namespace {
+
+// One rain frame (3 groups of 2 drops, 4 splashes, wind, floor water with
+// no materials, lightning) against moving the same 3 group transforms down
+// and sideways in a plain loop.
+void BM_RainFrame(benchmark::State& state) {
+    wc::ZLog::consoleSink = [](wc::ZLog::ConsoleChannel, std::string_view) {};
+    engine::Scene::DestroyAll();
+    engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+    cam->set_tag("MainCamera");
+    cam->AddComponent<engine::CameraComponent>();
+    engine::BundleContents c;
+    c.name = "rain";
+    engine::Mesh tri;
+    tri.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    tri.SetTriangles({0, 1, 2});
+    for (const char* base : {"rain_LQ", "splash_LQ"})
+        for (int i = 0; i < 10; ++i) c.entries.push_back({base + std::to_string(i), engine::AssetType::Mesh, engine::EncodeMesh(tri)});
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    engine::WriteBundle(c, bytes, error);
+    wc::RainManager* rain = wc::RainManager::GetInstance();
+    rain->Build(engine::AssetBundle::LoadFromMemory(bytes, "rain"));
+    rain->Tick(1.0f / 30);
+    for (auto _ : state) rain->Tick(1.0f / 30);
+    wc::RainManager::ForceCloseRain();
+    engine::Scene::DestroyAll();
+    wc::ZLog::consoleSink = nullptr;
+}
+BENCHMARK(BM_RainFrame);
+
+void BM_RainFrame_PlainLoop(benchmark::State& state) {
+    engine::Scene::DestroyAll();
+    std::vector<engine::Transform*> groups;
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* g = engine::GameObject::Create("RainGroup");
+        for (int d = 0; d < 2; ++d) engine::GameObject::Create("rain")->transform()->SetParent(g->transform(), false);
+        groups.push_back(g->transform());
+    }
+    const float dt = 1.0f / 30;
+    for (auto _ : state) {
+        for (engine::Transform* g : groups) {
+            g->set_position(g->position() - g->up() * (40 * dt) + g->right() * (6 * dt));
+            if (g->position().y < -15) g->set_position({0, 30, 24});
+        }
+    }
+    engine::Scene::DestroyAll();
+}
+BENCHMARK(BM_RainFrame_PlainLoop);
+
+}  // namespace
