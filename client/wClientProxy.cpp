@@ -2,6 +2,7 @@
 
 #include "client/reload/ScriptStartup.h"
 
+#include <chrono>
 #include <cmath>
 #include <tuple>
 
@@ -23,7 +24,9 @@
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "platform/MiniGameHelper.h"
+#include "platform/Mirel3DHelper.h"
 #include "platform/PlatformSDK.h"
 #include "platform/WDevice.h"
 #include "platform/web/WebGLConfing.h"
@@ -166,6 +169,20 @@ void wClientProxy::InstallHooks() {
     BindClientUpdate(update);
     update.hooks.Reload = [] {
         if (instance) instance->Reload();
+    };
+    // The device's network: reachability of the content (the configuration
+    // service until a reply names the content root) and its kind.
+    update.hooks.platform.IsNetworkReachable = [] {
+        std::string root = ClientInfo::resRootValue.value_or("");
+        if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
+        return native::HostActivity::IsNetworkReachable(root);
+    };
+    update.hooks.platform.GetNetType = [] {
+        // All four are asked every time; a mobile kind wins over Wi-Fi.
+        const bool g2 = Mirel3DHelper::is2GConnected(), g3 = Mirel3DHelper::is3GConnected();
+        const bool g4 = Mirel3DHelper::is4GConnected(), wifi = Mirel3DHelper::isWifiConnected();
+        if (g2 || g3 || g4) return std::string(g2 ? "2g" : g3 ? "3g" : "4g");
+        return std::string(wifi ? "wifi" : "default");
     };
     // What the bundle loaders read of the client: the loader limits of the
     // constants, whether resources are fetched on demand, and the driver's
@@ -338,6 +355,9 @@ void wClientProxy::Init() {
     if (!TheUpdateWork() && !ClientInfo::ConfigUrl.value_or("").empty()) {
         TheUpdateWork() = std::make_unique<UpdateWork>(update, resources, [] { return Scripts().GetL(); });
         BindRequestEnvToClientInfo(TheUpdateWork()->Env());
+        // The storage the update writes to, as the device reports it.
+        TheUpdateWork()->Env().checkSDCardUsable = [] { return Mirel3DHelper::checkSDCardUsable(); };
+        TheUpdateWork()->Env().getSDCardAvailaleSize = [] { return Mirel3DHelper::getSDCardAvailaleSize(); };
     }
     if (CommonConst::mIsIosShenhe) {
         ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
@@ -642,6 +662,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     DriverReloadHooks()->CallLuaFunction("Stop");
     ManagerTrace::Note("HttpAccessor.OnDestroy");
     HttpAccessor::GetInstance().OnDestroy();
+    // The pack extraction writes the update database: it ends (after the
+    // entry it is writing) before the databases close.
+    if (TheUpdateWork()) TheUpdateWork()->Unzipper().Stop(std::chrono::seconds(5));
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     ManagerTrace::Note("MapInstance.OnDestroy");

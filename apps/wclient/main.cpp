@@ -15,6 +15,7 @@
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
 #include "core/log/ZLog.h"
+#include "core/util/FolderLock.h"
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
@@ -56,6 +57,26 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::streamingAssetsPath = fs::absolute(opt.packaged, ec).lexically_normal().string();
     engine::Application::dataPath = engine::Application::streamingAssetsPath;
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
+    // One client per writable folder: two would write the same database and
+    // files together. Taken before the log opens, held until the process ends.
+    wc::FolderLock folderLock;
+    long holder = 0;
+    std::string lockError;
+    switch (folderLock.Acquire(engine::Application::persistentDataPath, holder, lockError)) {
+        case wc::FolderLock::Result::Taken: break;
+        case wc::FolderLock::Result::Held:
+            if (holder > 0) {
+                std::fprintf(stderr, "wclient: the writable folder %s is in use by the client with process id %ld\n",
+                             engine::Application::persistentDataPath.c_str(), holder);
+            } else {
+                std::fprintf(stderr, "wclient: the writable folder %s is in use by another client\n",
+                             engine::Application::persistentDataPath.c_str());
+            }
+            return 1;
+        case wc::FolderLock::Result::Failed:
+            std::fprintf(stderr, "wclient: cannot lock the writable folder: %s\n", lockError.c_str());
+            return 1;
+    }
     wc::ZLog::OpenLog();
     native::HostActivity::LoadHostSettings();
 

@@ -12,6 +12,8 @@
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
+#include "ui/toolkit/UISprite.h"
+#include "ui/toolkit/UITexture.h"
 #include "ui/toolkit/UIWidget.h"
 #include "ui/toolkit/UIWidgetContainer.h"
 
@@ -82,6 +84,86 @@ void WgSetPivot(UIWidget& w, int v) {
 }
 int WgDepth(UIWidget& w) { return w.depth(); }
 void WgSetDepth(UIWidget& w, int d) { w.set_depth(d); }
+
+
+// ---- UIBasicSprite, UISprite, UITexture
+int BsType(UIBasicSprite& s) { return static_cast<int>(s.type()); }
+void BsSetType(UIBasicSprite& s, int v) {
+    UIBasicSprite::Type t{};
+    if (EnumIn(v, {0, 1, 2, 3, 4, 5}, t)) s.set_type(t);
+}
+int BsFlip(UIBasicSprite& s) { return static_cast<int>(s.flip()); }
+void BsSetFlip(UIBasicSprite& s, int v) {
+    UIBasicSprite::Flip f{};
+    if (EnumIn(v, {0, 1, 2, 3}, f)) s.set_flip(f);
+}
+int BsFillDir(UIBasicSprite& s) { return static_cast<int>(s.fillDirection()); }
+void BsSetFillDir(UIBasicSprite& s, int v) {
+    UIBasicSprite::FillDirection d{};
+    if (EnumIn(v, {0, 1, 2, 3, 4}, d)) s.set_fillDirection(d);
+}
+float BsFill(UIBasicSprite& s) { return s.fillAmount(); }
+void BsSetFill(UIBasicSprite& s, float v) { s.set_fillAmount(v); }
+
+UISprite* SpCreate1(GameObject* parent) { return UISprite::Create(parent); }
+UISprite* SpCreate2(std::string name, GameObject* parent) { return UISprite::Create(name, parent); }
+UISprite* SpCreate4(std::string name, GameObject* parent, std::string atlas, std::string sprite) {
+    return UISprite::Create(name, parent, atlas, sprite);
+}
+LuaFunctionPtr SpCallback(UISprite& s) { return s.resLoadCallback; }
+void SpSetCallback(UISprite& s, LuaFunctionPtr f) {
+    if (s.resLoadCallback && s.resLoadCallback != f) s.resLoadCallback->Dispose();
+    s.resLoadCallback = std::move(f);
+}
+bool SpPerfect(UISprite& s) { return s.PerfectAfterLoad; }
+void SpSetPerfect(UISprite& s, bool on) { s.PerfectAfterLoad = on; }
+bool SpIgnoreBatch(UISprite& s) { return s.ignoreBatch; }
+void SpSetIgnoreBatch(UISprite& s, bool on) { s.ignoreBatch = on; }
+bool SpGray(UISprite& s) { return s.Gray(); }
+void SpSetGray(UISprite& s, bool on) { s.set_Gray(on); }
+std::string SpAtlasName(UISprite& s) { return s.AtlasName(); }
+void SpSetAtlasName(UISprite& s, std::string v) { s.set_AtlasName(v); }
+std::string SpSpriteName(UISprite& s) { return s.spriteName(); }
+void SpSetSpriteName(UISprite& s, std::string v) { s.set_spriteName(v); }
+
+// A texture handed in by a script shares the owner's hold on it.
+std::shared_ptr<engine::Texture> Held(engine::Texture* t) {
+    if (!t) return nullptr;
+    auto base = t->weak_from_this().lock();
+    return base ? std::shared_ptr<engine::Texture>(base, t) : nullptr;
+}
+void TxSetTexture(UITexture& t, engine::Texture* tex) { t.SetTexture(Held(tex)); }
+UITexture* TxCreate1(GameObject* parent) { return UITexture::Create(parent); }
+UITexture* TxCreate3(std::string name, GameObject* parent, std::string path) {
+    return UITexture::Create(name, parent, path);
+}
+UITexture* TxCreate5(std::string name, GameObject* parent, std::string path, int w, int h) {
+    return UITexture::Create(name, parent, path, w, h);
+}
+void TxChangeSprite(UITexture& t, std::string name, std::string path) { t.ChangeSprite(name, path); }
+void TxSetSize(UITexture& t, int w, int h) { t.SetSize(w, h); }
+void TxPixelPerfect(UITexture& t) { t.MakePixelPerfect(); }
+bool TxLossless(UITexture& t) { return t.lossless; }
+void TxSetLossless(UITexture& t, bool on) { t.lossless = on; }
+std::string TxName(UITexture& t) { return t.TextureName(); }
+void TxSetName(UITexture& t, std::string v) { t.set_TextureName(v); }
+std::string TxPath(UITexture& t) { return t.TexturePath(); }
+void TxSetPath(UITexture& t, std::string v) { t.set_TexturePath(v); }
+bool TxGray(UITexture& t) { return t.Gray(); }
+void TxSetGray(UITexture& t, bool on) { t.set_Gray(on); }
+engine::Texture* TxMain(UITexture& t) { return t.mainTexture().get(); }
+void TxSetMain(UITexture& t, engine::Texture* tex) { t.set_mainTexture(Held(tex)); }
+engine::Vector4 TxBorder(UITexture& t) { return t.border(); }
+void TxSetBorder(UITexture& t, engine::Vector4 b) { t.set_border(b); }
+// (x, y, width, height) of the shown part in texture coordinates.
+engine::Vector4 TxUv(UITexture& t) {
+    engine::Rect r = t.uvRect();
+    return {r.x, r.y, r.width, r.height};
+}
+void TxSetUv(UITexture& t, engine::Vector4 v) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w))
+        t.set_uvRect({v.x, v.y, v.z, v.w});
+}
 
 // ---- UIPanel
 UIPanel* PnCreate(GameObject* parent) { return UIPanel::Create(parent); }
@@ -179,6 +261,10 @@ void DeclareToolkitTypes() {
         LuaType::Declare<AP>("UIRect.AnchorPoint");
         LuaType::Declare<UIWidget, UIRect>("UIWidget");
         LuaType::Declare<UIPanel, UIRect>("UIPanel");
+        LuaType::Declare<UIBasicSprite, UIWidget>("UIBasicSprite");
+        LuaType::Declare<UISprite, UIBasicSprite>("UISprite");
+        LuaType::Declare<UITexture, UIBasicSprite>("UITexture");
+        LuaType::Declare<UIAtlas, engine::Behaviour>("UIAtlas");
         LuaType::Declare<UIDrawCall, engine::Behaviour>("UIDrawCall");
         LuaType::Declare<UIRoot, engine::Behaviour>("UIRoot");
         LuaType::Declare<UIWidgetContainer, engine::Behaviour>("UIWidgetContainer");
@@ -240,6 +326,69 @@ ClassReg UIWidgetWrap() {
                 Var<W, "depth", &WgDepth, &WgSetDepth>(),
                 ClassTypeEntry<W>(),
             }};
+}
+
+ClassReg UIBasicSpriteWrap() {
+    DeclareToolkitTypes();
+    using B = UIBasicSprite;
+    return {LuaType::Of<B>(), LuaType::Of<UIWidget>(), "UIBasicSprite", false,
+            {
+                EqEntry<B>(),
+                ToStringFn(),
+                Var<B, "type", &BsType, &BsSetType>(),
+                Var<B, "flip", &BsFlip, &BsSetFlip>(),
+                Var<B, "fillDirection", &BsFillDir, &BsSetFillDir>(),
+                Var<B, "fillAmount", &BsFill, &BsSetFill>(),
+                ClassTypeEntry<B>(),
+            }};
+}
+
+ClassReg UISpriteWrap() {
+    DeclareToolkitTypes();
+    using S = UISprite;
+    return {LuaType::Of<S>(), LuaType::Of<UIBasicSprite>(), "UISprite", false,
+            {
+                Fn<S, "Create", &SpCreate1, &SpCreate2, &SpCreate4>(),
+                EqEntry<S>(),
+                ToStringFn(),
+                Var<S, "resLoadCallback", &SpCallback, &SpSetCallback>(),
+                Var<S, "PerfectAfterLoad", &SpPerfect, &SpSetPerfect>(),
+                Var<S, "ignoreBatch", &SpIgnoreBatch, &SpSetIgnoreBatch>(),
+                Var<S, "Gray", &SpGray, &SpSetGray>(),
+                Var<S, "AtlasName", &SpAtlasName, &SpSetAtlasName>(),
+                Var<S, "spriteName", &SpSpriteName, &SpSetSpriteName>(),
+                ClassTypeEntry<S>(),
+            }};
+}
+
+ClassReg UITextureWrap() {
+    DeclareToolkitTypes();
+    using T = UITexture;
+    return {LuaType::Of<T>(), LuaType::Of<UIBasicSprite>(), "UITexture", false,
+            {
+                Fn<T, "SetTexture", &TxSetTexture>(),
+                Fn<T, "Create", &TxCreate1, &TxCreate3, &TxCreate5>(),
+                Fn<T, "ChangeSprite", &TxChangeSprite>(),
+                Fn<T, "SetSize", &TxSetSize>(),
+                Fn<T, "MakePixelPerfect", &TxPixelPerfect>(),
+                EqEntry<T>(),
+                ToStringFn(),
+                Var<T, "lossless", &TxLossless, &TxSetLossless>(),
+                Var<T, "TextureName", &TxName, &TxSetName>(),
+                Var<T, "TexturePath", &TxPath, &TxSetPath>(),
+                Var<T, "Gray", &TxGray, &TxSetGray>(),
+                Var<T, "mainTexture", &TxMain, &TxSetMain>(),
+                Var<T, "border", &TxBorder, &TxSetBorder>(),
+                Var<T, "uvRect", &TxUv, &TxSetUv>(),
+                ClassTypeEntry<T>(),
+            }};
+}
+
+ClassReg UIAtlasWrap() {
+    DeclareToolkitTypes();
+    using A = UIAtlas;
+    return {LuaType::Of<A>(), LuaType::Of<engine::Behaviour>(), "UIAtlas", false,
+            {EqEntry<A>(), ToStringFn(), ClassTypeEntry<A>()}};
 }
 
 ClassReg UIPanelWrap() {

@@ -30,6 +30,12 @@ std::vector<BuiltinShaderInfo> MakeTable() {
         soft.emplace_back("_ClipSharpness");
         t.push_back({std::string(base) + " (SoftClip)", soft});
     }
+    // Image widget presentations: gray and blink variants, the blur passes
+    // ("_Parameter" offsets) and the capture edge fade ("_AlphaOffset").
+    t.push_back({"Unlit/Transparent Colored_Gray", {"_MainTex", "_Color"}});
+    t.push_back({"Unlit/Transparent Colored_Blink", {"_MainTex", "_Color"}});
+    t.push_back({"Hidden/Blur Behind/Blur", {"_MainTex", "_Parameter"}});
+    t.push_back({"Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}});
     // Scene sprites, weather, masks and characters: names the client looks
     // up outside the toolkit.
     const std::vector<std::string> plain{"_MainTex", "_Color"};
@@ -37,7 +43,7 @@ std::vector<BuiltinShaderInfo> MakeTable() {
                              "Z/Scene/SpriteAlphaOrder5", "Z/Scene/SpriteAlphaOrder6", "Z/Scene/ScrollingUVs",
                              "Z/Unlit/Texture", "Z/Scene/Rain", "Z/Scene/SceneRainSplash", "Z/Scene/SnowLie",
                              "Z/Particles/Additive", "Z/UI/UIHeadMask", "Unlit/Transparent Colored Single Color",
-                             "Unlit/CameraRender", "Unlit/CameraRenderAlphaBlend", "Z/Character/Unlit/Transparent",
+                             "Unlit/CameraRender", "Z/Character/Unlit/Transparent",
                              "Z/Model/Scene/ToonTransparent"})
         t.push_back({name, plain});
     for (const char* name : {"Z/Scene/ScenefloorWaterFlow", "Z/Scene/ScenefloorWaterFlowAlpha"})
