@@ -44,6 +44,7 @@ ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
+ClassReg ShaderWrap();
 ClassReg TimeWrap();
 ClassReg AudioSourceWrap();
 ClassReg AudioClipWrap();
