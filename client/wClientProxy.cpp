@@ -40,6 +40,8 @@
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
+#include "scene/ShaderManager.h"
+#include "scene/WeatherCommon.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/bundle/BatchManager.h"
@@ -193,6 +195,21 @@ void wClientProxy::InstallHooks() {
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
     };
+    // The shader registry: the driver's task host and clock, the loader
+    // limit of the constants, the first screen for a failed shader bundle.
+    ShaderHooks& shaders = ShaderManager::hooks;
+    shaders.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    shaders.stopTask = [](const engine::TaskHandle& handle) { wClientProxy::StopCoroutineFunc(handle); };
+    shaders.now = [] { return SecondsSinceStart(); };
+    shaders.readEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
+    shaders.setMaxConcurrentWWWCnt = [](int n) { CommonConst::MaxConcurrentWWWCnt = n; };
+    shaders.isWebRuntime = [] { return WebGL_Confing::IsWebglRuntime; };
+    shaders.onlyUseDynamicFont = [] { return UIHelper::OnlyUseDynamicFont; };
+    shaders.startupError = [](const std::string& what) {
+        if (FirstScreenCtrlProgress::Instance)
+            FirstScreenCtrlProgress::Instance->EnterErrorState(
+                FirstScreenCtrlProgress::FirstScreenErrorState::LuaProgressError, what);
+    };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
 }
@@ -265,7 +282,10 @@ engine::Task wClientProxy::AwakeInit() {
     // The keyboard's orientation hook is empty in this build.
     IUIResourceManager::Get().CreateInstance();
     IGameUIManager::Get().CreateInstance();
-    IShaderManager::Get().Init();
+    ManagerTrace::Note("ShaderManager.Init");
+    ShaderManager::GetInstance().Init();
+    // Rain and snow stay idle until a message opens them.
+    weather::CreateWeatherObjects();
     ILuaBinder::Get().Bind();
     ManagerTrace::Note("ResService.Reset");
     ResService::GetInstance().Reset();
@@ -414,11 +434,12 @@ std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
         MiniGameHelperInst::Inst().DoLuaPerfRecord();
     };
     h.LoadShaderBundle = [](std::function<void()> forUpdate) {
-        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
+        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
+        ShaderManager::GetInstance().LoadShaderBundle(nullptr, std::move(forUpdate), true);
     };
-    h.AllShaderLoadComplete = [] { return IShaderManager::Get().AllShaderLoadComplete(); };
-    h.StartLoadShaderTime = [] { return IShaderManager::Get().StartLoadShaderTime; };
-    h.SetStartLoadShaderTime = [](float t) { IShaderManager::Get().StartLoadShaderTime = t; };
+    h.AllShaderLoadComplete = [] { return ShaderManager::GetInstance().CheckAllShaderLoadComplete(); };
+    h.StartLoadShaderTime = [] { return ShaderManager::StartLoadShaderTime; };
+    h.SetStartLoadShaderTime = [](float t) { ShaderManager::StartLoadShaderTime = t; };
     h.OpenDebugModule = [] { return CommonConst::OpenDebugModule; };
     h.PrintObfuscatorInfo = [] { wClientProxy::PrintObfuscatorInfo(); };
     h.StartTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
