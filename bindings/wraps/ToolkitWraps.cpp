@@ -8,7 +8,9 @@
 #include "engine/render/Screen.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/BrimTools.h"
+#include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIDrawCall.h"
+#include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
@@ -66,8 +68,7 @@ bool WgAutoResize(UIWidget& w) { return w.autoResizeBoxCollider; }
 void WgSetAutoResize(UIWidget& w, bool on) { w.autoResizeBoxCollider = on; }
 LuaFunctionPtr WgOnDraw(UIWidget& w) { return w.OnDrawCallback; }
 void WgSetOnDraw(UIWidget& w, LuaFunctionPtr f) {
-    if (w.OnDrawCallback && w.OnDrawCallback != f) w.OnDrawCallback->Dispose();
-    w.OnDrawCallback = std::move(f);
+    ReplaceScriptFunction(w.OnDrawCallback, std::move(f));
 }
 int WgWidth(UIWidget& w) { return w.width(); }
 void WgSetWidth(UIWidget& w, int v) { w.set_width(v); }
@@ -112,8 +113,7 @@ UISprite* SpCreate4(std::string name, GameObject* parent, std::string atlas, std
 }
 LuaFunctionPtr SpCallback(UISprite& s) { return s.resLoadCallback; }
 void SpSetCallback(UISprite& s, LuaFunctionPtr f) {
-    if (s.resLoadCallback && s.resLoadCallback != f) s.resLoadCallback->Dispose();
-    s.resLoadCallback = std::move(f);
+    ReplaceScriptFunction(s.resLoadCallback, std::move(f));
 }
 bool SpPerfect(UISprite& s) { return s.PerfectAfterLoad; }
 void SpSetPerfect(UISprite& s, bool on) { s.PerfectAfterLoad = on; }
@@ -209,6 +209,20 @@ bool RtFitHeight(UIRoot& r) { return r.fitHeight; }
 void RtSetFitHeight(UIRoot& r, bool on) { r.fitHeight = on; }
 int RtActiveHeight(UIRoot& r) { return r.activeHeight(); }
 
+// ---- UICamera and UIEventListener
+LuaFunctionPtr CmTouchCallback() { return UICamera::TouchCallback; }
+void CmSetTouchCallback(LuaFunctionPtr f) { ReplaceScriptFunction(UICamera::TouchCallback, std::move(f)); }
+bool CmMultiTouch(UICamera& c) { return c.allowMultiTouch; }
+void CmSetMultiTouch(UICamera& c, bool on) { c.allowMultiTouch = on; }
+float CmScrollStep() { return UICamera::wxPCScrollStep; }
+void CmSetScrollStep(float v) { UICamera::wxPCScrollStep = v; }
+UIEventListener* ElGet(GameObject* go) { return UIEventListener::Get(go); }
+void ElClear(UIEventListener& l) { l.Clear(); }
+template <LuaFunctionPtr UIEventListener::*Slot> LuaFunctionPtr ElFn(UIEventListener& l) { return l.*Slot; }
+template <LuaFunctionPtr UIEventListener::*Slot> void ElSetFn(UIEventListener& l, LuaFunctionPtr f) {
+    ReplaceScriptFunction(l.*Slot, std::move(f));
+}
+
 // ---- UIHelper
 std::shared_ptr<UIHelper> HpNew() { return std::make_shared<UIHelper>(); }
 bool HpUIProfiler() { return UIHelper::openUIProfiler; }
@@ -269,6 +283,8 @@ void DeclareToolkitTypes() {
         LuaType::Declare<UIRoot, engine::Behaviour>("UIRoot");
         LuaType::Declare<UIWidgetContainer, engine::Behaviour>("UIWidgetContainer");
         LuaType::Declare<UIHelper>("UIHelper");
+        LuaType::Declare<UICamera, engine::Behaviour>("UICamera");
+        LuaType::Declare<UIEventListener, engine::Behaviour>("UIEventListener");
         LuaType::Declare<BrimTools, std::nullptr_t>("BrimTools");
         LuaType::Declare<BrimMath, std::nullptr_t>("BrimMath");
         return true;
@@ -446,6 +462,40 @@ ClassReg UIWidgetContainerWrap() {
     using C = UIWidgetContainer;
     return {LuaType::Of<C>(), LuaType::Of<engine::Behaviour>(), "UIWidgetContainer", false,
             {EqEntry<C>(), ToStringFn(), ClassTypeEntry<C>()}};
+}
+
+ClassReg UICameraWrap() {
+    DeclareToolkitTypes();
+    using C = UICamera;
+    return {LuaType::Of<C>(), LuaType::Of<engine::Behaviour>(), "UICamera", false,
+            {
+                EqEntry<C>(),
+                ToStringFn(),
+                Var<C, "TouchCallback", &CmTouchCallback, &CmSetTouchCallback>(),
+                Var<C, "allowMultiTouch", &CmMultiTouch, &CmSetMultiTouch>(),
+                Var<C, "wxPCScrollStep", &CmScrollStep, &CmSetScrollStep>(),
+                ClassTypeEntry<C>(),
+            }};
+}
+
+ClassReg UIEventListenerWrap() {
+    DeclareToolkitTypes();
+    using L = UIEventListener;
+    return {LuaType::Of<L>(), LuaType::Of<engine::Behaviour>(), "UIEventListener", false,
+            {
+                Fn<L, "Get", &ElGet>(),
+                Fn<L, "Clear", &ElClear>(),
+                EqEntry<L>(),
+                ToStringFn(),
+                Var<L, "on_click", &ElFn<&L::on_click>, &ElSetFn<&L::on_click>>(),
+                Var<L, "on_press", &ElFn<&L::on_press>, &ElSetFn<&L::on_press>>(),
+                Var<L, "on_scroll", &ElFn<&L::on_scroll>, &ElSetFn<&L::on_scroll>>(),
+                Var<L, "on_dragStart", &ElFn<&L::on_dragStart>, &ElSetFn<&L::on_dragStart>>(),
+                Var<L, "on_drag", &ElFn<&L::on_drag>, &ElSetFn<&L::on_drag>>(),
+                Var<L, "on_dragEnd", &ElFn<&L::on_dragEnd>, &ElSetFn<&L::on_dragEnd>>(),
+                Var<L, "on_longPress", &ElFn<&L::on_longPress>, &ElSetFn<&L::on_longPress>>(),
+                ClassTypeEntry<L>(),
+            }};
 }
 
 ClassReg UIHelperWrap() {

@@ -32,6 +32,8 @@ ClassReg UIAtlasWrap();
 ClassReg UIPanelWrap();
 ClassReg UIDrawCallWrap();
 ClassReg UIRootWrap();
+ClassReg UICameraWrap();
+ClassReg UIEventListenerWrap();
 ClassReg UIWidgetContainerWrap();
 ClassReg UIHelperWrap();
 ClassReg BrimToolsWrap();

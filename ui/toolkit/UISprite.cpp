@@ -8,6 +8,7 @@
 #include "script/LuaFunction.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/BrimTools.h"
+#include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/ToolkitMath.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UILoader.h"
@@ -333,8 +334,7 @@ void UISprite::Clear() {
     mAtlas = nullptr;
     if (ReduceAtlasCountHandler && hasRefAtlas) ReduceAtlasCountHandler(this, mAtlasName);
     hasRefAtlas = false;
-    if (resLoadCallback) resLoadCallback->Dispose();
-    resLoadCallback.reset();
+    ReplaceScriptFunction(resLoadCallback, nullptr);
     CheckNeedOpenWindow();
     groupIndex = -1;
 }

@@ -8,6 +8,7 @@
 #include "script/LuaFunction.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/BrimTools.h"
+#include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/ToolkitMath.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UILoader.h"
@@ -289,8 +290,7 @@ void UITexture::OnEnable() {
 
 void UITexture::OnDestroy() {
     UIBasicSprite::OnDestroy();
-    if (ResLoadCallback) ResLoadCallback->Dispose();
-    ResLoadCallback.reset();
+    ReplaceScriptFunction(ResLoadCallback, nullptr);
 }
 
 void UITexture::InitVariant(std::shared_ptr<engine::Material>& slot, const char* suffix) {
