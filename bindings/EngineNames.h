@@ -50,7 +50,7 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
     {27, "screen", "Screen", false},
     {28, "audio source", "AudioSource", true},
     {29, "audio clip", "AudioClip", true},
-    {30, "shader", "Shader", false},
+    {30, "shader", "Shader", true},
     {31, "material", "Material", false},
     {32, "material property block", "MaterialPropertyBlock", false},
     {33, "collider", "Collider", false},

@@ -2,6 +2,7 @@
 
 #include "client/reload/ScriptStartup.h"
 
+#include <chrono>
 #include <cmath>
 #include <tuple>
 
@@ -23,7 +24,9 @@
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/activity/HostActivity.h"
 #include "platform/MiniGameHelper.h"
+#include "platform/Mirel3DHelper.h"
 #include "platform/PlatformSDK.h"
 #include "platform/WDevice.h"
 #include "platform/web/WebGLConfing.h"
@@ -37,6 +40,8 @@
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
+#include "scene/ShaderManager.h"
+#include "scene/WeatherCommon.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/bundle/BatchManager.h"
@@ -165,6 +170,20 @@ void wClientProxy::InstallHooks() {
     update.hooks.Reload = [] {
         if (instance) instance->Reload();
     };
+    // The device's network: reachability of the content (the configuration
+    // service until a reply names the content root) and its kind.
+    update.hooks.platform.IsNetworkReachable = [] {
+        std::string root = ClientInfo::resRootValue.value_or("");
+        if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
+        return native::HostActivity::IsNetworkReachable(root);
+    };
+    update.hooks.platform.GetNetType = [] {
+        // All four are asked every time; a mobile kind wins over Wi-Fi.
+        const bool g2 = Mirel3DHelper::is2GConnected(), g3 = Mirel3DHelper::is3GConnected();
+        const bool g4 = Mirel3DHelper::is4GConnected(), wifi = Mirel3DHelper::isWifiConnected();
+        if (g2 || g3 || g4) return std::string(g2 ? "2g" : g3 ? "3g" : "4g");
+        return std::string(wifi ? "wifi" : "default");
+    };
     // What the bundle loaders read of the client: the loader limits of the
     // constants, whether resources are fetched on demand, and the driver's
     // task starter.
@@ -175,6 +194,21 @@ void wClientProxy::InstallHooks() {
     BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
+    };
+    // The shader registry: the driver's task host and clock, the loader
+    // limit of the constants, the first screen for a failed shader bundle.
+    ShaderHooks& shaders = ShaderManager::hooks;
+    shaders.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    shaders.stopTask = [](const engine::TaskHandle& handle) { wClientProxy::StopCoroutineFunc(handle); };
+    shaders.now = [] { return SecondsSinceStart(); };
+    shaders.readEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
+    shaders.setMaxConcurrentWWWCnt = [](int n) { CommonConst::MaxConcurrentWWWCnt = n; };
+    shaders.isWebRuntime = [] { return WebGL_Confing::IsWebglRuntime; };
+    shaders.onlyUseDynamicFont = [] { return UIHelper::OnlyUseDynamicFont; };
+    shaders.startupError = [](const std::string& what) {
+        if (FirstScreenCtrlProgress::Instance)
+            FirstScreenCtrlProgress::Instance->EnterErrorState(
+                FirstScreenCtrlProgress::FirstScreenErrorState::LuaProgressError, what);
     };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
@@ -248,7 +282,10 @@ engine::Task wClientProxy::AwakeInit() {
     // The keyboard's orientation hook is empty in this build.
     IUIResourceManager::Get().CreateInstance();
     IGameUIManager::Get().CreateInstance();
-    IShaderManager::Get().Init();
+    ManagerTrace::Note("ShaderManager.Init");
+    ShaderManager::GetInstance().Init();
+    // Rain and snow stay idle until a message opens them.
+    weather::CreateWeatherObjects();
     ILuaBinder::Get().Bind();
     ManagerTrace::Note("ResService.Reset");
     ResService::GetInstance().Reset();
@@ -318,6 +355,9 @@ void wClientProxy::Init() {
     if (!TheUpdateWork() && !ClientInfo::ConfigUrl.value_or("").empty()) {
         TheUpdateWork() = std::make_unique<UpdateWork>(update, resources, [] { return Scripts().GetL(); });
         BindRequestEnvToClientInfo(TheUpdateWork()->Env());
+        // The storage the update writes to, as the device reports it.
+        TheUpdateWork()->Env().checkSDCardUsable = [] { return Mirel3DHelper::checkSDCardUsable(); };
+        TheUpdateWork()->Env().getSDCardAvailaleSize = [] { return Mirel3DHelper::getSDCardAvailaleSize(); };
     }
     if (CommonConst::mIsIosShenhe) {
         ManagerTrace::Note("UpdateControllerEx.ToUpdateFinish");
@@ -394,11 +434,12 @@ std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
         MiniGameHelperInst::Inst().DoLuaPerfRecord();
     };
     h.LoadShaderBundle = [](std::function<void()> forUpdate) {
-        IShaderManager::Get().LoadShaderBundle(nullptr, std::move(forUpdate), true);
+        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
+        ShaderManager::GetInstance().LoadShaderBundle(nullptr, std::move(forUpdate), true);
     };
-    h.AllShaderLoadComplete = [] { return IShaderManager::Get().AllShaderLoadComplete(); };
-    h.StartLoadShaderTime = [] { return IShaderManager::Get().StartLoadShaderTime; };
-    h.SetStartLoadShaderTime = [](float t) { IShaderManager::Get().StartLoadShaderTime = t; };
+    h.AllShaderLoadComplete = [] { return ShaderManager::GetInstance().CheckAllShaderLoadComplete(); };
+    h.StartLoadShaderTime = [] { return ShaderManager::StartLoadShaderTime; };
+    h.SetStartLoadShaderTime = [](float t) { ShaderManager::StartLoadShaderTime = t; };
     h.OpenDebugModule = [] { return CommonConst::OpenDebugModule; };
     h.PrintObfuscatorInfo = [] { wClientProxy::PrintObfuscatorInfo(); };
     h.StartTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
@@ -621,6 +662,9 @@ void wClientProxy::OnQuitGame(const std::string&) {
     DriverReloadHooks()->CallLuaFunction("Stop");
     ManagerTrace::Note("HttpAccessor.OnDestroy");
     HttpAccessor::GetInstance().OnDestroy();
+    // The pack extraction writes the update database: it ends (after the
+    // entry it is writing) before the databases close.
+    if (TheUpdateWork()) TheUpdateWork()->Unzipper().Stop(std::chrono::seconds(5));
     ManagerTrace::Note("ResService.OnDestroy");
     ResService::GetInstance().OnDestroy();
     ManagerTrace::Note("MapInstance.OnDestroy");

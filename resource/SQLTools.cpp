@@ -101,7 +101,56 @@ void RemoveSidecars(const std::string& file) {
     }
 }
 
+// The tables the update database keeps, each with the columns its queries
+// read and the statement that makes it.
+struct BasicTable {
+    const char* name;
+    std::vector<const char*> columns;
+    const char* create;
+};
+const std::vector<BasicTable>& BasicTables() {
+    static const std::vector<BasicTable> tables = {
+        {"update_file_info",
+         {"path", "md5", "version", "data", "data_len"},
+         "CREATE TABLE update_file_info(path char(256),md5 char(32),version integer,data blob,data_len integer,"
+         "PRIMARY KEY (path))"},
+        {"client_info",
+         {"info_type", "info_value"},
+         "CREATE TABLE client_info(info_type char(256),info_value integer,PRIMARY KEY (info_type))"},
+    };
+    return tables;
+}
+
 }  // namespace
+
+bool SQLTools::EnsureBasicSchema(DbHandle handle) {
+    for (const BasicTable& t : BasicTables()) {
+        auto info = ExecuteQuery(handle, std::string("PRAGMA table_info(") + t.name + ")");
+        if (!info) return false;
+        if (info->Rows.empty()) {
+            // A table that went missing is made again; the other tables and
+            // their records stay.
+            ZLog::LogWarning("database lacks the table {0}; it is created", t.name);
+            if (ExecuteQueryNoResult(handle, t.create) != SQLITE_OK) {
+                ZLog::LogError("Create Table {0} error ({1})", t.name, GetErrmsg(handle));
+                return false;
+            }
+            continue;
+        }
+        for (const char* column : t.columns) {
+            bool found = false;
+            for (const DataRow& row : info->Rows) {
+                const auto* name = std::get_if<std::string>(&row["name"]);
+                found = found || (name != nullptr && *name == column);
+            }
+            if (!found) {
+                ZLog::LogError("database table {0} lacks the column {1}", t.name, column);
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 const DbValue& DataRow::operator[](const std::string& column) const {
     static const DbValue kNull;
@@ -157,11 +206,13 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, b
             broken = "database open success but not valid.\tdbPath[{0}]";
         } else if (sqlite3_open_v2(file.c_str(), &h, kOpenWriteFlags, nullptr) != SQLITE_OK) {
             broken = "database open error.\tdbPath[{0}]";
-        } else if (DBIntegrityCheck(h)) {
+        } else if (!DBIntegrityCheck(h)) {
+            broken = "database open success but not valid.\tdbPath[{0}]";
+        } else if (!EnsureBasicSchema(h)) {
+            broken = "database tables not usable.\tdbPath[{0}]";
+        } else {
             handle = h;
             return true;
-        } else {
-            broken = "database open success but not valid.\tdbPath[{0}]";
         }
 
         ZLog::LogError(broken, file);
@@ -226,7 +277,12 @@ bool SQLTools::DBIntegrityCheck(DbHandle handle) {
 
 SQLTools::Hooks SQLTools::hooks;
 
-int SQLTools::CreateBasicDbInfo(DbHandle handle) { return ExecuteQueryNoResult(handle, kBasicDbSchema); }
+int SQLTools::CreateBasicDbInfo(DbHandle handle) {
+    for (const BasicTable& t : BasicTables()) {
+        if (int rc = ExecuteQueryNoResult(handle, t.create); rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
 
 int SQLTools::ExecuteQueryNoResult(DbHandle handle, const std::string& sql) {
     if (handle == nullptr) return SQLITE_MISUSE;

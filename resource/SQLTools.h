@@ -28,11 +28,6 @@ inline constexpr int kOpenWriteFlags = 0x30002;
 // Read-only, full mutex, shared cache.
 inline constexpr int kOpenReadOnlyFlags = 0x30001;
 
-// The tables a database created by the client holds.
-inline constexpr const char* kBasicDbSchema =
-    "CREATE TABLE update_file_info(path char(256),md5 char(32),version integer,data blob,data_len integer,"
-    "PRIMARY KEY (path));CREATE TABLE client_info(info_type char(256),info_value integer,PRIMARY KEY (info_type))";
-
 // A column value by SQLite type: null, Integer (read as 32 bits), Float, Text, Blob.
 using DbValue = std::variant<std::monostate, std::int32_t, double, std::string, std::vector<std::uint8_t>>;
 
@@ -66,6 +61,10 @@ public:
     // Closes and nulls the handle; the null handle is left alone.
     static void CloseDB(DbHandle& handle);
     static bool DBIntegrityCheck(DbHandle handle);
+    // Makes the tables of the update database that are missing and keeps
+    // the others; false when one cannot be made or a table lacks a column
+    // the service reads.
+    static bool EnsureBasicSchema(DbHandle handle);
     static int CreateBasicDbInfo(DbHandle handle);
     static int ExecuteQueryNoResult(DbHandle handle, const std::string& sql);
     // Prepares query, binds params in order and reads every row; nothing with

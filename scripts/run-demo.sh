@@ -5,7 +5,8 @@
 # --update also serves the demo's second version with the content server on
 # a free loopback port and points a copy of the demo's platform file at it,
 # so the client updates itself (scripts and a pack) before the game starts.
-# Extra arguments go to wclient (for example --frames 300).
+# Extra arguments go to wclient (for example --frames 300, or --input
+# samples/demo/replay/tap_icon.txt to replay taps on the demo's icon).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 update=0

@@ -193,6 +193,72 @@ private:
         return true;
     }
 
+    // The text list at entry[key]: every item a non-empty text.
+    bool TextList(const json& entry, const char* key, const std::string& field, std::vector<std::string>& out,
+                  bool required) {
+        if (!entry.contains(key)) {
+            if (required) return Fail(manifestPath_, field + "." + key, "missing");
+            return true;
+        }
+        const json& list = entry[key];
+        if (!list.is_array()) return Fail(manifestPath_, field + "." + key, "must be a list of texts");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = field + "." + key + "[" + std::to_string(i) + "]";
+            if (!list[i].is_string() || list[i].get<std::string>().empty())
+                return Fail(manifestPath_, at, "must be a non-empty text");
+            out.push_back(list[i].get<std::string>());
+        }
+        return true;
+    }
+
+    // Shader tables are text assets holding JSON the shader registry reads:
+    // the independent bundle's name-to-path table ("shader-config") and a
+    // shader variant collection ("shader-variants", named "*.shadervariants").
+    bool BuildShaderTable(const json& entry, const std::string& field, const std::string& typeName,
+                          engine::BundleEntry e, engine::BundleContents& out) {
+        e.type = engine::AssetType::Text;
+        for (const auto& other : out.entries)
+            if (other.name == e.name && other.type == e.type)
+                return Fail(manifestPath_, field + ".name", "asset '" + e.name + "' of this type is already in the bundle");
+        json payload;
+        if (typeName == "shader-config") {
+            std::vector<std::string> names, paths;
+            if (!TextList(entry, "shaderNames", field, names, true) || !TextList(entry, "shaderPaths", field, paths, true))
+                return false;
+            if (names.size() != paths.size())
+                return Fail(manifestPath_, field + ".shaderPaths", "must have as many entries as shaderNames");
+            std::set<std::string> seen;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (!seen.insert(names[i]).second)
+                    return Fail(manifestPath_, field + ".shaderNames[" + std::to_string(i) + "]",
+                                "'" + names[i] + "' is listed twice");
+            payload = {{"shaderNames", names}, {"shaderPaths", paths}};
+        } else {
+            const std::string suffix = ".shadervariants";
+            if (e.name.size() <= suffix.size() || e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                return Fail(manifestPath_, field + ".name", "a shader variant collection's name ends in .shadervariants");
+            if (!entry.contains("variants") || !entry["variants"].is_array())
+                return Fail(manifestPath_, field + ".variants", "must be a list of variants");
+            payload["variants"] = json::array();
+            const json& list = entry["variants"];
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const std::string at = field + ".variants[" + std::to_string(i) + "]";
+                if (!list[i].is_object()) return Fail(manifestPath_, at, "must be an object");
+                std::string shader;
+                std::vector<std::string> keywords;
+                if (!String(list[i], "shader", at, manifestPath_, shader, true) ||
+                    !TextList(list[i], "keywords", at, keywords, false))
+                    return false;
+                if (shader.empty()) return Fail(manifestPath_, at + ".shader", "must be a non-empty text");
+                payload["variants"].push_back({{"shader", shader}, {"keywords", keywords}});
+            }
+        }
+        const std::string text = payload.dump();
+        e.payload.assign(text.begin(), text.end());
+        out.entries.push_back(std::move(e));
+        return true;
+    }
+
     bool BuildAsset(const json& entry, const std::string& field, engine::BundleContents& out) {
         if (!entry.is_object()) return Fail(manifestPath_, field, "must be an object");
         engine::BundleEntry e;
@@ -200,6 +266,8 @@ private:
         if (!String(entry, "name", field, manifestPath_, e.name, true)) return false;
         if (e.name.size() > engine::kMaxNameLength) return Fail(manifestPath_, field + ".name", "longer than 1024 bytes");
         if (!String(entry, "type", field, manifestPath_, typeName, true)) return false;
+        if (typeName == "shader-config" || typeName == "shader-variants")
+            return BuildShaderTable(entry, field, typeName, std::move(e), out);
         auto type = engine::AssetTypeFromName(typeName);
         if (!type || *type == engine::AssetType::Manifest)
             return Fail(manifestPath_, field + ".type", "unknown asset type '" + typeName + "'");

@@ -2,10 +2,14 @@
 //   wbundle make MANIFEST.json OUTDIR
 //   wbundle list BUNDLE
 //   wbundle verify BUNDLE
+//   wbundle shaders OUTDIR   (the manifest of our shader bundles)
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "apps/wbundle/BundleMaker.h"
+#include "apps/wbundle/ShaderSources.h"
 #include "engine/assets/EngineComponents.h"
 #include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
@@ -14,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: wbundle make MANIFEST.json OUTDIR\n"
     "       wbundle list BUNDLE\n"
-    "       wbundle verify BUNDLE\n";
+    "       wbundle verify BUNDLE\n"
+    "       wbundle shaders OUTDIR\n";
 int Usage() {
     std::cerr << kUsage;
     return 2;
@@ -42,6 +47,27 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const auto& path : report.written) std::cout << path << "\n";
+        return 0;
+    }
+    if (command == "shaders" && argc == 3) {
+        // The manifest only; `wbundle make` turns it into the bundles.
+        const std::string path = std::string(argv[2]) + "/shaders.json";
+        const std::string tmp = path + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out << wc::ShaderBundlesManifest().dump(1) << "\n";
+            if (!out) {
+                std::cerr << "wbundle: " << path << ": cannot write the file\n";
+                return 1;
+            }
+        }
+        std::error_code ec;
+        std::filesystem::rename(tmp, path, ec);
+        if (ec) {
+            std::cerr << "wbundle: " << path << ": " << ec.message() << "\n";
+            return 1;
+        }
+        std::cout << path << "\n";
         return 0;
     }
     if (command == "list" && argc == 3) return wc::ListBundle(argv[2], std::cout, std::cerr);

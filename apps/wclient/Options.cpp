@@ -28,6 +28,8 @@ const char* ClientUsage() {
            "  --script FILE.lua  run one Lua file with every binding registered and exit:\n"
            "                     0 when it ran without a script error, 1 otherwise\n"
            "  --size WxH         screen size of headless and script runs (default 1440x720)\n"
+           "  --input FILE       replay the touches, mouse, keys and text of FILE, timed from\n"
+           "                     the scripts' start (a bad line: exit 2)\n"
            "  --draw-list FILE   write every draw of the last frame, one JSON object a line\n"
            "  --help             show this text\n"
            "exit codes: 0 ok, 1 failed start-up, 2 bad arguments\n";
@@ -80,6 +82,8 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
                 return fail("--size needs WIDTHxHEIGHT, each 1 to 16384");
             r.options.width = static_cast<int>(w);
             r.options.height = static_cast<int>(h);
+        } else if (a == "--input") {
+            if (!value(r.options.input)) return fail("--input needs a replay file");
         } else if (a == "--draw-list") {
             if (!value(r.options.drawList)) return fail("--draw-list needs a file name");
         } else if (a == "--frames") {

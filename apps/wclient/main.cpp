@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "apps/wclient/Options.h"
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
+#include "client/reload/ScriptStartup.h"
 #include "core/log/ZLog.h"
+#include "core/util/FolderLock.h"
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
 #include "engine/app/Application.h"
@@ -23,6 +26,7 @@
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputReplay.h"
 #include "engine/input/sdl/SdlInput.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/render/Graphics.h"
@@ -41,7 +45,7 @@ namespace {
 
 void OnSignal(int) { engine::FrameLoop::RequestQuit(); }
 
-int Run(const wc::ClientOptions& opt) {
+int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>& replay) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(opt.packaged, ec)) {
@@ -56,6 +60,26 @@ int Run(const wc::ClientOptions& opt) {
     engine::Application::streamingAssetsPath = fs::absolute(opt.packaged, ec).lexically_normal().string();
     engine::Application::dataPath = engine::Application::streamingAssetsPath;
     engine::Application::persistentDataPath = fs::absolute(opt.writable, ec).lexically_normal().string();
+    // One client per writable folder: two would write the same database and
+    // files together. Taken before the log opens, held until the process ends.
+    wc::FolderLock folderLock;
+    long holder = 0;
+    std::string lockError;
+    switch (folderLock.Acquire(engine::Application::persistentDataPath, holder, lockError)) {
+        case wc::FolderLock::Result::Taken: break;
+        case wc::FolderLock::Result::Held:
+            if (holder > 0) {
+                std::fprintf(stderr, "wclient: the writable folder %s is in use by the client with process id %ld\n",
+                             engine::Application::persistentDataPath.c_str(), holder);
+            } else {
+                std::fprintf(stderr, "wclient: the writable folder %s is in use by another client\n",
+                             engine::Application::persistentDataPath.c_str());
+            }
+            return 1;
+        case wc::FolderLock::Result::Failed:
+            std::fprintf(stderr, "wclient: cannot lock the writable folder: %s\n", lockError.c_str());
+            return 1;
+    }
     wc::ZLog::OpenLog();
     native::HostActivity::LoadHostSettings();
 
@@ -94,8 +118,14 @@ int Run(const wc::ClientOptions& opt) {
     engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
     wc::ResCommon::BindResDelegate();
-    loop.SetInputStep([] {
+    if (replay) {
+        wc::ScriptStartup::onScriptsStarted = [replay] {
+            if (!replay->started()) replay->Start(engine::Time::realtimeSinceStartup());
+        };
+    }
+    loop.SetInputStep([replay] {
         engine::SdlInput::Pump();
+        if (replay) replay->Pump(engine::Time::realtimeSinceStartup());
         engine::Input::BeginFrame();
         engine::AudioDevice::Current()->Update(engine::Time::unscaledDeltaTime());
     });
@@ -165,6 +195,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
+    // A replay is read whole before anything runs; a bad line refuses it.
+    std::shared_ptr<engine::InputReplay> replay;
+    if (!parsed.options.input.empty()) {
+        replay = std::make_shared<engine::InputReplay>();
+        std::string error;
+        if (!replay->Load(parsed.options.input, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
     if (!parsed.options.script.empty()) {
         // A developer runs one file from a terminal: logging opens as the
         // client opens it (level names, the lines on the console), and with
@@ -192,5 +232,5 @@ int main(int argc, char** argv) {
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }
-    return Run(parsed.options);
+    return Run(parsed.options, replay);
 }

@@ -8,6 +8,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "script/LuaArray.h"
@@ -282,6 +283,18 @@ ClassReg TextureWrap() {
                 Var<T, "width", &TxWidth>(),
                 Var<T, "height", &TxHeight>(),
                 ClassTypeEntry<T>(),
+            }};
+}
+
+// Shaders reach the scripts as values to hand on to a material; the
+// shader registry finds them by name.
+ClassReg ShaderWrap() {
+    using S = engine::Shader;
+    return {LuaType::Of<S>(), LuaType::Of<engine::Object>(), EngineName("shader").data(), false,
+            {
+                EqEntry<S>(),
+                ToStringFn(),
+                ClassTypeEntry<S>(),
             }};
 }
 

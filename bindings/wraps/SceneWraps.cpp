@@ -9,6 +9,8 @@
 #include "scene/AStarFindPath.h"
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
+#include "scene/ShaderManager.h"
+#include "engine/render/Shader.h"
 #include "script/LuaArray.h"
 
 namespace wc::bind {
@@ -66,7 +68,28 @@ engine::Vector2 FwEnd(FWMovement& m) { return engine::Vector2(m.end_point.x, m.e
 void FwSetEnd(FWMovement& m, engine::Vector2 v) { m.end_point = {v.x, v.y}; }
 std::string FwToString(FWMovement& m) { return m.ToString(); }
 
+// ---- ShaderManager ---------------------------------------------------------------------------------
+
+// The process-wide registry; the scripts never own it.
+HostObject SmGetInstance() { return HostObject::Unowned(&ShaderManager::GetInstance()); }
+std::shared_ptr<ShaderManager> SmNew() { return std::make_shared<ShaderManager>(); }
+std::shared_ptr<engine::Shader> SmFind(ShaderManager& m, std::string name) { return m.FindShader(name); }
+void SmSetLod(ShaderManager& m, int level) { m.SetGlobalShaderLOD(level); }
+
 }  // namespace
+
+ClassReg ShaderManagerWrap() {
+    LuaType::Declare<ShaderManager>("ShaderManager");
+    return {LuaType::Of<ShaderManager>(), LuaType::Root(), "ShaderManager", false,
+            {
+                Fn<ShaderManager, "GetInstance", &SmGetInstance>(),
+                Fn<ShaderManager, "FindShader", &SmFind>(),
+                Fn<ShaderManager, "SetGlobalShaderLOD", &SmSetLod>(),
+                Ctor<ShaderManager, &SmNew>(),
+                ToStringFn(),
+                ClassTypeEntry<ShaderManager>(),
+            }};
+}
 
 ClassReg PrefabSceneLoadManagerWrap() {
     LuaType::Declare<P>("PrefabSceneLoadManager");

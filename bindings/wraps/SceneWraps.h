@@ -8,6 +8,7 @@ namespace wc::bind {
 // Global module.
 ClassReg PrefabSceneLoadManagerWrap();
 ClassReg MapInstanceWrap();
+ClassReg ShaderManagerWrap();
 ClassReg AStarPointWrap();
 ClassReg FWMovementWrap();
 

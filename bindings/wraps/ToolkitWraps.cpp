@@ -8,10 +8,14 @@
 #include "engine/render/Screen.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/BrimTools.h"
+#include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIDrawCall.h"
+#include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
+#include "ui/toolkit/UISprite.h"
+#include "ui/toolkit/UITexture.h"
 #include "ui/toolkit/UIWidget.h"
 #include "ui/toolkit/UIWidgetContainer.h"
 
@@ -64,8 +68,7 @@ bool WgAutoResize(UIWidget& w) { return w.autoResizeBoxCollider; }
 void WgSetAutoResize(UIWidget& w, bool on) { w.autoResizeBoxCollider = on; }
 LuaFunctionPtr WgOnDraw(UIWidget& w) { return w.OnDrawCallback; }
 void WgSetOnDraw(UIWidget& w, LuaFunctionPtr f) {
-    if (w.OnDrawCallback && w.OnDrawCallback != f) w.OnDrawCallback->Dispose();
-    w.OnDrawCallback = std::move(f);
+    ReplaceScriptFunction(w.OnDrawCallback, std::move(f));
 }
 int WgWidth(UIWidget& w) { return w.width(); }
 void WgSetWidth(UIWidget& w, int v) { w.set_width(v); }
@@ -82,6 +85,85 @@ void WgSetPivot(UIWidget& w, int v) {
 }
 int WgDepth(UIWidget& w) { return w.depth(); }
 void WgSetDepth(UIWidget& w, int d) { w.set_depth(d); }
+
+
+// ---- UIBasicSprite, UISprite, UITexture
+int BsType(UIBasicSprite& s) { return static_cast<int>(s.type()); }
+void BsSetType(UIBasicSprite& s, int v) {
+    UIBasicSprite::Type t{};
+    if (EnumIn(v, {0, 1, 2, 3, 4, 5}, t)) s.set_type(t);
+}
+int BsFlip(UIBasicSprite& s) { return static_cast<int>(s.flip()); }
+void BsSetFlip(UIBasicSprite& s, int v) {
+    UIBasicSprite::Flip f{};
+    if (EnumIn(v, {0, 1, 2, 3}, f)) s.set_flip(f);
+}
+int BsFillDir(UIBasicSprite& s) { return static_cast<int>(s.fillDirection()); }
+void BsSetFillDir(UIBasicSprite& s, int v) {
+    UIBasicSprite::FillDirection d{};
+    if (EnumIn(v, {0, 1, 2, 3, 4}, d)) s.set_fillDirection(d);
+}
+float BsFill(UIBasicSprite& s) { return s.fillAmount(); }
+void BsSetFill(UIBasicSprite& s, float v) { s.set_fillAmount(v); }
+
+UISprite* SpCreate1(GameObject* parent) { return UISprite::Create(parent); }
+UISprite* SpCreate2(std::string name, GameObject* parent) { return UISprite::Create(name, parent); }
+UISprite* SpCreate4(std::string name, GameObject* parent, std::string atlas, std::string sprite) {
+    return UISprite::Create(name, parent, atlas, sprite);
+}
+LuaFunctionPtr SpCallback(UISprite& s) { return s.resLoadCallback; }
+void SpSetCallback(UISprite& s, LuaFunctionPtr f) {
+    ReplaceScriptFunction(s.resLoadCallback, std::move(f));
+}
+bool SpPerfect(UISprite& s) { return s.PerfectAfterLoad; }
+void SpSetPerfect(UISprite& s, bool on) { s.PerfectAfterLoad = on; }
+bool SpIgnoreBatch(UISprite& s) { return s.ignoreBatch; }
+void SpSetIgnoreBatch(UISprite& s, bool on) { s.ignoreBatch = on; }
+bool SpGray(UISprite& s) { return s.Gray(); }
+void SpSetGray(UISprite& s, bool on) { s.set_Gray(on); }
+std::string SpAtlasName(UISprite& s) { return s.AtlasName(); }
+void SpSetAtlasName(UISprite& s, std::string v) { s.set_AtlasName(v); }
+std::string SpSpriteName(UISprite& s) { return s.spriteName(); }
+void SpSetSpriteName(UISprite& s, std::string v) { s.set_spriteName(v); }
+
+// A texture handed in by a script shares the owner's hold on it.
+std::shared_ptr<engine::Texture> Held(engine::Texture* t) {
+    if (!t) return nullptr;
+    auto base = t->weak_from_this().lock();
+    return base ? std::shared_ptr<engine::Texture>(base, t) : nullptr;
+}
+void TxSetTexture(UITexture& t, engine::Texture* tex) { t.SetTexture(Held(tex)); }
+UITexture* TxCreate1(GameObject* parent) { return UITexture::Create(parent); }
+UITexture* TxCreate3(std::string name, GameObject* parent, std::string path) {
+    return UITexture::Create(name, parent, path);
+}
+UITexture* TxCreate5(std::string name, GameObject* parent, std::string path, int w, int h) {
+    return UITexture::Create(name, parent, path, w, h);
+}
+void TxChangeSprite(UITexture& t, std::string name, std::string path) { t.ChangeSprite(name, path); }
+void TxSetSize(UITexture& t, int w, int h) { t.SetSize(w, h); }
+void TxPixelPerfect(UITexture& t) { t.MakePixelPerfect(); }
+bool TxLossless(UITexture& t) { return t.lossless; }
+void TxSetLossless(UITexture& t, bool on) { t.lossless = on; }
+std::string TxName(UITexture& t) { return t.TextureName(); }
+void TxSetName(UITexture& t, std::string v) { t.set_TextureName(v); }
+std::string TxPath(UITexture& t) { return t.TexturePath(); }
+void TxSetPath(UITexture& t, std::string v) { t.set_TexturePath(v); }
+bool TxGray(UITexture& t) { return t.Gray(); }
+void TxSetGray(UITexture& t, bool on) { t.set_Gray(on); }
+engine::Texture* TxMain(UITexture& t) { return t.mainTexture().get(); }
+void TxSetMain(UITexture& t, engine::Texture* tex) { t.set_mainTexture(Held(tex)); }
+engine::Vector4 TxBorder(UITexture& t) { return t.border(); }
+void TxSetBorder(UITexture& t, engine::Vector4 b) { t.set_border(b); }
+// (x, y, width, height) of the shown part in texture coordinates.
+engine::Vector4 TxUv(UITexture& t) {
+    engine::Rect r = t.uvRect();
+    return {r.x, r.y, r.width, r.height};
+}
+void TxSetUv(UITexture& t, engine::Vector4 v) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w))
+        t.set_uvRect({v.x, v.y, v.z, v.w});
+}
 
 // ---- UIPanel
 UIPanel* PnCreate(GameObject* parent) { return UIPanel::Create(parent); }
@@ -126,6 +208,20 @@ void RtSetFitWidth(UIRoot& r, bool on) { r.fitWidth = on; }
 bool RtFitHeight(UIRoot& r) { return r.fitHeight; }
 void RtSetFitHeight(UIRoot& r, bool on) { r.fitHeight = on; }
 int RtActiveHeight(UIRoot& r) { return r.activeHeight(); }
+
+// ---- UICamera and UIEventListener
+LuaFunctionPtr CmTouchCallback() { return UICamera::TouchCallback; }
+void CmSetTouchCallback(LuaFunctionPtr f) { ReplaceScriptFunction(UICamera::TouchCallback, std::move(f)); }
+bool CmMultiTouch(UICamera& c) { return c.allowMultiTouch; }
+void CmSetMultiTouch(UICamera& c, bool on) { c.allowMultiTouch = on; }
+float CmScrollStep() { return UICamera::wxPCScrollStep; }
+void CmSetScrollStep(float v) { UICamera::wxPCScrollStep = v; }
+UIEventListener* ElGet(GameObject* go) { return UIEventListener::Get(go); }
+void ElClear(UIEventListener& l) { l.Clear(); }
+template <LuaFunctionPtr UIEventListener::*Slot> LuaFunctionPtr ElFn(UIEventListener& l) { return l.*Slot; }
+template <LuaFunctionPtr UIEventListener::*Slot> void ElSetFn(UIEventListener& l, LuaFunctionPtr f) {
+    ReplaceScriptFunction(l.*Slot, std::move(f));
+}
 
 // ---- UIHelper
 std::shared_ptr<UIHelper> HpNew() { return std::make_shared<UIHelper>(); }
@@ -179,10 +275,16 @@ void DeclareToolkitTypes() {
         LuaType::Declare<AP>("UIRect.AnchorPoint");
         LuaType::Declare<UIWidget, UIRect>("UIWidget");
         LuaType::Declare<UIPanel, UIRect>("UIPanel");
+        LuaType::Declare<UIBasicSprite, UIWidget>("UIBasicSprite");
+        LuaType::Declare<UISprite, UIBasicSprite>("UISprite");
+        LuaType::Declare<UITexture, UIBasicSprite>("UITexture");
+        LuaType::Declare<UIAtlas, engine::Behaviour>("UIAtlas");
         LuaType::Declare<UIDrawCall, engine::Behaviour>("UIDrawCall");
         LuaType::Declare<UIRoot, engine::Behaviour>("UIRoot");
         LuaType::Declare<UIWidgetContainer, engine::Behaviour>("UIWidgetContainer");
         LuaType::Declare<UIHelper>("UIHelper");
+        LuaType::Declare<UICamera, engine::Behaviour>("UICamera");
+        LuaType::Declare<UIEventListener, engine::Behaviour>("UIEventListener");
         LuaType::Declare<BrimTools, std::nullptr_t>("BrimTools");
         LuaType::Declare<BrimMath, std::nullptr_t>("BrimMath");
         return true;
@@ -242,6 +344,69 @@ ClassReg UIWidgetWrap() {
             }};
 }
 
+ClassReg UIBasicSpriteWrap() {
+    DeclareToolkitTypes();
+    using B = UIBasicSprite;
+    return {LuaType::Of<B>(), LuaType::Of<UIWidget>(), "UIBasicSprite", false,
+            {
+                EqEntry<B>(),
+                ToStringFn(),
+                Var<B, "type", &BsType, &BsSetType>(),
+                Var<B, "flip", &BsFlip, &BsSetFlip>(),
+                Var<B, "fillDirection", &BsFillDir, &BsSetFillDir>(),
+                Var<B, "fillAmount", &BsFill, &BsSetFill>(),
+                ClassTypeEntry<B>(),
+            }};
+}
+
+ClassReg UISpriteWrap() {
+    DeclareToolkitTypes();
+    using S = UISprite;
+    return {LuaType::Of<S>(), LuaType::Of<UIBasicSprite>(), "UISprite", false,
+            {
+                Fn<S, "Create", &SpCreate1, &SpCreate2, &SpCreate4>(),
+                EqEntry<S>(),
+                ToStringFn(),
+                Var<S, "resLoadCallback", &SpCallback, &SpSetCallback>(),
+                Var<S, "PerfectAfterLoad", &SpPerfect, &SpSetPerfect>(),
+                Var<S, "ignoreBatch", &SpIgnoreBatch, &SpSetIgnoreBatch>(),
+                Var<S, "Gray", &SpGray, &SpSetGray>(),
+                Var<S, "AtlasName", &SpAtlasName, &SpSetAtlasName>(),
+                Var<S, "spriteName", &SpSpriteName, &SpSetSpriteName>(),
+                ClassTypeEntry<S>(),
+            }};
+}
+
+ClassReg UITextureWrap() {
+    DeclareToolkitTypes();
+    using T = UITexture;
+    return {LuaType::Of<T>(), LuaType::Of<UIBasicSprite>(), "UITexture", false,
+            {
+                Fn<T, "SetTexture", &TxSetTexture>(),
+                Fn<T, "Create", &TxCreate1, &TxCreate3, &TxCreate5>(),
+                Fn<T, "ChangeSprite", &TxChangeSprite>(),
+                Fn<T, "SetSize", &TxSetSize>(),
+                Fn<T, "MakePixelPerfect", &TxPixelPerfect>(),
+                EqEntry<T>(),
+                ToStringFn(),
+                Var<T, "lossless", &TxLossless, &TxSetLossless>(),
+                Var<T, "TextureName", &TxName, &TxSetName>(),
+                Var<T, "TexturePath", &TxPath, &TxSetPath>(),
+                Var<T, "Gray", &TxGray, &TxSetGray>(),
+                Var<T, "mainTexture", &TxMain, &TxSetMain>(),
+                Var<T, "border", &TxBorder, &TxSetBorder>(),
+                Var<T, "uvRect", &TxUv, &TxSetUv>(),
+                ClassTypeEntry<T>(),
+            }};
+}
+
+ClassReg UIAtlasWrap() {
+    DeclareToolkitTypes();
+    using A = UIAtlas;
+    return {LuaType::Of<A>(), LuaType::Of<engine::Behaviour>(), "UIAtlas", false,
+            {EqEntry<A>(), ToStringFn(), ClassTypeEntry<A>()}};
+}
+
 ClassReg UIPanelWrap() {
     DeclareToolkitTypes();
     using P = UIPanel;
@@ -297,6 +462,40 @@ ClassReg UIWidgetContainerWrap() {
     using C = UIWidgetContainer;
     return {LuaType::Of<C>(), LuaType::Of<engine::Behaviour>(), "UIWidgetContainer", false,
             {EqEntry<C>(), ToStringFn(), ClassTypeEntry<C>()}};
+}
+
+ClassReg UICameraWrap() {
+    DeclareToolkitTypes();
+    using C = UICamera;
+    return {LuaType::Of<C>(), LuaType::Of<engine::Behaviour>(), "UICamera", false,
+            {
+                EqEntry<C>(),
+                ToStringFn(),
+                Var<C, "TouchCallback", &CmTouchCallback, &CmSetTouchCallback>(),
+                Var<C, "allowMultiTouch", &CmMultiTouch, &CmSetMultiTouch>(),
+                Var<C, "wxPCScrollStep", &CmScrollStep, &CmSetScrollStep>(),
+                ClassTypeEntry<C>(),
+            }};
+}
+
+ClassReg UIEventListenerWrap() {
+    DeclareToolkitTypes();
+    using L = UIEventListener;
+    return {LuaType::Of<L>(), LuaType::Of<engine::Behaviour>(), "UIEventListener", false,
+            {
+                Fn<L, "Get", &ElGet>(),
+                Fn<L, "Clear", &ElClear>(),
+                EqEntry<L>(),
+                ToStringFn(),
+                Var<L, "on_click", &ElFn<&L::on_click>, &ElSetFn<&L::on_click>>(),
+                Var<L, "on_press", &ElFn<&L::on_press>, &ElSetFn<&L::on_press>>(),
+                Var<L, "on_scroll", &ElFn<&L::on_scroll>, &ElSetFn<&L::on_scroll>>(),
+                Var<L, "on_dragStart", &ElFn<&L::on_dragStart>, &ElSetFn<&L::on_dragStart>>(),
+                Var<L, "on_drag", &ElFn<&L::on_drag>, &ElSetFn<&L::on_drag>>(),
+                Var<L, "on_dragEnd", &ElFn<&L::on_dragEnd>, &ElSetFn<&L::on_dragEnd>>(),
+                Var<L, "on_longPress", &ElFn<&L::on_longPress>, &ElSetFn<&L::on_longPress>>(),
+                ClassTypeEntry<L>(),
+            }};
 }
 
 ClassReg UIHelperWrap() {

@@ -175,7 +175,7 @@ void UILoadPanel::ShowForceUpdateButton(bool isShow, bool isForce) {
     LuaScriptMgr::GetInstance().CallLuaFunction("ShowPlatformForceUpdateButton", isShow, isForce);
 }
 
-void UILoadPanel::ShowConfirmUpdateButton(bool isShow, int size, std::function<void(bool)> answer) {
+void UILoadPanel::ShowConfirmUpdateButton(bool isShow, long long size, std::function<void(bool)> answer) {
     UpdateRes::confirmCallback = std::move(answer);
     LuaScriptMgr::GetInstance().CallLuaFunction("ShowConfirmUpdateButton", isShow, size);
 }

@@ -52,7 +52,7 @@ public:
     void popUpdateAlertView(bool isForce);
     void ShowForceUpdateButton(bool isShow, bool isForce);
     // Stores answer as the prompt's pending answer, then shows the prompt.
-    void ShowConfirmUpdateButton(bool isShow, int size, std::function<void(bool)> answer);
+    void ShowConfirmUpdateButton(bool isShow, long long size, std::function<void(bool)> answer);
     void SetDownLoadFinishProcessBarStep() {}
     void UnshowViewBg() {}
 

@@ -136,25 +136,6 @@ public:
 
 // ---------------------------------------------------------------- scenes
 
-class IShaderManager : public ManagerSlot<IShaderManager> {
-public:
-    using ShaderLoadCompleteCallBack = std::function<void()>;
-    virtual ~IShaderManager() = default;
-    virtual void Init() { ManagerTrace::Note("ShaderManager.Init"); }
-    // Restarts shader loading; calls forUpdate once every shader bundle has
-    // loaded. With no shader bundles to load that is at once.
-    virtual void LoadShaderBundle(ShaderLoadCompleteCallBack normal, ShaderLoadCompleteCallBack forUpdate,
-                                  bool /*isClear*/) {
-        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
-        mAllShaderLoadComplete = true;
-        if (normal) normal();
-        if (forUpdate) forUpdate();
-    }
-    virtual bool AllShaderLoadComplete() const { return mAllShaderLoadComplete; }
-    bool mAllShaderLoadComplete = false;
-    float StartLoadShaderTime = 0;
-};
-
 // The scene-change orchestrator.
 class ITerrainHelper : public ManagerSlot<ITerrainHelper> {
 public:

@@ -115,6 +115,7 @@ engine::Task ScriptStartup::StartLuaAfterShaderComplete(std::shared_ptr<ReloadHo
 void ScriptStartup::StartLua(ReloadHooks& s) {
     s.DoLuaPerfRecord();
     s.CallLuaFunction("start");
+    if (ScriptStartup::onScriptsStarted) ScriptStartup::onScriptsStarted();
     s.SetLuaUpdateFun("update");
     s.SetLuaLateUpdateFun("LateUpdate");
     s.SetLuaFixedUpdateFun("FixedUpdate");

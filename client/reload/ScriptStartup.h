@@ -79,6 +79,8 @@ public:
     // the scripts.
     static engine::Task StartLuaAfterShaderComplete(std::shared_ptr<ReloadHooks> hooks);
     static void StartLua(ReloadHooks& hooks);
+    // Called once the scripts' "start" has returned (input replay timing).
+    static inline std::function<void()> onScriptsStarted;
 
     // The table of this process's default reload (the defaults until one is
     // installed).

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "client/config/ClientInfo.h"
-#include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/update/UpdateControllerEx.h"
 
@@ -30,6 +29,15 @@ void BindClientUpdate(UpdateControllerEx& controller) {
     panel.ShowTopTips = [](const std::string& t) { WithPanel([&](UILoadPanel& p) { p.ShowTopTips(t); }); };
     panel.ShowErrTips = [](const std::string& t) { WithPanel([&](UILoadPanel& p) { p.ShowErrTips(t); }); };
     panel.SetProgress = [](float v) { WithPanel([&](UILoadPanel& p) { p.SetProcess(v); }); };
+    panel.ShowUpdateTips = [](const std::string& t) { WithPanel([&](UILoadPanel& p) { p.ShowUpdateTips(t); }); };
+    panel.ShowSimpleTipsPanel = [](const std::string& t) {
+        WithPanel([&](UILoadPanel& p) { p.ShowSimpleTipsPanel(t); });
+    };
+    panel.CloseSimpletipsPanel = [] { WithPanel([](UILoadPanel& p) { p.CloseSimpletipsPanel(); }); };
+    // The answer is the view's: without a panel the prompt stays unanswered.
+    panel.ShowConfirmUpdateButton = [](bool show, long long totalBytes, std::function<void(bool)> answer) {
+        WithPanel([&](UILoadPanel& p) { p.ShowConfirmUpdateButton(show, totalBytes, std::move(answer)); });
+    };
     panel.ReadLoadingModuleString = [](const std::string& key, std::string& str) {
         ClientInfo::ReadLoadingModuleString(key, str);
     };

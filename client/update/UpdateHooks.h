@@ -30,11 +30,10 @@ struct LoadPanelHooks {
     std::function<void(const std::string& text)> ShowSimpleTipsPanel = [](const std::string&) {};
     std::function<void()> CloseSimpletipsPanel = [] {};
     // Asks whether to download totalBytes over mobile data; answer(true)
-    // downloads. Without a view the download goes ahead.
+    // downloads, answer(false) cancels. Only the user answers: without a
+    // view the prompt stays open and the update waits.
     std::function<void(bool show, long long totalBytes, std::function<void(bool)> answer)> ShowConfirmUpdateButton =
-        [](bool, long long, std::function<void(bool)> answer) {
-            if (answer) answer(true);
-        };
+        [](bool, long long, std::function<void(bool)>) {};
     // Replaces str with the text of key in "LoadingModule" for the device
     // language; leaves it when the script table has none.
     std::function<void(const std::string& key, std::string& str)> ReadLoadingModuleString = [](const std::string&,

@@ -1,7 +1,7 @@
 #include "engine/core/Messages.h"
 
+#include <deque>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/core/Component.h"
 
@@ -19,8 +19,10 @@ struct NameHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-std::unordered_map<std::string, std::vector<Entry>, NameHash, std::equal_to<>>& Table() {
-    static std::unordered_map<std::string, std::vector<Entry>, NameHash, std::equal_to<>> table;
+// Entries of a name sit in a deque: a handler that registers more names
+// leaves the entries being walked in place, so delivery needs no copy.
+std::unordered_map<std::string, std::deque<Entry>, NameHash, std::equal_to<>>& Table() {
+    static std::unordered_map<std::string, std::deque<Entry>, NameHash, std::equal_to<>> table;
     return table;
 }
 
@@ -41,13 +43,13 @@ bool Messages::Deliver(Component& target, std::string_view name, const MessageAr
     auto it = Table().find(name);
     if (it == Table().end()) return false;
     std::type_index exact(typeid(target));
-    // Copy, so that a handler may register more names.
-    std::vector<Entry> list = it->second;
-    for (auto& e : list) {
-        if (e.type == exact) return e.invoke(target, arg);
+    const std::deque<Entry>& list = it->second;
+    // By index: entries added meanwhile are seen, none moves.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].type == exact) return list[i].invoke(target, arg);
     }
-    for (auto& e : list) {
-        if (e.invoke(target, arg)) return true;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].invoke(target, arg)) return true;
     }
     return false;
 }

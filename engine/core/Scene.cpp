@@ -515,6 +515,19 @@ Component* GameObject::AddComponent(std::shared_ptr<Component> component, std::u
 bool GameObject::SendMessage(std::string_view method, const MessageArg& arg) {
     if (IsDestroyed()) return false;
     bool any = false;
+    // The components as they are now (a handler may add or remove some);
+    // a few are held without a heap copy.
+    constexpr std::size_t kLocal = 8;
+    if (components_.size() <= kLocal) {
+        std::shared_ptr<Component> local[kLocal];
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) local[i] = components_[i];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (local[i]->IsDestroyed()) continue;
+            any = Messages::Deliver(*local[i], method, arg) || any;
+        }
+        return any;
+    }
     auto comps = components_;
     for (auto& c : comps) {
         if (c->IsDestroyed()) continue;

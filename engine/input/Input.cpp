@@ -82,7 +82,7 @@ void Input::BeginFrame() {
                 Vector2 d = e.position - s.lastTapPosition;
                 bool counts = now - s.lastTapTime <= kMultiTapSeconds &&
                               d.x * d.x + d.y * d.y <= kMultiTapPixels * kMultiTapPixels;
-                t.touch.tapCount = counts ? s.lastTapCount + 1 : 1;
+                t.touch.tapCount = e.taps > 0 ? e.taps : counts ? s.lastTapCount + 1 : 1;
                 t.touch.deltaTime = static_cast<float>(now - t.changed);
                 t.changed = now;
                 s.live[e.id] = t;

@@ -54,6 +54,7 @@ struct InputEvent {
     Vector2 delta;       // wheel
     std::string text;    // text and composition
     int width = 0, height = 0;
+    int taps = 0;        // touch down: its tap count as given (0: counted here)
 };
 
 class Input {

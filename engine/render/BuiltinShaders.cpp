@@ -30,6 +30,24 @@ std::vector<BuiltinShaderInfo> MakeTable() {
         soft.emplace_back("_ClipSharpness");
         t.push_back({std::string(base) + " (SoftClip)", soft});
     }
+    // Image widget presentations: gray and blink variants, the blur passes
+    // ("_Parameter" offsets) and the capture edge fade ("_AlphaOffset").
+    t.push_back({"Unlit/Transparent Colored_Gray", {"_MainTex", "_Color"}});
+    t.push_back({"Unlit/Transparent Colored_Blink", {"_MainTex", "_Color"}});
+    t.push_back({"Hidden/Blur Behind/Blur", {"_MainTex", "_Parameter"}});
+    t.push_back({"Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}});
+    // Scene sprites, weather, masks and characters: names the client looks
+    // up outside the toolkit.
+    const std::vector<std::string> plain{"_MainTex", "_Color"};
+    for (const char* name : {"Z/Scene/SpriteOrder2", "Z/Scene/SpriteOrder3", "Z/Scene/SpriteOrder7",
+                             "Z/Scene/SpriteAlphaOrder5", "Z/Scene/SpriteAlphaOrder6", "Z/Scene/ScrollingUVs",
+                             "Z/Unlit/Texture", "Z/Scene/Rain", "Z/Scene/SceneRainSplash", "Z/Scene/SnowLie",
+                             "Z/Particles/Additive", "Z/UI/UIHeadMask", "Unlit/Transparent Colored Single Color",
+                             "Unlit/CameraRender", "Z/Character/Unlit/Transparent",
+                             "Z/Model/Scene/ToonTransparent"})
+        t.push_back({name, plain});
+    for (const char* name : {"Z/Scene/ScenefloorWaterFlow", "Z/Scene/ScenefloorWaterFlowAlpha"})
+        t.push_back({name, {"_MainTex", "_Color", "_Normal", "_UVStrength", "_ColorIntensity"}});
     return t;
 }
 }  // namespace
@@ -50,12 +68,14 @@ void RegisterBuiltinShaders() {
             ShaderProperty prop;
             prop.name = p;
             prop.id = Shader::PropertyToID(p);
-            if (p == "_MainTex" || p == "_ClipTex") {
+            if (p == "_MainTex" || p == "_ClipTex" || p == "_Normal") {
                 prop.type = ShaderPropertyType::Texture;
                 prop.defaultTexture = "white";
             } else if (p == "_Color") {
                 prop.type = ShaderPropertyType::Color;
                 prop.defaultValue = {1, 1, 1, 1};
+            } else if (p == "_UVStrength" || p == "_ColorIntensity") {
+                prop.type = ShaderPropertyType::Float;
             } else if (p == "_AlphaSrcMode" || p == "_AlphaDstMode") {
                 prop.type = ShaderPropertyType::Float;
                 prop.defaultValue = {p == "_AlphaSrcMode" ? 5.0f : 10.0f, 0, 0, 0};

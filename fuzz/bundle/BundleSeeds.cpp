@@ -126,5 +126,15 @@ int main(int argc, char** argv) {
     m.name = "bundles.manifest";
     m.entries.push_back({"BundleManifest", AssetType::Manifest, engine::EncodeManifest(manifest)});
     Write(dir + "/manifest.bundle", m);
+    // The shader tables our shader bundles carry (text assets).
+    engine::BundleContents shaders;
+    shaders.name = "shaderEX";
+    const std::string cfg = R"({"shaderNames":["S"],"shaderPaths":["S"]})";
+    const std::string svc = R"({"variants":[{"shader":"S","keywords":["K"]}]})";
+    shaders.entries.push_back({"ShaderEXConfig", AssetType::Text, {cfg.begin(), cfg.end()}});
+    shaders.entries.push_back({"S", AssetType::Shader, engine::EncodeShader(shader)});
+    shaders.entries.push_back({"shaderSVC.shadervariants", AssetType::Text, {svc.begin(), svc.end()}});
+    shaders.mainAsset = 2;
+    Write(dir + "/shaders.bundle", shaders);
     return 0;
 }

@@ -326,12 +326,15 @@ void WWWDownloader2::GetStreamComplete(DownResInfoEx& info, std::vector<std::uin
 
 void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     DownResInfoEx& info = *job.info;
-    // The queue never retries a resumable download: the next request goes on
-    // from what is on disk.
-    info.RetryTime = 4;  // m_download_max_retry_time + 1
+    // Retried by the queue as small files are (the retries on the backup
+    // root); each try goes on from what is on disk.
     const std::string T = info.OutputPath;
     const std::string S = T + ".version";
+    auto stop = [this] { return abort_.load() || !_threadStartFlag.load(); };
     auto fail = [&](const std::string& error, bool web) {
+        // A transfer ended by stopping the workers is final: no worker would
+        // take its retry.
+        if (stop()) info.RetryTime = 4;  // above the queue's retry limit
         if (web)
             ZLog::LogWarning("http request WebException {0} error {1}", info.Path, error);
         else
@@ -395,7 +398,6 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
         _downloadSizeForProgress.fetch_add(L);
         std::string headError;
         std::int64_t have = L;  // bytes of the file so far
-        auto stop = [this] { return abort_.load() || !_threadStartFlag.load(); };
         auto head = [&](long status, std::int64_t rangeStart) {
             if (status == 206 && rangeStart == L) return true;
             if (status == 200) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/render/Shader.h"
 #include "scene/PrefabSceneLoadManager.h"
+#include "scene/ShaderManager.h"
 #include "tests/bindings/BindingFixture.h"
 #include "tests/scene/TemplateBundles.h"
 
@@ -78,6 +80,25 @@ TEST_F(SceneBindTest, PointsAndMovementsAreScriptValues) {
     )lua"), "");
     EXPECT_EQ(Eval("point"), "AStarPoint 7,4");
     EXPECT_EQ(Eval("move"), "[1.5,2 ... 3,4 ... CONTINUESJUMP] 9 4");
+}
+
+TEST_F(SceneBindTest, AScriptFindsARegisteredShaderAndTheDefaultForAMiss) {
+    wc::ShaderManager::ResetInstance();
+    auto sprite = std::make_shared<engine::Shader>("Z/Scene/SpriteOrder2");
+    wc::ShaderManager::GetInstance().AddShader(sprite);
+    wc::ShaderManager::GetInstance().mAllShaderLoadComplete = true;
+    ASSERT_EQ(Run(R"lua(
+        local sm = ShaderManager.GetInstance()
+        found = sm:FindShader("Z/Scene/SpriteOrder2") == sm:FindShader("Z/Scene/SpriteOrder2")
+        missed = sm:FindShader("Z/None") ~= nil
+        sm:SetGlobalShaderLOD(300)
+        own = ShaderManager.New():FindShader("Z/Scene/SpriteOrder2") ~= nil
+    )lua"), "");
+    EXPECT_EQ(Eval("found"), "true");
+    EXPECT_EQ(Eval("missed"), "true");  // the visible default
+    EXPECT_EQ(Eval("own"), "true");
+    EXPECT_EQ(wc::ShaderManager::GlobalShaderLOD(), 300);
+    wc::ShaderManager::ResetInstance();
 }
 
 }  // namespace

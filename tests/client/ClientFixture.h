@@ -35,6 +35,7 @@
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
+#include "scene/ShaderManager.h"
 #include "platform/MiniGameHelper.h"
 #include "platform/PlatformSDK.h"
 #include "platform/PlayerPrefs.h"
@@ -74,7 +75,9 @@ inline void ResetAllSlots() {
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
     ResetSlot<IHostMemory>();
-    ResetSlot<IShaderManager>();
+    ShaderManager::ResetInstance();
+    AllShaderLoadManagerEx::ResetInstance();
+    ShaderManager::hooks = {};
     ResetSlot<ITerrainHelper>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();

@@ -4,6 +4,9 @@
 #include <fstream>
 
 #include "client/ClientBoot.h"
+#include "engine/assets/AssetCodec.h"
+#include "engine/assets/BundleFile.h"
+#include "engine/render/Shader.h"
 #include "client/MainStart.h"
 #include "tests/client/ClientFixture.h"
 
@@ -132,7 +135,7 @@ TEST_F(ClientTest, StoreReviewSkipsTheConfigurationAndGivesTheScriptsOnlyThePlat
     InstallClient();
     RunFrames(2);
 
-    EXPECT_EQ(Only({"[KeyPath]", "[keypath] Within", "@UpdateControllerEx", "@PlatformMsgHandler.WebLog"}),
+    EXPECT_EQ(Only({"[KeyPath] Skip", "[KeyPath] Read", "[keypath] Within", "@UpdateControllerEx", "@PlatformMsgHandler.WebLog"}),
               (Events{{2, "[KeyPath] Read loading.lua error, reloading from streamingassets"},
                       {2, "[keypath] Within ShenHe Time"},
                       {2, "[KeyPath] Skip MobileConfig"},
@@ -190,15 +193,6 @@ TEST_F(ClientTest, FirstScreenProgressOnlyWhenTheSceneHasItsCamera) {
     }
 }
 
-// Shader bundles that finish loading when the test says so.
-class SlowShaders : public IShaderManager {
-public:
-    void LoadShaderBundle(ShaderLoadCompleteCallBack, ShaderLoadCompleteCallBack forUpdate, bool) override {
-        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
-        if (forUpdate) forUpdate();
-    }
-};
-
 class ReloadTest : public ClientTest {
 protected:
     // A loading view that never reports itself shown: the hot update stays
@@ -230,6 +224,10 @@ protected:
 
 TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShaders) {
     StartUp();
+    // No shader bundle in this client's files (the resource service keeps
+    // version lists of earlier tests in this process): the built-in library
+    // stands in at once.
+    ShaderManager::hooks.bundleExists = [](const std::string&) { return false; };
     wClientProxy::instance->Reload();
     const std::int64_t reloadFrame = engine::Time::frameCount();
     RunFrames(2);
@@ -242,6 +240,7 @@ TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShad
                                  "LuaScriptMgr.DoFile(main.lua)",
                                  "UIResourceManager.Reload",
                                  "ShaderManager.LoadShaderBundle",
+                                 "FxManager.ReadEffectDependencyConfig",
                                  "LuaScriptMgr.CallLuaFunction(start)",
                                  "LuaScriptMgr.SetLuaUpdateFun(update)",
                                  "LuaScriptMgr.SetLuaLateUpdateFun(LateUpdate)",
@@ -284,24 +283,46 @@ TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShad
     EXPECT_FALSE(UpdateControllerEx::GetInstance().bHasUpdate);
 }
 
-TEST_F(ReloadTest, ScriptsWaitForTheShadersAndWarnEveryFrame) {
-    auto shaders = std::make_shared<SlowShaders>();
-    IShaderManager::Register(shaders);
-    StartUp();
-    wClientProxy::instance->Reload();
-    RunFrames(3);
-    EXPECT_EQ(Count("Shader not load complete yet, can't start lua!!!"), 4);  // the first check and three frames
-    EXPECT_EQ(Count("@LuaScriptMgr.CallLuaFunction(start)"), 0);
+TEST_F(ReloadTest, ScriptsWaitForTheIndependentShaderBundle) {
+    // A packaged independent shader bundle: it loads across frames, and
+    // the scripts wait for it.
+    engine::BundleContents c;
+    c.name = "shaderEX";
+    const std::string cfg = R"({"shaderNames": ["Z/Scene/SpriteOrder2"], "shaderPaths": ["Z/Scene/SpriteOrder2"]})";
+    c.entries.push_back({"ShaderEXConfig", engine::AssetType::Text, std::vector<std::uint8_t>(cfg.begin(), cfg.end())});
+    c.entries.push_back({"Z/Scene/SpriteOrder2", engine::AssetType::Shader,
+                         engine::EncodeShader(engine::Shader("Z/Scene/SpriteOrder2"))});
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
+    const auto dir = root_ / "writable" / "assetbundle" / "android" / "shader";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "shaderEX.mirel3d", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-    shaders->mAllShaderLoadComplete = true;
-    const std::int64_t readyFrame = engine::Time::frameCount() + 1;
+    StartUp();
+    // Files of the writable folder count without a version list.
+    ResService::GetInstance().BResReadOutSide = true;
+    wClientProxy::instance->Reload();
+    std::int64_t readyFrame = -1;
+    for (int i = 0; i < 20 && readyFrame < 0; ++i) {
+        RunFrames(1);
+        if (ShaderManager::GetInstance().CheckAllShaderLoadComplete()) readyFrame = engine::Time::frameCount();
+    }
+    ASSERT_GE(readyFrame, 0);
+    // The bundle loads across frames: the scripts have not started yet.
+    EXPECT_GT(readyFrame, 2);
+    EXPECT_EQ(Count("@LuaScriptMgr.CallLuaFunction(start)"), 0);
+    EXPECT_EQ(Only({"LoadIndependentShaderComplete, updateTag = shaderUpdateTag"}).size(), 1u);
     RunFrames(3);
-    EXPECT_EQ(Count("Shader not load complete yet, can't start lua!!!"), 4);
     std::int64_t startFrame = -1;
     for (const Event& e : events_) {
         if (e.text == "@LuaScriptMgr.CallLuaFunction(start)") startFrame = e.frame;
     }
+    // The scripts start one frame after the poll that found the flag set.
     EXPECT_EQ(startFrame, readyFrame + 1);
+    EXPECT_NE(ShaderManager::GetInstance().FindShaderWithoutDefault("Z/Scene/SpriteOrder2"), nullptr);
+    ResService::GetInstance().BResReadOutSide = false;
 }
 
 TEST_F(ReloadTest, FailedPackageReloadIsLoggedAndTheReloadGoesOn) {

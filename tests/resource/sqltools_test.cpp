@@ -47,6 +47,65 @@ TEST_F(SQLToolsTest, MissingFileIsCreatedWithBothTables) {
     ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, false)) << "an existing good file opens";
 }
 
+// A sound file that lacks a table (or both) gets what is missing; the
+// records of the table that is there stay.
+TEST_F(SQLToolsTest, SoundFileMissingATableGetsItAndKeepsItsRecords) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* kept;  // a record query that must still answer, or null
+    };
+    const Case cases[] = {
+        {"no_client_info",
+         "CREATE TABLE update_file_info(path char(256),md5 char(32),version integer,data blob,data_len integer,"
+         "PRIMARY KEY (path));INSERT INTO update_file_info(path,md5,version) VALUES('/a.txt','m',7)",
+         "SELECT version FROM update_file_info WHERE path='/a.txt'"},
+        {"no_update_file_info",
+         "CREATE TABLE client_info(info_type char(256),info_value integer,PRIMARY KEY (info_type));"
+         "INSERT INTO client_info VALUES('origin_version',7)",
+         "SELECT info_value FROM client_info WHERE info_type='origin_version'"},
+        {"no_table", "PRAGMA user_version=3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(DbFile());
+        fs::create_directories(DbFile().parent_path());
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(DbFile().string().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, c.schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+
+        ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+        EXPECT_TRUE(HasTable(db_, "update_file_info"));
+        EXPECT_TRUE(HasTable(db_, "client_info"));
+        EXPECT_FALSE(fs::exists(DbFile().string() + ".broken")) << "a file with sound records is not moved aside";
+        if (c.kept != nullptr) {
+            auto t = SQLTools::ExecuteQuery(db_, c.kept);
+            ASSERT_TRUE(t);
+            ASSERT_EQ(t->Rows.size(), 1u);
+            EXPECT_EQ(std::get<std::int32_t>(t->Rows[0].values.begin()->second), 7);
+        }
+        SqlParam p[] = {std::string_view("local_version"), std::int64_t{9}};
+        auto w = SQLTools::ExecuteQuery(db_, "INSERT OR REPLACE INTO client_info(info_type,info_value) VALUES(?,?)", p);
+        EXPECT_TRUE(w) << "client records can be kept again";
+        SQLTools::CloseDB(db_);
+    }
+}
+
+// A table of a needed name without the columns the service reads cannot keep
+// records: the file is moved aside and rebuilt.
+TEST_F(SQLToolsTest, TableWithoutItsColumnsCountsAsBroken) {
+    fs::create_directories(DbFile().parent_path());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().string().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE client_info(x integer)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    EXPECT_TRUE(fs::exists(DbFile().string() + ".broken"));
+    SqlParam p[] = {std::string_view("local_version"), std::int64_t{9}};
+    EXPECT_TRUE(SQLTools::ExecuteQuery(db_, "INSERT INTO client_info(info_type,info_value) VALUES(?,?)", p));
+}
+
 TEST_F(SQLToolsTest, GarbageFileIsMovedAsideAndRebuilt) {
     restest::WriteBytes(DbFile(), "this is not a database, just some words long enough to fill a header......");
     restest::WriteBytes(DbFile().string() + ".broken", "an older backup");

@@ -54,6 +54,15 @@ public:
         if (!out_ || !std::fgets(buf, sizeof buf, out_)) return {};
         return buf;
     }
+    pid_t Pid() const { return pid_; }
+    // Sends sig and waits for the exit.
+    void Kill(int sig) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, sig);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
     bool Exited() {
         if (pid_ <= 0) return true;
         int status = 0;

@@ -6,9 +6,11 @@
 #include "core/log/ZLog.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Physics.h"
 #include "engine/render/Screen.h"
 #include "engine/time/Time.h"
 #include "ui/toolkit/BrimMath.h"
+#include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
 #include "ui/toolkit/UIWidget.h"
@@ -170,7 +172,17 @@ void BrimTools::AddWidgetCollider(GameObject* go, bool considerInactive) {
     UpdateWidgetCollider(go, considerInactive);
 }
 
-void BrimTools::UpdateWidgetCollider(GameObject*, bool) {}
+// The widget's box collider (added when missing) covers its rectangle, flat.
+void BrimTools::UpdateWidgetCollider(GameObject* go, bool considerInactive) {
+    if (!go || (!considerInactive && !go->activeInHierarchy())) return;
+    UIWidget* w = go->GetComponent<UIWidget>();
+    if (!w) return;
+    auto* box = go->GetComponent<engine::BoxCollider>();
+    if (!box) box = go->AddComponent<engine::BoxCollider>();
+    const Corners c = w->localCorners();
+    box->center = (c[0] + c[2]) * 0.5f;
+    box->size = {c[2].x - c[0].x, c[2].y - c[0].y, 0};
+}
 
 GameObject* BrimTools::AddChild(GameObject* parent, bool) {
     GameObject* go = GameObject::Create();
@@ -280,6 +292,8 @@ UIPanel* BrimTools::CreateUI(Transform* trans, bool advanced3D, int layer) {
             cam->nearClipPlane = -10;
             cam->farClipPlane = 10;
         }
+        // Its event camera: touches on this root's layer.
+        camGo->AddComponent<UICamera>()->eventReceiverMask = cam->cullingMask;
         panel = root->gameObject()->AddComponent<UIPanel>();
     }
     if (trans) {

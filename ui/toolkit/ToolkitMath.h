@@ -25,6 +25,9 @@ inline int RoundToInt(double v) { return SatInt(RoundHalfEven(v)); }
 // floor(v + 0.5), saturated.
 inline int FloorHalfUp(double v) { return SatInt(std::floor(v + 0.5)); }
 
+// v, made even by adding 1 when odd (sizes drawn texel for texel).
+inline int MakeEven(int v) { return (v & 1) ? v + 1 : v; }
+
 // v when finite, else `fallback`.
 inline float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
 

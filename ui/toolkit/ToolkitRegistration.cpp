@@ -2,8 +2,11 @@
 // provider's sprite, atlas and shader look-ups), its component kinds with
 // their stored fields, and the built-in shaders it asks for.
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Physics.h"
 #include "engine/render/BuiltinShaders.h"
 #include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/UICamera.h"
+#include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UILoader.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
@@ -21,6 +24,7 @@ void RegisterWidgetToolkit() {
     };
     d.findShader = [](const std::string& name) { return UILoader::instance().FindShader(name); };
     engine::RegisterBuiltinShaders();
+    UIEventListener::RegisterMessages();
 
     using engine::ComponentRegistry;
     using engine::Describe;
@@ -92,6 +96,26 @@ void RegisterWidgetToolkit() {
             .Field("adjustByDPI", &UIRoot::adjustByDPI, false)
             .Field("shrinkPortraitUI", &UIRoot::shrinkPortraitUI, false));
     ComponentRegistry::Register(Describe<UIWidgetContainer>("UIWidgetContainer"));
+    using ET = UICamera::EventType;
+    ComponentRegistry::Register(
+        Describe<UICamera>("UICamera")
+            .Enum("eventType", &UICamera::eventType, ET::UI_3D,
+                  {{"World_3D", ET::World_3D}, {"UI_3D", ET::UI_3D}, {"World_2D", ET::World_2D}, {"UI_2D", ET::UI_2D}})
+            .Field("eventReceiverMask", &UICamera::eventReceiverMask, -1)
+            .Field("useMouse", &UICamera::useMouse, true)
+            .Field("useTouch", &UICamera::useTouch, true)
+            .Field("allowMultiTouch", &UICamera::allowMultiTouch, true)
+            .Field("useKeyboard", &UICamera::useKeyboard, true)
+            .Field("tooltipDelay", &UICamera::tooltipDelay, 1.0f)
+            .Range(0, 60)
+            .Field("touchDragThreshold", &UICamera::touchDragThreshold, 40.0f)
+            .Range(0, 10000)
+            .Field("touchClickThreshold", &UICamera::touchClickThreshold, 40.0f)
+            .Range(0, 10000));
+    ComponentRegistry::Register(Describe<UIEventListener>("UIEventListener"));
+    ComponentRegistry::Register(Describe<engine::BoxCollider>("BoxCollider")
+                                    .Field("center", &engine::BoxCollider::center, engine::Vector3{})
+                                    .Field("size", &engine::BoxCollider::size, engine::Vector3{1, 1, 0}));
 }
 
 }  // namespace wc

@@ -8,6 +8,7 @@
 #include "script/LuaFunction.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/BrimTools.h"
+#include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/ToolkitMath.h"
 #include "ui/toolkit/UIDrawCall.h"
 #include "ui/toolkit/UIHelper.h"
@@ -570,8 +571,7 @@ void UIWidget::OnDestroy() {
     onDrawCallChanged = nullptr;
     hitCheck = nullptr;
     mOnRender = nullptr;
-    if (OnDrawCallback) OnDrawCallback->Dispose();
-    OnDrawCallback.reset();
+    ReplaceScriptFunction(OnDrawCallback, nullptr);
     OnRelease();
 }
 

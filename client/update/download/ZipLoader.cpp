@@ -60,6 +60,20 @@ ZipLoader::~ZipLoader() {
     if (_zipThread.joinable()) _zipThread.join();
 }
 
+bool ZipLoader::Stop(std::chrono::milliseconds limit) {
+    stopping_.store(true);
+    std::unique_lock<std::mutex> g(_unzipLocker);
+    if (!_threadStartFlag) return true;
+    unzipEventSet_ = true;
+    unzipEvent_.notify_all();
+    if (!workerEnded_.wait_for(g, limit, [this] { return workerDone_; })) {
+        ZLog::LogError("[keypath] ZipLoader did not stop within {0} ms", limit.count());
+        return false;
+    }
+    ZLog::Log("[keypath] ZipLoader stopped");
+    return true;
+}
+
 int ZipLoader::UnzipFile(std::vector<std::string> fileList, UnzipCallback callback) {
     const int id = _taskId++;
     {
@@ -76,12 +90,22 @@ int ZipLoader::UnzipFile(std::vector<std::string> fileList, UnzipCallback callba
 }
 
 void ZipLoader::HandleZipRequest() {
+    struct Ended {
+        ZipLoader& z;
+        ~Ended() {
+            {
+                std::lock_guard<std::mutex> g(z._unzipLocker);
+                z.workerDone_ = true;
+            }
+            z.workerEnded_.notify_all();
+        }
+    } ended{*this};
     for (;;) {
         UnzipRequest request;
         {
             std::unique_lock<std::mutex> g(_unzipLocker);
             unzipEvent_.wait(g, [this] { return unzipEventSet_; });
-            if (!_threadStartFlag) return;
+            if (!_threadStartFlag || stopping_.load()) return;
             if (_unzipList.empty()) {
                 unzipEventSet_ = false;
                 continue;
@@ -90,6 +114,8 @@ void ZipLoader::HandleZipRequest() {
             _unzipList.pop_front();
         }
         Unzip(request);
+        // A request cut short by the quit reports nothing.
+        if (stopping_.load()) return;
         std::lock_guard<std::mutex> g(_unzipfinishLocker);
         _unzipFinishList.push_back(std::move(request));
     }
@@ -143,6 +169,11 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
             return fail("entry leaves the writable folder: " + entry);
     }
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (stopping_.load()) {
+            // At quit: the entries done so far are written and recorded.
+            request.Result = UnzipResult::UserCancel;
+            return false;
+        }
         const auto index = static_cast<zip_uint64_t>(i);
         const std::string entry = zip_get_name(archive.get(), index, 0);
         if (entry.empty() || entry.back() == '/') continue;

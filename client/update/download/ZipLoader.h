@@ -5,6 +5,8 @@
 // it there, and records the new file versions. Requests and results pass
 // through two queues, one lock each; the results are taken on the main
 // thread by whoever drains DrainFinished.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,6 +53,10 @@ public:
     void DrainFinished();
     // Runs one request on the calling thread (the worker's own step).
     void Unzip(UnzipRequest& request);
+    // At quit: the worker ends after the entry it is writing (file and
+    // record) and takes no further request; waits up to limit for it. False
+    // (logged) when it did not end in time.
+    bool Stop(std::chrono::milliseconds limit);
 
 private:
     void HandleZipRequest();
@@ -69,6 +75,12 @@ private:
     bool unzipEventSet_ = false;
     bool _threadStartFlag = false;
     int _taskId = 0;
+    // Set by Stop: the worker ends between entries.
+    std::atomic<bool> stopping_{false};
+    // The worker has returned (guarded by _unzipLocker, signalled on
+    // workerEnded_).
+    bool workerDone_ = false;
+    std::condition_variable workerEnded_;
 };
 
 }  // namespace wc

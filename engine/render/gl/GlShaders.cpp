@@ -183,6 +183,11 @@ void main() {
 #else
     col.a *= clipAlpha();
 #endif
+#if defined(WC_ADDITIVE)
+    // Premultiplied blend with no alpha: the colour is added to the target.
+    col.rgb *= col.a;
+    col.a = 0.0;
+#endif
     o_color = col;
 }
 )";
@@ -222,7 +227,32 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Z/Unlit/Texture", {"#define KIND_COLORED\n", BlendDefault::None}},
         {"Z/Instancing/InstanceTextRender", {"#define KIND_TEXT\n", BlendDefault::Alpha}},
     }};
+    // Scene sprites, weather and characters, drawn as tinted textures (the
+    // additive particles through the premultiplied blend with no alpha).
+    static const std::array<std::pair<std::string_view, BuiltinProgram>, 16> kSceneNames{{
+        {"Z/Scene/SpriteOrder2", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/SpriteOrder3", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/SpriteOrder7", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/SpriteAlphaOrder5", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/SpriteAlphaOrder6", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/ScrollingUVs", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/Rain", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/SceneRainSplash", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/SnowLie", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/ScenefloorWaterFlow", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Scene/ScenefloorWaterFlowAlpha", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Particles/Additive", {"#define KIND_COLORED\n#define WC_ADDITIVE\n", BlendDefault::Premultiplied}},
+        {"Z/UI/UIHeadMask", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Unlit/Transparent Colored Single Color", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Character/Unlit/Transparent", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Z/Model/Scene/ToonTransparent", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+    }};
     std::string n = Normalise(name);
+    for (const auto& [key, program] : kSceneNames)
+        if (n == key) {
+            out = program;
+            return true;
+        }
     for (const auto& [key, program] : kNames)
         if (n == key) {
             out = program;

@@ -1,5 +1,7 @@
 #include "engine/render/recording/RecordingDevice.h"
 
+#include "engine/render/Material.h"
+
 namespace engine {
 
 int RecordedFrame::totalVertices() const {
@@ -45,6 +47,19 @@ void RecordingDevice::EndFrame() {
     last_ = std::move(current_);
     current_ = RecordedFrame{};
     ++framesRecorded_;
+}
+
+void RecordingDevice::Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
+                           const Material* material, int pass) {
+    RecordedBlit b;
+    b.source = source ? source->name() : std::string();
+    b.target = target ? target->name() : std::string();
+    b.pass = pass;
+    if (material) {
+        b.shader = material->shader() ? material->shader()->name() : std::string();
+        for (const auto& [id, v] : material->vectors()) b.vectors.emplace_back(Shader::PropertyName(id), v);
+    }
+    blits.push_back(std::move(b));
 }
 
 }  // namespace engine

@@ -34,6 +34,16 @@ struct RecordedCamera {
     std::string target;
 };
 
+// One blit: source and target names, the material's shader and pass and its
+// vector properties at the moment of the blit (by property name).
+struct RecordedBlit {
+    std::string source;
+    std::string target;
+    std::string shader;
+    int pass = 0;
+    std::vector<std::pair<std::string, Vector4>> vectors;
+};
+
 struct RecordedFrame {
     std::int64_t frame = -1;
     std::vector<RecordedCamera> cameras;
@@ -49,6 +59,11 @@ public:
     void Draw(const DrawItem& item) override;
     void EndCamera() override;
     void EndFrame() override;
+    void Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
+              const Material* material, int pass) override;
+
+    // Every blit since the device was made, in order.
+    std::vector<RecordedBlit> blits;
 
     // The last finished frame (empty before the first one ends).
     const RecordedFrame& lastFrame() const { return last_; }

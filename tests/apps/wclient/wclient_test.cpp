@@ -31,14 +31,17 @@ struct RunResult {
 // Starts wclient with `args`; when `signalOnRunning` is set, sends it once
 // the program says it is running. Waits for the exit.
 RunResult Start(const std::vector<std::string>& args, int signalOnRunning = 0,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+               const std::vector<std::pair<std::string, std::string>>& env = {}, bool withStderr = false) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipefd[1], STDOUT_FILENO);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, STDERR_FILENO);
+        if (withStderr) {
+            dup2(pipefd[1], STDERR_FILENO);
+        } else if (int devnull = open("/dev/null", O_WRONLY); devnull >= 0) {
+            dup2(devnull, STDERR_FILENO);
+        }
         close(pipefd[0]);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
@@ -154,6 +157,31 @@ TEST_F(WclientTest, OptionsAndExitCodes) {
     }
 }
 
+// One client per writable folder: a second one is refused with a line naming
+// the folder and the running client; the lock goes with the process, so after
+// the first is killed the folder is free at once. A script run takes no lock.
+TEST_F(WclientTest, SecondClientOnOneWritableFolderIsRefused) {
+    wctest::Child first;
+    ASSERT_TRUE(first.Spawn({WCLIENT_PATH, "--writable", writable, "--packaged", packaged}, true));
+    std::string line;
+    for (int i = 0; i < 20 && line != "wclient: running\n"; ++i) line = first.Line();
+    ASSERT_EQ(line, "wclient: running\n");
+
+    RunResult second = Start({"--frames", "1", "--writable", writable, "--packaged", packaged}, 0, {}, true);
+    EXPECT_EQ(second.exitCode, 1) << second.out;
+    const std::string folder = fs::absolute(writable).lexically_normal().string();
+    EXPECT_EQ(second.out, "wclient: the writable folder " + folder + " is in use by the client with process id " +
+                              std::to_string(first.Pid()) + "\n");
+
+    const fs::path script = dir / "s.lua";
+    std::ofstream(script) << "ZLog.LuaLog(4, 'ran')\n";
+    EXPECT_EQ(Start({"--script", script.string(), "--writable", writable}).exitCode, 0);
+
+    first.Kill(SIGKILL);
+    RunResult after = Start({"--frames", "1", "--writable", writable, "--packaged", packaged}, 0, {}, true);
+    EXPECT_EQ(after.exitCode, 0) << after.out;
+}
+
 TEST_F(WclientTest, SignalsQuitThroughTheNormalPath) {
     for (int sig : {SIGTERM, SIGINT}) {
         RunResult r = Start({"--writable", writable, "--packaged", packaged}, sig);
@@ -259,13 +287,36 @@ std::string ReadAll(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A copy of the demo's packaged folder at work/packaged whose platform file
+// names the configuration service at root; false when the file has no
+// configuration address to replace.
+bool DemoPackagedFor(const fs::path& work, const std::string& root) {
+    fs::create_directories(work);
+    fs::copy(fs::path(WC_BINARY_DIR) / "samples/demo/packaged", work / "packaged", fs::copy_options::recursive);
+    const fs::path platform = work / "packaged/platform/platform.lua";
+    std::string text = ReadAll(platform);
+    const std::string empty = "config_url = \"\"";
+    const auto at = text.find(empty);
+    if (at == std::string::npos) return false;
+    text.replace(at, empty.size(), "config_url = \"" + root + "/config\"");
+    std::ofstream(platform, std::ios::trunc) << text;
+    return true;
+}
+
+// The log of the client's run in the writable folder data.
+std::string RunLog(const fs::path& data) {
+    std::ifstream index(data / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    return ReadAll(data / logName);
+}
+
 // The demo updates itself to its second version from a content server: the
 // configuration reply, the pack download and its extraction, then the new
 // script package runs. The same against the content server program and
 // against nginx serving the same files (its reply a static file).
 TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
     const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
-    const fs::path packaged = fs::path(WC_BINARY_DIR) / "samples/demo/packaged";
     ASSERT_TRUE(fs::exists(served / "config.json"));
     const auto mobileTable = [](int port) {
         const std::string root = "http://127.0.0.1:" + std::to_string(port);
@@ -300,25 +351,20 @@ TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
                 << "zerlith_lua_start:" << mobileTable(port) << "zerlith_lua_end";
         }
         ASSERT_GT(port, 0);
-        fs::copy(packaged, work / "packaged", fs::copy_options::recursive);
-        const fs::path platform = work / "packaged/platform/platform.lua";
-        std::string text = ReadAll(platform);
-        const std::string empty = "config_url = \"\"";
-        const auto at = text.find(empty);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, empty.size(), "config_url = \"http://127.0.0.1:" + std::to_string(port) + "/config\"");
-        std::ofstream(platform, std::ios::trunc) << text;
-
+        ASSERT_TRUE(DemoPackagedFor(work, "http://127.0.0.1:" + std::to_string(port)));
         const fs::path data = work / "writable";
         RunResult r = Start({"--frames", "120", "--writable", data.string(), "--packaged", (work / "packaged").string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        std::ifstream index(data / "log.in");
-        std::string logName;
-        std::getline(index, logName);
-        const std::string log = ReadAll(data / logName);
+        const std::string log = RunLog(data);
         for (const char* state : {"Enter State: FileDownload", "Enter State: FileExtract", "Enter State: UpdateFinish"})
             EXPECT_NE(log.find(state), std::string::npos) << state;
         EXPECT_NE(log.find("Lua (Info): demo: start (version 2)"), std::string::npos);
+        // The demo's view was asked about mobile data, said yes, and showed
+        // the download's progress as a sentence.
+        for (const char* line : {"[PlatformLoadingView] confirm download of bytes ",
+                                 "[PlatformLoadingView] confirm answer, download true",
+                                 "[KeyPath] Update prompt answered: True", "[PlatformLoadingView] update tips Downloaded "})
+            EXPECT_NE(log.find(line), std::string::npos) << line;
         EXPECT_TRUE(fs::exists(data / "scriptspak/android/game.pak"));
     }
 }
@@ -330,6 +376,56 @@ TEST_F(WclientTest, ScriptReadsTheDesktopHostsSettings) {
     RunResult r = Start({"--script", data + "/host_answers.lua", "--packaged", data + "/packaged", "--writable", writable});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_FALSE(fs::exists(fs::path(data) / "packaged" / "player_prefs.json"));
+}
+
+}  // namespace
+
+namespace {
+
+// The device facts of the desktop host reach the update: its settings file
+// switches reachability, storage and free space off, and each ends the update
+// in its error before anything is downloaded. With the real facts (statvfs of
+// the writable folder, content on loopback) the update runs through.
+TEST_F(WclientTest, DeviceFactsOfTheHostDecideTheUpdateErrors) {
+    const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
+    ASSERT_TRUE(fs::exists(served / "config.json"));
+    wctest::Child content;
+    const fs::path luaPart = dir / "config.lua";
+    ASSERT_TRUE(content.Spawn({std::string(WC_BINARY_DIR) + "/apps/wcontent/wcontent", "--root", served.string(),
+                               "--port", "0", "--config-json", (served / "config.json").string(), "--config-lua",
+                               luaPart.string()},
+                              true));
+    const std::string line = content.Line();
+    ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
+    const std::string root = "http://127.0.0.1:" + std::to_string(std::atoi(line.c_str() + 5));
+    std::ofstream(luaPart) << "MobileTable = { remote_version = 2, res_root = \"" << root << "\", res_root_bak = \""
+                           << root << "\", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }";
+    struct Case {
+        const char* name;
+        const char* hostSettings;
+        const char* logged;  // a line of the log
+    };
+    const Case cases[] = {
+        {"no_network", "NetworkReachable = false\n", "错误码(60)"},
+        {"full_disk", "GetSDCardAvailaleSize = 1000\n", "错误码(61)"},
+        {"no_storage", "CheckSDCardUsable = false\n", "错误码(62)"},
+        {"machine_facts", "", "Enter State: UpdateFinish"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path work = dir / c.name;
+        ASSERT_TRUE(DemoPackagedFor(work, root));
+        std::ofstream(work / "packaged/platform/host.txt") << c.hostSettings;
+        const fs::path data = work / "writable";
+        RunResult r = Start({"--frames", "90", "--writable", data.string(), "--packaged", (work / "packaged").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const std::string log = RunLog(data);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Available system space: 9223372036854775807"), std::string::npos);
+        const bool runs = std::string(c.name) == "machine_facts";
+        EXPECT_EQ(log.find("Enter State: FileDownload") != std::string::npos, runs);
+        EXPECT_EQ(fs::exists(data / "pack/demo_v2.zip"), runs) << "downloaded only when the update runs";
+    }
 }
 
 }  // namespace

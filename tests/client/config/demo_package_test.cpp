@@ -56,12 +56,24 @@ TEST_F(DemoPackage, StartUpReadsEveryFileWithoutAnError) {
     wc::ClientInfo::ReadLoadingModuleString("confirm_download", text);
     EXPECT_EQ(text, "Download the update over mobile data?");
 
+    // The demo's view answers the prompt itself; left open, its buttons'
+    // function answers it.
     bool answered = false, download = false;
     panel->ShowConfirmUpdateButton(true, 2048, [&](bool d) {
         answered = true;
         download = d;
     });
-    EXPECT_EQ(Global("PlatformLoadingView.confirm.size"), "2048");
+    EXPECT_EQ(Global("PlatformLoadingView.lastConfirm.size"), "2048");
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(download);
+    Run("demo_confirm_answer = nil");
+    answered = download = false;
+    panel->ShowConfirmUpdateButton(true, 4096, [&](bool d) {
+        answered = true;
+        download = d;
+    });
+    EXPECT_EQ(Global("PlatformLoadingView.confirm.size"), "4096");
+    EXPECT_FALSE(answered);
     Run("ConfirmUpdateChoice(true)");
     EXPECT_TRUE(answered);
     EXPECT_TRUE(download);

@@ -7,12 +7,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/config/ClientInfo.h"
 #include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/update/ClientUpdateBinding.h"
 #include "client/update/UpdateControllerEx.h"
+#include "core/text/Format.h"
 #include "resource/ResService.h"
 #include "tests/client/config/ClientConfigFixture.h"
 #include "tests/client/update/UpdateFakes.h"
@@ -79,6 +81,50 @@ TEST_F(BoundUpdate, WalkShowsItsTextsOnTheViewAndRestartsThroughThePanel) {
     EXPECT_EQ(Global("PlatformLoadingView.errTips"), "");
     EXPECT_EQ(c->CurrentStateName(), "ConfigRequest") << "restarted at FirstTimeGame";
     EXPECT_FALSE(wc::ClientInfo::hooks.isUpdateError());
+}
+
+// Every call the update makes on the panel reaches the demo's view. The view
+// answers the mobile-data prompt itself (yes unless its script says no), and
+// its download texts make the progress line a sentence.
+TEST_F(BoundUpdate, PromptTipsAndProgressReachTheDemoView) {
+    ASSERT_NE(wc::UILoadPanel::Instance(), nullptr);
+    wc::UILoadPanel::Instance()->OpenView();
+    wc::LoadPanelHooks& panel = c->hooks.loadPanel;
+
+    panel.ShowSimpleTipsPanel("checking");
+    EXPECT_EQ(Global("PlatformLoadingView.simpleTips"), "checking");
+    panel.CloseSimpletipsPanel();
+    EXPECT_EQ(Global("PlatformLoadingView.simpleTips"), "nil");
+
+    std::vector<bool> answers;
+    const long long bytes = 44040192;  // 42 MiB
+    panel.ShowConfirmUpdateButton(true, bytes, [&](bool d) { answers.push_back(d); });
+    EXPECT_EQ(Global("PlatformLoadingView.lastConfirm.size"), "44040192");
+    EXPECT_EQ(answers, std::vector<bool>{true});
+
+    Run("demo_confirm_answer = false");
+    panel.ShowConfirmUpdateButton(true, bytes, [&](bool d) { answers.push_back(d); });
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+
+    // The download state's line: its texts around downloaded, total and speed.
+    std::string t[4] = {"1", "2", "3", "4"};
+    for (int i = 0; i < 4; ++i) t[i] = c->LoadingText("downloading_tips" + std::to_string(i + 1), t[i]);
+    const std::string line =
+        wc::FormatText("{0}{1:N2}{2}{3:N2}{4}{5:N2}{6}", t[0], 12.5f, t[1], 42.0f, t[2], 1234.5f, t[3]);
+    EXPECT_EQ(line, "Downloaded 12.50 MB of 42.00 MB at 1,234.50 KB/s");
+    panel.ShowUpdateTips(line);
+    EXPECT_EQ(Global("PlatformLoadingView.updateTips"), line);
+    // The waiting tip takes its dots after a word.
+    EXPECT_EQ(c->LoadingText("downing_files", ""), "Downloading the update");
+    EXPECT_EQ(c->LoadingText("extracting_file", ""), "Unpacking the update");
+}
+
+// Without a view nothing answers the prompt for the user: the update waits.
+TEST(LoadPanelDefaults, PromptIsNeverAnsweredByTheDefault) {
+    wc::LoadPanelHooks panel;
+    bool answered = false;
+    panel.ShowConfirmUpdateButton(true, 10, [&](bool) { answered = true; });
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(BoundUpdate, StoreReviewFinishKeepsTheRecordsAndTheVersion) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/resource/download/DownloadFixture.h"
+#include "tests/support/Servers.h"
 
 namespace dltest {
 namespace {
@@ -74,26 +75,25 @@ TEST_F(ResumeTest, SidecarDecidesWhetherThePartialFileIsKept) {
     }
 }
 
-TEST_F(ResumeTest, CompleteFileOnDiskIsDecidedByItsChecksumWithoutARequest) {
+TEST_F(ResumeTest, CompleteFileOnDiskIsDecidedByItsChecksum) {
     Partial(body_, "7");
     auto out = Fetch();
     EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
     EXPECT_EQ(server_->Arrivals(), 0);
     EXPECT_TRUE(fs::exists(target_.string() + ".version"));
 
+    // A wrong complete copy is dropped after its checksum and the retry
+    // fetches the file again from byte 0.
     std::string wrong = body_;
     wrong[100] ^= 0x55;
     Partial(wrong, "7");
     out = Fetch();
-    EXPECT_EQ(out->last.Result, wc::DownloadResult::MD5_NOT_MATCH);
-    EXPECT_EQ(server_->Arrivals(), 0);
-    EXPECT_FALSE(fs::exists(target_));
-    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 0);
-    // The queue does not retry a resumable download: one callback, then the
-    // next request starts over from byte 0.
-    out = Fetch();
+    EXPECT_EQ(out->calls, 1);
     EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_EQ(server_->Arrivals(), 1);
     EXPECT_EQ(Range(), "bytes=0-");
+    EXPECT_TRUE(ReadBytes(target_) == body_);
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 7);
 }
 
 TEST_F(ResumeTest, LocalFileLongerThanTheFileIsFetchedAgain) {
@@ -125,14 +125,13 @@ TEST_F(ResumeTest, RestartedAnswerIsCheckedFromItsFirstByteAndTheOldRecordGoes) 
     wc::ContentServer::Faults f;
     f.ignoreRange = true;
     f.dropAfter = 3000000;
-    f.count = 1;
     server_->SetFaults(f);
     auto out = Fetch();
     EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
+    EXPECT_EQ(server_->Requests().size(), 4u) << "the first try and three retries";
     // The file changed under the record: no record names it now.
     EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 0);
     f.dropAfter = -1;
-    f.count = -1;
     server_->SetFaults(f);
     out = Fetch();
     EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
@@ -141,20 +140,46 @@ TEST_F(ResumeTest, RestartedAnswerIsCheckedFromItsFirstByteAndTheOldRecordGoes) 
     EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 7);
 }
 
-TEST_F(ResumeTest, DroppedTransferKeepsThePartAndTheNextRequestGoesOn) {
+// A big file recovers as a small one does: retried, from the backup root,
+// each try going on from the part already on disk. Here the main root is
+// down and the backup root cuts the first transfer.
+TEST_F(ResumeTest, CutTransferWithTheMainRootDownFinishesThroughTheBackupRoot) {
+    UseRoots("http://127.0.0.1:" + std::to_string(wctest::FreeLoopbackPort()) + "/main",
+             server_->BaseUrl() + "/bak");
     wc::ContentServer::Faults f;
     f.dropAfter = 3000000;
     f.count = 1;
     server_->SetFaults(f);
     auto out = Fetch();
+    EXPECT_EQ(out->calls, 1);
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS) << out->last.Error;
+    const auto reqs = server_->Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path.find("/bak/"), 0u) << reqs[0].path;
+    EXPECT_EQ(reqs[0].range, "bytes=0-");
+    EXPECT_EQ(reqs[1].path.find("/bak/"), 0u) << reqs[1].path;
+    EXPECT_EQ(reqs[1].range, "bytes=3000000-");
+    EXPECT_TRUE(ReadBytes(target_) == body_);
+    EXPECT_EQ(svc_.GetLocalInfoDBResVersion("pack/big.zip"), 7);
+    EXPECT_FALSE(fs::exists(target_.string() + ".version"));
+}
+
+// Every try failing: one final failure, the part kept for the next run.
+TEST_F(ResumeTest, TransferCutOnEveryTryKeepsThePartForTheNextRun) {
+    wc::ContentServer::Faults f;
+    f.dropAfter = 1000000;
+    server_->SetFaults(f);
+    auto out = Fetch();
+    EXPECT_EQ(out->calls, 1);
     EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED);
-    EXPECT_EQ(server_->Requests().size(), 1u);  // never retried by the queue
-    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target_)), 3000000);
+    EXPECT_EQ(server_->Requests().size(), 4u);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target_)), 4000000) << "each try added its part";
     EXPECT_EQ(ReadBytes(target_.string() + ".version"), "7");
 
+    server_->ClearFaults();
     out = Fetch();
     EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
-    EXPECT_EQ(Range(), "bytes=3000000-");
+    EXPECT_EQ(Range(), "bytes=4000000-");
     EXPECT_TRUE(ReadBytes(target_) == body_);
 }
 

@@ -82,3 +82,58 @@ print("screen " .. BrimTools.screenSize.x .. "x" .. BrimTools.screenSize.y)
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+// The packaged demo run with its replay: a tap, a 60-pixel drag and a 1.3 s
+// hold on its icon reach the icon's listener and the touch callback.
+TEST(DemoReplay, TheReplayTapsDragsAndHoldsTheIcon) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_replay_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
+    const std::string replay = std::string(WC_SOURCE_DIR) + "/samples/demo/replay/tap_icon.txt";
+    auto [code, out] = RunCommand(std::string(WCLIENT_PATH) + " --frames 320 --writable '" + dir.string() +
+                                  "' --packaged '" + demo + "' --input '" + replay + "'");
+    ASSERT_EQ(code, 0) << out;
+    std::ifstream index(dir / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    std::ifstream in(dir / logName);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    // Three presses and releases; one click (the tap); one drag; one long press.
+    EXPECT_EQ(CountOf(log, "demo: icon on_press true"), 3u) << log;
+    EXPECT_EQ(CountOf(log, "demo: icon on_press false"), 3u) << log;
+    EXPECT_EQ(CountOf(log, "demo: icon tapped"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo: icon on_dragStart"), 1u) << log;
+    EXPECT_GE(CountOf(log, "demo: icon on_drag\n"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo: icon on_dragEnd"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo: icon on_longPress"), 1u) << log;
+    const std::size_t tap = log.find("demo: icon tapped"), drag = log.find("demo: icon on_dragStart"),
+                      hold = log.find("demo: icon on_longPress");
+    EXPECT_LT(tap, drag);
+    EXPECT_LT(drag, hold);
+    EXPECT_GE(CountOf(log, "demo: touch at 720 360"), 2u) << log;
+    EXPECT_GE(CountOf(log, "demo: touch at 760 360"), 1u) << log;
+    fs::remove_all(dir);
+}
+
+TEST(DemoReplay, ABadReplayLineRefusesTheRun) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_bad_replay_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "bad.txt") << "0.5 touch 0 began 1 2\n0.6 touch 0 pressed 1 2\n";
+    auto [code, out] = RunCommand(std::string(WCLIENT_PATH) + " --frames 1 --writable '" + dir.string() +
+                                  "' --input '" + (dir / "bad.txt").string() + "'");
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(out.find("input replay: " + (dir / "bad.txt").string() + ":2: touch phase must be"), std::string::npos)
+        << out;
+    fs::remove_all(dir);
+}
+
+}  // namespace

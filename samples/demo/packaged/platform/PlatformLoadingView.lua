@@ -2,6 +2,11 @@
 -- (tips, errors, progress, prompts) in the table PlatformLoadingView and
 -- prints each change; the update prompt is answered through the host's
 -- AnswerConfirmUpdate.
+
+-- The demo answers the mobile-data prompt itself. Set this to false to make
+-- it decline (the update then ends with error 70), or to nil to leave the
+-- prompt open until ConfirmUpdateChoice is called.
+demo_confirm_answer = true
 platform_update_setting = {
     platform_time_step = "0.05",
     platform_slider_step = "0.01",
@@ -13,13 +18,14 @@ LoadingModule = {
         first_enter_game = "The first start takes a moment, please wait",
         enter_game = "Entering the game...",
         request_mobile_config = "Checking for updates...",
-        downing_files = "Preparing the update...",
-        confirm_update_tips = "An update is ready to download.",
-        downloading_tips1 = "Downloading the update",
-        downloading_tips2 = "Downloading the update.",
-        downloading_tips3 = "Downloading the update..",
-        downloading_tips4 = "Downloading the update...",
-        extracting_file = "Unpacking the update...",
+        downing_files = "Downloading the update",
+        confirm_update_tips = "You are not on Wi-Fi: download the update over mobile data?",
+        -- The progress line: "Downloaded <MB> MB of <MB> MB at <speed> KB/s".
+        downloading_tips1 = "Downloaded ",
+        downloading_tips2 = " MB of ",
+        downloading_tips3 = " MB at ",
+        downloading_tips4 = " KB/s",
+        extracting_file = "Unpacking the update",
         file_download_error = "The update could not be downloaded.",
         confirm_download = "Download the update over mobile data?",
         update_error = "The update failed. Check the network and try again.",
@@ -41,16 +47,25 @@ PlatformLoadingView = {
     progress = 0,
     tips = "",
     updateTips = "",
+    updateTipsShown = 0,
     errTips = "",
     simpleTips = nil,
     alert = nil,
     confirm = nil,
+    lastConfirm = nil,
 }
 
 local view = PlatformLoadingView
 
+-- Into the client's log: this view runs before the game's scripts start,
+-- when print still writes to the console only.
 local function show(what, value)
-    print("[PlatformLoadingView] " .. what .. " " .. tostring(value))
+    local line = "[PlatformLoadingView] " .. what .. " " .. tostring(value)
+    if ZLog and ZLog.LuaLog then
+        ZLog.LuaLog(4, line)
+    else
+        print(line)
+    end
 end
 
 function OpenPlatformLoadingView()
@@ -73,9 +88,12 @@ function ShowPlatformTopTips(tips)
     show("tips", tips)
 end
 
+-- The progress line comes every frame; the log gets the first and then one
+-- in thirty.
 function ShowPlatformUpdateTips(tips)
     view.updateTips = tips
-    show("update tips", tips)
+    if view.updateTipsShown % 30 == 0 then show("update tips", tips) end
+    view.updateTipsShown = view.updateTipsShown + 1
 end
 
 function ShowPlatformErrTips(tips)
@@ -109,9 +127,15 @@ end
 function ShowConfirmUpdateButton(isShow, size)
     view.confirm = isShow and { size = size } or nil
     show("confirm download of bytes", size)
+    if isShow then
+        view.lastConfirm = { size = size }
+        if demo_confirm_answer ~= nil then ConfirmUpdateChoice(demo_confirm_answer) end
+    end
 end
 
 function ConfirmUpdateChoice(download)
+    if view.lastConfirm then view.lastConfirm.download = download end
     view.confirm = nil
+    show("confirm answer, download", download)
     return AnswerConfirmUpdate(download)
 end

@@ -65,6 +65,22 @@ local function CreateUiRoot()
         local footer = bar(0, 0, 0, 40)
         print("ui root: active height " .. root.activeHeight .. ", header " .. header.width .. "x" .. header.height ..
               ", footer " .. footer.width .. "x" .. footer.height)
+        -- The icon in the middle of the screen answers touches; the demo's
+        -- replay (replay/tap_icon.txt) taps it, drags it and holds it.
+        local icon = BrimTools.AddChildComp("UIWidget", go)
+        icon.width = 120
+        icon.height = 120
+        BrimTools.AddWidgetCollider(icon.gameObject)
+        local listener = UIEventListener.Get(icon.gameObject)
+        listener.on_press = function(_, pressed) print("demo: icon on_press " .. tostring(pressed)) end
+        listener.on_click = function() print("demo: icon tapped") end
+        listener.on_dragStart = function() print("demo: icon on_dragStart") end
+        listener.on_drag = function() print("demo: icon on_drag") end
+        listener.on_dragEnd = function() print("demo: icon on_dragEnd") end
+        listener.on_longPress = function() print("demo: icon on_longPress") end
+        UICamera.TouchCallback = function(pos)
+            print(string.format("demo: touch at %d %d", math.floor(pos.x + 0.5), math.floor(pos.y + 0.5)))
+        end
     end)
 end
 

@@ -237,6 +237,8 @@ TEST_P(HotUpdateErrors, EachScenarioEndsInItsCodeAndText) {
     ASSERT_EQ(ctl_->CurrentStateName(), "UpdateError") << c.name;
     EXPECT_EQ(ErrorCode(), c.code) << c.name;
     if (c.code == 70) {
+        EXPECT_TRUE(Fetched().empty()) << "declined: nothing is downloaded";
+        EXPECT_GT(panel_->confirmBytes, 0);
         ASSERT_FALSE(panel_->tips.empty());
         EXPECT_EQ(panel_->tips.back(), c.text);
     } else {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "tests/client/update/HotUpdateFixture.h"
 
@@ -121,6 +124,60 @@ TEST_F(ZipLoaderTest, WorkerHandsResultsBackThroughTheFinishedQueue) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], std::make_pair(0, Result::Success));
     EXPECT_EQ(got[1], std::make_pair(1, Result::UnzipError));
+}
+
+// Quit while a pack is being extracted: the quit sequence stops the worker
+// and waits for it before the databases close, so every file written has its
+// record and no file is written after.
+TEST_F(ZipLoaderTest, QuitDuringExtractionLeavesRecordsMatchingTheFiles) {
+    std::vector<std::pair<std::string, std::string>> entries, remote;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "many/f" + std::to_string(i) + ".bin";
+        entries.emplace_back(name, Content(20000, static_cast<unsigned>(i + 1)));
+        remote.emplace_back("/" + name, entries.back().second);
+    }
+    Remote(remote);
+    ASSERT_TRUE(MakeZip(writable_ / "pack/many.zip", entries));
+    bool finished = false;
+    loader_->UnzipFile({"pack/many.zip"}, [&](Result) { finished = true; });
+    for (int i = 0; i < 5000 && !fs::exists(writable_ / "many/f0.bin"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(writable_ / "many/f0.bin"));
+
+    // The quit sequence's order: the worker, then the service.
+    EXPECT_TRUE(loader_->Stop(std::chrono::seconds(10)));
+    svc_.OnDestroy();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    loader_->DrainFinished();
+    EXPECT_FALSE(finished) << "a stopped request reports nothing";
+
+    std::map<std::string, std::string> records;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((writable_ / wc::ResService::kInfoDbName).string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path, md5 FROM update_file_info", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        records[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    int extracted = 0;
+    for (const auto& [name, content] : entries) {
+        const bool file = fs::exists(writable_ / name);
+        const auto record = records.find("/" + name);
+        EXPECT_EQ(file, record != records.end()) << name;
+        if (file) {
+            ++extracted;
+            EXPECT_EQ(ReadBytes(writable_ / name), content) << name;
+            if (record != records.end()) {
+                EXPECT_EQ(record->second, Md5Of(content)) << name;
+            }
+        }
+        EXPECT_FALSE(fs::exists(writable_ / (name + ".unzip_tmp"))) << name;
+    }
+    EXPECT_GT(extracted, 0);
+    EXPECT_LT(extracted, 400) << "stopped before the end";
 }
 
 }  // namespace
