@@ -27,6 +27,7 @@ std::int32_t Protocal::g_read_msg_type = 0;
 std::int32_t Protocal::g_read_msg_length = 0;
 std::vector<std::uint8_t> Protocal::g_read_msg(Protocal::kBufferSize);
 std::int32_t Protocal::g_cur_read_length = 0;
+std::int32_t Protocal::m_read_msg_end = Protocal::kBufferSize;
 std::vector<std::uint8_t> Protocal::g_write_msg(Protocal::kBufferSize);
 std::uint32_t Protocal::g_write_msg_type = 0;
 std::int32_t Protocal::g_cur_write_length = 0;
@@ -121,6 +122,16 @@ bool Fits(std::int32_t pos, std::size_t width, std::size_t size) {
 
 std::string PastEnd(std::size_t width, std::int32_t pos, const char* which, std::size_t size) {
     return FormatText("a field of {0} bytes at {1} passes the end of the {2}-byte {3} buffer", width, pos, size, which);
+}
+
+// Where reads stop: the end of the current message, never past the buffer.
+std::size_t ReadEnd() {
+    const auto end = static_cast<std::size_t>(std::max<std::int32_t>(Protocal::m_read_msg_end, 0));
+    return std::min(end, Protocal::g_read_msg.size());
+}
+
+std::string PastMessage(std::size_t width, std::int32_t pos, std::size_t end) {
+    return FormatText("a field of {0} bytes at {1} passes the end of the {2}-byte message", width, pos, end);
 }
 
 template <class T> T Load(const std::uint8_t* p) {
@@ -356,8 +367,9 @@ bool MakeRoom(lua_State* L, std::string& err) {
 bool ReadNumberToStack(lua_State* L, char code, std::string& err) {
     const std::size_t width = CodeWidth(code);
     const auto& buf = Protocal::g_read_msg;
-    if (!Fits(Protocal::g_read_msg_length, width, buf.size())) {
-        err = PastEnd(width, Protocal::g_read_msg_length, "read", buf.size());
+    const std::size_t end = ReadEnd();
+    if (!Fits(Protocal::g_read_msg_length, width, end)) {
+        err = PastMessage(width, Protocal::g_read_msg_length, end);
         return false;
     }
     if (!MakeRoom(L, err)) return false;
@@ -368,9 +380,10 @@ bool ReadNumberToStack(lua_State* L, char code, std::string& err) {
 
 bool ReadTextToStack(lua_State* L, std::int64_t N, std::string& err) {
     const auto& buf = Protocal::g_read_msg;
-    if (N < 0 || static_cast<std::uint64_t>(N) > buf.size() ||
-        !Fits(Protocal::g_read_msg_length, static_cast<std::size_t>(N), buf.size())) {
-        err = PastEnd(static_cast<std::size_t>(N < 0 ? 0 : N), Protocal::g_read_msg_length, "read", buf.size());
+    const std::size_t end = ReadEnd();
+    if (N < 0 || static_cast<std::uint64_t>(N) > end ||
+        !Fits(Protocal::g_read_msg_length, static_cast<std::size_t>(N), end)) {
+        err = PastMessage(static_cast<std::size_t>(N < 0 ? 0 : N), Protocal::g_read_msg_length, end);
         return false;
     }
     if (!MakeRoom(L, err)) return false;
@@ -406,8 +419,9 @@ std::string NextBlobName() {
 std::optional<std::string> ReadFileField(std::string& err) {
     const auto& buf = Protocal::g_read_msg;
     const std::int32_t pos = Protocal::g_read_msg_length;
-    if (!Fits(pos, 4, buf.size())) {
-        err = PastEnd(4, pos, "read", buf.size());
+    const std::size_t end = ReadEnd();
+    if (!Fits(pos, 4, end)) {
+        err = PastMessage(4, pos, end);
         return std::nullopt;
     }
     const std::int32_t length = Load<std::int32_t>(buf.data() + pos);
@@ -415,13 +429,20 @@ std::optional<std::string> ReadFileField(std::string& err) {
         err = FormatText("the file length {0} is negative", length);
         return std::nullopt;
     }
-    if (!Fits(pos + 4, static_cast<std::size_t>(length), buf.size())) {
-        err = PastEnd(static_cast<std::size_t>(length), pos + 4, "read", buf.size());
+    if (!Fits(pos + 4, static_cast<std::size_t>(length), end)) {
+        err = PastMessage(static_cast<std::size_t>(length), pos + 4, end);
+        return std::nullopt;
+    }
+    // Without a save folder the blob still stays under the writable folder,
+    // never in whatever folder the process was started from.
+    std::string path = Protocal::g_cur_savefile_path;
+    if (path.empty()) path = engine::Application::persistentDataPath;
+    if (path.empty()) {
+        err = "no writable folder for a received file";
         return std::nullopt;
     }
     std::string name = NextBlobName();
-    std::string path = Protocal::g_cur_savefile_path;
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (path.back() != '/') path += '/';
     path += name;
     if (Protocal::writeFile)
         Protocal::writeFile(path, std::span<const std::uint8_t>(buf.data() + pos + 4, static_cast<std::size_t>(length)));
@@ -431,8 +452,9 @@ std::optional<std::string> ReadFileField(std::string& err) {
 
 template <class T> std::optional<T> ReadValue(const char* name) {
     const auto& buf = Protocal::g_read_msg;
-    if (!Fits(Protocal::g_read_msg_length, sizeof(T), buf.size())) {
-        ZLog::LogError("Protocal {0} error : {1}", name, PastEnd(sizeof(T), Protocal::g_read_msg_length, "read", buf.size()));
+    const std::size_t end = ReadEnd();
+    if (!Fits(Protocal::g_read_msg_length, sizeof(T), end)) {
+        ZLog::LogError("Protocal {0} error : {1}", name, PastMessage(sizeof(T), Protocal::g_read_msg_length, end));
         return std::nullopt;
     }
     const T v = Load<T>(buf.data() + Protocal::g_read_msg_length);
@@ -836,6 +858,7 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     {
         const std::uint8_t* const buf = g_read_msg.data();
         const std::size_t size = g_read_msg.size();
+        const std::size_t end = ReadEnd();
         std::int32_t pos = g_read_msg_length;
         std::uint64_t last[10] = {};
         unsigned kept = 0;
@@ -847,7 +870,11 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
             const char code = fmt[i];
             const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
             if (f.width != 0) {
-                if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size) break;
+                // All 8 bytes are loaded whatever the width: the field must
+                // end inside the message and the load inside the buffer.
+                if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size ||
+                    static_cast<std::size_t>(pos) + f.width > end)
+                    break;
                 const std::uint64_t raw = Load<std::uint64_t>(buf + pos);
                 const std::uint64_t high = raw << f.shift;
                 float f32;
@@ -866,7 +893,7 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
                 std::size_t j = i + 1;
                 if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
                 const std::int64_t n = ParseLength(fmt, j);
-                if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) break;
+                if (static_cast<std::uint64_t>(n) > end || !Fits(pos, static_cast<std::size_t>(n), end)) break;
                 g_read_msg_length = pos;
                 std::string unused;
                 ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
@@ -980,9 +1007,10 @@ std::optional<float> Protocal::ReadFloat() { return ReadValue<float>("ReadFloat"
 std::optional<double> Protocal::ReadDouble() { return ReadValue<double>("ReadDouble"); }
 
 std::optional<std::string> Protocal::ReadString(std::int32_t N) {
-    if (N < 0 || !Fits(g_read_msg_length, static_cast<std::size_t>(N), g_read_msg.size())) {
+    const std::size_t end = ReadEnd();
+    if (N < 0 || !Fits(g_read_msg_length, static_cast<std::size_t>(N), end)) {
         ZLog::LogError("Protocal {0} error : {1}", "ReadString",
-                       PastEnd(static_cast<std::size_t>(N < 0 ? 0 : N), g_read_msg_length, "read", g_read_msg.size()));
+                       PastMessage(static_cast<std::size_t>(N < 0 ? 0 : N), g_read_msg_length, end));
         return std::nullopt;
     }
     auto scratch = GetByteArray(N);
@@ -1038,6 +1066,7 @@ std::int32_t Protocal::pcur_msg_to_hex_string(lua_State*) { return 1; }
 void Protocal::ResetForTests() {
     g_read_msg_type = g_read_msg_length = g_cur_read_length = 0;
     g_read_msg.assign(kBufferSize, 0);
+    m_read_msg_end = kBufferSize;
     g_write_msg.assign(kBufferSize, 0);
     g_write_msg_type = 0;
     g_cur_write_length = g_write_msg_length = m_write_index = 0;

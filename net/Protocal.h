@@ -34,6 +34,10 @@ public:
     static std::int32_t g_read_msg_length;  // read position
     static std::vector<std::uint8_t> g_read_msg;
     static std::int32_t g_cur_read_length;
+    // End of the current message in the read buffer: every read stops here,
+    // so a short message never yields bytes of an earlier, longer one. Set
+    // by each received message and by a buffer a script assigns.
+    static std::int32_t m_read_msg_end;
     static std::vector<std::uint8_t> g_write_msg;
     static std::uint32_t g_write_msg_type;
     static std::int32_t g_cur_write_length;  // write position = message length
@@ -130,7 +134,7 @@ public:
     static std::int32_t ReadFileHelp(lua_State* L);
 
     // Value readers: the value, or nothing when the field passes the end of
-    // the read buffer (logged; the binding then returns no results).
+    // the message (logged; the binding then returns no results).
     static std::optional<std::int8_t> ReadChar();
     static std::optional<std::uint8_t> ReadUchar();
     static std::optional<std::int16_t> ReadShort();

@@ -28,10 +28,16 @@ void ProtocalAnalyze::OnRecv(std::uint32_t netid, const std::uint8_t* msg, std::
         ZLog::LogError("ProtocalAnalyze OnRecv refuses a message of {0} bytes from net id {1}", length, netid);
         return;
     }
+    if (length < 4) {
+        ZLog::LogError("ProtocalAnalyze OnRecv drops a message of {0} bytes from net id {1}: too short for its type",
+                       length, netid);
+        return;
+    }
     const auto used = static_cast<std::size_t>(
         std::clamp<std::int64_t>(Protocal::g_read_msg_length, 0, static_cast<std::int64_t>(buf.size())));
     std::memset(buf.data(), 0, used);
-    if (length > 0) std::memcpy(buf.data(), msg, static_cast<std::size_t>(length));
+    std::memcpy(buf.data(), msg, static_cast<std::size_t>(length));
+    Protocal::m_read_msg_end = length;
     RecLogic(netid);
 }
 

@@ -37,18 +37,6 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
     return s;
 }
 
-// A JSON number read as a 32-bit integer; false for any other kind.
-bool JsonInt(const nlohmann::json& j, int& out) {
-    if (j.is_number_integer()) {
-        out = static_cast<int>(j.get<std::int64_t>());
-        return true;
-    }
-    if (j.is_number_float()) {
-        out = static_cast<int>(j.get<double>());
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -212,9 +200,9 @@ std::optional<std::map<std::string, ResService::ResInfo>> ResService::ReadVersio
         ResInfo info;
         const auto& v = it.value();
         if (v.is_object()) {
-            if (auto s = v.find("size"); s != v.end()) JsonInt(*s, info.size);
+            if (auto s = v.find("size"); s != v.end()) JsonHelper::Integer(*s, info.size);
             if (auto ver = v.find("version"); ver != v.end())
-                info.readable = JsonInt(*ver, info.version);
+                info.readable = JsonHelper::Integer(*ver, info.version);
             else
                 info.readable = false;
             if (auto m = v.find("md5"); m != v.end() && m->is_string()) info.md5 = m->get<std::string>();
@@ -264,6 +252,11 @@ void ResService::ReloadRemoteVersionJson() {
     auto list = ReadVersionList(FileHelperEx::Instance().ReadAllText(file), file.c_str());
     remote_res_list = list ? std::move(*list) : std::map<std::string, ResInfo>{};
     ZLog::Log("reload remote version json finish: {0}", remote_res_list->size());
+}
+
+bool ResService::RemoteVersionListReads() {
+    const std::string file = RemoteVersionFile();
+    return ReadVersionList(FileHelperEx::Instance().ReadAllText(file), file.c_str()).has_value();
 }
 
 void ResService::ReloadRemainFileJson() {

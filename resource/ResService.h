@@ -108,6 +108,8 @@ public:
     bool VerifyDataDB();
     void InitLocalVersionJson();
     void ReloadRemoteVersionJson();
+    // Whether the remote version list in the writable folder parses.
+    bool RemoteVersionListReads();
     void ReloadRemainFileJson();
     void OnUpdateFinish();
     void ClearList();

@@ -173,8 +173,8 @@ int EngObjGetInstanceID(lua_State* L) {
     return 1;
 }
 int EngObjName(lua_State* L) {
-    HostObject o = LuaStack::ToObject(L, 1);
-    if (o.IsNull()) {
+    HostObject o = LuaStack::CheckObject(L, 1, LuaType::Of<engine::Object>());
+    if (o.IsNull() || !o.engineObject()) {
         lua_pushnil(L);
         return 1;
     }
@@ -182,9 +182,9 @@ int EngObjName(lua_State* L) {
     return 1;
 }
 int EngObjSetName(lua_State* L) {
-    HostObject o = LuaStack::ToObject(L, 1);
+    HostObject o = LuaStack::CheckObject(L, 1, LuaType::Of<engine::Object>());
     auto name = LuaStack::CheckString(L, 2);
-    if (!o.IsNull()) o.engineObject()->set_name(name.value_or(std::string()));
+    if (!o.IsNull() && o.engineObject()) o.engineObject()->set_name(name.value_or(std::string()));
     return 0;
 }
 int EngObjDontDestroyOnLoad(lua_State* L) {

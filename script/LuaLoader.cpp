@@ -117,7 +117,8 @@ void LuaLoader::Init() {
     mPackageAnalyserInstance = native::PackageAnalyserNew();
     // The reader's own seed: what packages are made with unless a seed file
     // names another.
-    native::SetEncryptSeed(mPackageAnalyserInstance.get(), kScriptPakSeed.Value());
+    seed_ = kScriptPakSeed.Value();
+    native::SetEncryptSeed(mPackageAnalyserInstance.get(), seed_);
     InitSeed();
     LuaScriptMgr::LuaPath([](const std::string& name) { return Util::LuaPath(name); });
     LuaScriptMgr::LuaGetBuf([](const std::string& path) { return LuaLoader::GetInstance().ReadScript(path); });
@@ -141,7 +142,24 @@ void LuaLoader::InitSeed() {
     // An unreadable (or empty) seed file falls back to the built-in seed
     // rather than an empty one that opens nothing.
     if (!seed || seed->empty()) seed = kScriptPakSeed.Value();
-    native::SetEncryptSeed(mPackageAnalyserInstance.get(), *seed);
+    seed_ = *seed;
+    native::SetEncryptSeed(mPackageAnalyserInstance.get(), seed_);
+}
+
+std::optional<std::string> LuaLoader::FirstRefusedWritablePackage(std::string& error) {
+    const std::string relativeFolder = FormatText("scriptspak/{0}/", Util::GetResPlatform());
+    const std::string folder = Util::GetWritablePath(relativeFolder);
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return std::nullopt;
+    native::PackageAnalyserPtr probe = native::PackageAnalyserNew();
+    native::SetEncryptSeed(probe.get(), seed_.empty() ? kScriptPakSeed.Value() : seed_);
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".pak") continue;
+        if (native::ParsePackageFile(probe.get(), it->path().string())) continue;
+        error = native::LastPackageError(probe.get());
+        return relativeFolder + it->path().lexically_relative(folder).generic_string();
+    }
+    return std::nullopt;
 }
 
 bool LuaLoader::ReloadPak() {

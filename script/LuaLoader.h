@@ -50,6 +50,11 @@ public:
     // when no package holds it or it cannot be read.
     std::optional<std::vector<std::uint8_t>> ReadScript(const std::string& path);
     void ExportLuaPak(const std::string& pak_path);
+    // Opens every script package of the writable folder apart, under the
+    // seed the loader uses, without touching the packages in use. The first
+    // refused one: its path relative to the writable folder and the reason
+    // in `error`; nothing when all open.
+    std::optional<std::string> FirstRefusedWritablePackage(std::string& error);
 
     native::PackageAnalyserPtr mPackageAnalyserInstance;
     std::vector<std::string> pak_files;
@@ -57,6 +62,7 @@ public:
 
 private:
     LuaLoader() = default;
+    std::string seed_;  // what the packages are opened with
     void InitPakfiles();
     void InitSeed();
     void ReInitPakFiles();

@@ -95,6 +95,20 @@ void ContentServer::ClearRequests() {
     impl_->requests.clear();
 }
 
+std::string ContentServer::FileFor(const std::string& root, const std::string& requestPath) {
+    std::string file = Util::JoinRootPath(root, UndoRewrite(requestPath));
+    if (file.empty()) return {};
+    // The file as resolved (links followed) must still lie inside the
+    // resolved root: a link never leads a request out of it.
+    std::error_code fileError, rootError;
+    const fs::path resolved = fs::canonical(file, fileError);
+    const fs::path base = fs::canonical(root, rootError);
+    if (fileError || rootError) return {};
+    const auto rel = resolved.lexically_relative(base);
+    if (rel.empty() || rel == "." || *rel.begin() == "..") return {};
+    return resolved.string();
+}
+
 bool ContentServer::ParseFaults(const std::string& query, Faults& out, std::string& error) {
     Faults f;
     std::size_t pos = 0;
@@ -242,7 +256,7 @@ bool ContentServer::Start() {
             return;
         }
 
-        std::string file = Util::JoinRootPath(options_.root, UndoRewrite(req.path));
+        std::string file = FileFor(options_.root, req.path);
         std::error_code ec;
         if (file.empty() || !fs::is_regular_file(file, ec)) {
             record(404);

@@ -67,6 +67,10 @@ public:
     // Parses "name=value&..." control text into faults (the keys of the
     // control endpoint); false with the reason on an unknown key or a bad
     // number.
+    // The file a request path names below root: the rewritten address form
+    // undone, links resolved, and empty when the result is not inside the
+    // resolved root (or does not exist).
+    static std::string FileFor(const std::string& root, const std::string& requestPath);
     static bool ParseFaults(const std::string& query, Faults& out, std::string& error);
     // The configuration reply body.
     std::string ConfigReply() const;

@@ -38,7 +38,13 @@ struct GameServer::Impl {
         std::array<std::uint8_t, 64 * 1024> chunk{};
 
         void Queue(std::span<const std::uint8_t> payload) {
-            if (closed || !native::AppendFrame(pending, payload)) return;
+            if (closed) return;
+            if (pending.size() + payload.size() > owner.options.maxQueued) {
+                Close("the peer reads nothing: its queue passes " + std::to_string(owner.options.maxQueued) +
+                      " bytes");
+                return;
+            }
+            if (!native::AppendFrame(pending, payload)) return;
             WriteNext();
         }
         void WriteNext() {

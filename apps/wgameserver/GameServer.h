@@ -3,6 +3,7 @@
 // every message, sends scripted messages and drops connections on command.
 // All socket work runs on one I/O thread; the control calls may come from
 // any other thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +27,9 @@ public:
         std::map<std::uint32_t, std::vector<std::vector<std::uint8_t>>> onType;
         // A message of one of these types closes its connection (no echo).
         std::set<std::uint32_t> dropOnType;
+        // Bytes that may wait to be sent to one peer; a peer that reads
+        // none of them while they pile up past this is closed.
+        std::size_t maxQueued = 16u << 20;
     };
 
     explicit GameServer(Options options);

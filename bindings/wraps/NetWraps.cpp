@@ -314,6 +314,13 @@ template <std::vector<std::uint8_t>* Buffer> int GetBuffer(lua_State* L) {
 // later read or write of it is refused by the codec.
 template <std::vector<std::uint8_t>* Buffer> int SetBuffer(lua_State* L) {
     return Frame(L, [L] {
+        // Bytes a script puts in the read buffer are the message to read, whole.
+        struct MessageEnd {
+            ~MessageEnd() {
+                if constexpr (Buffer == &Protocal::g_read_msg)
+                    Protocal::m_read_msg_end = static_cast<std::int32_t>(Buffer->size());
+            }
+        } messageEnd;
         const std::string expected = LuaByteArray::Declared()->shortName;
         std::vector<std::uint8_t>& buffer = *Buffer;
         const int t = lua_type(L, 2);

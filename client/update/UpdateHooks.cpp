@@ -45,6 +45,8 @@ UpdateResourcesHooks DefaultUpdateResources() {
         return std::string(bytes->begin(), bytes->end());
     };
     h.ExportLuaPak = [](const std::string& path) { LuaLoader::GetInstance().ExportLuaPak(path); };
+    h.RefuseBadScriptPackage = [] { return RefuseBadScriptPackage(Res()); };
+    h.RemoteListCommittable = [] { return Res().BCheckMd5 || Res().RemoteVersionListReads(); };
     h.WritableExists = [](const std::string& relative) {
         const std::string full = Util::GetWritablePath(relative);
         std::error_code ec;
@@ -71,6 +73,16 @@ UpdateResourcesHooks DefaultUpdateResources() {
     };
     h.ResPlatform = [] { return Util::GetResPlatform(); };
     return h;
+}
+
+std::optional<std::string> RefuseBadScriptPackage(ResService& service) {
+    std::string error;
+    std::optional<std::string> refused = LuaLoader::GetInstance().FirstRefusedWritablePackage(error);
+    if (!refused) return std::nullopt;
+    std::error_code ec;
+    fs::remove(Util::GetWritablePath(*refused), ec);
+    service.ForgetRes(Util::NormalizePath(*refused));
+    return *refused + ": " + error;
 }
 
 }  // namespace wc

@@ -12,6 +12,8 @@
 
 namespace wc {
 
+class ResService;
+
 // The loading view: tips, progress and the texts of "LoadingModule".
 struct LoadPanelHooks {
     // Lets the progress bar move again (clears the end-of-process mark).
@@ -91,6 +93,14 @@ struct UpdateResourcesHooks {
     // A packaged text file; nothing when it cannot be read.
     std::function<std::optional<std::string>(const std::string& path)> ReadStreamingAssetText;
     std::function<void(const std::string& path)> ExportLuaPak;
+    // Opens every script package of the writable folder before the update's
+    // version is committed. The first refused one is deleted and its record
+    // forgotten, so the packaged one serves and the next update fetches it
+    // again; its path and reason are returned. Nothing when all open.
+    std::function<std::optional<std::string>()> RefuseBadScriptPackage;
+    // Whether the downloaded remote version list may be committed: with
+    // checksums on it was checked; without them it must at least parse.
+    std::function<bool()> RemoteListCommittable;
     // Writable files by path relative to the writable folder.
     std::function<bool(const std::string& relative)> WritableExists;
     std::function<bool(const std::string& relative)> DeleteWritable;
@@ -103,6 +113,8 @@ struct UpdateResourcesHooks {
 
 // The default resources.
 UpdateResourcesHooks DefaultUpdateResources();
+// The default RefuseBadScriptPackage, with the records of `service`.
+std::optional<std::string> RefuseBadScriptPackage(ResService& service);
 
 // Milestones, the platform's progress circle, log upload and the network.
 struct UpdatePlatformHooks {

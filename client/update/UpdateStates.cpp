@@ -161,6 +161,21 @@ void UpdateFinishState::Reload() {
     UpdateResourcesHooks& res = owner_.Resources();
     if (!config.GetSkipUpdate()) {
         if (owner_.ConfigReplyTaken()) {
+            // What was fetched must be usable before its version is recorded:
+            // a refused package or an unreadable list ends the update, and
+            // the next one fetches them again.
+            if (auto refused = res.RefuseBadScriptPackage ? res.RefuseBadScriptPackage() : std::nullopt) {
+                ZLog::LogError("[keypath] script package {0} is refused, the version stays {1}", *refused,
+                               config.GetLocalResVersion());
+                owner_.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
+                return;
+            }
+            if (!config.GetIsFullPackage() && res.RemoteListCommittable && !res.RemoteListCommittable()) {
+                ZLog::LogError("[keypath] the remote version list does not read, the version stays {0}",
+                               config.GetLocalResVersion());
+                owner_.ToUpdateError(LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
+                return;
+            }
             config.SetLocalResVersion(config.GetRemoteResVersion());
             res.OnUpdateFinish();
         } else {

@@ -7,9 +7,12 @@
 // parser's message in *error, for the caller to log with its own line.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace wc {
 
@@ -45,6 +48,23 @@ public:
     // With the resource ciphers on and json an encrypted container: its
     // deciphered payload as text; otherwise json unchanged.
     static std::string Decipher(std::string_view json);
+
+    // An integer from outside JSON (sizes, versions, priorities): a JSON
+    // integer, a float without fraction, or (with textToo) decimal text.
+    // Values past the 64-bit range saturate at its ends; a fraction, an
+    // infinity or any other kind is refused (false, out unchanged).
+    static bool Integer(const nlohmann::json& j, std::int64_t& out, bool textToo = false);
+    // The same, saturated at the ends of T's range.
+    template <class T>
+    static bool Integer(const nlohmann::json& j, T& out, bool textToo = false) {
+        static_assert(std::is_signed_v<T> && sizeof(T) < sizeof(std::int64_t));
+        std::int64_t v = 0;
+        if (!Integer(j, v, textToo)) return false;
+        constexpr auto lo = static_cast<std::int64_t>(std::numeric_limits<T>::min());
+        constexpr auto hi = static_cast<std::int64_t>(std::numeric_limits<T>::max());
+        out = static_cast<T>(v < lo ? lo : v > hi ? hi : v);
+        return true;
+    }
 };
 
 }  // namespace wc

@@ -21,6 +21,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A line quoting outside data (a reply, a file, a message) may be any
+// length; past this it is cut at a character boundary and its whole length
+// noted, so one hostile field cannot fill the disk.
+constexpr std::size_t kMaxLineText = 16 * 1024;
+
+std::string_view Capped(std::string_view text, std::string& room) {
+    if (text.size() <= kMaxLineText) return text;
+    std::size_t cut = kMaxLineText;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    room.assign(text.substr(0, cut));
+    room += " ... [cut, ";
+    room += std::to_string(text.size());
+    room += " bytes in all]";
+    return room;
+}
+
 // Guards the whole file sink and the once-only start dates.
 std::mutex gWriteLock;
 std::mutex gStartLock;
@@ -166,6 +182,10 @@ void ZLog::EngineLog(int level, std::string_view content, std::span<const Format
     std::string text;
     if (args.empty()) text.assign(content);
     else FormatTo(text, content, args);
+    if (text.size() > kMaxLineText) {
+        std::string room;
+        text = std::string(Capped(text, room));
+    }
     if (level == 1 && alertWindow) alertWindow("host", text, true);
     std::string line;
     line.reserve(48 + text.size());
@@ -178,6 +198,8 @@ void ZLog::EngineLog(int level, std::string_view content, std::span<const Format
 
 void ZLog::LuaLog(int level, std::string_view content) {
     EnsureStarted();
+    std::string room;
+    content = Capped(content, room);
     if (level == 1 && alertWindow) alertWindow("lua", std::string(content), true);
     std::string& line = logStringBuffer;
     line.clear();
@@ -206,7 +228,8 @@ void ZLog::DebugLog(int level, std::string_view content, std::span<const FormatA
     } else {
         FormatTo(text, content, args);
     }
-    WriteFileLine(level, text, false);
+    std::string room;
+    WriteFileLine(level, Capped(text, room), false);
     text.clear();
 }
 

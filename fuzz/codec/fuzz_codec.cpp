@@ -11,22 +11,11 @@
 #include "net/Protocal.h"
 #include "core/log/ZLog.h"
 #include "net/ProtocalAnalyze.h"
-
-namespace {
-lua_State* State() {
-    static lua_State* L = [] {
-        lua_State* s = luaL_newstate();
-        wc::Protocal::writeFile = [](const std::string&, std::span<const std::uint8_t>) { return true; };
-        wc::ZLog::m_out_to_console = false;
-        return s;
-    }();
-    return L;
-}
-}  // namespace
+#include "fuzz/codec/CodecFuzzState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    lua_State* L = State();
+    lua_State* L = codecfuzz::State();
     const std::size_t fmtLength = data[0] % 32;
     const std::uint8_t where = data[1];
     if (size < 2 + fmtLength) return 0;

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
+#include "core/json/JsonHelper.h"
+
 namespace wc {
 
 const char* DownloadResultName(DownloadResult r) {
@@ -19,12 +23,22 @@ void to_json(nlohmann::json& j, const DataInfo& d) {
     j = nlohmann::json{{"priority", d.priority}, {"md5", d.md5}, {"version", d.version}, {"size", d.size}};
 }
 
+namespace {
+// An integer member when present; a value that is no integer (a fraction,
+// an infinity, another kind) makes the whole record unreadable.
+template <class T> void IntegerMember(const nlohmann::json& j, const char* key, T& out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    if (!JsonHelper::Integer(*it, out)) throw std::invalid_argument(std::string("member ") + key + " is not an integer");
+}
+}  // namespace
+
 void from_json(const nlohmann::json& j, DataInfo& d) {
     d = DataInfo{};
-    if (auto it = j.find("priority"); it != j.end() && !it->is_null()) d.priority = it->get<int>();
+    IntegerMember(j, "priority", d.priority);
     if (auto it = j.find("md5"); it != j.end() && !it->is_null()) d.md5 = it->get<std::string>();
-    if (auto it = j.find("version"); it != j.end() && !it->is_null()) d.version = it->get<int>();
-    if (auto it = j.find("size"); it != j.end() && !it->is_null()) d.size = it->get<std::int64_t>();
+    IntegerMember(j, "version", d.version);
+    IntegerMember(j, "size", d.size);
 }
 
 void to_json(nlohmann::json& j, const DiffFileList& d) {
@@ -37,9 +51,10 @@ void from_json(const nlohmann::json& j, DiffFileList& d) {
     d = DiffFileList{};
     if (auto it = j.find("list"); it != j.end() && !it->is_null())
         for (auto e = it->begin(); e != it->end(); ++e) d.list[e.key()] = e.value().get<DataInfo>();
-    if (auto it = j.find("size"); it != j.end() && !it->is_null()) d.size = it->get<std::int64_t>();
-    if (auto it = j.find("file_type"); it != j.end() && !it->is_null())
-        d.file_type = it->get<int>() == 1 ? FileType::ZipFile : FileType::NormalFile;
+    IntegerMember(j, "size", d.size);
+    int type = 0;
+    IntegerMember(j, "file_type", type);
+    d.file_type = type == 1 ? FileType::ZipFile : FileType::NormalFile;
 }
 
 }  // namespace wc

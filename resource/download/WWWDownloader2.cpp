@@ -222,6 +222,9 @@ bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, st
     }
     return true;
 }
+std::string PassesListedSize(std::int64_t size) {
+    return "the body passes its listed size of " + std::to_string(size) + " bytes";
+}
 }  // namespace
 
 void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::string& md5Builder) {
@@ -245,7 +248,14 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         // Only a whole-file answer is the file.
         return status == 200;
     };
+    // A body longer than its listed size is refused as it passes it, before
+    // it can take more memory than the file should.
+    bool tooLong = false;
     auto body = [&](const std::uint8_t* d, std::size_t n) {
+        if (info.size > 0 && static_cast<std::uint64_t>(bytes.size()) + n > static_cast<std::uint64_t>(info.size)) {
+            tooLong = true;
+            return false;
+        }
         bytes.insert(bytes.end(), d, d + n);
         md5.Update(d, n);
         _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
@@ -258,6 +268,11 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         info.Error = "receive stream is null!!";
         AddToFinishQueue(job.info);
         return;
+    }
+    if (tooLong) {
+        a.ok = false;
+        a.webError = false;
+        a.error = PassesListedSize(info.size);
     }
     if (!a.ok) {
         if (a.webError) {
@@ -382,10 +397,12 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
         }
         _downloadSizeForProgress.fetch_add(L);
         std::string headError;
+        std::int64_t have = L;  // bytes of the file so far
         auto head = [&](long status, std::int64_t rangeStart) {
             if (status == 206 && rangeStart == L) return true;
             if (status == 200) {
                 // The whole file: what is on disk is not kept.
+                have = 0;
                 md5Stream.Reset();
                 out.close();
                 out.open(T, std::ios::binary | std::ios::trunc);
@@ -401,7 +418,13 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
             return false;
         };
         bool writeFailed = false;
+        bool tooLong = false;
         auto body = [&](const std::uint8_t* d, std::size_t n) {
+            if (have + static_cast<std::int64_t>(n) > info.size) {
+                tooLong = true;
+                return false;
+            }
+            have += static_cast<std::int64_t>(n);
             out.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
             out.flush();
             if (!out) {
@@ -416,7 +439,13 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
         HttpFetch::Answer a = fetch.Get(info.Url, L, job.timeoutMs, stop, head, body);
         out.close();
         if (!a.ok) {
-            if (writeFailed) a.error = "write to file failed " + T;
+            if (tooLong) {
+                // Not the listed file: start over next time.
+                fs::remove(T, ec);
+                fs::remove(S, ec);
+                a.error = PassesListedSize(info.size);
+                a.webError = false;
+            } else if (writeFailed) a.error = "write to file failed " + T;
             else if (!headError.empty()) a.error = headError;
             fail(a.error, a.webError);
             return;

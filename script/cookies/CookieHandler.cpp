@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -18,6 +20,7 @@ extern "C" {
 #include "core/util/WebGL_Confing.h"
 #include "native/pak/PakWriter.h"
 #include "script/BridgeLog.h"
+#include "script/DataChunk.h"
 #include "script/cookies/CookieFile.h"
 
 namespace wc {
@@ -93,9 +96,58 @@ void NumberText(double d, std::string& out) {
     out.append(buf, ec == std::errc() ? end : buf);
 }
 
-int g_chunkTicks = 0;
-void ChunkBudget(lua_State* L, lua_Debug*) {
-    if (++g_chunkTicks > kChunkHookLimit) luaL_error(L, "saved table runs too long");
+
+// Lines of a text longer than this run in functions of their own: one
+// function may hold at most 65,536 constants, and every constant takes at
+// least 3 bytes of text, so a part this long always loads.
+constexpr std::size_t kChunkPart = 64 * 1024;
+
+// The text as parts `do local f = function() ... end f() end`, when it is
+// too long for one function; shorter texts stay as they are.
+std::string SplitIntoParts(const std::string& text) {
+    if (text.size() <= kChunkPart) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / kChunkPart * 48 + 64);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        // Whole lines up to the part's length; a longer line is a part alone.
+        while (end < text.size()) {
+            std::size_t next = text.find('\n', end);
+            next = next == std::string::npos ? text.size() : next + 1;
+            if (end > at && next - at > kChunkPart) break;
+            end = next;
+        }
+        out += "do local part = function()\n";
+        out.append(text, at, end - at);
+        if (out.back() != '\n') out += '\n';
+        out += "end part() end\n";
+        at = end;
+    }
+    return out;
+}
+
+// A killed save leaves its temporary file ("NAME.cfg.tmpPID") and perhaps
+// its backup ("NAME_bak.cfg"). Both go; a backup is put back first when the
+// file itself is missing, so nothing saved is lost.
+void RemoveStaleFiles(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    const std::string file = folder + name + ".cfg";
+    const std::string backup = folder + name + "_bak.cfg";
+    if (fs::is_regular_file(backup, ec)) {
+        if (!fs::exists(file, ec)) fs::rename(backup, file, ec);
+        fs::remove(backup, ec);
+    }
+    const std::string temp = name + ".cfg.tmp";
+    const std::string mine = temp + std::to_string(static_cast<long>(::getpid()));  // a save in flight
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() > temp.size() && entry.compare(0, temp.size(), temp) == 0 &&
+            entry.find_first_not_of("0123456789", temp.size()) == std::string::npos && entry != mine) {
+            std::error_code rm;
+            fs::remove(it->path(), rm);
+        }
+    }
 }
 
 }  // namespace
@@ -247,6 +299,7 @@ bool CookieHandler::ReadCookie4Native(const std::string& name, const std::string
     if (!dir) return false;
     const std::string lower = Lower(name);
     const std::string path = *dir + lower + ".cfg";
+    RemoveStaleFiles(*dir, lower);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
 
@@ -273,31 +326,15 @@ bool CookieHandler::ReadCookie4Native(const std::string& name, const std::string
 
     lua_State* L = m_lua_state;
     const int top = lua_gettop(L);
-    // Text only: a precompiled chunk would bypass the parser's checks.
-    if (!text.empty() && text[0] == LUA_SIGNATURE[0]) {
-        ThrowReadFailedError(path, FormatText("push cookie table to lua failed {0}", "not a text chunk"));
-        return false;
-    }
-    if (luaL_loadbuffer(L, text.data(), text.size(), lower.c_str()) != 0) {
-        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_settop(L, top);
-        ThrowReadFailedError(path, FormatText("push cookie table to lua failed {0}", message));
-        return false;
-    }
     // The file is data: its chunk sees the table "Cookies" and nothing else.
     lua_newtable(L);
     lua_getglobal(L, Define::COOKIE_VAR);
     lua_setfield(L, -2, Define::COOKIE_VAR);
-    lua_setfenv(L, -2);
-    // Interpreted, so the instruction budget below is counted everywhere.
-    luaJIT_setmode(L, -1, LUAJIT_MODE_ALLFUNC | LUAJIT_MODE_OFF);
-    g_chunkTicks = 0;
-    lua_sethook(L, ChunkBudget, LUA_MASKCOUNT, kChunkHookEvery);
-    const int rc = lua_pcall(L, 0, 0, 0);
-    lua_sethook(L, nullptr, 0, 0);
-    if (rc != 0) {
-        std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_settop(L, top);
+    std::string message;
+    const bool ran = RunDataChunk(L, text, lower.c_str(), lua_gettop(L), message,
+                                  DataChunkLimits{kChunkHookEvery * kChunkHookLimit});
+    lua_settop(L, top);
+    if (!ran) {
         ThrowReadFailedError(path, FormatText("push cookie table to lua failed {0}", message));
         return false;
     }
@@ -475,7 +512,7 @@ void CookieHandler::WriteCookie(const std::string& file_name, const std::string&
     lua_settop(L, top);
     if (!ok) return;
 
-    CookieHeadData request{Lower(file_name), *folder, std::move(text)};
+    CookieHeadData request{Lower(file_name), *folder, SplitIntoParts(text)};
     const std::string key = request.extpath + request.filename;
     std::lock_guard<std::mutex> lock(visitDicLockObj);
     FileQueue& queue = m_cookie_control_lock[key];
@@ -516,6 +553,7 @@ void CookieHandler::WaitForSaves() {
 
 void CookieHandler::SaveToFile(const std::string& name, const std::string& text, const std::string& folder) {
     CreateDir(folder);
+    RemoveStaleFiles(folder, name);
     const std::string file = folder + name + ".cfg";
     const std::string backup = folder + name + "_bak.cfg";
     std::vector<std::uint8_t> bytes;

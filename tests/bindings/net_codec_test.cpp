@@ -308,7 +308,8 @@ TEST_F(NetCodecTest, FailingReadsAndWritesNeverRaise) {
     const Case cases[] = {
         {"Protocal.g_read_msg_length = 131070", "Protocal.ReadInt()", ""},
         {"Protocal.g_read_msg_length = 131068", "Protocal.ReadLong()", ""},
-        {"Protocal.g_read_msg_length = 131068", "Protocal.ReadFMT('ii')", "0"},
+        {"Protocal.g_read_msg_length = 131068", "Protocal.ReadFMT('ii')", ""},  // past the 8-byte message
+        {"Protocal.g_read_msg_length = 6", "Protocal.ReadFMT('hi')", "0"},
         {"Protocal.g_read_msg_length = -4", "Protocal.ReadUint()", ""},
         {"Protocal.g_read_msg_length = 131070", "Protocal.ReadString(10)", ""},
         {"", "Protocal.ReadString(-1)", ""},

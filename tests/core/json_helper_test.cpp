@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +82,54 @@ TEST(JsonHelper, DeciphersContainersOnlyWhenTheCiphersAreOn) {
     EXPECT_EQ(v->version, 12);
     EXPECT_TRUE(wc::JsonHelper::ToObject<VersionFile>(plain).has_value()) << "plain text still reads";
     wc::TextEncrypt::Enabled = false;
+}
+
+// Integers from outside JSON: saturated past the range, refused when they
+// are fractions, infinities or another kind; text only where asked for.
+TEST(JsonHelper, IntegersAreSaturatedOrRefusedNeverCastBlindly) {
+    struct Case {
+        const char* json;
+        bool textToo;
+        bool ok;
+        std::int64_t as64;
+        int as32;
+    };
+    constexpr std::int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+    const Case cases[] = {
+        {"7", false, true, 7, 7},
+        {"-7", false, true, -7, -7},
+        {"3.0", false, true, 3, 3},
+        {"4294967296", false, true, 4294967296LL, INT32_MAX},
+        {"-4294967296", false, true, -4294967296LL, INT32_MIN},
+        {"18446744073709551615", false, true, kMax, INT32_MAX},
+        {"1e300", false, true, kMax, INT32_MAX},
+        {"-1e300", false, true, kMin, INT32_MIN},
+        {"9223372036854775807.0", false, true, kMax, INT32_MAX},
+        {"2.5", false, false, 0, 0},
+        {"\"12\"", false, false, 0, 0},
+        {"\"12\"", true, true, 12, 12},
+        {"\" 99999999999999999999 \"", true, true, kMax, INT32_MAX},
+        {"\"1.5\"", true, false, 0, 0},
+        {"\"\"", true, false, 0, 0},
+        {"true", true, false, 0, 0},
+        {"null", true, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto j = nlohmann::json::parse(c.json);
+        std::int64_t v64 = 0;
+        int v32 = 0;
+        EXPECT_EQ(wc::JsonHelper::Integer(j, v64, c.textToo), c.ok);
+        EXPECT_EQ(wc::JsonHelper::Integer(j, v32, c.textToo), c.ok);
+        EXPECT_EQ(v64, c.as64);
+        EXPECT_EQ(v32, c.as32);
+    }
+    // NaN and infinities reach a JSON value built in the program, not parsed.
+    for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        std::int64_t v = 5;
+        EXPECT_FALSE(wc::JsonHelper::Integer(nlohmann::json(d), v));
+        EXPECT_EQ(v, 5);
+    }
 }
 
 }  // namespace

@@ -79,6 +79,26 @@ TEST_F(LogFixture, ConsoleOffKeepsLinesOffTheConsoleButDummyLogStillPrints) {
     EXPECT_EQ(logtest::ReadLines(FirstFile()).size(), 2u);
 }
 
+// A line quoting a huge outside text is cut, its length noted, on the
+// console and in the file alike; short lines are whole.
+TEST_F(LogFixture, LongLinesAreCutWithTheirLengthNoted) {
+    ZLog::m_out_to_console = true;
+    ZLog::OpenLog();
+    const std::string huge(5'000'000, 'x');
+    ZLog::LogError("reply field {0}", huge);
+    ZLog::LuaLog(3, huge);
+    ZLog::Log("short {0}", "line");
+    const auto texts = ConsoleTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(texts[i].size(), 20000u);
+        EXPECT_NE(texts[i].find(" bytes in all]"), std::string::npos);
+    }
+    EXPECT_NE(texts[0].find("[cut, 5000012 bytes in all]"), std::string::npos);
+    EXPECT_EQ(texts[2], Prefix("Engine", "Info") + "short line");
+    EXPECT_LT(std::filesystem::file_size(FirstFile()), 50000u);
+}
+
 TEST_F(LogFixture, ConsoleChannelsByLevel) {
     struct Case {
         int level;

@@ -193,7 +193,7 @@ TEST_F(CodecTest, LongTextFieldsUseTheirOwnScratch) {
     Args("s1500", text);
     EXPECT_EQ(Protocal::WriteFMT("s1500", L), 5);
     lua_settop(L, 0);
-    Deliver(Written(0), [&] { EXPECT_EQ(Protocal::ReadFMT("s1500i", L), 2); });
+    Deliver(Written(0), [&] { EXPECT_EQ(Protocal::ReadFMT("s1500i", L), 1); });  // the int is past the end
     std::size_t n = 0;
     lua_tolstring(L, 1, &n);
     EXPECT_EQ(n, 1500u);
@@ -246,13 +246,13 @@ TEST_F(CodecTest, ReadFormatFailuresAreLoggedWithTheMessageType) {
     test::ErrorLines errors;
     lua_settop(L, 0);
     Deliver(Message(42, {1, 0, 0, 0}), [&] {
-        Protocal::g_read_msg_length = Protocal::kBufferSize - 2;
+        Protocal::g_read_msg_length = 6;
         EXPECT_EQ(Protocal::ReadFMT("ci", L), 1);
     });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.lines()[0].rfind("ReadFMT ", 0), 0u);
     EXPECT_NE(errors.lines()[0].find(" ID 42"), std::string::npos);
-    EXPECT_EQ(Protocal::g_read_msg_length, Protocal::kBufferSize - 1);
+    EXPECT_EQ(Protocal::g_read_msg_length, 7);
 }
 
 TEST_F(CodecTest, WriteFailuresKeepTheBufferInsideItsEnd) {
@@ -303,11 +303,11 @@ TEST_F(CodecTest, ValueReadersRefusePastTheEnd) {
     test::ErrorLines errors;
     Deliver(Message(1, {0x10, 0x20}));
     EXPECT_EQ(Protocal::ReadShort(), std::optional<std::int16_t>(0x2010));
-    Protocal::g_read_msg_length = Protocal::kBufferSize - 3;
+    Protocal::g_read_msg_length = 5;
     EXPECT_FALSE(Protocal::ReadInt().has_value());
     EXPECT_FALSE(Protocal::ReadString(4).has_value());
     EXPECT_FALSE(Protocal::ReadString(-1).has_value());
-    EXPECT_EQ(Protocal::ReadUchar(), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(Protocal::ReadUchar(), std::optional<std::uint8_t>(0x20));
     Protocal::g_read_msg_length = -1;
     EXPECT_FALSE(Protocal::ReadChar().has_value());
     lua_settop(L, 0);
@@ -321,7 +321,7 @@ TEST_F(CodecTest, ReadingMoreFieldsThanTheLuaStackHoldsStops) {
     const std::string fmt(20000, 'c');
     lua_settop(L, 0);
     int pushed = 0;
-    Deliver(Message(1, {}), [&] { pushed = Protocal::ReadFMT(fmt, L); });
+    Deliver(Message(1, Bytes(fmt.size())), [&] { pushed = Protocal::ReadFMT(fmt, L); });
     EXPECT_GT(pushed, 0);
     EXPECT_LT(pushed, 20000);
     EXPECT_EQ(lua_gettop(L), pushed);
@@ -338,13 +338,38 @@ TEST_F(CodecTest, ReceiveBufferKeepsWhatTheDocumentedStepsLeave) {
     for (int i = 50; i < 100; ++i) EXPECT_EQ(Protocal::g_read_msg[i], first[i]) << i;
 }
 
+// A short message after a longer one: every reader stops at the short
+// message's own end instead of returning the earlier message's bytes.
+TEST_F(CodecTest, ReadsStopAtTheEndOfAShortMessage) {
+    test::ErrorLines errors;
+    Bytes longer(100, 0x11);
+    longer[0] = 1;
+    Deliver(longer);
+    lua_settop(L, 0);
+    Deliver(Bytes{2, 0, 0, 0, 7, 0}, [&] {
+        EXPECT_EQ(Protocal::ReadFMT("hi", L), 1);
+        EXPECT_EQ(lua_tonumber(L, 1), 7);
+        Protocal::g_read_msg_length = 4;
+        EXPECT_EQ(Protocal::ReadFMT("s4", L), 0);
+        EXPECT_EQ(Protocal::ReadFMT("F", L), 0);
+        EXPECT_FALSE(Protocal::ReadInt().has_value());
+        EXPECT_FALSE(Protocal::ReadString(3).has_value());
+        EXPECT_EQ(Protocal::ReadString(2), std::optional<std::string>(std::string("\x07\0", 2)));
+        EXPECT_EQ(Protocal::ReadUchar(L), 0);
+    });
+    EXPECT_EQ(errors.size(), 6u);
+    EXPECT_TRUE(errors.Contains("passes the end of the 6-byte message"));
+}
+
 TEST_F(CodecTest, MessageLengthLimits) {
     test::ErrorLines errors;
     struct Case {
         std::int32_t length;
         bool delivered;
     };
-    const Case cases[] = {{Protocal::kBufferSize, true}, {Protocal::kBufferSize + 1, false}, {-1, false}, {4, true}};
+    // Fewer than 4 bytes hold no type: dropped with a line.
+    const Case cases[] = {{Protocal::kBufferSize, true}, {Protocal::kBufferSize + 1, false}, {-1, false}, {4, true},
+                          {3, false}, {0, false}};
     Bytes big(Protocal::kBufferSize + 1, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
@@ -352,7 +377,8 @@ TEST_F(CodecTest, MessageLengthLimits) {
         ProtocalAnalyze::OnRecv(2, big.data(), c.length);
         EXPECT_EQ(host_->calls().size() - before, c.delivered ? 1u : 0u);
     }
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors.size(), 4u);
+    EXPECT_TRUE(errors.Contains("too short for its type"));
 }
 
 TEST_F(CodecTest, WriteBeginInsideReceiveChangesTheReadType) {
@@ -435,6 +461,28 @@ TEST_F(CodecTest, FileBlobsAreWrittenAndRead) {
     };
     EXPECT_EQ(read(first), "abc");
     EXPECT_EQ(read(second), "de");
+}
+
+// With no save folder set, a received blob goes under the writable folder,
+// never into the process's working folder; with no writable folder either it
+// is refused.
+TEST_F(CodecTest, BlobsWithoutASaveFolderGoUnderTheWritableFolder) {
+    std::vector<std::string> paths;
+    Protocal::writeFile = [&](const std::string& path, std::span<const std::uint8_t>) {
+        paths.push_back(path);
+        return true;
+    };
+    lua_settop(L, 0);
+    Deliver(Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'a'}, [&] { EXPECT_EQ(Protocal::ReadFMT("F", L), 1); });
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0], dir_.str() + "/" + lua_tostring(L, 1));
+
+    test::ErrorLines errors;
+    engine::Application::persistentDataPath.clear();
+    lua_settop(L, 0);
+    Deliver(Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'a', 2, 0}, [&] { EXPECT_EQ(Protocal::ReadFMT("F", L), 0); });
+    EXPECT_EQ(paths.size(), 1u);
+    EXPECT_TRUE(errors.Contains("no writable folder"));
 }
 
 TEST_F(CodecTest, DamagedFileBlobsAreRefused) {

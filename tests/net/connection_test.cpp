@@ -10,12 +10,14 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <thread>
 
 #include "apps/wgameserver/GameServer.h"
 #include "core/util/WebGL_Confing.h"
+#include "native/net/Framing.h"
 #include "native/net/NetworkLibrary.h"
 #include "net/NetManager.h"
 #include "net/Protocal.h"
@@ -163,6 +165,41 @@ TEST_F(ConnectionTest, FrameOverTheLimitClosesTheConnection) {
     EXPECT_TRUE(Saw("OnNetRecv 9 " + std::to_string(id)));
     EXPECT_NE(console.Take().find("OnDisconnect ErrorCode frame length 131073 is over the limit 131072"),
               std::string::npos);
+}
+
+// The test server bounds what waits for a peer that never reads: past the
+// bound the connection is closed instead of the queue growing.
+TEST_F(ConnectionTest, ServerClosesAPeerThatNeverReads) {
+    GameServer::Options options;
+    options.maxQueued = 256 * 1024;
+    std::mutex lock;
+    std::vector<std::string> events;
+    auto server = std::make_unique<GameServer>(options);
+    server->onEvent = [&](const std::string& e) {
+        std::lock_guard<std::mutex> g(lock);
+        events.push_back(e);
+    };
+    std::string error;
+    ASSERT_TRUE(server->Start(error)) << error;
+    auto closed = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        for (const auto& e : events)
+            if (e.find("its queue passes 262144 bytes") != std::string::npos) return true;
+        return false;
+    };
+    asio::io_context io;
+    asio::ip::tcp::socket s(io);
+    s.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), server->Port()));
+    Bytes frames;
+    ASSERT_TRUE(native::AppendFrame(frames, Bytes(60000, 7)));
+    // Echoes pile up while this peer only writes; at most 64 MB are sent.
+    for (int i = 0; i < 1100 && !closed(); ++i) {
+        asio::error_code ec;
+        asio::write(s, asio::buffer(frames), ec);
+        if (ec) break;
+    }
+    EXPECT_TRUE(test::RunUntil([] {}, closed));
+    server->Stop();
 }
 
 TEST_F(ConnectionTest, ConnectTimeOutIsInMilliseconds) {

@@ -262,6 +262,12 @@ TEST_F(Cookies, DamagedFilesAreDeletedAndGiveAnEmptyTable) {
         {"reads the globals", Encoded("Cookies.d = { leak = tostring(print) }\n"), nullptr},
         {"never ends", Encoded("while true do end\n"), nullptr},
         {"precompiled chunk", Encoded("\x1bLJ\x02 binary"), nullptr},
+        // A string method calling back into the chunk recurses on the C stack.
+        {"gsub recursion", Encoded("local function f(s) return s:gsub('.', f) end f('ab')\n"), nullptr},
+        {"gsub recursion by name", Encoded("local g = ('').gsub local function f(s) g(s, '.', f) end f('ab')\n"),
+         nullptr},
+        // Doubling a string would reach 1 GiB: the run's memory is bounded.
+        {"huge value", Encoded("local s = 'aaaaaaaa' for i = 1, 27 do s = s .. s end Cookies.d = { v = s }\n"), nullptr},
     };
     for (const auto& c : cases) {
         {
@@ -282,6 +288,52 @@ TEST_F(Cookies, DamagedFilesAreDeletedAndGiveAnEmptyTable) {
     mgr_->CreateCookie("d", "");
     EXPECT_EQ(Eval("Cookies.d.v"), "1") << "the same file undamaged loads";
     EXPECT_TRUE(fs::exists(Folder() + "d.cfg"));
+}
+
+// More keys than one function's constants can hold: the save reads back
+// whole instead of being deleted as damaged on the next start.
+TEST_F(Cookies, TableOfSeventyThousandKeysReadsBack) {
+    mgr_->CreateCookie("big", "");
+    Run("for i = 1, 70000 do Cookies.big['key' .. i] = i end Cookies.big.t = { 'x' }");
+    mgr_->WriteSingleCookie("big", "big", "");
+    Wait();
+    Restart();
+    mgr_->CreateCookie("big", "");
+    EXPECT_EQ(Eval("(function() local n = 0 for _ in pairs(Cookies.big) do n = n + 1 end return n end)()"), "70001");
+    EXPECT_EQ(Eval("Cookies.big.key70000"), "70000");
+    EXPECT_EQ(Eval("Cookies.big.t[1]"), "x");
+    EXPECT_TRUE(fs::exists(Folder() + "big.cfg"));
+}
+
+// A save or start after a killed save removes what that save left behind;
+// a temporary file of another file name stays.
+TEST_F(Cookies, StaleFilesOfKilledSavesAreRemoved) {
+    mgr_->CreateCookie("s", "");
+    Run("Cookies.s.v = 1");
+    mgr_->WriteSingleCookie("s", "s", "");
+    Wait();
+    Plant("s.cfg.tmp99999", {1, 2, 3});
+    Plant("s_bak.cfg", {1, 2, 3});
+    Plant("other.cfg.tmp99999", {1});
+    Restart();
+    mgr_->CreateCookie("s", "");
+    EXPECT_EQ(Eval("Cookies.s.v"), "1");
+    EXPECT_FALSE(fs::exists(Folder() + "s.cfg.tmp99999"));
+    EXPECT_FALSE(fs::exists(Folder() + "s_bak.cfg"));
+    EXPECT_TRUE(fs::exists(Folder() + "other.cfg.tmp99999"));
+
+    Plant("s.cfg.tmp12345", {1});
+    Run("Cookies.s.v = 2");
+    mgr_->WriteSingleCookie("s", "s", "");
+    Wait();
+    EXPECT_FALSE(fs::exists(Folder() + "s.cfg.tmp12345"));
+
+    // A backup with no file is the save itself: it is put back.
+    fs::rename(Folder() + "s.cfg", Folder() + "s_bak.cfg");
+    Restart();
+    mgr_->CreateCookie("s", "");
+    EXPECT_EQ(Eval("Cookies.s.v"), "2");
+    EXPECT_FALSE(fs::exists(Folder() + "s_bak.cfg"));
 }
 
 TEST_F(Cookies, WhatASaveNeedsOfTheTree) {

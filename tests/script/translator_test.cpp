@@ -155,6 +155,29 @@ TEST_F(TranslatorTest, DestroyedEngineObjectsBecomeNil) {
     EXPECT_EQ(state->translator->GetNullObjCnt(), 1);
 }
 
+// The name getter and setter called raw with an instance of an unrelated
+// class: a script error naming the class, never a null dereference.
+TEST_F(TranslatorTest, EngineObjectNameChecksItsInstance) {
+    LuaStack::Push(L, HostObject(std::make_shared<Thing>(), LuaType::Of<Thing>()));
+    lua_setglobal(L, "thing");
+    auto obj = std::make_shared<TestEngineObject>();
+    LuaStack::Push(L, obj.get());
+    lua_setglobal(L, "o");
+    Run(R"(
+        local O = MirelEngine.Object
+        get_ok, get_err = pcall(O['.get'].name, thing)
+        set_ok, set_err = pcall(O['.set'].name, thing, 'x')
+        O['.set'].name(o, 'renamed')
+        name = O['.get'].name(o)
+    )");
+    EXPECT_FALSE((*state)["get_ok"].Bool());
+    EXPECT_FALSE((*state)["set_ok"].Bool());
+    EXPECT_NE((*state)["get_err"].String().find("MirelEngine.Object expected, got test.Thing"), std::string::npos)
+        << (*state)["get_err"].String();
+    EXPECT_NE((*state)["set_err"].String().find("MirelEngine.Object expected"), std::string::npos);
+    EXPECT_EQ((*state)["name"].String(), "renamed");
+}
+
 TEST_F(TranslatorTest, SnapshotWithStatisticsOffWritesNothing) {
     auto dir = std::filesystem::temp_directory_path() / ("wc_snap_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

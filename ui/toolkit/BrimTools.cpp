@@ -57,8 +57,8 @@ void* BrimTools::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float
     if (clip.get() == s.lastClip && s.lastTime >= 0 && now - s.lastTime < 0.1f) return nullptr;
     s.lastClip = clip.get();
     s.lastTime = now;
-    volume *= soundVolume();
-    // The interface sound would play here once the engine has audio output.
+    const float loudness = volume * soundVolume();
+    (void)loudness;  // the interface sound would play here once the engine has audio output
     return nullptr;
 }
 

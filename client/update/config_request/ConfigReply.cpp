@@ -10,9 +10,11 @@
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/json/JsonHelper.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
 #include "net/HttpAccessor.h"
+#include "script/DataChunk.h"
 
 namespace wc {
 
@@ -24,49 +26,12 @@ constexpr int kScriptInstructionStep = 1000;
 constexpr int kScriptInstructionSteps = 10000;
 
 // An integer member given as a number or as numeric text.
-bool JsonInteger(const nlohmann::json& j, std::int64_t& out) {
-    if (j.is_number_integer()) {
-        out = j.get<std::int64_t>();
-        return true;
-    }
-    if (j.is_number_float()) {
-        const double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return false;
-        out = static_cast<std::int64_t>(d);
-        return true;
-    }
-    if (j.is_string()) {
-        const std::string& s = j.get_ref<const std::string&>();
-        std::size_t i = 0;
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-        if (i == s.size()) return false;
-        char* end = nullptr;
-        errno = 0;
-        const long long v = std::strtoll(s.c_str() + i, &end, 10);
-        if (errno != 0 || end == s.c_str() + i) return false;
-        while (*end == ' ' || *end == '\t') ++end;
-        if (*end != '\0') return false;
-        out = v;
-        return true;
-    }
-    return false;
-}
+bool JsonInteger(const nlohmann::json& j, std::int64_t& out) { return JsonHelper::Integer(j, out, true); }
 
 int Clamp32(std::int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<int>(v);
-}
-
-struct ScriptBudget {
-    int steps = 0;
-};
-
-void BudgetHook(lua_State* L, lua_Debug*) {
-    lua_getfield(L, LUA_REGISTRYINDEX, "wc.mobile_table_budget");
-    auto* b = static_cast<ScriptBudget*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (b != nullptr && ++b->steps > kScriptInstructionSteps) luaL_error(L, "script part runs too long");
 }
 
 bool PushMobileTableMember(lua_State* L, const char* member) {
@@ -148,35 +113,13 @@ bool RunMobileTableScript(lua_State* L, std::string_view chunk, std::string& err
     const int top = lua_gettop(L);
     lua_pushnil(L);
     lua_setglobal(L, "MobileTable");
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=MobileTable") != 0) {
-        error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "the script part does not load";
-        lua_settop(L, top);
-        return false;
-    }
-    // The chunk sees only its own empty table as globals.
-    const int fn = top + 1;
+    // The chunk sees only its own empty table as globals, runs as data (text
+    // only, bounded, no C function to call back into it), and only the table
+    // it defines reaches the host.
     lua_newtable(L);
-    const int env = top + 2;
-    lua_pushvalue(L, env);
-    lua_setfenv(L, fn);
-    // Compiled traces skip count hooks: run this chunk interpreted so the
-    // budget holds.
-    luaJIT_setmode(L, fn, LUAJIT_MODE_ALLFUNC | LUAJIT_MODE_OFF);
-
-    ScriptBudget budget;
-    lua_pushlightuserdata(L, &budget);
-    lua_setfield(L, LUA_REGISTRYINDEX, "wc.mobile_table_budget");
-    lua_Hook oldHook = lua_gethook(L);
-    const int oldMask = lua_gethookmask(L);
-    const int oldCount = lua_gethookcount(L);
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kScriptInstructionStep);
-    lua_pushvalue(L, fn);
-    const int rc = lua_pcall(L, 0, 0, 0);
-    lua_sethook(L, oldHook, oldMask, oldCount);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, "wc.mobile_table_budget");
-    if (rc != 0) {
-        error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "the script part failed";
+    const int env = top + 1;
+    if (!RunDataChunk(L, chunk, "=MobileTable", env, error,
+                      DataChunkLimits{kScriptInstructionStep * kScriptInstructionSteps})) {
         lua_settop(L, top);
         return false;
     }

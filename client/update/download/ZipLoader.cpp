@@ -185,6 +185,17 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
         const std::string dst = Util::GetWritablePath(name);
         std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), index, 0));
         if (!file) return fail(zip_strerror(archive.get()));
+        // An entry may not grow past its listed size (the remote list's, else
+        // the pack's own): it is refused as soon as it passes it.
+        std::uint64_t limit = UINT64_MAX;
+        if (const auto listed = service_.GetRemoteResSize(name); listed > 0) {
+            limit = static_cast<std::uint64_t>(listed);
+        } else {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) limit = st.size;
+        }
+        std::uint64_t written = 0;
         std::unique_ptr<EVP_MD_CTX, MdCloser> md(EVP_MD_CTX_new());
         if (!md || EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr) != 1) return fail("no MD5 digest");
         // The entry goes to a file of its own beside its place and is renamed
@@ -204,6 +215,12 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
                     return fail(zip_file_strerror(file.get()));
                 }
                 if (n == 0) break;
+                written += static_cast<std::uint64_t>(n);
+                if (written > limit) {
+                    out.close();
+                    fs::remove(tmp, ec);
+                    return fail("entry " + name + " passes its listed size of " + std::to_string(limit) + " bytes");
+                }
                 EVP_DigestUpdate(md.get(), buffer.data(), static_cast<std::size_t>(n));
                 if (writeOk) {
                     out.write(reinterpret_cast<const char*>(buffer.data()), n);

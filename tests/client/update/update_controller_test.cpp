@@ -372,6 +372,27 @@ TEST_F(UpdateControllerTest, DownloadAndExtractionWithoutWorkersRaiseTheirErrors
     EXPECT_EQ(c.m_update_error->CurrentError(), LoadingError::LS_EXTRACT_ERROR);
 }
 
+// Without checksums, a run whose remote version list does not read ends in
+// an error and commits no version; one whose list reads commits it.
+TEST_F(UpdateControllerTest, UnreadableRemoteListCommitsNoVersion) {
+    for (bool reads : {false, true}) {
+        SCOPED_TRACE(reads);
+        c.Config().IsFullPackage = false;
+        c.Config().localResVersion = 5;
+        c.Config().remoteResVersion = 9;
+        c.hooks.resources.RemoteListCommittable = [reads] { return reads; };
+        c.ToShowPanel();
+        c.MarkConfigReplyTaken();
+        c.ToUpdateFinish();
+        Frames(2);
+        EXPECT_EQ(c.Config().localResVersion, reads ? 9 : 5);
+        EXPECT_EQ(c.CurrentStateName(), reads ? "UpdateFinish" : "UpdateError");
+        if (!reads) {
+            EXPECT_EQ(c.m_update_error->CurrentError(), LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
+        }
+    }
+}
+
 struct LogicModuleCase {
     const char* name;
     bool skipUpdate, openDllUpdate, hasCurrent, hasNext;

@@ -175,5 +175,71 @@ TEST_F(DownloadTest, QuitAbortsARunningTransferPromptly) {
     EXPECT_EQ(q_->FrontPool().AliveCount(), 0u);
 }
 
+// A body longer than its listed size stops as soon as it passes it, in
+// memory and on the resumable path alike; nothing is stored.
+TEST_F(DownloadTest, BodyPastItsListedSizeIsRefused) {
+    struct Case {
+        const char* path;
+        std::size_t served;
+        std::int64_t listed;
+    };
+    const Case cases[] = {
+        {"long/small.ab", 300000, 1343},
+        {"long/resumable.pack", wc::WWWDownloader2::sizeAllowResumeDownload + 300000,
+         wc::WWWDownloader2::sizeAllowResumeDownload + 1},
+    };
+    svc_.Start();
+    restest::LogCapture log;
+    for (const auto& c : cases) {
+        Serve(c.path, Content(c.served, 5));
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(c.path, "", c.listed);
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; })) << c.path;
+        EXPECT_EQ(out->last.Result, wc::DownloadResult::FAILED) << c.path;
+        EXPECT_EQ(out->last.Error, "the body passes its listed size of " + std::to_string(c.listed) + " bytes");
+        EXPECT_FALSE(fs::exists(writable_ / c.path)) << c.path;
+        EXPECT_EQ(svc_.GetLocalInfoDBResVersion(c.path), 0) << c.path;
+    }
+}
+
+// The content server stays inside its root: a link out of it (to a file or a
+// folder) is answered 404 like a traversal; a link inside it is served.
+TEST_F(DownloadTest, ContentServerDoesNotFollowLinksOutOfItsRoot) {
+    WriteBytes(base_ / "secret.txt", "secret");
+    fs::create_directories(base_ / "outside");
+    WriteBytes(base_ / "outside" / "f.txt", "secret");
+    Serve("inside.txt", "inside");
+    for (const char* root : {"main", "bak"}) {
+        fs::create_symlink(base_ / "secret.txt", srv_ / root / "file-link.txt");
+        fs::create_symlink(base_ / "outside", srv_ / root / "dir-link");
+        fs::create_symlink(srv_ / root / "inside.txt", srv_ / root / "inner-link.txt");
+    }
+    svc_.Start();
+    struct Case {
+        const char* path;
+        wc::DownloadResult result;
+    };
+    const Case cases[] = {{"file-link.txt", wc::DownloadResult::FAILED},
+                          {"dir-link/f.txt", wc::DownloadResult::FAILED},
+                          {"inner-link.txt", wc::DownloadResult::SUCCESS}};
+    for (const auto& c : cases) {
+        server_->ClearRequests();
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(c.path, "");
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; })) << c.path;
+        EXPECT_EQ(out->last.Result, c.result) << c.path;
+        if (c.result == wc::DownloadResult::FAILED) {
+            EXPECT_FALSE(fs::exists(writable_ / c.path)) << c.path;
+            for (const auto& req : server_->Requests()) EXPECT_EQ(req.status, 404) << c.path;
+        } else {
+            EXPECT_EQ(ReadBytes(writable_ / c.path), "inside");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dltest

@@ -153,6 +153,42 @@ TEST_F(Sandbox, HostAndStandardLibrariesAreOutOfReach) {
     EXPECT_FALSE(HostGlobalIsNil("print"));
 }
 
+// A script part that is precompiled, recurses through a string method on
+// the C stack, or builds a huge value is refused with a reason; the host
+// goes on and its string methods work afterwards.
+TEST_F(Sandbox, BytecodeCallbackRecursionAndHugeValuesAreRefused) {
+    ASSERT_EQ(luaL_dostring(L, "dumped = string.dump(loadstring('MobileTable = { remote_version = 9 }'))"), 0);
+    lua_getglobal(L, "dumped");
+    std::size_t n = 0;
+    const char* bytes = lua_tolstring(L, -1, &n);
+    const std::string bytecode(bytes, n);
+    lua_pop(L, 1);
+    struct Case {
+        std::string chunk;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {bytecode, "not a text chunk"},
+        {"local function f(s) return s:gsub('.', f) end MobileTable = { x = f('ab') }", "attempt to"},
+        {"local g = ('').gsub local function f(s) return g(s, '.', f) end f('ab')", "attempt to"},
+        {"local s = 'aaaaaaaa' for i = 1, 27 do s = s .. s end MobileTable = { s = s }", "too much memory"},
+        // Slow growth copies the string at every step: bounded in all it allocates.
+        {"local s = 'a' for i = 1, 3/0 do s = #s .. s end", "too much memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string error;
+        EXPECT_FALSE(wc::RunMobileTableScript(L, c.chunk, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(HostGlobalIsNil("MobileTable"));
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    ASSERT_EQ(luaL_dostring(L, "probe = ('abc'):upper()"), 0);
+    lua_getglobal(L, "probe");
+    EXPECT_STREQ(lua_tostring(L, -1), "ABC");
+    lua_pop(L, 1);
+}
+
 TEST_F(Sandbox, ChunkThatDefinesNoTableLeavesNone) {
     std::string error;
     ASSERT_TRUE(wc::RunMobileTableScript(L, "MobileTable = 3", error)) << error;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/config/ClientInfo.h"
+#include "client/update/UpdateHooks.h"
 #include "client/update/config_request/ClientInfoEnv.h"
 #include "core/settings/Settings.h"
 #include "core/text/Format.h"
@@ -75,6 +76,30 @@ TEST_F(HotUpdateFlow, PacksAreDownloadedExtractedAndRecorded) {
     ctl_->ToShowPanel();
     ASSERT_TRUE(RunUntilState("UpdateFinish"));
     EXPECT_TRUE(server_->Requests().empty());
+}
+
+// A script package whose checksum the list matches but that does not open:
+// the update ends with its error before the version is committed, the bad
+// file and its record go (the packaged package serves), and the next update
+// fetches it again.
+TEST_F(HotUpdateFlow, NewScriptPackageThatDoesNotOpenCommitsNoVersion) {
+    ctl_->hooks.resources.RefuseBadScriptPackage = [this] { return wc::RefuseBadScriptPackage(svc_); };
+    const std::string garbage = Content(4000, 9);
+    const int before = ctl_->Config().GetLocalResVersion();
+    WriteReply(0, 0, ServeList({{"/scriptspak/android/game.pak", garbage}, {"/a/one.txt", "one"}}));
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateError")) << ctl_->CurrentStateName();
+    EXPECT_EQ(ErrorCode(), 22);
+    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), before);
+    EXPECT_FALSE(journal_.Has("driver.Reload"));
+    EXPECT_FALSE(fs::exists(writable_ / "scriptspak/android/game.pak"));
+    EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 0);
+
+    server_->ClearRequests();
+    ctl_->ToShowPanel();
+    ASSERT_TRUE(RunUntilState("UpdateError")) << ctl_->CurrentStateName();
+    const auto fetched = Fetched();
+    EXPECT_NE(std::find(fetched.begin(), fetched.end(), "/main/scriptspak/android/game.pak"), fetched.end());
 }
 
 TEST_F(HotUpdateFlow, InterruptedRunResumesFromTheResumeList) {

@@ -88,6 +88,18 @@ TEST_F(ZipLoaderTest, PacksNamingPlacesOutsideTheFolderAreRefusedWhole) {
     }
 }
 
+// An entry longer than the remote list says is refused as soon as it passes
+// that size: a small pack cannot fill the disk.
+TEST_F(ZipLoaderTest, EntryPastItsListedSizeIsRefused) {
+    Remote({{"/big.bin", "small"}});
+    Writable("big.bin", "old");
+    ASSERT_TRUE(MakeZip(writable_ / "pack/bomb.zip", {{"big.bin", std::string(4 << 20, '\0')}}));
+    EXPECT_LT(fs::file_size(writable_ / "pack/bomb.zip"), 100000u);
+    EXPECT_EQ(Run({"pack/bomb.zip"}), Result::UnzipError);
+    EXPECT_EQ(ReadBytes(writable_ / "big.bin"), "old");
+    EXPECT_FALSE(fs::exists(writable_ / "big.bin.unzip_tmp"));
+}
+
 TEST_F(ZipLoaderTest, MissingOrBrokenPackStopsTheRequest) {
     Remote({{"/x.txt", "x"}});
     Writable("pack/broken.zip", "PK\x03\x04 not really a zip");
