@@ -2,8 +2,16 @@
 // bars, scroll views, grids, springs and their companions), with their
 // stored fields for window templates, and the event names they answer.
 #include "engine/assets/ComponentRegistry.h"
+#include "ui/toolkit/SpringPanel.h"
 #include "ui/toolkit/TweenBlink.h"
 #include "ui/toolkit/TweenValues.h"
+#include "ui/toolkit/UIButton.h"
+#include "ui/toolkit/UICenterOnChild.h"
+#include "ui/toolkit/UIDragScrollView.h"
+#include "ui/toolkit/UIGrid.h"
+#include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIProgressBar.h"
+#include "ui/toolkit/UIScrollView.h"
 
 namespace wc {
 
@@ -59,6 +67,8 @@ template <class T, class V> void ValueTweenKind(const char* name, V def) {
 
 }  // namespace
 
+void RegisterControlComponents();
+
 void RegisterTweenComponents() {
     ValueTweenKind<TweenAlpha>("TweenAlpha", 1.0f);
     ValueTweenKind<TweenColor>("TweenColor", engine::Color::white());
@@ -99,6 +109,117 @@ void RegisterTweenComponents() {
                                     .Field("fromIntensity", &TweenBlink::fromIntensity, 1.0f)
                                     .Field("toIntensity", &TweenBlink::toIntensity, 1.0f)
                                     .Field("changeIntensity", &TweenBlink::changeIntensity, false));
+    RegisterControlComponents();
+}
+
+namespace {
+
+template <class T>
+void BarFields(Describe<T>& d, float UIProgressBar::*value, UIProgressBar::FillDirection UIProgressBar::*fill) {
+    using F = UIProgressBar::FillDirection;
+    d.Field("mValue", As<T>(value), 1.0f)
+        .Range(0, 1)
+        .Enum("mFill", As<T>(fill), F::LeftToRight,
+              {{"LeftToRight", F::LeftToRight}, {"RightToLeft", F::RightToLeft}, {"BottomToTop", F::BottomToTop},
+               {"TopToBottom", F::TopToBottom}})
+        .Field("numberOfSteps", As<T>(&UIProgressBar::numberOfSteps), 0)
+        .Range(0, UIProgressBar::kMaxSteps);
+}
+
+}  // namespace
+
+void RegisterControlComponents() {
+    UIButton::RegisterMessages();
+    UIDragScrollView::RegisterMessages();
+    ComponentRegistry::Register(Describe<UIButton>("UIButton")
+                                    .Field("pixelSnap", &UIButton::pixelSnap, false)
+                                    .Field("isReaponseClose", &UIButton::isReaponseClose, false));
+    float UIProgressBar::*value = &UIProgressBar::mValue;
+    UIProgressBar::FillDirection UIProgressBar::*fill = &UIProgressBar::mFill;
+    Describe<UIProgressBar> bar("UIProgressBar");
+    BarFields(bar, value, fill);
+    ComponentRegistry::Register(bar);
+    Describe<UISlider> slider("UISlider");
+    BarFields(slider, value, fill);
+    ComponentRegistry::Register(slider);
+    Describe<UIScrollBar> scrollBar("UIScrollBar");
+    BarFields(scrollBar, value, fill);
+    scrollBar.Field("mSize", &UIScrollBar::mSize, 1.0f).Range(0, 1);
+    ComponentRegistry::Register(scrollBar);
+
+    using M = UIScrollView::Movement;
+    using DE = UIScrollView::DragEffect;
+    using SC = UIScrollView::ShowCondition;
+    using P = UIWidget::Pivot;
+    const std::vector<std::pair<std::string, P>> pivots = {
+        {"TopLeft", P::TopLeft}, {"Top", P::Top}, {"TopRight", P::TopRight}, {"Left", P::Left},
+        {"Center", P::Center}, {"Right", P::Right}, {"BottomLeft", P::BottomLeft}, {"Bottom", P::Bottom},
+        {"BottomRight", P::BottomRight}};
+    ComponentRegistry::Register(
+        Describe<UIScrollView>("UIScrollView")
+            .Enum("movement", &UIScrollView::movement, M::Horizontal,
+                  {{"Horizontal", M::Horizontal}, {"Vertical", M::Vertical}, {"Unrestricted", M::Unrestricted},
+                   {"Custom", M::Custom}})
+            .Enum("dragEffect", &UIScrollView::dragEffect, DE::MomentumAndSpring,
+                  {{"None", DE::None}, {"Momentum", DE::Momentum}, {"MomentumAndSpring", DE::MomentumAndSpring}})
+            .Field("restrictWithinPanel", &UIScrollView::restrictWithinPanel, true)
+            .Field("disableDragIfFits", &UIScrollView::disableDragIfFits, false)
+            .Field("smoothDragStart", &UIScrollView::smoothDragStart, true)
+            .Field("iOSDragEmulation", &UIScrollView::iOSDragEmulation, true)
+            .Field("scrollWheelFactor", &UIScrollView::scrollWheelFactor, 0.25f)
+            .Range(-1000, 1000)
+            .Field("momentumAmount", &UIScrollView::momentumAmount, 35.0f)
+            .Range(0, UIScrollView::kMaxMomentum)
+            .Field("dampenStrength", &UIScrollView::dampenStrength, 9.0f)
+            .Range(0.1, 999)
+            .Enum("showScrollBars", &UIScrollView::showScrollBars, SC::OnlyIfNeeded,
+                  {{"Always", SC::Always}, {"OnlyIfNeeded", SC::OnlyIfNeeded}, {"WhenDragging", SC::WhenDragging}})
+            .Field("customMovement", &UIScrollView::customMovement, engine::Vector2{1, 0})
+            .Range(-1000, 1000)
+            .Enum("contentPivot", &UIScrollView::contentPivot, P::TopLeft, pivots));
+    ComponentRegistry::Register(Describe<UIDragScrollView>("UIDragScrollView"));
+    using A = UIGrid::Arrangement;
+    using S = UIGrid::Sorting;
+    ComponentRegistry::Register(
+        Describe<UIGrid>("UIGrid")
+            .Enum("arrangement", &UIGrid::arrangement, A::Horizontal,
+                  {{"Horizontal", A::Horizontal}, {"Vertical", A::Vertical}, {"CellSnap", A::CellSnap}})
+            .Enum("sorting", &UIGrid::sorting, S::None,
+                  {{"None", S::None}, {"Alphabetic", S::Alphabetic}, {"Horizontal", S::Horizontal},
+                   {"Vertical", S::Vertical}, {"Custom", S::Custom}})
+            .Enum("pivot", &UIGrid::pivot, P::TopLeft, pivots)
+            .Field("maxPerLine", &UIGrid::maxPerLine, 0)
+            .Range(0, 100000)
+            .Field("cellWidth", &UIGrid::cellWidth, 200.0f)
+            .Range(-UIGrid::kMaxCell, UIGrid::kMaxCell)
+            .Field("cellHeight", &UIGrid::cellHeight, 200.0f)
+            .Range(-UIGrid::kMaxCell, UIGrid::kMaxCell)
+            .Field("animateSmoothly", &UIGrid::animateSmoothly, false)
+            .Field("hideInactive", &UIGrid::hideInactive, false)
+            .Field("keepWithinPanel", &UIGrid::keepWithinPanel, false)
+            .Field("sorted", &UIGrid::sorted, false));
+    ComponentRegistry::Register(Describe<SpringPanel>("SpringPanel")
+                                    .Field("strength", &SpringPanel::strength, 10.0f)
+                                    .Range(0.1, 1000)
+                                    .Field("offset", &SpringPanel::offset, engine::Vector3{}));
+    ComponentRegistry::Register(Describe<SpringPosition>("SpringPosition")
+                                    .Field("target", &SpringPosition::target, engine::Vector3{})
+                                    .Field("strength", &SpringPosition::strength, 10.0f)
+                                    .Range(0.1, 1000)
+                                    .Field("worldSpace", &SpringPosition::worldSpace, false)
+                                    .Field("ignoreTimeScale", &SpringPosition::ignoreTimeScale, false)
+                                    .Field("updateScrollView", &SpringPosition::updateScrollView, false)
+                                    .Field("callWhenFinished", &SpringPosition::callWhenFinished, std::string()));
+    ComponentRegistry::Register(Describe<UICenterOnChild>("UICenterOnChild")
+                                    .Field("springStrength", &UICenterOnChild::springStrength, 8.0f)
+                                    .Range(0.1, 1000)
+                                    .Field("nextPageThreshold", &UICenterOnChild::nextPageThreshold, 0.0f)
+                                    .Range(0, 100000));
+    // The panels ask whether one of their scroll views is being dragged.
+    UIPanel::isDraggingScrollView = [](UIPanel* p) {
+        auto* sv = p ? p->GetComponent<UIScrollView>() : nullptr;
+        return sv && sv->isDragging();
+    };
 }
 
 }  // namespace wc
