@@ -89,6 +89,7 @@ public:
     // "OnDrag" arrives without an argument: the step is the current touch's.
     void OnDragEvent();
 
+    void Start() override { OnInit(); }
     void OnEnable() override;
     void OnDestroy() override;
 
