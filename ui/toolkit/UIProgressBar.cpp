@@ -26,9 +26,18 @@ using engine::Vector4;
 bool CastOntoPlane(const engine::CameraComponent* cam, Vector2 screen, Vector3 point, Vector3 normal, Vector3& hit) {
     if (!cam) return false;
     const int w = engine::Screen::width(), h = engine::Screen::height();
-    Vector3 a = cam->ScreenToWorldPoint({screen.x, screen.y, cam->nearClipPlane}, w, h);
-    Vector3 b = cam->ScreenToWorldPoint({screen.x, screen.y, cam->farClipPlane}, w, h);
-    Vector3 dir = b - a;
+    const engine::Transform* ct = cam->transform();
+    if (!ct) return false;
+    // From the camera plane along the view for an orthographic camera, from
+    // the eye through the point otherwise: no far-plane round-off.
+    Vector3 a, dir;
+    if (cam->orthographic) {
+        a = cam->ScreenToWorldPoint({screen.x, screen.y, 0}, w, h);
+        dir = ct->rotation() * Vector3{0, 0, 1};
+    } else {
+        a = ct->position();
+        dir = cam->ScreenToWorldPoint({screen.x, screen.y, 1}, w, h) - a;
+    }
     float denom = Vector3::Dot(dir, normal);
     if (std::abs(denom) < 1e-9f) return false;
     float t = Vector3::Dot(point - a, normal) / denom;
