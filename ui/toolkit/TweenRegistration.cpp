@@ -6,9 +6,12 @@
 #include "ui/toolkit/TweenBlink.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIButton.h"
+#include "ui/toolkit/UIButtonScale.h"
 #include "ui/toolkit/UICenterOnChild.h"
 #include "ui/toolkit/UIDragScrollView.h"
 #include "ui/toolkit/UIGrid.h"
+#include "ui/toolkit/UIKeyBinding.h"
+#include "ui/toolkit/UIKeyNavigation.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIProgressBar.h"
 #include "ui/toolkit/UIScrollView.h"
@@ -131,6 +134,8 @@ void BarFields(Describe<T>& d, float UIProgressBar::*value, UIProgressBar::FillD
 void RegisterControlComponents() {
     UIButton::RegisterMessages();
     UIDragScrollView::RegisterMessages();
+    UIButtonScale::RegisterMessages();
+    UIKeyNavigation::RegisterMessages();
     ComponentRegistry::Register(Describe<UIButton>("UIButton")
                                     .Field("pixelSnap", &UIButton::pixelSnap, false)
                                     .Field("isReaponseClose", &UIButton::isReaponseClose, false));
@@ -215,6 +220,29 @@ void RegisterControlComponents() {
                                     .Range(0.1, 1000)
                                     .Field("nextPageThreshold", &UICenterOnChild::nextPageThreshold, 0.0f)
                                     .Range(0, 100000));
+    ComponentRegistry::Register(Describe<UIButtonScale>("UIButtonScale")
+                                    .Field("hover", &UIButtonScale::hover, engine::Vector3{1.1f, 1.1f, 1.1f})
+                                    .Range(-1000, 1000)
+                                    .Field("pressed", &UIButtonScale::pressed, engine::Vector3{1.05f, 1.05f, 1.05f})
+                                    .Range(-1000, 1000)
+                                    .Field("duration", &UIButtonScale::duration, 0.2f)
+                                    .Range(0, UITweener::kMaxSeconds));
+    using NC = UIKeyNavigation::Constraint;
+    ComponentRegistry::Register(Describe<UIKeyNavigation>("UIKeyNavigation")
+                                    .Enum("constraint", &UIKeyNavigation::constraint, NC::None,
+                                          {{"None", NC::None}, {"Vertical", NC::Vertical},
+                                           {"Horizontal", NC::Horizontal}, {"Explicit", NC::Explicit}})
+                                    .Field("startsSelected", &UIKeyNavigation::startsSelected, false));
+    using KM = UIKeyBinding::Modifier;
+    using KA = UIKeyBinding::Action;
+    ComponentRegistry::Register(
+        Describe<UIKeyBinding>("UIKeyBinding")
+            .Field("keyCode", &UIKeyBinding::keyCode, 0)
+            .Range(0, 100000)
+            .Enum("modifier", &UIKeyBinding::modifier, KM::Any,
+                  {{"Any", KM::Any}, {"Shift", KM::Shift}, {"Control", KM::Control}, {"Alt", KM::Alt}, {"None", KM::None}})
+            .Enum("action", &UIKeyBinding::action, KA::PressAndClick,
+                  {{"PressAndClick", KA::PressAndClick}, {"Select", KA::Select}, {"All", KA::All}}));
     // The panels ask whether one of their scroll views is being dragged.
     UIPanel::isDraggingScrollView = [](UIPanel* p) {
         auto* sv = p ? p->GetComponent<UIScrollView>() : nullptr;
