@@ -25,6 +25,10 @@ public:
     enum class DragEffect { None = 0, Momentum = 1, MomentumAndSpring = 2 };
     enum class ShowCondition { Always = 0, OnlyIfNeeded = 1, WhenDragging = 2 };
     using OnDragNotification = std::function<void()>;
+    // Callback shapes the scripts can make for their own drag and press
+    // hooks on a view.
+    using OnDragCallback = std::function<void()>;
+    using OnPressCallback = std::function<void(bool pressed)>;
 
     Movement movement = Movement::Horizontal;
     DragEffect dragEffect = DragEffect::MomentumAndSpring;
