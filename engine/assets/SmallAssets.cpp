@@ -69,7 +69,9 @@ int AnimationCurve::AddKey(Keyframe key) {
     auto it = std::lower_bound(keys.begin(), keys.end(), key.time,
                                [](const Keyframe& k, float t) { return k.time < t; });
     if (it != keys.end() && it->time == key.time) return -1;
-    return static_cast<int>(keys.insert(it, key) - keys.begin());
+    const auto at = it - keys.begin();
+    keys.insert(it, key);
+    return static_cast<int>(at);
 }
 
 std::vector<std::string> BundleManifest::GetAllAssetBundles() const {
