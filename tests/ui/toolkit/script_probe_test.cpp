@@ -136,4 +136,56 @@ TEST(DemoReplay, ABadReplayLineRefusesTheRun) {
     fs::remove_all(dir);
 }
 
+// The packaged demo with its widgets replay: the window fades in once to
+// full alpha, each tap on the button calls its sound, press and release
+// functions and its click about 0.2 s after the release, the experience bar
+// fills, the vertical grid places its children 50 apart, and the dragged
+// and flung list comes to rest centred on an item.
+TEST(DemoReplay, TheWidgetsReplayClicksFillsAndScrollsTheList) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_widgets_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
+    const std::string replay = std::string(WC_SOURCE_DIR) + "/samples/demo/replay/scroll_list.txt";
+    auto [code, out] = RunCommand(std::string(WCLIENT_PATH) + " --frames 300 --writable '" + dir.string() +
+                                  "' --packaged '" + demo + "' --input '" + replay + "'");
+    ASSERT_EQ(code, 0) << out;
+    std::ifstream index(dir / "log.in");
+    std::string logName;
+    std::getline(index, logName);
+    std::ifstream in(dir / logName);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(CountOf(log, "demo widgets: widgets ready with 30 items"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo widgets: window shown at alpha 1.00"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo widgets: experience full at 0.80"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo widgets: column at 0 -50 -100"), 1u) << log;
+    // Each tap: sound, press, release, then the click about 0.2 s later.
+    auto timeOf = [&](const std::string& what, std::size_t from) -> std::pair<double, std::size_t> {
+        std::size_t p = log.find("demo widgets: button " + what + " at ", from);
+        if (p == std::string::npos) return {-1, p};
+        return {std::stod(log.substr(p + what.size() + 25)), p};
+    };
+    std::size_t at = 0;
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        auto sound = timeOf("sound", at), press = timeOf("press", at), release = timeOf("release", at);
+        auto clicked = timeOf("click " + std::to_string(click), at);
+        ASSERT_NE(clicked.second, std::string::npos) << log;
+        EXPECT_LT(sound.second, press.second);
+        EXPECT_LT(press.second, release.second);
+        EXPECT_LT(release.second, clicked.second);
+        EXPECT_GE(clicked.first - release.first, 0.12) << log;
+        EXPECT_LE(clicked.first - release.first, 0.35) << log;
+        at = clicked.second;
+    }
+    EXPECT_EQ(CountOf(log, "demo widgets: button click 3"), 0u);
+    // The list moved and rests with an item in the middle of its clip
+    // region: items sit every 200 units from -400 in the list's space.
+    const std::size_t p = log.find("demo widgets: list offset ");
+    ASSERT_NE(p, std::string::npos) << log;
+    const int offset = std::stoi(log.substr(p + 26));
+    EXPECT_NE(offset, 0) << log;
+    EXPECT_EQ(((offset + 400) % 200 + 200) % 200, 0) << log;
+    fs::remove_all(dir);
+}
+
 }  // namespace
