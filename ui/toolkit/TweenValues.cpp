@@ -64,18 +64,26 @@ void TweenColor::set_value(Color c) {
 
 // ---- TweenPosition
 Vector3 TweenPosition::value() {
-    engine::Transform* t = transform();
+    engine::Transform* t = cachedTransform();
     if (!t) return {};
     return worldSpace ? t->position() : t->localPosition();
 }
 
+UIRect* TweenPosition::rect() {
+    if (!mRectCached) {
+        mRectCached = true;
+        mRect = GetComponent<UIRect>();
+    }
+    return static_cast<UIRect*>(mRect.get());
+}
+
 void TweenPosition::set_value(Vector3 p) {
-    engine::Transform* t = transform();
+    engine::Transform* t = cachedTransform();
     if (!t) return;
-    UIRect* rect = GetComponent<UIRect>();
-    if (rect && rect->isAnchored() && !worldSpace) {
+    UIRect* r = worldSpace ? nullptr : rect();
+    if (r && r->isAnchored()) {
         Vector3 d = p - t->localPosition();
-        BrimMath::MoveRect(rect, d.x, d.y);
+        BrimMath::MoveRect(r, d.x, d.y);
     } else if (worldSpace) {
         t->set_position(p);
     } else {
@@ -98,16 +106,16 @@ TweenPosition* TweenPosition::Begin(engine::GameObject* go, float duration, Vect
 
 // ---- TweenRotation
 Vector3 TweenRotation::value() {
-    engine::Transform* t = transform();
+    engine::Transform* t = cachedTransform();
     return t ? t->localEulerAngles() : Vector3{};
 }
 
 void TweenRotation::set_value(Vector3 e) {
-    if (engine::Transform* t = transform()) t->set_localEulerAngles(e);
+    if (engine::Transform* t = cachedTransform()) t->set_localEulerAngles(e);
 }
 
 void TweenRotation::OnUpdate(float v, bool) {
-    engine::Transform* t = transform();
+    engine::Transform* t = cachedTransform();
     if (!t) return;
     if (quaternionLerp)
         t->set_localRotation(engine::Quaternion::Slerp(engine::Quaternion::Euler(from), engine::Quaternion::Euler(to), v));
@@ -117,12 +125,12 @@ void TweenRotation::OnUpdate(float v, bool) {
 
 // ---- TweenScale
 Vector3 TweenScale::value() {
-    engine::Transform* t = transform();
+    engine::Transform* t = cachedTransform();
     return t ? t->localScale() : Vector3::one();
 }
 
 void TweenScale::set_value(Vector3 s) {
-    if (engine::Transform* t = transform()) t->set_localScale(s);
+    if (engine::Transform* t = cachedTransform()) t->set_localScale(s);
 }
 
 void TweenScale::OnUpdate(float v, bool f) {

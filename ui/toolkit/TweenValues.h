@@ -100,6 +100,13 @@ public:
         return BeginTo(go, duration, pos);
     }
     static TweenPosition* Begin(engine::GameObject* go, float duration, engine::Vector3 pos, bool worldSpace);
+
+private:
+    // The object's rect, looked up once (every frame would search the
+    // object's components).
+    UIRect* rect();
+    engine::Ref<engine::Component> mRect;
+    bool mRectCached = false;
 };
 
 class TweenRotation : public ValueTween<TweenRotation, engine::Vector3> {

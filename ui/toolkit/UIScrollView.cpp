@@ -360,7 +360,7 @@ void UIScrollView::Drag() {
             MoveAbsolute(offset);
         }
     }
-    mCalculatedBounds = false;
+    // The bounds are kept in this object's space, so moving it leaves them.
     if (restrictWithinPanel && p && p->clipping() != UIDrawCall::Clipping::None &&
         dragEffect != DragEffect::MomentumAndSpring)
         RestrictWithinBounds(true, canMoveHorizontally(), canMoveVertically());
@@ -421,7 +421,6 @@ void UIScrollView::Step(float delta) {
         const float damp = std::isfinite(dampenStrength) ? std::clamp(dampenStrength, 0.1f, 999.0f) : 9.0f;
         Vector3 offset = BrimMath::SpringDampen(mMomentum, damp, delta);
         MoveAbsolute(offset);
-        mCalculatedBounds = false;
         UIPanel* p = panel();
         if (restrictWithinPanel && p && p->clipping() != UIDrawCall::Clipping::None) {
             auto* center = static_cast<UICenterOnChild*>(centerOnChild.get());

@@ -26,17 +26,29 @@ public:
     enum class Style { Once = 0, Loop = 1, PingPong = 2, PingPongOnce = 3 };
     using OnFinishedCallBack = std::function<void(bool forward)>;
 
+    // The fields each frame's step reads come first, together.
     TweenType method = TweenType::None;
     Style style = Style::Once;
-    engine::AnimationCurve animationCurve = DefaultCurve();
     bool ignoreTimeScale = true;
     float delay = 0;
     float duration = 1;
+    LuaFunctionPtr onValueChangeCallBack;
+
+protected:
+    bool mStarted = false;
+    int mFrameCount = -1;
+    float mStartTime = 0;
+    float mDuration = 0;
+    float mAmountPerDelta = 1000;
+    float mFactor = 0;
+    engine::Transform* mTrans = nullptr;
+
+public:
+    engine::AnimationCurve animationCurve = DefaultCurve();
     bool steeperCurves = false;
     int tweenGroup = 0;
     EventDelegate::List onFinished;
     LuaFunctionPtr onFinishedCallBack;
-    LuaFunctionPtr onValueChangeCallBack;
     OnFinishedCallBack onfinishedCallBack;
     std::function<void()> onfinishedDelegate;
     engine::Ref<engine::GameObject> eventReceiver;
@@ -128,6 +140,13 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
+    // The object's transform, taken once (a component never changes
+    // objects).
+    engine::Transform* cachedTransform() {
+        if (!mTrans) mTrans = transform();
+        return mTrans;
+    }
+
     // Runtime state, visible to tests and tools.
     bool started() const { return mStarted; }
     int lastUpdateFrame() const { return mFrameCount; }
@@ -141,14 +160,8 @@ protected:
     void LeaveList();
     static void LogAddFailure(engine::GameObject* go, const char* typeName);
 
-    bool mStarted = false;
-    float mStartTime = 0;
-    float mDuration = 0;
-    float mAmountPerDelta = 1000;
-    float mFactor = 0;
     bool inCallback = false;
     int stackDepth = 0;
-    int mFrameCount = -1;
     EventDelegate::List mTemp;
 
 private:
