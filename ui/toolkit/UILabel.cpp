@@ -742,7 +742,6 @@ std::shared_ptr<engine::Material> UILabel::material() const {
 
 void UILabel::set_material(std::shared_ptr<engine::Material> m) {
     if (mMaterial == m) return;
-    RemoveFromPanel();
     mMaterial = std::move(m);
     MarkAsChanged();
 }

@@ -113,6 +113,14 @@ TEST_F(LabelTest, LabelsOfOneFontShareOnePooledMaterialThatOutlivesThePool) {
     ASSERT_NE(a->material(), nullptr);
     EXPECT_EQ(a->material(), b->material());
     ASSERT_EQ(panel->drawCalls.size, 1);
+    // Different effects still share the draw call: they are per vertex.
+    b->set_effectStyle(Effect::Shadow);
+    Frame();
+    EXPECT_EQ(panel->drawCalls.size, 1);
+    UILabel* other = NewLabel(u"xyz", 20, "plain");
+    other->set_depth(b->depth() + 1);
+    Frame();
+    EXPECT_EQ(panel->drawCalls.size, 2);
     std::shared_ptr<engine::Material> first = a->material();
     // 180 s later the pool lets go; the labels still draw with it.
     wc::ResCommon::GlobalNowTime += 200;
