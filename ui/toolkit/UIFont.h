@@ -148,4 +148,7 @@ private:
     UIFont* last();
 };
 
+// Registers the template fields of `UIFont` (UIFontFields.cpp).
+void RegisterFontComponents();
+
 }  // namespace wc
