@@ -23,6 +23,7 @@ namespace wc {
 
 class UIFont;
 class BMSymbol;
+struct SDFFontAsset;
 
 // The effect styles of a label (also the text engine's effect state).
 enum class LabelEffect { None = 0, Shadow, Outline, Outline8, Outline16, Outline32, OutlineAndShadow };
@@ -159,6 +160,15 @@ private:
     static inline int nesting_ = 0;
     friend struct BrimTextScope;
     static bool UiCameraIsOrthographic();
+    // The distance-field table of `bitmapFont` (null for other fonts), read
+    // again whenever the font changes and at every operation and Update.
+    static inline const SDFFontAsset* sdf_ = nullptr;
+    static inline const UIFont* sdfFor_ = nullptr;
+    static void RefreshFont();
+    static const SDFFontAsset* SdfTable() {
+        if (bitmapFont != sdfFor_) RefreshFont();
+        return sdf_;
+    }
 };
 
 }  // namespace wc

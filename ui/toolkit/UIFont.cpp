@@ -26,6 +26,27 @@ void SDFFontAsset::Add(std::uint32_t ch, const Glyph& g) {
     }
 }
 
+void SDFFontAsset::AddKerning(std::uint32_t prev, std::uint32_t ch, float amount) {
+    if ((kernCount_ + 1) * 2 > kernKeys_.size()) {
+        std::vector<std::uint64_t> keys = std::move(kernKeys_);
+        std::vector<float> values = std::move(kernValues_);
+        std::size_t size = keys.empty() ? 64 : keys.size() * 2;
+        kernKeys_.assign(size, kEmptyKey);
+        kernValues_.assign(size, 0);
+        kernCount_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != kEmptyKey) AddKerning(static_cast<std::uint32_t>(keys[i] >> 32), static_cast<std::uint32_t>(keys[i]), values[i]);
+    }
+    std::uint64_t key = (static_cast<std::uint64_t>(prev) << 32) | ch;
+    std::size_t i = Slot(key);
+    while (kernKeys_[i] != kEmptyKey && kernKeys_[i] != key) i = (i + 1) & (kernKeys_.size() - 1);
+    if (kernKeys_[i] == kEmptyKey) ++kernCount_;
+    kernKeys_[i] = key;
+    kernValues_[i] = amount;
+    if (kernLeft_.empty()) kernLeft_.assign(0x10000, false);
+    if (prev < kernLeft_.size()) kernLeft_[prev] = true;
+}
+
 std::shared_ptr<SDFFontAsset> SDFFontAsset::FromSdfFont(const engine::SdfFont& font, const std::string& name,
                                                         int templateSize) {
     auto a = std::make_shared<SDFFontAsset>();
