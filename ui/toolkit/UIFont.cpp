@@ -69,16 +69,18 @@ std::shared_ptr<SDFFontAsset> SDFFontAsset::FromSdfFont(const engine::SdfFont& f
         g.y = (1.0f - info.uvTopRight.y) * a->atlasHeight;
         g.xOffset = static_cast<float>(info.minX);
         g.yOffset = static_cast<float>(info.maxY) - font.ascent + lift;
-        // Advances are stored for the default advance correction (and the
-        // default space multiplier for a space).
+        // Advances are in pixels at the template size (the text engine scales
+        // them by the label's size over it), stored for the default advance
+        // correction (and the default space multiplier for a space).
         float div = 0.7f * (ch == U' ' ? 2.0f : 1.0f);
-        g.xAdvance = info.advance / div;
+        g.xAdvance = info.advance * f / div;
         g.scale = 1;
         g.channel = 1;
         a->Add(static_cast<std::uint32_t>(ch), g);
     }
+    // Kerning joins the advances, so it is in template pixels as well.
     for (const auto& [pair, amount] : font.kerning)
-        a->AddKerning(static_cast<std::uint32_t>(pair.first), static_cast<std::uint32_t>(pair.second), amount);
+        a->AddKerning(static_cast<std::uint32_t>(pair.first), static_cast<std::uint32_t>(pair.second), amount * f);
     return a;
 }
 

@@ -75,8 +75,9 @@ struct SDFFontAsset {
     // The table of our distance-field font asset. Its boxes are measured from
     // the line top (ascent) and lifted by what the default baseline correction
     // lowers them by when the font is drawn at `templateSize` (the size of
-    // its font template), so they land on the line; advances are stored for
-    // the default advance correction and space multiplier.
+    // its font template), so they land on the line; advances and kerning are
+    // pixels at the template size, stored for the default advance correction
+    // and space multiplier.
     static std::shared_ptr<SDFFontAsset> FromSdfFont(const engine::SdfFont& font, const std::string& name,
                                                      int templateSize);
 

@@ -419,15 +419,16 @@ bool UILabel::AutoChangeFont(bool force) {
     bool all = true;
     if (sf->isUsingSDF()) {
         const SDFFontAsset& a = *sf->sdf();
+        // Control characters (line breaks) have no glyph in any font.
         for (char16_t ch : mText)
-            if (!a.HasCharacter(ch) || (ch >= 0xD800 && ch <= 0xDFFF)) {
+            if (ch >= 0x20 && (!a.HasCharacter(ch) || (ch >= 0xD800 && ch <= 0xDFFF))) {
                 all = false;
                 break;
             }
     } else {
         BMFont& bm = sf->bmFont();
         for (char16_t ch : mText)
-            if (!bm.ExistChar(ch)) {
+            if (ch >= 0x20 && !bm.ExistChar(ch)) {
                 all = false;
                 break;
             }
@@ -807,12 +808,6 @@ void UILabel::UpdateBrimText(bool request) {
     BrimText::spacingX = effectiveSpacingX();
     BrimText::spacingY = effectiveSpacingY();
     BrimText::currentLabelLossyScale = gameObject() ? gameObject()->transform()->lossyScale().x : 1.0f;
-    if (mOverflow == Overflow::ResizeFreely) {
-        BrimText::rectWidth = BrimText::regionWidth = 1000000;
-    }
-    if (mOverflow == Overflow::ResizeFreely || mOverflow == Overflow::ResizeHeight) {
-        BrimText::rectHeight = BrimText::regionHeight = 1000000;
-    }
     BrimText::Alignment a = mAlignment;
     if (a == BrimText::Alignment::Automatic) {
         switch (mPivot) {
@@ -849,6 +844,13 @@ void UILabel::ProcessText(bool legacyMode, bool full) {
     mDensity = 1;
     if (crisp && gameObject()) mDensity = UIRoot::GetPixelSizeAdjustment(gameObject());
     if (full) UpdateBrimText(true);
+    // Resizing labels lay out without limits in the directions they grow.
+    if (mOverflow == Overflow::ResizeFreely) {
+        BrimText::rectWidth = BrimText::regionWidth = 1000000;
+    }
+    if (mOverflow == Overflow::ResizeFreely || mOverflow == Overflow::ResizeHeight) {
+        BrimText::rectHeight = BrimText::regionHeight = 1000000;
+    }
 
     int start = mPrintedSize;
     for (int ps = start; ps > 0; ps -= 2) {

@@ -35,6 +35,27 @@ TEST_F(LabelTest, SizesOfResizingLabelsFollowTheLineHeight) {
     }
 }
 
+TEST_F(LabelTest, ResizedLabelsDrawInsideTheirRectangle) {
+    struct Case {
+        wc::UIWidget::Pivot pivot;
+        std::string font;
+    };
+    for (const auto& c : std::vector<Case>{{wc::UIWidget::Pivot::Center, "semibold"},
+                                           {wc::UIWidget::Pivot::Right, "plain"},
+                                           {wc::UIWidget::Pivot::TopLeft, "semibold"}}) {
+        UILabel* l = NewLabel(u"centred text", 20, c.font);
+        l->set_pivot(c.pivot);
+        l->MarkAsChanged();
+        Frame();
+        ASSERT_GT(l->geometry.verts.size, 0);
+        engine::Vector4 d = l->drawingDimensions();
+        for (int i = 0; i < l->geometry.verts.size; ++i) {
+            EXPECT_GE(l->geometry.verts.buffer[i].x, d.x - 4) << c.font;  // SDF boxes hold their spread
+            EXPECT_LE(l->geometry.verts.buffer[i].x, d.z + 4) << c.font;
+        }
+    }
+}
+
 TEST_F(LabelTest, TheFontFollowsTheCharactersOfTheText) {
     UILabel* l = NewLabel(u"abc");
     ASSERT_NE(l->bitmapFont(), nullptr);
