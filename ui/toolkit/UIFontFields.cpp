@@ -1,8 +1,10 @@
-// Template fields of bitmap-font objects: a font template of a bundle holds
+// Template fields of labels and of bitmap-font objects: a font template of a bundle holds
 // `UIFont` with its material (or an atlas whose sprite holds the glyphs),
 // the glyph list and the font's measurements.
 #include "engine/assets/ComponentRegistry.h"
+#include "ui/toolkit/ToolkitFields.h"
 #include "ui/toolkit/UIFont.h"
+#include "ui/toolkit/UILabel.h"
 
 namespace wc {
 
@@ -94,6 +96,38 @@ void RegisterFontComponents() {
             .Field("mDynamicFontSize", &UIFont::mDynamicFontSize, 16)
             .Range(1, 256)
             .Field("enableKerning", &UIFont::enableKerning, true));
+
+    // Labels as a component kind (scripts add them by name; templates set
+    // their font and layout; the text is set at run time).
+    using O = UILabel::Overflow;
+    using E = UILabel::Effect;
+    using A = BrimText::Alignment;
+    Describe<UILabel> label("UILabel");
+    WidgetFields(label)
+        .Field("mFontName", &UILabel::mFontName, std::string())
+        .Field("mFontSize", &UILabel::mFontSize, 16)
+        .Range(0, 256)
+        .Enum("mOverflow", &UILabel::mOverflow, O::ShrinkContent,
+              {{"ShrinkContent", O::ShrinkContent}, {"ClampContent", O::ClampContent},
+               {"ResizeFreely", O::ResizeFreely}, {"ResizeHeight", O::ResizeHeight}})
+        .Enum("mAlignment", &UILabel::mAlignment, A::Automatic,
+              {{"Automatic", A::Automatic}, {"Left", A::Left}, {"Center", A::Center}, {"Right", A::Right},
+               {"Justified", A::Justified}})
+        .Enum("mEffectStyle", &UILabel::mEffectStyle, E::None,
+              {{"None", E::None}, {"Shadow", E::Shadow}, {"Outline", E::Outline}, {"Outline8", E::Outline8},
+               {"Outline16", E::Outline16}, {"Outline32", E::Outline32}, {"OutlineAndShadow", E::OutlineAndShadow}})
+        .Field("mEffectColor", &UILabel::mEffectColor, engine::Color::black())
+        .Range(0, 1)
+        .Field("mEncoding", &UILabel::mEncoding, true)
+        .Field("mMaxLineCount", &UILabel::mMaxLineCount, 0)
+        .Range(0, 100000)
+        .Field("mSpacingX", &UILabel::mSpacingX, 0)
+        .Range(-1000, 1000)
+        .Field("mSpacingY", &UILabel::mSpacingY, 0)
+        .Range(-1000, 1000)
+        .Field("useArtFont", &UILabel::useArtFont, false)
+        .Field("keepCharactorLine", &UILabel::keepCharactorLine, true);
+    ComponentRegistry::Register(label);
 }
 
 }  // namespace wc

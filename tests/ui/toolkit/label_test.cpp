@@ -7,6 +7,8 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/ui/toolkit/LabelFixture.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UIDrawCall.h"
 
 namespace uitest {
@@ -54,6 +56,18 @@ TEST_F(LabelTest, ResizedLabelsDrawInsideTheirRectangle) {
             EXPECT_LE(l->geometry.verts.buffer[i].x, d.z + 4) << c.font;
         }
     }
+}
+
+TEST_F(LabelTest, LabelsMadeByKindNameFindTheirFontAtStart) {
+    auto* l = dynamic_cast<UILabel*>(wc::BrimTools::AddChildComp("UILabel", panel->gameObject()));
+    ASSERT_NE(l, nullptr);
+    l->mFontName = "semibold";  // as a template stores it
+    l->mOverflow = UILabel::Overflow::ResizeFreely;
+    l->mText = u"abc";
+    Frame();
+    EXPECT_NE(l->bitmapFont(), nullptr);
+    EXPECT_EQ(l->geometry.verts.size, 12);
+    EXPECT_EQ(l->height(), 16);
 }
 
 TEST_F(LabelTest, TheFontFollowsTheCharactersOfTheText) {
