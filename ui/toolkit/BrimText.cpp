@@ -53,7 +53,6 @@ inline std::uint8_t Byte(float v) {
     if (v >= 1) return 255;
     return static_cast<std::uint8_t>(RoundHalfEven(v * 255.0f));
 }
-inline Color32 ToColor32(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
 inline Color LerpColor(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
 
@@ -119,6 +118,8 @@ Color CurrentColor(const BetterList<Color>& stack, bool ignoreColor, float marku
 }
 
 }  // namespace
+
+engine::Color32 BrimText::ToColor32(engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
 // ------------------------------------------------------------------ settings
 
@@ -848,11 +849,23 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
     auto gradientColor = [&](float vy) {
         return ToColor32(LerpColor(gb, gt, Clamp01((sizePD + vy / fontScale) / sizePD)));
     };
-    auto wrapLine = [&]() {
+    // A quad whose pen would end past the region moves to the start of the
+    // next line (the line before is aligned first); false when it does not
+    // fit even at a line's start, which ends the print.
+    auto fitOrWrap = [&](float end, float& v0x, float& v1x, float& v0y, float& v1y) {
+        if (!RoundsAbove(end, regionWidth)) return true;
+        if (x == 0) return false;
         if (alignment != Alignment::Left && indexOffset < verts.size) {
             Align(verts, indexOffset, x - finalSpacingX, 4);
             indexOffset = verts.size;
         }
+        v0x -= x;
+        v1x -= x;
+        v0y -= finalLineHeight;
+        v1y -= finalLineHeight;
+        x = 0;
+        y += finalLineHeight;
+        return true;
     };
 
     bool stopped = false;
@@ -891,18 +904,9 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
             float v1x = v0x + static_cast<float>(symbol->width()) * fontScale;
             float v1y = -(y + static_cast<float>(symbol->offsetY()) * fontScale);
             float v0y = v1y - static_cast<float>(symbol->height()) * fontScale;
-            if (RoundsAbove(x + static_cast<float>(symbol->advance()) * fontScale, regionWidth)) {
-                if (x == 0) {
-                    stopped = true;
-                    break;
-                }
-                wrapLine();
-                v0x -= x;
-                v1x -= x;
-                v0y -= finalLineHeight;
-                v1y -= finalLineHeight;
-                x = 0;
-                y += finalLineHeight;
+            if (!fitOrWrap(x + static_cast<float>(symbol->advance()) * fontScale, v0x, v1x, v0y, v1y)) {
+                stopped = true;
+                break;
             }
             verts.Add(Vector3{v0x, v0y, 0});
             verts.Add(Vector3{v0x, v1y, 0});
@@ -939,19 +943,9 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
         float v1y = g.v1.y - y;
         float w = g.advance;
         if (finalSpacingX < 0) w += finalSpacingX;
-        if (RoundsAbove(x + w, regionWidth)) {
-            if (x == 0) {
-                stopped = true;
-                break;
-            }
-            wrapLine();
-            v0x -= x;
-            v1x -= x;
-            v0y -= finalLineHeight;
-            v1y -= finalLineHeight;
-            x = 0;
-            y += finalLineHeight;
-            prevX = 0;
+        if (!fitOrWrap(x + w, v0x, v1x, v0y, v1y)) {
+            stopped = true;
+            break;
         }
         bool space = IsSpace(ch);
         bool decorated = false;

@@ -138,6 +138,10 @@ public:
     static void PrintCaretAndSelection(const std::u16string& text, int start, int end, BetterListVector3* caret,
                                        BetterListVector3* highlight);
 
+    // A colour as bytes: each channel clamped to 0..1, times 255, rounded
+    // half to even.
+    static engine::Color32 ToColor32(engine::Color c);
+
     static void ResetBitmapFont() {
         bitmapFont = nullptr;
         currentLabelLossyScale = 1;

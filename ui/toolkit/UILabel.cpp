@@ -47,12 +47,7 @@ void EraseAll(std::string& s, const std::string& part) {
     for (std::size_t p; (p = s.find(part)) != std::string::npos;) s.erase(p, part.size());
 }
 
-inline std::uint8_t Byte(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<std::uint8_t>(ui::RoundHalfEven(v * 255.0f));
-}
-inline Color32 ToColor32(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+inline Color32 ToColor32(Color c) { return BrimText::ToColor32(c); }
 
 engine::Transform* FirstRootTransform() {
     auto& roots = UIRoot::list();

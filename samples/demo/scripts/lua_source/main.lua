@@ -68,8 +68,6 @@ function CreateLabels(root)
     fit.overflowMethod = 0
     fit.width = 300
     fit.height = 32
-    print("demo: labels " .. title.width .. "x" .. title.height .. ", chat " .. chat.width .. "x" .. chat.height ..
-          ", shrinking label " .. fit.width .. "x" .. fit.height)
 end
 
 -- The UI root of the game screens (root, orthographic camera, panel) from
