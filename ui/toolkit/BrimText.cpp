@@ -522,7 +522,10 @@ bool BrimText::WrapText(const std::u16string& input, std::u16string& finalText, 
     const std::u16string& text = input.empty() ? space : input;
     Prepare(text);
 
-    std::u16string sb;
+    // One long-lived builder (operations do not nest): no allocation once
+    // it has grown to the longest text.
+    static std::u16string sb;
+    sb.clear();
     sb.reserve(text.size() + 16);
     const int textLength = static_cast<int>(text.size());
     float remainingWidth = static_cast<float>(regionWidth);
@@ -638,7 +641,7 @@ bool BrimText::WrapText(const std::u16string& input, std::u16string& finalText, 
     }
     if (start < offset) appendRange(start, offset);
     if (wrapLineColors && mColors.size > 0) sb += u"[-]";
-    finalText = std::move(sb);
+    finalText.assign(sb);
     mColors.Clear();
     return fits && (offset == textLength || lineCount <= std::min(maxLines, maxLineCount));
 }
@@ -649,7 +652,10 @@ engine::Vector2 BrimText::CalculatePrintedSize(const std::u16string& input) {
     BrimTextScope scope;
     Vector2 v{};
     if (input.empty()) return v;
-    const std::u16string text = encoding ? StripSymbols(input) : input;
+    // Only a text holding a '[' can hold a tag to strip.
+    const bool strip = encoding && input.find(u'[') != std::u16string::npos;
+    const std::u16string stripped = strip ? StripSymbols(input) : std::u16string();
+    const std::u16string& text = strip ? stripped : input;
     Prepare(text);
     float x = 0, y = 0, maxX = 0;
     int prev = 0;

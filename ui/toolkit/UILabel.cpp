@@ -995,7 +995,12 @@ std::shared_ptr<engine::Material> UILabel::GenUILabelMatOutlineUnderlay(const st
             }
         }
     }
-    std::string key = fontName + "_" + (bUseBitmapFont ? "True" : "False");
+    if (poolKeyFont_ != fontName || poolKeyMode_ != static_cast<int>(bUseBitmapFont) || poolKey_.empty()) {
+        poolKeyFont_ = fontName;
+        poolKeyMode_ = static_cast<int>(bUseBitmapFont);
+        poolKey_ = fontName + "_" + (bUseBitmapFont ? "True" : "False");
+    }
+    const std::string& key = poolKey_;
     auto it = sdfMatPool.find(key);
     if (it != sdfMatPool.end() && it->second.mat) return it->second.mat;
     UIFont* f = sdfFont.get();

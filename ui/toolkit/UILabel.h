@@ -288,6 +288,9 @@ private:
     void FitText(bool processIfShould);
     static std::shared_ptr<engine::Object> Builtin(const std::string& path, engine::AssetType type);
     static void OnFontRebuilt(engine::DynamicFont& font);
+    // The pool key of the last material request ("{font}_{True|False}").
+    std::string poolKey_, poolKeyFont_;
+    int poolKeyMode_ = -1;
     static inline bool sRebuildHooked = false;
 };
 
