@@ -166,6 +166,45 @@ int main(int argc, char** argv) {
         Write(dir + "/atlas_window.bundle", atlas);
     }
 
+    // A bitmap-font bundle: a font template with its glyph records drawing
+    // from a material, and one whose glyphs sit in an atlas sprite.
+    engine::BundleContents fontBundle;
+    fontBundle.name = "gui/Font/digits.mirel3d";
+    nlohmann::json fontTpl = {
+        {"root",
+         {{"name", "digits_bitmap"},
+          {"components",
+           {{{"type", "UIFont"},
+             {"fields",
+              {{"mMat", "A"},
+               {"enableKerning", false},
+               {"mFont",
+                {{{"name", "font"}, {"index", 16}, {"x", 12}, {"y", 2}, {"width", 2}},
+                 {{"name", "g0"}, {"index", 48}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 2}, {"advance", 9}},
+                 {{"name", "g1"}, {"index", 49}, {"x", 1}, {"y", 0}, {"width", 1}, {"height", 2}, {"offsetY", 1},
+                  {"advance", 7}, {"channel", 4}}}}}}}}}}};
+    nlohmann::json atlasFontTpl = {
+        {"root",
+         {{"name", "atlas_bitmap"},
+          {"components",
+           {{{"type", "UIFont"},
+             {"fields", {{"mAtlas", "A"}, {"mDynamicFontSize", 20}, {"mFont", {{{"name", "font"}, {"index", 20}}}}}}}}}}}};
+    std::vector<std::uint8_t> fontBytes, atlasFontBytes;
+    if (engine::EncodeTemplateJson(fontTpl, lookup, fontBytes, field, error) &&
+        engine::EncodeTemplateJson(atlasFontTpl, lookup, atlasFontBytes, field, error) && atlasBytes.size() > 0) {
+        fontBundle.entries.push_back({"A", AssetType::GameObject, atlasBytes});
+        fontBundle.entries.push_back({"A", AssetType::Texture2D, payload});
+        engine::Material fontMat(shared);
+        auto fontTex = std::make_shared<engine::Texture2D>(1, 1);
+        fontTex->set_name("A");
+        fontMat.set_mainTexture(fontTex);
+        fontBundle.entries.push_back({"A", AssetType::Material, engine::EncodeMaterial(fontMat)});
+        fontBundle.entries.push_back({"digits_bitmap", AssetType::GameObject, fontBytes});
+        fontBundle.entries.push_back({"atlas_bitmap", AssetType::GameObject, atlasFontBytes});
+        fontBundle.mainAsset = 3;
+        Write(dir + "/font.bundle", fontBundle);
+    }
+
     engine::BundleManifest manifest;
     manifest.entries = {{"a", {"b"}}, {"b", {}}};
     engine::BundleContents m;
