@@ -52,6 +52,7 @@ const std::vector<Module>& Modules() {
              &bind::TweenPositionWrap,
              &bind::TweenRotationWrap,
              &bind::TweenScaleWrap,
+             &bind::TweenLettersWrap,
              &bind::TweenBlinkWrap,
              &bind::UIButtonScaleWrap,
              &bind::UIDragScrollViewWrap,
@@ -87,6 +88,7 @@ const std::vector<Module>& Modules() {
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"UIRect", {&bind::AnchorPointWrap}},
+        {"TweenLetters", {&bind::AnimationPropertiesWrap}},
         {"HardWareQuality", {&bind::QualityInfoWrap}},
         {"soundManager", {&bind::ClipDataWrap}},
     };

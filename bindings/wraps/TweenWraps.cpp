@@ -12,11 +12,13 @@
 #include "script/LuaFunction.h"
 #include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/TweenBlink.h"
+#include "ui/toolkit/TweenLetters.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIButton.h"
 #include "ui/toolkit/UIButtonScale.h"
 #include "ui/toolkit/UIDragScrollView.h"
 #include "ui/toolkit/UIGrid.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIProgressBar.h"
 #include "ui/toolkit/UIScrollView.h"
 #include "ui/toolkit/UISprite.h"
@@ -104,6 +106,7 @@ void BtBindRelease(UIButton& b, LuaFunctionPtr f) { b.BindReleaseEvent(std::move
 LuaFunctionPtr BtDefaultSound() { return UIButton::onPlayDefaultSound; }
 void BtSetDefaultSound(LuaFunctionPtr f) { ReplaceScriptFunction(UIButton::onPlayDefaultSound, std::move(f)); }
 UISprite* BtSprite(UIButton& b) { return b.sprite(); }
+UILabel* BtLabel(UIButton& b) { return b.label(); }
 std::string BtAtlas(UIButton& b) { return b.atlasName(); }
 void BtSetAtlas(UIButton& b, std::string v) { b.set_atlasName(v); }
 LuaFunctionPtr BtClick(UIButton& b) { return b.ClickEvent(); }
@@ -196,6 +199,8 @@ void DeclareTweenTypes() {
         LuaType::Declare<TweenRotation, UITweener>("TweenRotation");
         LuaType::Declare<TweenScale, UITweener>("TweenScale");
         LuaType::Declare<TweenBlink, UITweener>("TweenBlink");
+        LuaType::Declare<TweenLetters, UITweener>("TweenLetters");
+        LuaType::Declare<TweenLetters::AnimationProperties>("TweenLetters.AnimationProperties");
         LuaType::Declare<UIButton, UIWidgetContainer>("UIButton");
         LuaType::Declare<UIButtonScale, engine::Behaviour>("UIButtonScale");
         LuaType::Declare<UIProgressBar, UIWidgetContainer>("UIProgressBar");
@@ -332,6 +337,22 @@ ClassReg TweenBlinkWrap() {
             {Fn<T, "Begin", &TbBegin, &TbBeginIntensity>(), EqEntry<T>(), ToStringFn(), ClassTypeEntry<T>()}};
 }
 
+ClassReg TweenLettersWrap() {
+    DeclareTweenTypes();
+    using T = TweenLetters;
+    return {LuaType::Of<T>(), LuaType::Of<UITweener>(), "TweenLetters", false,
+            {EqEntry<T>(), ToStringFn(), ClassTypeEntry<T>()}};
+}
+
+std::shared_ptr<TweenLetters::AnimationProperties> ApNew() { return std::make_shared<TweenLetters::AnimationProperties>(); }
+
+ClassReg AnimationPropertiesWrap() {
+    DeclareTweenTypes();
+    using A = TweenLetters::AnimationProperties;
+    return {LuaType::Of<A>(), LuaType::Root(), "AnimationProperties", false,
+            {Ctor<A, &ApNew>(), ToStringFn(), ClassTypeEntry<A>()}};
+}
+
 ClassReg UIButtonWrap() {
     DeclareTweenTypes();
     using B = UIButton;
@@ -351,6 +372,7 @@ ClassReg UIButtonWrap() {
                 Var<B, "sprite", &BtSprite>(),
                 Var<B, "atlasName", &BtAtlas, &BtSetAtlas>(),
                 Var<B, "ClickEvent", &BtClick, &BtBindClick>(),
+                Var<B, "label", &BtLabel>(),
                 Var<B, "depth", &BtDepth, &BtSetDepth>(),
                 Var<B, "isEnabled", &BtEnabled, &BtSetEnabled>(),
                 Var<B, "normalSprite", &BtNormal, &BtSetNormal>(),

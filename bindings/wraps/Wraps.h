@@ -51,6 +51,8 @@ ClassReg TweenPositionWrap();
 ClassReg TweenRotationWrap();
 ClassReg TweenScaleWrap();
 ClassReg TweenBlinkWrap();
+ClassReg TweenLettersWrap();
+ClassReg AnimationPropertiesWrap();
 ClassReg UIButtonWrap();
 ClassReg UIButtonScaleWrap();
 ClassReg UIProgressBarWrap();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/Shader.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UISprite.h"
 #include "ui/toolkit/UITexture.h"
 
@@ -30,11 +31,13 @@ void TweenBlink::Cache() {
     mCached = true;
     mSprite = GetComponent<UISprite>();
     mTexture = GetComponent<UITexture>();
+    mLabel = GetComponent<UILabel>();
 }
 
 Color TweenBlink::value() {
     Cache();
     if (auto* s = static_cast<UISprite*>(mSprite.get())) return s->color();
+    if (auto* l = static_cast<UILabel*>(mLabel.get())) return l->color();
     return Color::black();
 }
 
@@ -71,6 +74,10 @@ void TweenBlink::OnEnable() {
         backColor = s->color();
         s->set_Blink(true);
     }
+    if (auto* l = static_cast<UILabel*>(mLabel.get())) {
+        backColor = l->color();
+        l->set_Blink(true);
+    }
     if (auto* t = static_cast<UITexture*>(mTexture.get())) {
         backColor = t->color();
         t->set_Blink(true);
@@ -83,6 +90,10 @@ void TweenBlink::OnDisable() {
         s->set_Blink(false);
         s->set_color(backColor);
     }
+    if (auto* l = static_cast<UILabel*>(mLabel.get())) {
+        l->set_Blink(false);
+        l->set_color(backColor);
+    }
     if (auto* t = static_cast<UITexture*>(mTexture.get())) {
         t->set_Blink(false);
         t->set_color(backColor);
@@ -94,11 +105,14 @@ void TweenBlink::OnUpdate(float v, bool) {
     const float f = Clamp01(v);
     const Color c = from + (to - from) * f;
     auto* s = static_cast<UISprite*>(mSprite.get());
+    auto* l = static_cast<UILabel*>(mLabel.get());
     if (s) s->set_color(c);
+    if (l) l->set_color(c);
     if (!changeIntensity) return;
     const float intensity = fromIntensity + f * (toIntensity - fromIntensity);
     const int id = IntensityID();
     if (s) SetIntensity(s->material(), id, intensity);
+    if (l) SetIntensity(l->material(), id, intensity);
     if (auto* t = static_cast<UITexture*>(mTexture.get())) SetIntensity(t->dynamicMaterial(), id, intensity);
 }
 

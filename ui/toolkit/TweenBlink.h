@@ -25,7 +25,7 @@ public:
     // Intensity blink between two intensities.
     static TweenBlink* Begin(engine::GameObject* go, float duration, float fromIntensity, float toIntensity);
 
-    // The sprite's colour, else opaque black.
+    // The sprite's colour, else the label's, else opaque black.
     engine::Color value();
 
     void OnEnable() override;

@@ -4,6 +4,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "ui/toolkit/SpringPanel.h"
 #include "ui/toolkit/TweenBlink.h"
+#include "ui/toolkit/TweenLetters.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIButton.h"
 #include "ui/toolkit/UIButtonScale.h"
@@ -112,6 +113,15 @@ void RegisterTweenComponents() {
                                     .Field("fromIntensity", &TweenBlink::fromIntensity, 1.0f)
                                     .Field("toIntensity", &TweenBlink::toIntensity, 1.0f)
                                     .Field("changeIntensity", &TweenBlink::changeIntensity, false));
+    ComponentRegistry::Register(Tweener<TweenLetters>("TweenLetters").Field("PingPong", &TweenLetters::PingPong, false));
+    using CO = TweenColorLetters::AnimationLetterOrder;
+    ComponentRegistry::Register(Describe<TweenColorLetters>("TweenColorLetters")
+                                    .Enum("animationOrder", &TweenColorLetters::animationOrder, CO::Random,
+                                          {{"Forward", CO::Forward}, {"Reverse", CO::Reverse}, {"Random", CO::Random}})
+                                    .Field("duration", &TweenColorLetters::duration, 1.0f)
+                                    .Range(0, UITweener::kMaxSeconds)
+                                    .Field("overlap", &TweenColorLetters::overlap, 0.5f)
+                                    .Range(0, 1));
     RegisterControlComponents();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UICamera.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UISprite.h"
 
 namespace wc {
@@ -73,7 +74,7 @@ UIButton* UIButton::Create(GameObject* go) {
 }
 
 UIButton* UIButton::Create(const std::string& name, GameObject* go, const std::string& atlas,
-                           const std::string& spriteName, const std::string& /*labelString*/, int width, int height,
+                           const std::string& spriteName, const std::string& labelString, int width, int height,
                            bool enableScale) {
     if (!go) return nullptr;
     ResCommon& hub = ResCommon::instance();
@@ -98,6 +99,13 @@ UIButton* UIButton::Create(const std::string& name, GameObject* go, const std::s
             sp->PerfectAfterLoad = false;
         }
     }
+    if (!labelString.empty()) {
+        UILabel* l = b->label();
+        if (l) {
+            l->set_text(BrimText::FromUtf8(labelString));
+            l->set_depth(BrimTools::CalculateNextDepth(go));
+        }
+    }
     b->set_normalSprite(spriteName);
     if (enableScale) b->EnableScale();
     else b->DisableScale();
@@ -112,6 +120,18 @@ UISprite* UIButton::sprite() {
 void UIButton::set_atlasName(const std::string& name) {
     mAtlasName = name;
     if (UISprite* sp = sprite()) sp->set_AtlasName(name);
+}
+
+UILabel* UIButton::label() {
+    if (!mLabel) mLabel = GetComponentInChildren<UILabel>(true);
+    if (!mLabel && gameObject()) {
+        UILabel* l = UILabel::Create(gameObject());
+        if (!l) return nullptr;
+        l->set_overflowMethod(UILabel::Overflow::ResizeFreely);
+        l->set_depth(BrimTools::CalculateNextDepth(gameObject()));
+        mLabel = l;
+    }
+    return static_cast<UILabel*>(mLabel.get());
 }
 
 TweenScale* UIButton::tweenScale() {
@@ -162,6 +182,8 @@ int UIButton::depth() {
 
 void UIButton::set_depth(int d) {
     if (UISprite* sp = sprite()) sp->set_depth(d);
+    if (auto* l = static_cast<UILabel*>(mLabel ? mLabel.get() : GetComponentInChildren<UILabel>(true)))
+        l->set_depth(d + 1);
 }
 
 int UIButton::LogicTag() {

@@ -55,6 +55,9 @@ public:
                             bool enableScale);
 
     UISprite* sprite();
+    // The label among the button's children; made (empty, resizing freely,
+    // above the button) on first read when there is none.
+    UILabel* label();
     const std::string& atlasName() const { return mAtlasName; }
     void set_atlasName(const std::string& name);
     const std::string& normalSprite();
@@ -109,6 +112,7 @@ private:
 
     engine::Ref<engine::Component> mSprite;  // UISprite
     engine::Ref<engine::Component> mTweenScale;
+    engine::Ref<engine::Component> mLabel;  // UILabel
     std::string mNormalSprite;
     std::string mAtlasName;
     bool mInitDone = false, mBLoaded = false;

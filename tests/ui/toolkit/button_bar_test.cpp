@@ -6,6 +6,7 @@
 #include "tests/ui/toolkit/TweenFixture.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIButton.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIProgressBar.h"
 #include "ui/toolkit/UISprite.h"
@@ -63,7 +64,13 @@ TEST_F(ButtonTest, CreateMakesASpriteButtonWithAPressAnimation) {
     ASSERT_NE(button->tweenScale(), nullptr);
     EXPECT_FLOAT_EQ(button->tweenScale()->duration, 0.1f);
     EXPECT_FALSE(button->tweenScale()->enabled());
-    auto* made = UIButton::Create("OK", root, "Common", "btn_ok", "", 0, 0, true);
+    auto* made = UIButton::Create("OK", root, "Common", "btn_ok", "Go", 0, 0, true);
+    ASSERT_NE(made->label(), nullptr);
+    EXPECT_EQ(made->label()->text(), u"Go");
+    EXPECT_EQ(made->label()->overflowMethod(), wc::UILabel::Overflow::ResizeFreely);
+    EXPECT_EQ(made->label(), made->label());  // found again, not made twice
+    made->set_depth(7);
+    EXPECT_EQ(made->label()->depth(), 8);
     EXPECT_EQ(made->gameObject()->name(), "OK");
     EXPECT_EQ(made->sprite()->width(), 100);
     EXPECT_TRUE(made->sprite()->PerfectAfterLoad);
