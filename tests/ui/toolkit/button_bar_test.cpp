@@ -3,6 +3,7 @@
 // progress bars: stepped values, callbacks, draw regions and scroll bars.
 #include <gtest/gtest.h>
 
+#include "resource/bundle/ResCommon.h"
 #include "tests/ui/toolkit/TweenFixture.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIButton.h"
@@ -76,6 +77,18 @@ TEST_F(ButtonTest, CreateMakesASpriteButtonWithAPressAnimation) {
     EXPECT_TRUE(made->sprite()->PerfectAfterLoad);
     EXPECT_EQ(made->normalSprite(), "btn_ok");
     EXPECT_NE(made->gameObject()->GetComponent<engine::BoxCollider>(), nullptr);
+}
+
+TEST_F(ButtonTest, CreateTakesAPooledButtonFirst) {
+    UIButton* pooled = UIButton::Create(Obj("Pool"));
+    wc::ResCommon::instance().getButtonFromPool = [&] { return pooled; };
+    UIButton* b = UIButton::Create("Pooled", root, "Common", "btn", "", 120, 40, false);
+    wc::ResCommon::instance().getButtonFromPool = nullptr;
+    EXPECT_EQ(b, pooled);
+    EXPECT_EQ(b->gameObject()->name(), "Pooled");
+    EXPECT_EQ(b->transform()->parent(), root->transform());
+    EXPECT_EQ(b->sprite()->width(), 120);
+    EXPECT_FALSE(b->sprite()->PerfectAfterLoad);
 }
 
 TEST_F(ButtonTest, TapWithTheAnimationClicksOnceAfterThePopBack) {
