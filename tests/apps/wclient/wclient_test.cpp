@@ -267,6 +267,9 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
         {"error_call.lua", "error('boom')\n", 1},
         {"runtime.lua", "local x = nil + 1\n", 1},
         {"syntax.lua", "if then\n", 1},
+        // Callback recursions through C functions end as script errors.
+        {"gsub_recursion.lua", "local function f() return (string.gsub('a', 'a', f)) end f()\n", 1},
+        {"wrap_recursion.lua", "local function f() return coroutine.wrap(f)() end f()\n", 1},
     };
     for (const Case& c : cases) {
         const fs::path file = dir / c.name;
