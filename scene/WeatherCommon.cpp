@@ -26,6 +26,9 @@ void CreateWeatherObjects() {
         engine::Messages::Register<RainManager>("CloseRain", &RainManager::CloseRain);
         engine::Messages::Register<SnowManager>("OpenSnow", &SnowManager::OpenSnow);
         engine::Messages::Register<SnowManager>("CloseSnow", &SnowManager::CloseSnow);
+        engine::Messages::Register<RainManager>("RegisterLightSoundFunc", &RainManager::RegisterLightSoundFunc);
+        engine::Messages::Register<RainManager>("RegisterWindSoundFunc", &RainManager::RegisterWindSoundFunc);
+        engine::Messages::Register<SnowManager>("RegisterWindSoundFunc", &SnowManager::RegisterWindSoundFunc);
         return true;
     }();
     (void)registered;

@@ -30,7 +30,9 @@ struct WindInfo {
 
 // Makes both weather objects (idle) and registers the messages they answer
 // by method name: "OpenRain" / "OpenSnow" (the bundle path), "CloseRain" /
-// "CloseSnow". Called once at start-up.
+// "CloseSnow", and the sound hooks "RegisterLightSoundFunc" (rain) and
+// "RegisterWindSoundFunc" (both; a script function, or nothing to clear
+// it). Called once at start-up.
 void CreateWeatherObjects();
 
 // Loads the effect's bundle (a relative path) in a batch of its own at the
