@@ -141,6 +141,16 @@ TEST_F(SceneBindTest, AScriptRegistersTheWeatherSoundHooksByMessage) {
     rain->DestroyRainImmediately();
     EXPECT_FALSE(rain->m_playLightSound);
     EXPECT_FALSE(rain->m_playWindSound);
+    // A hook kept past its script state's end does nothing when called.
+    ASSERT_EQ(Run(R"lua(
+        MirelEngine.GameObject.Find("GlobaRainManagerObject"):SendMessage("RegisterLightSoundFunc", function() end)
+    )lua"), "");
+    ASSERT_TRUE(rain->m_playLightSound);
+    wc::LuaScriptMgr::DestroyInstance();
+    mgr = nullptr;
+    state = nullptr;
+    L = nullptr;
+    EXPECT_NO_THROW(rain->m_playLightSound());
 }
 
 }  // namespace
