@@ -49,10 +49,12 @@ int CheckRoom(lua_State* L) {
 // little more than the plain one. The check runs where the original would.
 constexpr const char kGuards[] = R"(
 local room, gsub, resume, wrap = ...
+local type = type
 if gsub then string.gsub = function(s, pattern, repl, n) room() return gsub(s, pattern, repl, n) end end
 if resume then coroutine.resume = function(co, ...) room() return resume(co, ...) end end
 if wrap then
     coroutine.wrap = function(f)
+        if type(f) ~= "function" then return wrap(f) end
         local run = wrap(f)
         return function(...) room() return run(...) end
     end
