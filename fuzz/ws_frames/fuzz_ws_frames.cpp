@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boost::asio::io_context ioc;
     beast::test::stream client(ioc), server(ioc);
     client.connect(server);
-    if (data[0] != 0) client.read_size(data[0]);
+    // Reads of 1, 17, 33, ... 4065 bytes: short ones cut headers anywhere,
+    // longer ones keep large inputs quick.
+    if (data[0] != 0) client.read_size(1 + (static_cast<std::size_t>(data[0]) - 1) * 16);
     Socket ws(client);
     wc::ConfigureGameWebSocket(ws);
     Reader reader{ws};
