@@ -156,15 +156,16 @@ int main(int argc, char** argv) {
     }
     json bundles = json::array();
     bundles.push_back({{"name", "weather/rain.mirel3d"}, {"assets", assets}});
-    // The camera the map is seen through (drawn first, under the update
-    // screen while that is up): the rain follows it.
+    // The camera the map is seen through, drawn first over a cleared screen
+    // (under the update screen while that is up): the rain follows it.
     const json camera = {
         {"name", "Map Camera"},
         {"tag", "MainCamera"},
         {"position", {0, 0, -10}},
         {"components",
          {{{"type", "Camera"},
-           {"fields", {{"orthographic", true}, {"orthographicSize", 5}, {"cullingMask", 1}, {"clearFlags", "Depth"},
+           {"fields", {{"orthographic", true}, {"orthographicSize", 5}, {"cullingMask", 1}, {"clearFlags", "SolidColor"},
+                       {"backgroundColor", {0.16, 0.2, 0.26, 1}},
                        {"depth", -1}}}}}}};
     bundles.push_back({{"name", "demo/map_camera.mirel3d"},
                        {"main", "map_camera"},
