@@ -133,6 +133,26 @@ local function StartSound()
     sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
 end
 
+-- Rain over the map: the map camera (the main camera the rain follows) from
+-- its template, then the weather object is asked by message for its sound
+-- hooks (thunder rings the bell, a gust the hit) and for the rain bundle.
+local function StartRain()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/map_camera.mirel3d", function(template)
+        if not template then return end
+        BrimTools.AddChild(nil, template)
+        local weather = MirelEngine.GameObject.Find("GlobaRainManagerObject")
+        if not weather then return end
+        weather:SendMessage("RegisterLightSoundFunc", function()
+            if sound then sound:PlaySound("demo_bell", false, 0.8, -1) end
+        end)
+        weather:SendMessage("RegisterWindSoundFunc", function()
+            if sound then sound:PlaySound("demo_hit", false, 0.3, -1) end
+        end)
+        weather:SendMessage("OpenRain", "weather/rain.mirel3d")
+        print("demo: rain opened over the map")
+    end)
+end
+
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
 -- and 2, paired through the one filter key 1|2. Once a second the demo logs
 -- its bodies, the pairs found and the motions finished.
@@ -195,6 +215,7 @@ function start()
     StartSound()
     buildWorld()
     loadTemplateMap()
+    StartRain()
 end
 
 function update()
