@@ -170,25 +170,21 @@ int main(int argc, char** argv) {
     // from a material, and one whose glyphs sit in an atlas sprite.
     engine::BundleContents fontBundle;
     fontBundle.name = "gui/Font/digits.mirel3d";
-    nlohmann::json fontTpl = {
-        {"root",
-         {{"name", "digits_bitmap"},
-          {"components",
-           {{{"type", "UIFont"},
-             {"fields",
-              {{"mMat", "A"},
-               {"enableKerning", false},
-               {"mFont",
-                {{{"name", "font"}, {"index", 16}, {"x", 12}, {"y", 2}, {"width", 2}},
-                 {{"name", "g0"}, {"index", 48}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 2}, {"advance", 9}},
-                 {{"name", "g1"}, {"index", 49}, {"x", 1}, {"y", 0}, {"width", 1}, {"height", 2}, {"offsetY", 1},
-                  {"advance", 7}, {"channel", 4}}}}}}}}}}};
-    nlohmann::json atlasFontTpl = {
-        {"root",
-         {{"name", "atlas_bitmap"},
-          {"components",
-           {{{"type", "UIFont"},
-             {"fields", {{"mAtlas", "A"}, {"mDynamicFontSize", 20}, {"mFont", {{{"name", "font"}, {"index", 20}}}}}}}}}}}};
+    using nlohmann::json;
+    auto fontTemplate = [](const std::string& name, const json& fields) {
+        json component = {{"type", "UIFont"}, {"fields", fields}};
+        json root = {{"name", name}, {"components", json::array({component})}};
+        return json{{"root", root}};
+    };
+    json glyphRecords = json::array();
+    glyphRecords.push_back({{"name", "font"}, {"index", 16}, {"x", 12}, {"y", 2}, {"width", 2}});
+    glyphRecords.push_back({{"name", "g0"}, {"index", 48}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 2}, {"advance", 9}});
+    glyphRecords.push_back({{"name", "g1"}, {"index", 49}, {"x", 1}, {"y", 0}, {"width", 1}, {"height", 2},
+                            {"offsetY", 1}, {"advance", 7}, {"channel", 4}});
+    json fontTpl = fontTemplate("digits_bitmap", {{"mMat", "A"}, {"enableKerning", false}, {"mFont", glyphRecords}});
+    json header = json::array();
+    header.push_back({{"name", "font"}, {"index", 20}});
+    json atlasFontTpl = fontTemplate("atlas_bitmap", {{"mAtlas", "A"}, {"mDynamicFontSize", 20}, {"mFont", header}});
     std::vector<std::uint8_t> fontBytes, atlasFontBytes;
     if (engine::EncodeTemplateJson(fontTpl, lookup, fontBytes, field, error) &&
         engine::EncodeTemplateJson(atlasFontTpl, lookup, atlasFontBytes, field, error) && atlasBytes.size() > 0) {

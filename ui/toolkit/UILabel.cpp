@@ -121,12 +121,18 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
     if (name.empty() && useForceDefaultFont) name = sForceDefaultFontName;
     if (name.empty()) return nullptr;
     auto it = sdfFontPair.find(name);
-    if (it != sdfFontPair.end()) return it->second.get();
+    if (it != sdfFontPair.end()) {
+        // A failed load stays failed; a font whose object was destroyed
+        // since (its scene went away) is loaded again.
+        if (it->second.get() || sdfFontFailed.count(name)) return it->second.get();
+        sdfFontPair.erase(it);
+    }
     const std::string suffix = isUseArtFont ? "_bitmap" : UILabelSDFExt::sdfFontSuffix;
     auto tmpl = std::dynamic_pointer_cast<engine::GameObject>(Builtin("Font/" + name + suffix, engine::AssetType::GameObject));
     if (!tmpl || engine::IsNull(tmpl.get())) {
         ZLog::LogError("[keypath] GetSDFFont Font not exist {0}", name + suffix);
         sdfFontPair[name] = nullptr;
+        sdfFontFailed.insert(name);
         return nullptr;
     }
     try {
@@ -139,6 +145,7 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
         UIFont* font = go->GetComponent<UIFont>();
         if (!font) {
             sdfFontPair[name] = nullptr;
+            sdfFontFailed.insert(name);
             return nullptr;
         }
         if (isUseArtFont) {
@@ -183,6 +190,7 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
     } catch (const std::exception& e) {
         ZLog::LogError("[keypath] bitmapFont {0} load error", name + " " + e.what());
         sdfFontPair[name] = nullptr;
+        sdfFontFailed.insert(name);
         return nullptr;
     }
 }
@@ -258,6 +266,7 @@ void UILabel::ClearFont() {
     ZLog::Log("Clear Font Cache ------------->");
     fontPair.clear();
     sdfFontPair.clear();
+    sdfFontFailed.clear();
 }
 
 void UILabel::RequestCharactersInTexture(const std::string& fontName, const std::u16string& text, int size) {
@@ -287,6 +296,7 @@ void UILabel::ResetStatics() {
     MinEffectOutlineDilate = MinEffectUnderlayDilate = 0.5f;
     fontPair.clear();
     sdfFontPair.clear();
+    sdfFontFailed.clear();
     sdfMatPool.clear();
     checkFrameCount = 0;
     mList.clear();

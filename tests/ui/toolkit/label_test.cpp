@@ -8,6 +8,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/ui/toolkit/LabelFixture.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Scene.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UIDrawCall.h"
 
@@ -122,6 +123,14 @@ TEST_F(LabelTest, MissingFontsAreLookedUpOnce) {
     NewLabel(u"b", 20, "nosuch");
     EXPECT_EQ(builtinRequests["Font/nosuch_sdf"], 1);
     EXPECT_EQ(log.Count("[keypath] GetSDFFont Font not exist nosuch_sdf"), 1u);
+    // A font whose object went away with its scene is loaded again.
+    NewLabel(u"abc");
+    EXPECT_EQ(builtinRequests["Font/semibold_sdf"], 1);
+    engine::Scene::DestroyAll();
+    panel = NewPanel();
+    NewLabel(u"abc");
+    EXPECT_EQ(builtinRequests["Font/semibold_sdf"], 2);
+    EXPECT_EQ(builtinRequests["Font/nosuch_sdf"], 1);
     // A missing font bundle is asked for again next time.
     EXPECT_EQ(bundleRequests["/assetbundle/android/gui/Font/nosuch.mirel3d"], 2);
 }

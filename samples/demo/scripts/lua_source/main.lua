@@ -135,21 +135,21 @@ function CreateLabels(root)
         label.transform.localPosition = Vector3.New(x, y, 0)
         return label
     end
-    local title = place(UILabel.Create(parent, "Labels and text", 48, "semibold"), 0, 280)
+    local title = place(UILabel.Create(parent, "Labels and text", 40, "semibold"), 0, 326)
     title.gradientTop = {r = 1, g = 0.95, b = 0.6, a = 1}
     title.gradientBottom = {r = 1, g = 0.6, b = 0.2, a = 1}
     title.applyGradient = true
     local line = place(UILabel.Create(parent,
         "[ff5050]red[-], [50ff50]green[-] and [60a0ff]blue[-] markup: \u{3b1}\u{3b2}\u{3b3} [80]faded", 28,
-        "semibold"), 0, 200)
+        "semibold"), 0, 130)
     line.effectStyle = 1
-    local chat = place(UILabel.Create(parent, "", 22, "semibold"), -300, 120)
+    local chat = place(UILabel.Create(parent, "", 22, "semibold"), -300, -90)
     chat.pivot = 0
     chat.overflowMethod = 3
     chat.width = 600
     chat.text = "[ffd040]Guide[-]: welcome to the north gate, traveller. The raid starts at dusk; " ..
         "bring potions, a torch and a friend.\n[80c0ff]Player[-]: on my way, save me a seat by the fire!"
-    local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), 0, -40)
+    local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), 0, -230)
     fit.overflowMethod = 0
     fit.width = 300
     fit.height = 32
@@ -221,6 +221,26 @@ local function StartSound()
     sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
 end
 
+-- Rain over the map: the map camera (the main camera the rain follows) from
+-- its template, then the weather object is asked by message for its sound
+-- hooks (thunder rings the bell, a gust the hit) and for the rain bundle.
+local function StartRain()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/map_camera.mirel3d", function(template)
+        if not template then return end
+        BrimTools.AddChild(nil, template)
+        local weather = MirelEngine.GameObject.Find("GlobaRainManagerObject")
+        if not weather then return end
+        weather:SendMessage("RegisterLightSoundFunc", function()
+            if sound then sound:PlaySound("demo_bell", false, 0.8, -1) end
+        end)
+        weather:SendMessage("RegisterWindSoundFunc", function()
+            if sound then sound:PlaySound("demo_hit", false, 0.3, -1) end
+        end)
+        weather:SendMessage("OpenRain", "weather/rain.mirel3d")
+        print("demo: rain opened over the map")
+    end)
+end
+
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
 -- and 2, paired through the one filter key 1|2. Once a second the demo logs
 -- its bodies, the pairs found and the motions finished.
@@ -283,6 +303,7 @@ function start()
     StartSound()
     buildWorld()
     loadTemplateMap()
+    StartRain()
 end
 
 function update()
