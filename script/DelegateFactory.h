@@ -26,6 +26,8 @@ public:
     // gives a shared callback that does nothing. An unknown type throws
     // LuaException "Delegate {0} not register".
     static HostObject CreateDelegate(const LuaType* type, LuaFunctionPtr func);
+    // Teaches the factory one more callback type (a binding's own).
+    static void Register(const LuaType* type, Creator creator) { Creators()[type] = std::move(creator); }
     template <class D> static std::shared_ptr<D> Create(LuaFunctionPtr func) {
         HostObject o = CreateDelegate(LuaType::Of<D>(), std::move(func));
         return std::shared_ptr<D>(o.pointer(), static_cast<D*>(o.get()));

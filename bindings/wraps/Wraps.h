@@ -40,6 +40,30 @@ ClassReg UIHelperWrap();
 ClassReg BrimToolsWrap();
 ClassReg BrimMathWrap();
 
+// Tweens and the controls built on them (TweenWraps.cpp).
+void DeclareTweenTypes();
+ClassReg UITweenerWrap();
+ClassReg TweenAlphaWrap();
+ClassReg TweenColorWrap();
+ClassReg TweenFOVWrap();
+ClassReg TweenOrthoSizeWrap();
+ClassReg TweenPositionWrap();
+ClassReg TweenRotationWrap();
+ClassReg TweenScaleWrap();
+ClassReg TweenBlinkWrap();
+ClassReg TweenLettersWrap();
+ClassReg AnimationPropertiesWrap();
+ClassReg UIButtonWrap();
+ClassReg UIButtonScaleWrap();
+ClassReg UIProgressBarWrap();
+ClassReg UISliderWrap();
+ClassReg UIScrollBarWrap();
+ClassReg UIScrollViewWrap();
+ClassReg UIDragScrollViewWrap();
+ClassReg UIGridWrap();
+ClassReg KeyframeWrap();
+ClassReg AnimationCurveWrap();
+
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();

@@ -12,6 +12,8 @@ namespace engine {
 enum class WrapMode : std::uint8_t { Default = 0, Once = 1, Loop = 2, PingPong = 4, ClampForever = 8 };
 
 struct Keyframe {
+    // Scripts hold key frames by value.
+    static constexpr bool kLuaValueType = true;
     float time = 0, value = 0, inTangent = 0, outTangent = 0;
 };
 
@@ -19,6 +21,9 @@ struct AnimationCurve {
     std::vector<Keyframe> keys;  // ascending time
     // Hermite interpolation between keys; clamped outside them.
     float Evaluate(float time) const;
+    // Inserts a key in time order; a key at an existing time is refused
+    // (-1). Returns the new key's index.
+    int AddKey(Keyframe key);
 };
 
 struct AnimationCurveBinding {

@@ -1,6 +1,7 @@
 // Behaviour of the small asset kinds: WAVE probing, curve evaluation and
 // manifest queries.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -61,6 +62,16 @@ float AnimationCurve::Evaluate(float time) const {
     float t2 = t * t, t3 = t2 * t;
     float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
     return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+}
+
+int AnimationCurve::AddKey(Keyframe key) {
+    if (!std::isfinite(key.time)) return -1;
+    auto it = std::lower_bound(keys.begin(), keys.end(), key.time,
+                               [](const Keyframe& k, float t) { return k.time < t; });
+    if (it != keys.end() && it->time == key.time) return -1;
+    const auto at = it - keys.begin();
+    keys.insert(it, key);
+    return static_cast<int>(at);
 }
 
 std::vector<std::string> BundleManifest::GetAllAssetBundles() const {

@@ -129,19 +129,29 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 
 // The packaged demo run with its replay: a tap, a 60-pixel drag and a 1.3 s
 // hold on its icon reach the icon's listener and the touch callback.
-TEST(DemoReplay, TheReplayTapsDragsAndHoldsTheIcon) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_replay_" + std::to_string(getpid()));
+// The log of the packaged demo run for `frames` frames with one of its
+// replays (samples/demo/replay/NAME); empty when the run failed.
+std::string DemoLog(const std::string& replayName, int frames) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_" + replayName + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
-    const std::string replay = std::string(WC_SOURCE_DIR) + "/samples/demo/replay/tap_icon.txt";
-    auto [code, out] = RunCommand(std::string(WCLIENT_PATH) + " --frames 320 --writable '" + dir.string() +
-                                  "' --packaged '" + demo + "' --input '" + replay + "'");
-    ASSERT_EQ(code, 0) << out;
+    const std::string replay = std::string(WC_SOURCE_DIR) + "/samples/demo/replay/" + replayName;
+    auto [code, out] = RunCommand(std::string(WCLIENT_PATH) + " --frames " + std::to_string(frames) +
+                                  " --writable '" + dir.string() + "' --packaged '" + demo + "' --input '" + replay +
+                                  "'");
+    EXPECT_EQ(code, 0) << out;
     std::ifstream index(dir / "log.in");
     std::string logName;
     std::getline(index, logName);
     std::ifstream in(dir / logName);
-    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    std::string log((std::istreambuf_iterator<char>(in)), {});
+    fs::remove_all(dir);
+    return code == 0 ? log : std::string();
+}
+
+TEST(DemoReplay, TheReplayTapsDragsAndHoldsTheIcon) {
+    const std::string log = DemoLog("tap_icon.txt", 320);
+    ASSERT_FALSE(log.empty());
     // Three presses and releases; one click (the tap); one drag; one long press.
     EXPECT_EQ(CountOf(log, "demo: icon on_press true"), 3u) << log;
     EXPECT_EQ(CountOf(log, "demo: icon on_press false"), 3u) << log;
@@ -156,7 +166,6 @@ TEST(DemoReplay, TheReplayTapsDragsAndHoldsTheIcon) {
     EXPECT_LT(drag, hold);
     EXPECT_GE(CountOf(log, "demo: touch at 720 360"), 2u) << log;
     EXPECT_GE(CountOf(log, "demo: touch at 760 360"), 1u) << log;
-    fs::remove_all(dir);
 }
 
 TEST(DemoReplay, ABadReplayLineRefusesTheRun) {
@@ -170,6 +179,47 @@ TEST(DemoReplay, ABadReplayLineRefusesTheRun) {
     EXPECT_NE(out.find("input replay: " + (dir / "bad.txt").string() + ":2: touch phase must be"), std::string::npos)
         << out;
     fs::remove_all(dir);
+}
+
+// The packaged demo with its widgets replay: the window fades in once to
+// full alpha, each tap on the button calls its sound, press and release
+// functions and its click about 0.2 s after the release, the experience bar
+// fills, the vertical grid places its children 50 apart, and the dragged
+// and flung list comes to rest centred on an item.
+TEST(DemoReplay, TheWidgetsReplayClicksFillsAndScrollsTheList) {
+    const std::string log = DemoLog("scroll_list.txt", 300);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(CountOf(log, "demo widgets: widgets ready with 30 items"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo widgets: window shown at alpha 1.00"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo widgets: experience full at 0.80"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "demo widgets: column at 0 -50 -100"), 1u) << log;
+    // Each tap: sound, press, release, then the click about 0.2 s later.
+    auto timeOf = [&](const std::string& what, std::size_t from) -> std::pair<double, std::size_t> {
+        std::size_t p = log.find("demo widgets: button " + what + " at ", from);
+        if (p == std::string::npos) return {-1, p};
+        return {std::stod(log.substr(p + what.size() + 25)), p};
+    };
+    std::size_t at = 0;
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        auto sound = timeOf("sound", at), press = timeOf("press", at), release = timeOf("release", at);
+        auto clicked = timeOf("click " + std::to_string(click), at);
+        ASSERT_NE(clicked.second, std::string::npos) << log;
+        EXPECT_LT(sound.second, press.second);
+        EXPECT_LT(press.second, release.second);
+        EXPECT_LT(release.second, clicked.second);
+        EXPECT_GE(clicked.first - release.first, 0.12) << log;
+        EXPECT_LE(clicked.first - release.first, 0.35) << log;
+        at = clicked.second;
+    }
+    EXPECT_EQ(CountOf(log, "demo widgets: button click 3"), 0u);
+    // The list moved and rests with an item in the middle of its clip
+    // region: items sit every 200 units from -400 in the list's space.
+    const std::size_t p = log.find("demo widgets: list offset ");
+    ASSERT_NE(p, std::string::npos) << log;
+    const int offset = std::stoi(log.substr(p + 26));
+    EXPECT_NE(offset, 0) << log;
+    EXPECT_EQ(((offset + 400) % 200 + 200) % 200, 0) << log;
 }
 
 }  // namespace

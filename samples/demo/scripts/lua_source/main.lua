@@ -37,6 +37,90 @@ local function LoadGameScreen()
     end)
 end
 
+-- The widgets window from its template: it fades in; a button counts its
+-- clicks; an experience bar fills; a list of 30 items in a grid scrolls by
+-- drags and flings and comes to rest centred on an item (the demo's replay
+-- replay/scroll_list.txt drives the button and the list).
+local widgets = {}
+
+local function Picture(parent, w, h, depth, color)
+    local t = UITexture.Create(parent)
+    t.mainTexture = widgets.picture
+    t.width = w
+    t.height = h
+    t.depth = depth
+    t.color = color
+    return t
+end
+
+local function BuildWidgets(uiRoot)
+    AsyncResLoader.LoadGameObjectFromBundle("demo/widgets.mirel3d", function(template)
+        if not template then return end
+        local go = BrimTools.AddChild(uiRoot, template)
+        local window = go.transform:Find("Window").gameObject
+        local fade = TweenAlpha.Begin(window, 1.0, 1)
+        local shown
+        fade.onValueChangeCallBack = function(v) shown = v end
+        fade.onFinishedCallBack = function() print(string.format("demo widgets: window shown at alpha %.2f", shown)) end
+
+        local clicksGo = window.transform:Find("Clicks").gameObject
+        Picture(clicksGo, 200, 100, 5, Color.New(1, 0.8, 0.3, 1))
+        local clicks = 0
+        local button = clicksGo:GetComponent(UIButton.GetClassType())
+        local function at(what)
+            print(string.format("demo widgets: button %s at %.3f", what, MirelEngine.Time.realtimeSinceStartup))
+        end
+        button:BindPlaySoundEvent(function() at("sound") end)
+        button:BindPressEvent(function() at("press") end)
+        button:BindReleaseEvent(function() at("release") end)
+        button:BindClickEvent(function()
+            clicks = clicks + 1
+            at("click " .. clicks)
+        end)
+
+        local barGo = window.transform:Find("Experience").gameObject
+        local bar = barGo:GetComponent(UIProgressBar.GetClassType())
+        bar.backgroundWidget = Picture(barGo, 800, 30, 3, Color.New(0.15, 0.15, 0.2, 1))
+        bar.foregroundWidget = Picture(barGo, 800, 30, 4, Color.New(0.4, 1, 0.5, 1))
+        bar.value = 0
+        bar:OnValueChange(function(v)
+            if v >= 0.8 then print("demo widgets: experience full at " .. string.format("%.2f", v)) end
+        end)
+        widgets.bar = bar
+
+        local list = window.transform:Find("List").gameObject
+        local grid = list.transform:Find("Grid").gameObject
+        for i = 1, 30 do
+            local shade = (i % 5) / 5
+            local item = Picture(grid, 180, 180, 10, Color.New(0.5 + shade * 0.5, 1 - shade * 0.6, 0.6 + shade * 0.4, 1))
+            BrimTools.AddWidgetCollider(item.gameObject)
+            item.gameObject:AddComponent(UIDragScrollView.GetClassType())
+        end
+        widgets.list = list:GetComponent(UIPanel.GetClassType())
+        print("demo widgets: widgets ready with 30 items")
+
+        local column = window.transform:Find("Column").gameObject
+        local columnGrid = column:GetComponent(UIGrid.GetClassType())
+        columnGrid.arrangement = 1
+        columnGrid.cellHeight = 50
+        widgets.column = {}
+        for i = 1, 3 do
+            widgets.column[i] = Picture(column, 120, 40, 6, Color.New(0.9, 0.5 + i * 0.15, 0.3, 1)).transform
+        end
+    end)
+end
+
+local function StepWidgets()
+    local bar = widgets.bar
+    if bar and bar.value < 0.8 then bar.value = math.min(0.8, bar.value + 0.01) end
+    if widgets.column and frames % 60 == 30 then
+        local ys = {}
+        for i, t in ipairs(widgets.column) do ys[i] = math.floor(t.localPosition.y + 0.5) end
+        print("demo widgets: column at " .. table.concat(ys, " "))
+        widgets.column = nil
+    end
+end
+
 -- Text on the game screen: a title in the distance-field font, a line
 -- with markup colours that needs the dynamic font (Greek letters are not in
 -- the distance-field font), a chat panel that wraps and grows downwards,
@@ -118,6 +202,10 @@ local function CreateUiRoot()
         UICamera.TouchCallback = function(pos)
             print(string.format("demo: touch at %d %d", math.floor(pos.x + 0.5), math.floor(pos.y + 0.5)))
         end
+        AsyncResLoader.LoadTextureFromBundle("demo/screen.mirel3d", "picture", function(picture)
+            widgets.picture = picture
+            BuildWidgets(go)
+        end)
     end)
 end
 
@@ -227,6 +315,7 @@ function update()
     DemoImages.Update(MirelEngine.Time.deltaTime)
     -- The update screen gives way to the game screen after a moment.
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
+    StepWidgets()
 end
 
 function LateUpdate()
@@ -245,5 +334,8 @@ function OnNetRecv(msgType, netId)
 end
 
 function Stop()
+    if widgets.list then
+        print(string.format("demo widgets: list offset %d", math.floor(widgets.list.clipOffset.x + 0.5)))
+    end
     print("demo: stop after " .. frames .. " frames")
 end
