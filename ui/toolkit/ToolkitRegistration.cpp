@@ -15,6 +15,8 @@
 
 namespace wc {
 
+void RegisterFormComponents();
+
 void RegisterWidgetToolkit() {
     ResCommon::ToolkitDefaults& d = ResCommon::toolkitDefaults;
     d.getsprite = [](const std::string& symbol, UIAtlas*& atlas, std::vector<std::string>& sprites, UISprite* sprite,
@@ -116,6 +118,7 @@ void RegisterWidgetToolkit() {
     ComponentRegistry::Register(Describe<engine::BoxCollider>("BoxCollider")
                                     .Field("center", &engine::BoxCollider::center, engine::Vector3{})
                                     .Field("size", &engine::BoxCollider::size, engine::Vector3{1, 1, 0}));
+    RegisterFormComponents();
 }
 
 }  // namespace wc

@@ -1,0 +1,53 @@
+#pragma once
+// A few child items standing for a long list inside a scroll view: items
+// that leave one end of the visible region move to the other end and are
+// filled again through onInitializeItem; items outside the region are
+// switched off (never one that is pressed).
+#include <functional>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace wc {
+
+class UIPanel;
+
+class UIWrapContent : public engine::Cloneable<UIWrapContent, engine::Behaviour> {
+public:
+    using OnInitializeItem = std::function<void(engine::GameObject*, int wrapIndex, int realIndex)>;
+
+    // The scroll view on a panel's object as the list needs it: its
+    // movement (0 horizontal, 1 vertical, anything else unusable; -1 when
+    // there is none) and its restriction switch. Installed by the scroll
+    // view.
+    struct ScrollAccess {
+        std::function<int(engine::GameObject*)> movement;
+        std::function<void(engine::GameObject*, bool)> setRestrictWithinPanel;
+    };
+    static inline ScrollAccess scrollAccess;
+
+    int itemSize = 100;
+    bool cullContent = true;
+    int minIndex = 0, maxIndex = 0;
+    OnInitializeItem onInitializeItem;
+
+    bool mHorizontal = false;
+    bool mFirstTime = true;
+    std::vector<engine::Transform*> mChildren;
+
+    void Start() override;
+    virtual void OnMove(UIPanel* panel);
+    virtual void UpdateItem(engine::Transform* item, int index);
+    void SortBasedOnScrollMovement();
+    void SortAlphabetically();
+    void WrapContent();
+    bool CacheScrollView();
+
+private:
+    void ResetChildPositions();
+    engine::Ref<engine::Component> mPanel;
+    engine::Ref<engine::GameObject> mScroll;  // the object carrying the scroll view
+};
+
+}  // namespace wc
