@@ -111,7 +111,10 @@ void UIWrapContent::WrapContent() {
         if (cullContent) {
             d += clip - own;
             engine::GameObject* go = t->gameObject();
-            if (!UICamera::IsPressed(go)) BrimTools::SetActive(go, d > lo && d < hi, false);
+            // Only a change of state is worth the activation pass (it walks
+            // the item's widgets); a drag frame mostly changes nothing.
+            const bool show = d > lo && d < hi;
+            if (go->activeSelf() != show && !UICamera::IsPressed(go)) BrimTools::SetActive(go, show, false);
         }
     }
     if (scrollAccess.setRestrictWithinPanel) scrollAccess.setRestrictWithinPanel(mScroll.get(), !allWithinRange);
