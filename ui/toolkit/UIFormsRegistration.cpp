@@ -2,11 +2,17 @@
 // components: their answered messages and their stored template fields.
 #include "engine/anim/Animation.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "ui/toolkit/ActiveAnimation.h"
 #include "ui/toolkit/UIAnchor.h"
 #include "ui/toolkit/UIDragDrop.h"
 #include "ui/toolkit/UIDragObject.h"
+#include "ui/toolkit/UIEventTriggered.h"
+#include "ui/toolkit/UIPlayAnimation.h"
+#include "ui/toolkit/UIPlaySound.h"
+#include "ui/toolkit/UISavedOption.h"
 #include "ui/toolkit/UIStretch.h"
 #include "ui/toolkit/UITable.h"
+#include "ui/toolkit/UIToggle.h"
 #include "ui/toolkit/UIWrapContent.h"
 
 namespace wc {
@@ -26,6 +32,13 @@ void RegisterMessagesOnce() {
     done = true;
     UIDragObject::RegisterMessages();
     UIDragDropItem::RegisterMessages();
+    UIToggle::RegisterMessages();
+    UIPlaySound::RegisterMessages();
+    UIPlayAnimation::RegisterMessages();
+    UIButtonMessage::RegisterMessages();
+    UIEventTrigger::RegisterMessages();
+    UIForwardEvents::RegisterMessages();
+    UIImageButton::RegisterMessages();
 }
 
 }  // namespace
@@ -112,6 +125,87 @@ void RegisterFormComponents() {
     ComponentRegistry::Register(Describe<engine::Animation>("Animation")
                                     .Field("playAutomatically", &engine::Animation::playAutomatically, true));
     ComponentRegistry::Register(Describe<engine::Animator>("Animator"));
+    ComponentRegistry::Register(Describe<ActiveAnimation>("ActiveAnimation")
+                                    .Field("callWhenFinished", &ActiveAnimation::callWhenFinished, std::string()));
+    ComponentRegistry::Register(Describe<UIToggle>("UIToggle")
+                                    .Field("group", &UIToggle::group, 0)
+                                    .Range(-1000000, 1000000)
+                                    .Field("startsActive", &UIToggle::startsActive, false)
+                                    .Field("startsChecked", &UIToggle::startsChecked, false)
+                                    .Field("instantTween", &UIToggle::instantTween, false)
+                                    .Field("optionCanBeNone", &UIToggle::optionCanBeNone, false)
+                                    .Field("functionName", &UIToggle::functionName, std::string("OnActivate")));
+    ComponentRegistry::Register(Describe<UIToggledObjects>("UIToggledObjects")
+                                    .Field("inverse", &UIToggledObjects::inverse, false));
+    ComponentRegistry::Register(Describe<UIToggledComponents>("UIToggledComponents")
+                                    .Field("inverse", &UIToggledComponents::inverse, false));
+    ComponentRegistry::Register(
+        Describe<UISavedOption>("UISavedOption").Field("keyName", &UISavedOption::keyName, std::string()));
+    using PS = UIPlaySound::Trigger;
+    ComponentRegistry::Register(
+        Describe<UIPlaySound>("UIPlaySound")
+            .AssetField("audioClip", &UIPlaySound::audioClip)
+            .Enum("trigger", &UIPlaySound::trigger, PS::OnClick,
+                  {{"OnClick", PS::OnClick}, {"OnMouseOver", PS::OnMouseOver}, {"OnMouseOut", PS::OnMouseOut},
+                   {"OnPress", PS::OnPress}, {"OnRelease", PS::OnRelease}, {"Custom", PS::Custom},
+                   {"OnEnable", PS::OnEnable}, {"OnDisable", PS::OnDisable}})
+            .Field("volume", &UIPlaySound::volume, 1.0f)
+            .Range(0, 1)
+            .Field("pitch", &UIPlaySound::pitch, 1.0f)
+            .Range(-3, 3));
+    using AT = AnimationOrTween::Trigger;
+    const std::vector<std::pair<std::string, AT>> triggers = {
+        {"OnClick", AT::OnClick}, {"OnHover", AT::OnHover}, {"OnPress", AT::OnPress},
+        {"OnHoverTrue", AT::OnHoverTrue}, {"OnHoverFalse", AT::OnHoverFalse}, {"OnPressTrue", AT::OnPressTrue},
+        {"OnPressFalse", AT::OnPressFalse}, {"OnActivate", AT::OnActivate}, {"OnActivateTrue", AT::OnActivateTrue},
+        {"OnActivateFalse", AT::OnActivateFalse}, {"OnDoubleClick", AT::OnDoubleClick}, {"OnSelect", AT::OnSelect},
+        {"OnSelectTrue", AT::OnSelectTrue}, {"OnSelectFalse", AT::OnSelectFalse}};
+    using AD = AnimationOrTween::Direction;
+    const std::vector<std::pair<std::string, AD>> directions = {
+        {"Reverse", AD::Reverse}, {"Toggle", AD::Toggle}, {"Forward", AD::Forward}};
+    using EC = AnimationOrTween::EnableCondition;
+    const std::vector<std::pair<std::string, EC>> enables = {
+        {"DoNothing", EC::DoNothing}, {"EnableThenPlay", EC::EnableThenPlay},
+        {"IgnoreDisabledState", EC::IgnoreDisabledState}};
+    using DC = AnimationOrTween::DisableCondition;
+    const std::vector<std::pair<std::string, DC>> disables = {{"DisableAfterReverse", DC::DisableAfterReverse},
+                                                              {"DoNotDisable", DC::DoNotDisable},
+                                                              {"DisableAfterForward", DC::DisableAfterForward}};
+    ComponentRegistry::Register(
+        Describe<UIPlayAnimation>("UIPlayAnimation")
+            .Field("clipName", &UIPlayAnimation::clipName, std::string())
+            .Enum("trigger", &UIPlayAnimation::trigger, AT::OnClick, triggers)
+            .Enum("playDirection", &UIPlayAnimation::playDirection, AD::Forward, directions)
+            .Field("resetOnPlay", &UIPlayAnimation::resetOnPlay, false)
+            .Field("clearSelection", &UIPlayAnimation::clearSelection, false)
+            .Enum("ifDisabledOnPlay", &UIPlayAnimation::ifDisabledOnPlay, EC::DoNothing, enables)
+            .Enum("disableWhenFinished", &UIPlayAnimation::disableWhenFinished, DC::DoNotDisable, disables)
+            .Field("callWhenFinished", &UIPlayAnimation::callWhenFinished, std::string()));
+    using BM = UIButtonMessage::Trigger;
+    ComponentRegistry::Register(
+        Describe<UIButtonMessage>("UIButtonMessage")
+            .Field("functionName", &UIButtonMessage::functionName, std::string())
+            .Enum("trigger", &UIButtonMessage::trigger, BM::OnClick,
+                  {{"OnClick", BM::OnClick}, {"OnMouseOver", BM::OnMouseOver}, {"OnMouseOut", BM::OnMouseOut},
+                   {"OnPress", BM::OnPress}, {"OnRelease", BM::OnRelease}, {"OnDoubleClick", BM::OnDoubleClick}})
+            .Field("includeChildren", &UIButtonMessage::includeChildren, false));
+    ComponentRegistry::Register(Describe<UIEventTrigger>("UIEventTrigger"));
+    ComponentRegistry::Register(Describe<UIForwardEvents>("UIForwardEvents")
+                                    .Field("onHover", &UIForwardEvents::onHover, false)
+                                    .Field("onPress", &UIForwardEvents::onPress, false)
+                                    .Field("onClick", &UIForwardEvents::onClick, false)
+                                    .Field("onDoubleClick", &UIForwardEvents::onDoubleClick, false)
+                                    .Field("onSelect", &UIForwardEvents::onSelect, false)
+                                    .Field("onDrag", &UIForwardEvents::onDrag, false)
+                                    .Field("onDrop", &UIForwardEvents::onDrop, false)
+                                    .Field("onSubmit", &UIForwardEvents::onSubmit, false)
+                                    .Field("onScroll", &UIForwardEvents::onScroll, false));
+    ComponentRegistry::Register(Describe<UIImageButton>("UIImageButton")
+                                    .Field("normalSprite", &UIImageButton::normalSprite, std::string())
+                                    .Field("hoverSprite", &UIImageButton::hoverSprite, std::string())
+                                    .Field("pressedSprite", &UIImageButton::pressedSprite, std::string())
+                                    .Field("disabledSprite", &UIImageButton::disabledSprite, std::string())
+                                    .Field("pixelSnap", &UIImageButton::pixelSnap, true));
 }
 
 }  // namespace wc

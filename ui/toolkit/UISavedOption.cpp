@@ -1,0 +1,57 @@
+#include "ui/toolkit/UISavedOption.h"
+
+#include "platform/MiniGameHelper.h"
+#include "ui/toolkit/UIToggle.h"
+
+namespace wc {
+
+std::string UISavedOption::key() const {
+    if (!keyName.empty()) return keyName;
+    engine::GameObject* go = gameObject();
+    return "Brim State: " + (go ? go->name() : std::string());
+}
+
+void UISavedOption::Awake() { mCheck = GetComponent<UIToggle>(); }
+
+void UISavedOption::OnEnable() {
+    MiniGameHelper& store = MiniGameHelperInst::Inst();
+    auto* check = static_cast<UIToggle*>(mCheck.get());
+    if (check) {
+        mKind = Kind::Toggle;
+        mSave = EventDelegate::MakeCallback([ref = engine::Ref<UISavedOption>(this)] {
+            if (UISavedOption* s = ref.get()) s->SaveState();
+        });
+        EventDelegate::Add(&check->onChange, mSave);
+        const int stored = store.GetInt(key(), check->startsActive ? 1 : 0);
+        check->set_value(stored != 0);
+        return;
+    }
+    mKind = Kind::RadioGroup;
+    const std::string s = store.GetString(key(), std::string());
+    engine::GameObject* go = gameObject();
+    for (UIToggle* t : go->GetComponentsInChildren<UIToggle>(true)) t->set_value(t->gameObject()->name() == s);
+}
+
+void UISavedOption::OnDisable() {
+    if (mKind == Kind::Toggle) {
+        if (auto* check = static_cast<UIToggle*>(mCheck.get())) EventDelegate::Remove(&check->onChange, mSave);
+    } else if (mKind == Kind::RadioGroup) {
+        engine::GameObject* go = gameObject();
+        for (UIToggle* t : go->GetComponentsInChildren<UIToggle>(true)) {
+            if (t->value()) {
+                MiniGameHelperInst::Inst().SetString(key(), t->gameObject()->name());
+                break;
+            }
+        }
+    }
+    mKind = Kind::None;
+}
+
+void UISavedOption::SaveState() {
+    if (UIToggle::current) MiniGameHelperInst::Inst().SetInt(key(), UIToggle::current->value() ? 1 : 0);
+}
+
+void UISavedOption::SaveSelection() {}
+void UISavedOption::SaveProgress() {}
+
+}  // namespace wc
