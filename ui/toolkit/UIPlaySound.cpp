@@ -19,7 +19,10 @@ bool UIPlaySound::canPlay() const {
     return !buttonAllowsPlay || buttonAllowsPlay(gameObject());
 }
 
-void UIPlaySound::Play() { BrimTools::PlaySound(audioClip, volume, pitch); }
+void UIPlaySound::Play() {
+    if (playObserver) playObserver(*this);
+    BrimTools::PlaySound(audioClip, volume, pitch);
+}
 
 void UIPlaySound::OnEnable() {
     if (trigger == Trigger::OnEnable) Play();

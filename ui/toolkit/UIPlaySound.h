@@ -20,6 +20,8 @@ public:
     // enabled. The button part is answered by the button component.
     bool canPlay() const;
     static inline std::function<bool(engine::GameObject*)> buttonAllowsPlay;
+    // Told of every sound started (tests, tools).
+    static inline std::function<void(const UIPlaySound&)> playObserver;
 
     void Play();
     void OnHover(bool isOver);
