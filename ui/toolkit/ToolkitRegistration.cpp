@@ -15,7 +15,8 @@
 
 namespace wc {
 
-void RegisterFormComponents();
+void RegisterTweenComponents();  // TweenRegistration.cpp
+void RegisterFormComponents();  // UIFormsRegistration.cpp
 
 void RegisterWidgetToolkit() {
     ResCommon::ToolkitDefaults& d = ResCommon::toolkitDefaults;
@@ -118,6 +119,7 @@ void RegisterWidgetToolkit() {
     ComponentRegistry::Register(Describe<engine::BoxCollider>("BoxCollider")
                                     .Field("center", &engine::BoxCollider::center, engine::Vector3{})
                                     .Field("size", &engine::BoxCollider::size, engine::Vector3{1, 1, 0}));
+    RegisterTweenComponents();
     RegisterFormComponents();
 }
 
