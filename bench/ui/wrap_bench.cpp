@@ -15,6 +15,7 @@
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UILoader.h"
 #include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIScrollView.h"
 #include "ui/toolkit/UIWrapContent.h"
 
 namespace {
@@ -31,9 +32,8 @@ struct List20 {
         engine::Time::SetClock(&clock);
         wc::RegisterWidgetToolkit();
         wc::ResCommon::BindResDelegate();
-        wc::UIWrapContent::scrollAccess.movement = [](engine::GameObject*) { return 1; };
-        wc::UIWrapContent::scrollAccess.setRestrictWithinPanel = [](engine::GameObject*, bool) {};
         panel = engine::GameObject::Create("Scroll")->AddComponent<wc::UIPanel>();
+        panel->gameObject()->AddComponent<wc::UIScrollView>()->movement = wc::UIScrollView::Movement::Vertical;
         panel->set_clipping(wc::UIDrawCall::Clipping::SoftClip);
         panel->set_baseClipRegion({0, 0, 400, 1200});
         auto* content = engine::GameObject::Create("Content");
@@ -57,7 +57,6 @@ struct List20 {
         Frame();
     }
     ~List20() {
-        wc::UIWrapContent::scrollAccess = {};
         wc::UICamera::ResetStatics();
         engine::Scene::DestroyAll();
         engine::Time::SetClock(nullptr);

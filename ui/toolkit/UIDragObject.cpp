@@ -10,41 +10,14 @@
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRect.h"
+#include "ui/toolkit/UIScrollView.h"
+#include "ui/toolkit/SpringPanel.h"
 
 namespace wc {
 
 using engine::Bounds;
 using engine::Vector2;
 using engine::Vector3;
-
-Vector3 PanelConstrainOffset(UIPanel* panel, Vector2 min, Vector2 max) {
-    if (!panel) return {};
-    const engine::Vector4 cr = panel->finalClipRegion();
-    const float ox = cr.z * 0.5f, oy = cr.w * 0.5f;
-    Vector2 minRect{cr.x - ox, cr.y - oy}, maxRect{cr.x + ox, cr.y + oy};
-    if (panel->clipping() == UIDrawCall::Clipping::SoftClip) {
-        const Vector2 s = panel->clipSoftness();
-        minRect.x += s.x, minRect.y += s.y, maxRect.x -= s.x, maxRect.y -= s.y;
-    }
-    const Vector2 o = BrimMath::ConstrainRect(min, max, minRect, maxRect);
-    return {o.x, o.y, 0};
-}
-
-bool PanelConstrainTarget(UIPanel* panel, engine::Transform* target, Bounds& b, bool /*immediate*/) {
-    if (!panel || !target) return false;
-    const Vector3 mn = b.min(), mx = b.max();
-    const Vector3 offset = PanelConstrainOffset(panel, {mn.x, mn.y}, {mx.x, mx.y});
-    if (offset.sqrMagnitude() <= 0.1f) return false;
-    target->set_localPosition(target->localPosition() + offset);
-    b.center = b.center + offset;
-    return true;
-}
-
-bool PanelConstrainTarget(UIPanel* panel, engine::Transform* target, bool immediate) {
-    if (!panel || !target || !panel->transform()) return false;
-    Bounds b = BrimMath::CalculateRelativeWidgetBounds(panel->transform(), target);
-    return PanelConstrainTarget(panel, target, b, immediate);
-}
 
 void UIDragObject::RegisterMessages() {
     using engine::Messages;
@@ -115,7 +88,7 @@ void UIDragObject::OnPress(bool pressed) {
     } else if (mPressed && mTouchID == UICamera::currentTouchID) {
         mPressed = false;
         if (restrictWithinPanel && dragEffect == DragEffect::MomentumAndSpring) {
-            if (PanelConstrainTarget(panel(), target.get(), mBounds, false)) CancelMovement();
+            if (panel() && panel()->ConstrainTargetToBounds(target.get(), mBounds, false)) CancelMovement();
         }
     }
 }
@@ -153,7 +126,8 @@ void UIDragObject::OnDrag(Vector2) {
     Move(offset);
     if (restrictWithinPanel) {
         mBounds.center = mBounds.center + (target->localPosition() - before);
-        if (dragEffect != DragEffect::MomentumAndSpring && PanelConstrainTarget(panel(), target.get(), mBounds, true))
+        if (dragEffect != DragEffect::MomentumAndSpring && panel() &&
+            panel()->ConstrainTargetToBounds(target.get(), mBounds, true))
             CancelMovement();
     }
 }
@@ -166,7 +140,7 @@ void UIDragObject::Move(Vector3 worldDelta) {
         lp.x = ui::RoundHalfEven(lp.x);
         lp.y = ui::RoundHalfEven(lp.y);
         target->set_localPosition(lp);
-        (void)p;
+        if (auto* sv = p->GetComponent<UIScrollView>()) sv->UpdateScrollbars(true);
     } else {
         target->set_position(target->position() + worldDelta);
     }
@@ -186,7 +160,7 @@ void UIDragObject::LateUpdate() {
     Move(BrimMath::SpringDampen(mMomentum, 9, dt));
     if (restrictWithinPanel && panel()) {
         UpdateBounds();
-        if (PanelConstrainTarget(panel(), target.get(), mBounds, dragEffect == DragEffect::None)) CancelMovement();
+        if (panel()->ConstrainTargetToBounds(target.get(), mBounds, dragEffect == DragEffect::None)) CancelMovement();
         else CancelSpring();
     }
     BrimMath::SpringDampen(mMomentum, 9, dt);
@@ -208,6 +182,9 @@ void UIDragObject::CancelMovement() {
     mScroll = {};
 }
 
-void UIDragObject::CancelSpring() {}
+void UIDragObject::CancelSpring() {
+    if (!target) return;
+    if (auto* sp = target->GetComponent<SpringPosition>()) sp->set_enabled(false);
+}
 
 }  // namespace wc

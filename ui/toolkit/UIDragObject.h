@@ -11,14 +11,6 @@ namespace wc {
 class UIPanel;
 class UIRect;
 
-// Keeping content inside a panel's clip region (soft edges excluded): the
-// offset that brings the box min..max (panel space) inside, and the move
-// of a target by it. With `immediate` off the move is meant to spring;
-// without a spring it is made at once. True when anything moved.
-engine::Vector3 PanelConstrainOffset(UIPanel* panel, engine::Vector2 min, engine::Vector2 max);
-bool PanelConstrainTarget(UIPanel* panel, engine::Transform* target, engine::Bounds& targetBounds, bool immediate);
-bool PanelConstrainTarget(UIPanel* panel, engine::Transform* target, bool immediate);
-
 class UIDragObject : public engine::Cloneable<UIDragObject, engine::Behaviour> {
 public:
     enum class DragEffect { None = 0, Momentum = 1, MomentumAndSpring = 2 };

@@ -45,6 +45,7 @@ void RegisterMessagesOnce() {
 
 void RegisterFormComponents() {
     RegisterMessagesOnce();
+    UITable::InstallTweenHook();
     using engine::ComponentRegistry;
     using engine::Describe;
     using Side = UIAnchor::Side;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Messages.h"
 #include "ui/toolkit/BrimTools.h"
+#include "ui/toolkit/UIButton.h"
 #include "ui/toolkit/UICamera.h"
 
 namespace wc {
@@ -16,7 +17,8 @@ void UIPlaySound::RegisterMessages() {
 
 bool UIPlaySound::canPlay() const {
     if (!enabled()) return false;
-    return !buttonAllowsPlay || buttonAllowsPlay(gameObject());
+    auto* button = GetComponent<UIButton>();
+    return !button || button->isEnabled();
 }
 
 void UIPlaySound::Play() {

@@ -17,9 +17,8 @@ public:
     float pitch = 1;
 
     // Whether it may play now: enabled, and the object's button (if any)
-    // enabled. The button part is answered by the button component.
+    // enabled.
     bool canPlay() const;
-    static inline std::function<bool(engine::GameObject*)> buttonAllowsPlay;
     // Told of every sound started (tests, tools).
     static inline std::function<void(const UIPlaySound&)> playObserver;
 

@@ -4,8 +4,10 @@
 
 #include "engine/core/GameObject.h"
 #include "ui/toolkit/BrimMath.h"
-#include "ui/toolkit/UIDragObject.h"
+#include "ui/toolkit/SpringPanel.h"
+#include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIScrollView.h"
 
 namespace wc {
 
@@ -16,6 +18,15 @@ using engine::Vector3;
 bool ChildOrder::ByName(Transform* a, Transform* b) { return a->name() < b->name(); }
 bool ChildOrder::ByHorizontal(Transform* a, Transform* b) { return a->localPosition().x < b->localPosition().x; }
 bool ChildOrder::ByVertical(Transform* a, Transform* b) { return a->localPosition().y > b->localPosition().y; }
+
+void UITable::InstallTweenHook() {
+    tableRepositionHook = [](engine::GameObject* go) {
+        auto* table = go ? go->GetComponentInParent<UITable>() : nullptr;
+        if (!table) return false;
+        table->set_repositionNow(true);
+        return true;
+    };
+}
 
 void UITable::set_repositionNow(bool v) {
     if (!v) return;
@@ -125,12 +136,17 @@ void UITable::RepositionVariableSize(const std::vector<Transform*>& children) {
         const float fy = -bb.size().y + pv.y * bb.size().y;
         for (int i = 0; i < myTrans->childCount(); ++i) {
             Transform* t = myTrans->GetChild(i);
-            // A child moved by a spring would get its spring's target
-            // shifted; springs are not part of this layout's objects yet.
-            Vector3 p = t->localPosition();
-            p.x -= fx;
-            p.y -= fy;
-            t->set_localPosition(p);
+            // A child moved by a spring keeps moving: its target shifts.
+            auto* sp = t->gameObject()->GetComponent<SpringPosition>();
+            if (sp && sp->enabled()) {
+                sp->target.x -= fx;
+                sp->target.y -= fy;
+            } else {
+                Vector3 p = t->localPosition();
+                p.x -= fx;
+                p.y -= fy;
+                t->set_localPosition(p);
+            }
         }
     }
 }
@@ -143,8 +159,8 @@ void UITable::Reposition() {
     if (!children.empty()) RepositionVariableSize(children);
     if (keepWithinPanel && mPanel) {
         auto* panel = static_cast<UIPanel*>(mPanel.get());
-        PanelConstrainTarget(panel, transform(), true);
-        if (updateScrollbars) updateScrollbars(panel);
+        panel->ConstrainTargetToBounds(transform(), true);
+        if (auto* sv = panel->GetComponent<UIScrollView>()) sv->UpdateScrollbars(true);
     }
     if (onReposition) onReposition();
 }

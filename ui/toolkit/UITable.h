@@ -42,9 +42,8 @@ public:
     bool mInitDone = false;
     bool mReposition = false;
 
-    // Installed by the scroll companions: refreshes a panel's scroll bars
-    // (recalculating bounds) after the table was kept inside it.
-    static inline std::function<void(UIPanel*)> updateScrollbars;
+    // Lets scale and size tweens below a table ask it to lay out again.
+    static void InstallTweenHook();
 
     void set_repositionNow(bool v);
     std::vector<engine::Transform*> GetChildList();

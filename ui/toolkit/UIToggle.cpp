@@ -6,6 +6,7 @@
 #include "ui/toolkit/ActiveAnimation.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/ScriptFunctionSlot.h"
+#include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIWidget.h"
 
@@ -68,8 +69,8 @@ void UIToggle::Set(bool state) {
     engine::GameObject* go = gameObject();
     const bool instant = instantTween || !go || !go->activeInHierarchy();
     if (mark) {
-        if (instant || !fadeMark) mark->set_alpha(state ? 1.0f : 0.0f);
-        else fadeMark(mark, 0.15f, state ? 1.0f : 0.0f);
+        if (instant) mark->set_alpha(state ? 1.0f : 0.0f);
+        else TweenAlpha::Begin(mark->gameObject(), 0.15f, state ? 1.0f : 0.0f);
     }
     if (!current) {
         current = this;

@@ -58,10 +58,6 @@ public:
 
     static void RegisterMessages();
 
-    // The fade of the mark: the widget's alpha tweened to `alpha` in
-    // `duration`; installed by the tweens, set at once until then.
-    static inline std::function<void(UIWidget*, float duration, float alpha)> fadeMark;
-
 private:
     LuaFunctionPtr mOnValueChange;
 };

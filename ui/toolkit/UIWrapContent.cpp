@@ -6,6 +6,7 @@
 #include "ui/toolkit/ToolkitMath.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIScrollView.h"
 #include "ui/toolkit/UITable.h"
 
 namespace wc {
@@ -19,12 +20,12 @@ bool UIWrapContent::CacheScrollView() {
     auto* panel = UIPanel::Find(go->transform());
     mPanel = panel;
     mScroll = nullptr;
-    if (!panel || !scrollAccess.movement) return false;
-    const int movement = scrollAccess.movement(panel->gameObject());
-    if (movement == 0) mHorizontal = true;
-    else if (movement == 1) mHorizontal = false;
+    auto* sv = panel ? panel->GetComponent<UIScrollView>() : nullptr;
+    if (!sv) return false;
+    if (sv->movement == UIScrollView::Movement::Horizontal) mHorizontal = true;
+    else if (sv->movement == UIScrollView::Movement::Vertical) mHorizontal = false;
     else return false;
-    mScroll = panel->gameObject();
+    mScroll = sv;
     return true;
 }
 
@@ -117,7 +118,7 @@ void UIWrapContent::WrapContent() {
             if (go->activeSelf() != show && !UICamera::IsPressed(go)) BrimTools::SetActive(go, show, false);
         }
     }
-    if (scrollAccess.setRestrictWithinPanel) scrollAccess.setRestrictWithinPanel(mScroll.get(), !allWithinRange);
+    static_cast<UIScrollView*>(mScroll.get())->restrictWithinPanel = !allWithinRange;
 }
 
 void UIWrapContent::UpdateItem(Transform* item, int index) {

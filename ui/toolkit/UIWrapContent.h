@@ -17,16 +17,6 @@ class UIWrapContent : public engine::Cloneable<UIWrapContent, engine::Behaviour>
 public:
     using OnInitializeItem = std::function<void(engine::GameObject*, int wrapIndex, int realIndex)>;
 
-    // The scroll view on a panel's object as the list needs it: its
-    // movement (0 horizontal, 1 vertical, anything else unusable; -1 when
-    // there is none) and its restriction switch. Installed by the scroll
-    // view.
-    struct ScrollAccess {
-        std::function<int(engine::GameObject*)> movement;
-        std::function<void(engine::GameObject*, bool)> setRestrictWithinPanel;
-    };
-    static inline ScrollAccess scrollAccess;
-
     int itemSize = 100;
     bool cullContent = true;
     int minIndex = 0, maxIndex = 0;
@@ -47,7 +37,7 @@ public:
 private:
     void ResetChildPositions();
     engine::Ref<engine::Component> mPanel;
-    engine::Ref<engine::GameObject> mScroll;  // the object carrying the scroll view
+    engine::Ref<engine::Component> mScroll;  // UIScrollView
 };
 
 }  // namespace wc

@@ -10,6 +10,7 @@
 #include "engine/anim/Animation.h"
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/ActiveAnimation.h"
+#include "ui/toolkit/UIButton.h"
 #include "ui/toolkit/UIEventTriggered.h"
 #include "ui/toolkit/UIPlayAnimation.h"
 #include "ui/toolkit/UIPlaySound.h"
@@ -226,7 +227,8 @@ TEST_F(EventComponentsTest, APlayerFollowsItsToggleAndReportsTheEndThroughItsLis
 // ---- sounds, messages, lists, forwarding, image buttons ------------------------
 
 TEST_F(EventComponentsTest, AHoverSoundPlaysOncePerEntryOfThePointer) {
-    auto* go = engine::GameObject::Create("Sound");
+    QuadWidget* w = Button("Sound", 700, 100);
+    auto* go = w->gameObject();
     auto* s = go->AddComponent<wc::UIPlaySound>();
     s->trigger = wc::UIPlaySound::Trigger::OnMouseOver;
     int played = 0;
@@ -240,11 +242,12 @@ TEST_F(EventComponentsTest, AHoverSoundPlaysOncePerEntryOfThePointer) {
         s->OnHover(c.over);
         EXPECT_EQ(played, c.expected);
     }
-    wc::UIPlaySound::buttonAllowsPlay = [](engine::GameObject*) { return false; };  // a disabled button
+    auto* button = go->AddComponent<wc::UIButton>();
+    button->set_isEnabled(false);  // a disabled button plays no sound
     s->OnHover(false);
     s->OnHover(true);
     EXPECT_EQ(played, 2);
-    wc::UIPlaySound::buttonAllowsPlay = nullptr;
+    button->set_isEnabled(true);
     s->trigger = wc::UIPlaySound::Trigger::OnEnable;
     s->set_enabled(false);
     s->set_enabled(true);

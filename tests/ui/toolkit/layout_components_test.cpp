@@ -9,6 +9,7 @@
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/UIAnchor.h"
 #include "ui/toolkit/UIRoot.h"
+#include "ui/toolkit/UIScrollView.h"
 #include "ui/toolkit/UIStretch.h"
 #include "ui/toolkit/UITable.h"
 #include "ui/toolkit/UIWrapContent.h"
@@ -24,10 +25,6 @@ using wc::UIWrapContent;
 
 class LayoutTest : public TouchTest {
 protected:
-    void TearDown() override {
-        UIWrapContent::scrollAccess = {};
-        TouchTest::TearDown();
-    }
     QuadWidget* Quad(wc::UIRect* parent, int w, int h, const std::string& name) {
         QuadWidget* q = NewQuad(parent, NewMaterial(), 0, name);
         q->set_width(w);
@@ -287,9 +284,9 @@ class WrapTest : public LayoutTest {
 protected:
     void SetUp() override {
         LayoutTest::SetUp();
-        UIWrapContent::scrollAccess.movement = [](engine::GameObject* go) { return go->name() == "Scroll" ? 1 : 5; };
-        UIWrapContent::scrollAccess.setRestrictWithinPanel = [this](engine::GameObject*, bool r) { restrict = r; };
         scroll = NewPanel("Scroll");
+        sv = scroll->gameObject()->AddComponent<wc::UIScrollView>();
+        sv->movement = wc::UIScrollView::Movement::Vertical;
         scroll->set_clipping(wc::UIDrawCall::Clipping::SoftClip);
         scroll->set_baseClipRegion({0, 0, 300, 300});
         scroll->set_clipSoftness({0, 0});
@@ -336,7 +333,7 @@ protected:
     engine::GameObject* content = nullptr;
     std::vector<engine::Transform*> items;
     std::vector<std::string> filled;
-    bool restrict = false;
+    wc::UIScrollView* sv = nullptr;
 };
 
 TEST_F(WrapTest, RealIndicesCountDownwardsAndOutOfViewItemsAreCulled) {
@@ -349,7 +346,7 @@ TEST_F(WrapTest, RealIndicesCountDownwardsAndOutOfViewItemsAreCulled) {
                                                 "Item0:0:0", "Item1:1:-1", "Item2:2:-2", "Item3:3:2", "Item4:4:1"}));
     EXPECT_EQ(Ys(), (std::vector<float>{0, -100, -200, 200, 100}));
     EXPECT_EQ(Active(), (std::vector<bool>{true, true, true, true, true}));
-    EXPECT_FALSE(restrict);
+    EXPECT_FALSE(sv->restrictWithinPanel);
 }
 
 TEST_F(WrapTest, ARangeStopsWrappingAtItsEndsAndRestrictsTheView) {
@@ -357,12 +354,12 @@ TEST_F(WrapTest, ARangeStopsWrappingAtItsEndsAndRestrictsTheView) {
     Step();
     EXPECT_EQ(Ys(), (std::vector<float>{0, -100, -200, -300, -400})) << "indices 1 and 2 are outside -19..0";
     EXPECT_EQ(Active(), (std::vector<bool>{true, true, true, false, false})) << "culled below the view";
-    EXPECT_TRUE(restrict);
+    EXPECT_TRUE(sv->restrictWithinPanel);
     filled.clear();
     ScrollBy(300);  // content up by three items
     EXPECT_EQ(Ys(), (std::vector<float>{-500, -100, -200, -300, -400}));
     EXPECT_EQ(filled, (std::vector<std::string>{"Item0:0:-5"}));
-    EXPECT_FALSE(restrict);
+    EXPECT_FALSE(sv->restrictWithinPanel);
 }
 
 TEST_F(WrapTest, APressedItemIsNeverCulled) {
@@ -378,7 +375,7 @@ TEST_F(WrapTest, APressedItemIsNeverCulled) {
 }
 
 TEST_F(WrapTest, WithoutAScrollViewNothingIsSortedOrWrapped) {
-    scroll->gameObject()->set_name("NotScrolling");
+    sv->movement = wc::UIScrollView::Movement::Unrestricted;
     Wrap(0, 0);
     Step();
     EXPECT_TRUE(filled.empty());
