@@ -2,6 +2,7 @@
 
 #include "engine/core/Messages.h"
 #include "engine/core/Physics.h"
+#include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UIAtlas.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UISprite.h"
@@ -179,6 +180,119 @@ void UIImageButton::SetSprite(const std::string& name) {
     if (!atlas || !atlas->GetSprite(name)) return;
     sprite->set_spriteName(name);
     if (pixelSnap) sprite->MakePixelPerfect();
+}
+
+}  // namespace wc
+
+// ---- nudging buttons ------------------------------------------------------------
+
+namespace wc {
+
+void UIButtonOffset::RegisterMessages() {
+    using B = UIButtonOffset;
+    Messages::Register<B>("OnPress", &B::OnPress);
+    Messages::Register<B>("OnHover", &B::OnHover);
+    Messages::Register<B>("OnDragOver", &B::OnDragOver);
+    Messages::Register<B>("OnDragOut", &B::OnDragOut);
+    Messages::Register<B>("OnSelect", &B::OnSelect);
+}
+
+void UIButtonOffset::EnsureStarted() {
+    if (mStarted) return;
+    mStarted = true;
+    if (!tweenTarget) tweenTarget = transform();
+    if (tweenTarget) mPos = tweenTarget->localPosition();
+}
+
+void UIButtonOffset::OnEnable() {
+    if (mStarted) OnHover(UICamera::IsHighlighted(gameObject()));
+}
+
+void UIButtonOffset::OnDisable() {
+    if (!mStarted || !tweenTarget) return;
+    if (auto* tp = tweenTarget->GetComponent<TweenPosition>()) {
+        tp->set_value(mPos);
+        tp->set_enabled(false);
+    }
+}
+
+void UIButtonOffset::TweenTo(engine::Vector3 pos) {
+    if (!tweenTarget) return;
+    if (auto* tp = TweenPosition::Begin(tweenTarget->gameObject(), duration, pos)) tp->method = TweenType::Sine_EaseInOut;
+}
+
+void UIButtonOffset::OnPress(bool isPressed) {
+    mPressed = isPressed;
+    if (!enabled()) return;
+    EnsureStarted();
+    TweenTo(isPressed ? mPos + pressed : UICamera::IsHighlighted(gameObject()) ? mPos + hover : mPos);
+}
+
+void UIButtonOffset::OnHover(bool isOver) {
+    if (!enabled()) return;
+    EnsureStarted();
+    TweenTo(isOver ? mPos + hover : mPos);
+}
+
+void UIButtonOffset::OnDragOver(engine::GameObject*) {
+    if (mPressed) TweenTo(mPos + hover);
+}
+
+void UIButtonOffset::OnDragOut(engine::GameObject*) {
+    if (mPressed) TweenTo(mPos);
+}
+
+void UIButtonOffset::OnSelect(bool isSelected) {
+    if (enabled() && SelectionCountsAsHover(isSelected)) OnHover(isSelected);
+}
+
+void UIButtonRotation::RegisterMessages() {
+    using B = UIButtonRotation;
+    Messages::Register<B>("OnPress", &B::OnPress);
+    Messages::Register<B>("OnHover", &B::OnHover);
+    Messages::Register<B>("OnSelect", &B::OnSelect);
+}
+
+void UIButtonRotation::EnsureStarted() {
+    if (mStarted) return;
+    mStarted = true;
+    if (!tweenTarget) tweenTarget = transform();
+    if (tweenTarget) mRot = tweenTarget->localRotation();
+}
+
+void UIButtonRotation::OnEnable() {
+    if (mStarted) OnHover(UICamera::IsHighlighted(gameObject()));
+}
+
+void UIButtonRotation::OnDisable() {
+    if (!mStarted || !tweenTarget) return;
+    if (auto* tr = tweenTarget->GetComponent<TweenRotation>()) {
+        tr->set_value(mRot.eulerAngles());
+        tr->set_enabled(false);
+    }
+}
+
+void UIButtonRotation::TweenTo(engine::Quaternion rot) {
+    if (!tweenTarget) return;
+    if (auto* tr = TweenRotation::Begin(tweenTarget->gameObject(), duration, rot.eulerAngles()))
+        tr->method = TweenType::Sine_EaseInOut;
+}
+
+void UIButtonRotation::OnPress(bool isPressed) {
+    if (!enabled()) return;
+    EnsureStarted();
+    TweenTo(isPressed ? mRot * engine::Quaternion::Euler(pressed)
+                      : UICamera::IsHighlighted(gameObject()) ? mRot * engine::Quaternion::Euler(hover) : mRot);
+}
+
+void UIButtonRotation::OnHover(bool isOver) {
+    if (!enabled()) return;
+    EnsureStarted();
+    TweenTo(isOver ? mRot * engine::Quaternion::Euler(hover) : mRot);
+}
+
+void UIButtonRotation::OnSelect(bool isSelected) {
+    if (enabled() && SelectionCountsAsHover(isSelected)) OnHover(isSelected);
 }
 
 }  // namespace wc

@@ -104,3 +104,54 @@ private:
 };
 
 }  // namespace wc
+
+namespace wc {
+
+// Nudges a target by a position (or rotation) tween on hover and press.
+class UIButtonOffset : public engine::Cloneable<UIButtonOffset, engine::Behaviour> {
+public:
+    engine::Ref<engine::Transform> tweenTarget;
+    engine::Vector3 hover{};
+    engine::Vector3 pressed{2, -2, 0};
+    float duration = 0.2f;
+
+    void Start() override { EnsureStarted(); }
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnPress(bool isPressed);
+    void OnHover(bool isOver);
+    void OnDragOver(engine::GameObject*);
+    void OnDragOut(engine::GameObject*);
+    void OnSelect(bool isSelected);
+    static void RegisterMessages();
+
+private:
+    void EnsureStarted();
+    void TweenTo(engine::Vector3 pos);
+    engine::Vector3 mPos{};
+    bool mStarted = false, mPressed = false;
+};
+
+class UIButtonRotation : public engine::Cloneable<UIButtonRotation, engine::Behaviour> {
+public:
+    engine::Ref<engine::Transform> tweenTarget;
+    engine::Vector3 hover{};
+    engine::Vector3 pressed{};
+    float duration = 0.2f;
+
+    void Start() override { EnsureStarted(); }
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnPress(bool isPressed);
+    void OnHover(bool isOver);
+    void OnSelect(bool isSelected);
+    static void RegisterMessages();
+
+private:
+    void EnsureStarted();
+    void TweenTo(engine::Quaternion rot);
+    engine::Quaternion mRot{};
+    bool mStarted = false;
+};
+
+}  // namespace wc

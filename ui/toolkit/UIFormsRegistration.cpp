@@ -9,6 +9,7 @@
 #include "ui/toolkit/UIEventTriggered.h"
 #include "ui/toolkit/UIPlayAnimation.h"
 #include "ui/toolkit/UIPlaySound.h"
+#include "ui/toolkit/UIPlayTween.h"
 #include "ui/toolkit/UISavedOption.h"
 #include "ui/toolkit/UIStretch.h"
 #include "ui/toolkit/UITable.h"
@@ -39,6 +40,9 @@ void RegisterMessagesOnce() {
     UIEventTrigger::RegisterMessages();
     UIForwardEvents::RegisterMessages();
     UIImageButton::RegisterMessages();
+    UIPlayTween::RegisterMessages();
+    UIButtonOffset::RegisterMessages();
+    UIButtonRotation::RegisterMessages();
 }
 
 }  // namespace
@@ -182,6 +186,31 @@ void RegisterFormComponents() {
             .Enum("ifDisabledOnPlay", &UIPlayAnimation::ifDisabledOnPlay, EC::DoNothing, enables)
             .Enum("disableWhenFinished", &UIPlayAnimation::disableWhenFinished, DC::DoNotDisable, disables)
             .Field("callWhenFinished", &UIPlayAnimation::callWhenFinished, std::string()));
+    ComponentRegistry::Register(
+        Describe<UIPlayTween>("UIPlayTween")
+            .Field("tweenGroup", &UIPlayTween::tweenGroup, 0)
+            .Enum("trigger", &UIPlayTween::trigger, AT::OnClick, triggers)
+            .Enum("playDirection", &UIPlayTween::playDirection, AD::Forward, directions)
+            .Field("resetOnPlay", &UIPlayTween::resetOnPlay, false)
+            .Field("resetIfDisabled", &UIPlayTween::resetIfDisabled, false)
+            .Enum("ifDisabledOnPlay", &UIPlayTween::ifDisabledOnPlay, EC::DoNothing, enables)
+            .Enum("disableWhenFinished", &UIPlayTween::disableWhenFinished, DC::DoNotDisable, disables)
+            .Field("includeChildren", &UIPlayTween::includeChildren, false)
+            .Field("callWhenFinished", &UIPlayTween::callWhenFinished, std::string()));
+    ComponentRegistry::Register(Describe<UIButtonOffset>("UIButtonOffset")
+                                    .Field("hover", &UIButtonOffset::hover, engine::Vector3{})
+                                    .Range(-100000, 100000)
+                                    .Field("pressed", &UIButtonOffset::pressed, engine::Vector3{2, -2, 0})
+                                    .Range(-100000, 100000)
+                                    .Field("duration", &UIButtonOffset::duration, 0.2f)
+                                    .Range(0, 86400));
+    ComponentRegistry::Register(Describe<UIButtonRotation>("UIButtonRotation")
+                                    .Field("hover", &UIButtonRotation::hover, engine::Vector3{})
+                                    .Range(-100000, 100000)
+                                    .Field("pressed", &UIButtonRotation::pressed, engine::Vector3{})
+                                    .Range(-100000, 100000)
+                                    .Field("duration", &UIButtonRotation::duration, 0.2f)
+                                    .Range(0, 86400));
     using BM = UIButtonMessage::Trigger;
     ComponentRegistry::Register(
         Describe<UIButtonMessage>("UIButtonMessage")

@@ -1,6 +1,7 @@
 #include "ui/toolkit/UISavedOption.h"
 
 #include "platform/MiniGameHelper.h"
+#include "ui/toolkit/UIProgressBar.h"
 #include "ui/toolkit/UIToggle.h"
 
 namespace wc {
@@ -11,7 +12,10 @@ std::string UISavedOption::key() const {
     return "Brim State: " + (go ? go->name() : std::string());
 }
 
-void UISavedOption::Awake() { mCheck = GetComponent<UIToggle>(); }
+void UISavedOption::Awake() {
+    mCheck = GetComponent<UIToggle>();
+    mSlider = GetComponent<UIProgressBar>();
+}
 
 void UISavedOption::OnEnable() {
     MiniGameHelper& store = MiniGameHelperInst::Inst();
@@ -26,6 +30,15 @@ void UISavedOption::OnEnable() {
         check->set_value(stored != 0);
         return;
     }
+    if (auto* slider = static_cast<UIProgressBar*>(mSlider.get())) {
+        mKind = Kind::ProgressBar;
+        mSave = EventDelegate::MakeCallback([ref = engine::Ref<UISavedOption>(this)] {
+            if (UISavedOption* s = ref.get()) s->SaveProgress();
+        });
+        EventDelegate::Add(&slider->onChange, mSave);
+        slider->set_value(store.GetFloat(key(), slider->value()));
+        return;
+    }
     mKind = Kind::RadioGroup;
     const std::string s = store.GetString(key(), std::string());
     engine::GameObject* go = gameObject();
@@ -35,6 +48,8 @@ void UISavedOption::OnEnable() {
 void UISavedOption::OnDisable() {
     if (mKind == Kind::Toggle) {
         if (auto* check = static_cast<UIToggle*>(mCheck.get())) EventDelegate::Remove(&check->onChange, mSave);
+    } else if (mKind == Kind::ProgressBar) {
+        if (auto* slider = static_cast<UIProgressBar*>(mSlider.get())) EventDelegate::Remove(&slider->onChange, mSave);
     } else if (mKind == Kind::RadioGroup) {
         engine::GameObject* go = gameObject();
         for (UIToggle* t : go->GetComponentsInChildren<UIToggle>(true)) {
@@ -52,6 +67,8 @@ void UISavedOption::SaveState() {
 }
 
 void UISavedOption::SaveSelection() {}
-void UISavedOption::SaveProgress() {}
+void UISavedOption::SaveProgress() {
+    if (UIProgressBar::current) MiniGameHelperInst::Inst().SetFloat(key(), UIProgressBar::current->value());
+}
 
 }  // namespace wc

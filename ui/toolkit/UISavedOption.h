@@ -29,7 +29,8 @@ public:
 private:
     enum class Kind { None, PopupList, Toggle, ProgressBar, RadioGroup };
     Kind mKind = Kind::None;
-    engine::Ref<engine::Component> mCheck;  // the own toggle
+    engine::Ref<engine::Component> mCheck;   // the own toggle
+    engine::Ref<engine::Component> mSlider;  // the own progress bar
     EventDelegate::Callback mSave;
 };
 
