@@ -7,6 +7,7 @@
 #include "ui/toolkit/UIDragDrop.h"
 #include "ui/toolkit/UIDragObject.h"
 #include "ui/toolkit/UIEventTriggered.h"
+#include "ui/toolkit/UIInput.h"
 #include "ui/toolkit/UIPlayAnimation.h"
 #include "ui/toolkit/UIPlaySound.h"
 #include "ui/toolkit/UIPlayTween.h"
@@ -41,6 +42,7 @@ void RegisterMessagesOnce() {
     UIForwardEvents::RegisterMessages();
     UIImageButton::RegisterMessages();
     UIPlayTween::RegisterMessages();
+    UIInput::RegisterMessages();
     UIButtonOffset::RegisterMessages();
     UIButtonRotation::RegisterMessages();
 }
@@ -127,6 +129,33 @@ void RegisterFormComponents() {
                                     .Field("cullContent", &UIWrapContent::cullContent, true)
                                     .Field("minIndex", &UIWrapContent::minIndex, 0)
                                     .Field("maxIndex", &UIWrapContent::maxIndex, 0));
+    using IT = UIInput::InputType;
+    using RK = UIInput::OnReturnKey;
+    using IV = UIInput::Validation;
+    using EA = UIInput::EditboxAlign;
+    ComponentRegistry::Register(
+        Describe<UIInput>("UIInput")
+            .Enum("inputType", &UIInput::inputType, IT::Standard,
+                  {{"Standard", IT::Standard}, {"AutoCorrect", IT::AutoCorrect}, {"Password", IT::Password}})
+            .Enum("onReturnKey", &UIInput::onReturnKey, RK::Default,
+                  {{"Default", RK::Default}, {"Submit", RK::Submit}, {"NewLine", RK::NewLine}})
+            .Field("hideInput", &UIInput::hideInput, false)
+            .Field("selectAllTextOnFocus", &UIInput::selectAllTextOnFocus, true)
+            .Enum("validation", &UIInput::validation, IV::None,
+                  {{"None", IV::None}, {"Integer", IV::Integer}, {"Float", IV::Float},
+                   {"Alphanumeric", IV::Alphanumeric}, {"Username", IV::Username}, {"Name", IV::Name},
+                   {"Filename", IV::Filename}})
+            .Field("characterLimit", &UIInput::characterLimit, 0)
+            .Range(-1, 1000000)
+            .Field("savedAs", &UIInput::savedAs, std::string())
+            .Field("activeTextColor", &UIInput::activeTextColor, engine::Color::white())
+            .Range(0, 1)
+            .Field("caretColor", &UIInput::caretColor, engine::Color{1, 1, 1, 0.8f})
+            .Range(0, 1)
+            .Field("selectionColor", &UIInput::selectionColor, engine::Color{1, 0.8745098f, 0.5529412f, 0.5f})
+            .Range(0, 1)
+            .Enum("editBoxAlign", &UIInput::editBoxAlign, EA::CENTER,
+                  {{"TOP", EA::TOP}, {"CENTER", EA::CENTER}, {"BOTTOM", EA::BOTTOM}}));
     ComponentRegistry::Register(Describe<engine::Animation>("Animation")
                                     .Field("playAutomatically", &engine::Animation::playAutomatically, true));
     ComponentRegistry::Register(Describe<engine::Animator>("Animator"));
