@@ -32,6 +32,25 @@ namespace {
 std::int64_t FrameNow() { return engine::Time::frameCount(); }
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Calls take(first, second) for each character of s: a surrogate pair as
+// one (second non-zero), every other code unit alone; unpaired halves are
+// dropped, so a value never holds half a character.
+template <class F>
+void ForEachCharacter(const std::u16string& s, F&& take) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (IsHigh(c)) {
+            if (i + 1 < s.size() && IsLow(s[i + 1])) {
+                if (!take(c, s[i + 1])) return;
+                ++i;
+            }
+        } else if (!IsLow(c)) {
+            if (!take(c, char16_t{0})) return;
+        }
+    }
+}
 
 // Cuts to n code units without leaving a lone first half of a pair.
 void CutTo(std::u16string& s, std::size_t n) {
@@ -206,16 +225,33 @@ UITexture* UIInput::caret() const { return static_cast<UITexture*>(mCaret.get())
 
 // ---- validation -----------------------------------------------------------------
 
+void UIInput::Append(std::u16string& built, char16_t a, char16_t b) {
+    auto check = [&](const std::u16string& t, char16_t c) -> char16_t {
+        if (onValidate) return onValidate(t, static_cast<int>(t.size()), c);
+        if (validation != Validation::None) return Validate(t, static_cast<int>(t.size()), c);
+        return c;
+    };
+    const char16_t ra = check(built, a);
+    if (!b) {
+        if (ra != 0 && !IsHigh(ra) && !IsLow(ra)) built.push_back(ra);
+        return;
+    }
+    // Both halves of a pair pass, or neither goes in.
+    std::u16string with = built;
+    with.push_back(a);
+    if (ra != a || check(with, b) != b) return;
+    built.push_back(a);
+    built.push_back(b);
+}
+
 std::u16string UIInput::Validate(const std::u16string& text) {
     std::u16string result;
     if (text.empty()) return result;
     result.reserve(text.size());
-    for (char16_t c : text) {
-        char16_t r = c;
-        if (onValidate) r = onValidate(result, static_cast<int>(result.size()), c);
-        else if (validation != Validation::None) r = Validate(result, static_cast<int>(result.size()), c);
-        if (r != 0) result.push_back(r);
-    }
+    ForEachCharacter(text, [&](char16_t a, char16_t b) {
+        Append(result, a, b);
+        return true;
+    });
     if (characterLimit > 0) CutTo(result, static_cast<std::size_t>(characterLimit));
     return result;
 }
@@ -270,22 +306,23 @@ void UIInput::Insert(const std::u16string& text) {
     std::u16string built = (len > 0 && lo >= 0 && lo <= len) ? mValue.substr(0, static_cast<std::size_t>(lo)) : u"";
     const std::u16string right =
         (len > 0 && hi >= 0 && hi < len) ? mValue.substr(static_cast<std::size_t>(hi)) : std::u16string();
-    auto take = [&](char16_t c) {
-        char16_t r = c;
-        if (onValidate) r = onValidate(built, static_cast<int>(built.size()), c);
-        else if (validation != Validation::None) r = Validate(built, static_cast<int>(built.size()), c);
-        if (r != 0) built.push_back(r);
-    };
-    for (char16_t c : text) {
-        if (c == u'\b') continue;
-        if (characterLimit > 0 && static_cast<int>(built.size() + right.size()) >= characterLimit) break;
-        take(c);
-    }
-    // Never leave the first half of a pair without its second.
-    if (!built.empty() && IsHigh(built.back()) && (right.empty() || !(right[0] >= 0xDC00 && right[0] <= 0xDFFF)))
-        built.pop_back();
+    const std::u16string cleaned = [&] {
+        std::u16string t;
+        for (char16_t c : text)
+            if (c != u'\b') t.push_back(c);
+        return t;
+    }();
+    ForEachCharacter(cleaned, [&](char16_t x, char16_t y) {
+        const std::size_t units = y ? 2 : 1;
+        if (characterLimit > 0 && static_cast<int>(built.size() + right.size() + units) > characterLimit) return false;
+        Append(built, x, y);
+        return true;
+    });
     mSelectionStart = mSelectionEnd = static_cast<int>(built.size());
-    for (char16_t c : right) take(c);
+    ForEachCharacter(right, [&](char16_t x, char16_t y) {
+        Append(built, x, y);
+        return true;
+    });
     if (characterLimit > 0) CutTo(built, static_cast<std::size_t>(characterLimit));
     mValue = built;
     mSelectionStart = mSelectionEnd = std::min(mSelectionEnd, static_cast<int>(mValue.size()));
@@ -427,7 +464,9 @@ void UIInput::DeselectStep() {
 
 void UIInput::Update() {
     const std::int64_t frame = FrameNow();
-    if (mKeyboard && !mKeyboard->active() && keyBoardShow) {
+    // A keyboard that has not come up yet is not gone: the first height
+    // (set when it opens) must not end the editing it was opened for.
+    if (mKeyboard && !mWaitForKeyboard && !mKeyboard->active() && keyBoardShow) {
         ZLog::Log("android keyboard Hide by update::");
         KeyboardHide();
     }
@@ -515,10 +554,11 @@ void UIInput::Update() {
     } else {
         const std::u16string ime = FromUtf8(engine::Input::compositionString());
         if (ime.empty() && !typed.empty()) {
-            for (char16_t c : typed) {
-                if (c < 0x20 || (c >= 0xF700 && c <= 0xF703)) continue;
-                Insert(std::u16string(1, c));
-            }
+            ForEachCharacter(typed, [&](char16_t c, char16_t d) {
+                if (d) Insert(std::u16string{c, d});
+                else if (c >= 0x20 && !(c >= 0xF700 && c <= 0xF703)) Insert(std::u16string(1, c));
+                return true;
+            });
         }
         if (engine::Input::GetKeyDown(kBackspace) && ime.empty()) Backspace();
         if (ime != mLastIME) {

@@ -141,6 +141,8 @@ public:
 private:
     void Init();
     void ExecuteOnChange();
+    // Appends a character (a pair when b is set) as the rules let it.
+    void Append(std::u16string& built, char16_t a, char16_t b);
     void Backspace();
     void DeselectStep();
     void KeyboardHide();
