@@ -36,6 +36,11 @@ ClassReg UIRootWrap();
 ClassReg UICameraWrap();
 ClassReg UIEventListenerWrap();
 ClassReg UIWidgetContainerWrap();
+// Anchors, drag objects, toggles, input fields.
+ClassReg UIAnchorWrap();
+ClassReg UIDragObjectWrap();
+ClassReg UIToggleWrap();
+ClassReg UIInputWrap();
 ClassReg UIHelperWrap();
 ClassReg BrimToolsWrap();
 ClassReg BrimMathWrap();
