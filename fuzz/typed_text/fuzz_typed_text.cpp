@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -57,7 +58,11 @@ void Check(wc::UIInput* f) {
         if (IsLow(v[i]) && !(i > 0 && IsHigh(v[i - 1]))) std::abort();
     }
     if (f->Validate(v) != v) std::abort();
-    const int n = static_cast<int>(v.size());
+    // While a composition is under way the caret may sit inside it, past
+    // the committed value.
+    const int n = static_cast<int>(v.size() + wc::UIInput::mLastIME.size());
+    if (f->mSelectionStart < 0 || f->mSelectionStart > n || f->mSelectionEnd < 0 || f->mSelectionEnd > n)
+        std::fprintf(stderr, "selection %d..%d of %d\n", f->mSelectionStart, f->mSelectionEnd, n);
     if (f->mSelectionStart < 0 || f->mSelectionStart > n || f->mSelectionEnd < 0 || f->mSelectionEnd > n) std::abort();
 }
 

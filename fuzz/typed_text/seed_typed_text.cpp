@@ -1,14 +1,15 @@
 // Writes the seed corpus of the typed text fuzz target into argv[1].
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    const std::string seeds[] = {
+    const std::vector<std::string> seeds = {
         std::string("\x00\x05\x05\x00\x05-12-3\x00\x03\x02\x00\x08", 16),
-        std::string("\x01\x02\x00\x08\x03\x05hello\x08\x05\x01\x03abc\x01\x01\x02ni", 26),
+        std::string("\x01\x02\x00\x08\x03\x05" "hello\x08\x05\x01\x03" "abc\x01\x01\x02" "ni", 26),
         std::string("\x00\x00\x04\x04\x04\x3d\xd8\x00\xde\x06\x03\x01", 12),
-        std::string("\x01\x05\x00\x08\x03\x04john\x08\x07\x08john o\x08\x02\x00", 23),
+        std::string("\x01\x05\x00\x08\x03\x04" "john\x08\x07\x08" "john o\x08\x02\x00", 23),
     };
     int n = 0;
     for (const std::string& s : seeds) {

@@ -155,6 +155,10 @@ void UIInput::set_value(const std::u16string& v) {
     if (isSelected()) {
         mSelectionStart = mSelectionEnd = static_cast<int>(mValue.size());
     } else {
+        // Unseen until the next focus, but never past the value.
+        const int n = static_cast<int>(mValue.size());
+        mSelectionStart = std::min(mSelectionStart, n);
+        mSelectionEnd = std::min(mSelectionEnd, n);
         StoreValue(mValue);
     }
     UpdateLabel();
