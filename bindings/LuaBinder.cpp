@@ -64,6 +64,7 @@ const std::vector<Module>& Modules() {
              &bind::WXHelperWrap,
              &bind::FWMovementWrap,
              &bind::UILoadPanelWrap,
+             &bind::UIPopupListWrap,
              &bind::UIWidgetContainerWrap,
          }},
         {"MirelEngine",

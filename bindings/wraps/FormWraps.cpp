@@ -8,6 +8,7 @@
 #include "ui/toolkit/UIInput.h"
 #include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIPopupList.h"
 #include "ui/toolkit/UIToggle.h"
 
 namespace wc::bind {
@@ -21,6 +22,7 @@ void DeclareFormTypes() {
         LuaType::Declare<UIDragObject, engine::Behaviour>("UIDragObject");
         LuaType::Declare<UIToggle, UIWidgetContainer>("UIToggle");
         LuaType::Declare<UIInput, engine::Behaviour>("UIInput");
+        LuaType::Declare<UIPopupList, UIWidgetContainer>("UIPopupList");
         return true;
     }();
     (void)once;
@@ -56,7 +58,31 @@ void InSetDefault(UIInput& i, std::string v) { i.set_defaultText(UIInput::FromUt
 std::string InValue(UIInput& i) { return i.valueUtf8(); }
 void InSetValue(UIInput& i, std::string v) { i.set_valueUtf8(v); }
 
+void PlClear(UIPopupList& p) { p.Clear(); }
+void PlAdd(UIPopupList& p, std::string text) { p.AddItem(text); }
+void PlClose() { UIPopupList::Close(); }
+LuaFunctionPtr PlOnChange(UIPopupList& p) { return p.onChangeCallBack(); }
+void PlSetOnChange(UIPopupList& p, LuaFunctionPtr f) { p.set_onChangeCallBack(std::move(f)); }
+std::string PlValue(UIPopupList& p) { return p.value(); }
+void PlSetValue(UIPopupList& p, std::string v) { p.set_value(v); }
+
 }  // namespace
+
+ClassReg UIPopupListWrap() {
+    DeclareFormTypes();
+    using P = UIPopupList;
+    return {LuaType::Of<P>(), LuaType::Of<UIWidgetContainer>(), "UIPopupList", false,
+            {
+                Fn<P, "Clear", &PlClear>(),
+                Fn<P, "AddItem", &PlAdd>(),
+                Fn<P, "Close", &PlClose>(),
+                EqEntry<P>(),
+                ToStringFn(),
+                Var<P, "onChangeCallBack", &PlOnChange, &PlSetOnChange>(),
+                Var<P, "value", &PlValue, &PlSetValue>(),
+                ClassTypeEntry<P>(),
+            }};
+}
 
 ClassReg UIAnchorWrap() {
     DeclareFormTypes();

@@ -41,6 +41,7 @@ ClassReg UIAnchorWrap();
 ClassReg UIDragObjectWrap();
 ClassReg UIToggleWrap();
 ClassReg UIInputWrap();
+ClassReg UIPopupListWrap();
 ClassReg UIHelperWrap();
 ClassReg BrimToolsWrap();
 ClassReg BrimMathWrap();

@@ -10,6 +10,7 @@
 #include "ui/toolkit/UIInput.h"
 #include "ui/toolkit/UIPlayAnimation.h"
 #include "ui/toolkit/UIPlaySound.h"
+#include "ui/toolkit/UIPopupList.h"
 #include "ui/toolkit/UIPlayTween.h"
 #include "ui/toolkit/UISavedOption.h"
 #include "ui/toolkit/UIStretch.h"
@@ -43,6 +44,7 @@ void RegisterMessagesOnce() {
     UIImageButton::RegisterMessages();
     UIPlayTween::RegisterMessages();
     UIInput::RegisterMessages();
+    UIPopupList::RegisterMessages();
     UIButtonOffset::RegisterMessages();
     UIButtonRotation::RegisterMessages();
 }
@@ -156,6 +158,35 @@ void RegisterFormComponents() {
             .Range(0, 1)
             .Enum("editBoxAlign", &UIInput::editBoxAlign, EA::CENTER,
                   {{"TOP", EA::TOP}, {"CENTER", EA::CENTER}, {"BOTTOM", EA::BOTTOM}}));
+    using PP = UIPopupList::Position;
+    using PO = UIPopupList::OpenOn;
+    using TA = BrimText::Alignment;
+    ComponentRegistry::Register(
+        Describe<UIPopupList>("UIPopupList")
+            .Field("trueTypeFont", &UIPopupList::trueTypeFont, std::string())
+            .Field("fontSize", &UIPopupList::fontSize, 16)
+            .Range(1, 256)
+            .Field("backgroundSprite", &UIPopupList::backgroundSprite, std::string())
+            .Field("highlightSprite", &UIPopupList::highlightSprite, std::string())
+            .Enum("position", &UIPopupList::position, PP::Auto, {{"Auto", PP::Auto}, {"Above", PP::Above}, {"Below", PP::Below}})
+            .Enum("alignment", &UIPopupList::alignment, TA::Left,
+                  {{"Automatic", TA::Automatic}, {"Left", TA::Left}, {"Center", TA::Center}, {"Right", TA::Right},
+                   {"Justified", TA::Justified}})
+            .Field("items", &UIPopupList::items, std::vector<std::string>())
+            .Field("padding", &UIPopupList::padding, engine::Vector2{4, 4})
+            .Range(0, 100000)
+            .Field("textColor", &UIPopupList::textColor, engine::Color::white())
+            .Range(0, 1)
+            .Field("backgroundColor", &UIPopupList::backgroundColor, engine::Color::white())
+            .Range(0, 1)
+            .Field("highlightColor", &UIPopupList::highlightColor, engine::Color{0.88235295f, 0.78431374f, 0.5882353f, 1})
+            .Range(0, 1)
+            .Field("isAnimated", &UIPopupList::isAnimated, true)
+            .Field("isLocalized", &UIPopupList::isLocalized, false)
+            .Enum("openOn", &UIPopupList::openOn, PO::ClickOrTap,
+                  {{"ClickOrTap", PO::ClickOrTap}, {"RightClick", PO::RightClick}, {"DoubleClick", PO::DoubleClick},
+                   {"Manual", PO::Manual}})
+            .Field("functionName", &UIPopupList::functionName, std::string("OnSelectionChange")));
     ComponentRegistry::Register(Describe<engine::Animation>("Animation")
                                     .Field("playAutomatically", &engine::Animation::playAutomatically, true));
     ComponentRegistry::Register(Describe<engine::Animator>("Animator"));

@@ -1,6 +1,7 @@
 #include "ui/toolkit/UISavedOption.h"
 
 #include "platform/MiniGameHelper.h"
+#include "ui/toolkit/UIPopupList.h"
 #include "ui/toolkit/UIProgressBar.h"
 #include "ui/toolkit/UIToggle.h"
 
@@ -15,10 +16,21 @@ std::string UISavedOption::key() const {
 void UISavedOption::Awake() {
     mCheck = GetComponent<UIToggle>();
     mSlider = GetComponent<UIProgressBar>();
+    mList = GetComponent<UIPopupList>();
 }
 
 void UISavedOption::OnEnable() {
     MiniGameHelper& store = MiniGameHelperInst::Inst();
+    if (auto* list = static_cast<UIPopupList*>(mList.get())) {
+        mKind = Kind::PopupList;
+        mSave = EventDelegate::MakeCallback([ref = engine::Ref<UISavedOption>(this)] {
+            if (UISavedOption* s = ref.get()) s->SaveSelection();
+        });
+        EventDelegate::Add(&list->onChange, mSave);
+        const std::string s = store.GetString(key(), std::string());
+        if (!s.empty()) list->set_value(s);
+        return;
+    }
     auto* check = static_cast<UIToggle*>(mCheck.get());
     if (check) {
         mKind = Kind::Toggle;
@@ -46,7 +58,9 @@ void UISavedOption::OnEnable() {
 }
 
 void UISavedOption::OnDisable() {
-    if (mKind == Kind::Toggle) {
+    if (mKind == Kind::PopupList) {
+        if (auto* list = static_cast<UIPopupList*>(mList.get())) EventDelegate::Remove(&list->onChange, mSave);
+    } else if (mKind == Kind::Toggle) {
         if (auto* check = static_cast<UIToggle*>(mCheck.get())) EventDelegate::Remove(&check->onChange, mSave);
     } else if (mKind == Kind::ProgressBar) {
         if (auto* slider = static_cast<UIProgressBar*>(mSlider.get())) EventDelegate::Remove(&slider->onChange, mSave);
@@ -66,7 +80,9 @@ void UISavedOption::SaveState() {
     if (UIToggle::current) MiniGameHelperInst::Inst().SetInt(key(), UIToggle::current->value() ? 1 : 0);
 }
 
-void UISavedOption::SaveSelection() {}
+void UISavedOption::SaveSelection() {
+    if (UIPopupList::current) MiniGameHelperInst::Inst().SetString(key(), UIPopupList::current->value());
+}
 void UISavedOption::SaveProgress() {
     if (UIProgressBar::current) MiniGameHelperInst::Inst().SetFloat(key(), UIProgressBar::current->value());
 }

@@ -31,6 +31,7 @@ private:
     Kind mKind = Kind::None;
     engine::Ref<engine::Component> mCheck;   // the own toggle
     engine::Ref<engine::Component> mSlider;  // the own progress bar
+    engine::Ref<engine::Component> mList;    // the own popup list
     EventDelegate::Callback mSave;
 };
 
