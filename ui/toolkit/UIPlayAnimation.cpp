@@ -2,6 +2,7 @@
 
 #include "engine/core/Messages.h"
 #include "ui/toolkit/UICamera.h"
+#include "ui/toolkit/UIPlayCommon.h"
 #include "ui/toolkit/UIToggle.h"
 
 namespace wc {
@@ -22,17 +23,9 @@ void UIPlayAnimation::RegisterMessages() {
 }
 
 void UIPlayAnimation::Awake() {
-    if (eventReceiver && EventDelegate::IsValid(&onFinished)) {
-        eventReceiver = nullptr;
-        callWhenFinished.clear();
-    }
-    engine::Ref<UIPlayAnimation> self(this);
-    mToggleHandler = EventDelegate::MakeCallback([self] {
-        if (UIPlayAnimation* p = self.get()) p->OnToggle();
-    });
-    mFinishHandler = EventDelegate::MakeCallback([self] {
-        if (UIPlayAnimation* p = self.get()) p->OnFinished();
-    });
+    play::DropOlderReceiver(onFinished, eventReceiver, callWhenFinished);
+    mToggleHandler = play::SelfCallback(this, &UIPlayAnimation::OnToggle);
+    mFinishHandler = play::SelfCallback(this, &UIPlayAnimation::OnFinished);
 }
 
 void UIPlayAnimation::Start() {
@@ -49,10 +42,7 @@ void UIPlayAnimation::Start() {
 void UIPlayAnimation::OnEnable() {
     engine::GameObject* go = gameObject();
     if (mStarted) OnHover(UICamera::IsHighlighted(go));
-    if (UICamera::MouseOrTouch* t = UICamera::currentTouch) {
-        if (trigger == Trigger::OnPress || trigger == Trigger::OnPressTrue) mActivated = t->pressed.get() == go;
-        if (trigger == Trigger::OnHover || trigger == Trigger::OnHoverTrue) mActivated = t->current.get() == go;
-    }
+    play::ActivationFromTouch(trigger, go, mActivated);
     if (auto* toggle = GetComponent<UIToggle>()) EventDelegate::Add(&toggle->onChange, mToggleHandler);
 }
 
@@ -128,13 +118,6 @@ void UIPlayAnimation::Play(bool forward, bool onlyIfDifferent) {
     }
 }
 
-void UIPlayAnimation::OnFinished() {
-    if (current) return;
-    current = this;
-    EventDelegate::Execute(onFinished);
-    if (eventReceiver && !callWhenFinished.empty()) eventReceiver->SendMessage(callWhenFinished);
-    eventReceiver = nullptr;
-    current = nullptr;
-}
+void UIPlayAnimation::OnFinished() { play::ReportFinished(current, this, onFinished, eventReceiver, callWhenFinished); }
 
 }  // namespace wc

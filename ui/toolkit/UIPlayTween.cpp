@@ -3,6 +3,7 @@
 #include "engine/core/Messages.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UICamera.h"
+#include "ui/toolkit/UIPlayCommon.h"
 #include "ui/toolkit/UIToggle.h"
 #include "ui/toolkit/UITweener.h"
 
@@ -23,17 +24,9 @@ void UIPlayTween::RegisterMessages() {
 }
 
 void UIPlayTween::Awake() {
-    if (eventReceiver && EventDelegate::IsValid(&onFinished)) {
-        eventReceiver = nullptr;
-        callWhenFinished.clear();
-    }
-    engine::Ref<UIPlayTween> self(this);
-    mToggleHandler = EventDelegate::MakeCallback([self] {
-        if (UIPlayTween* p = self.get()) p->OnToggle();
-    });
-    mFinishHandler = EventDelegate::MakeCallback([self] {
-        if (UIPlayTween* p = self.get()) p->OnFinished();
-    });
+    play::DropOlderReceiver(onFinished, eventReceiver, callWhenFinished);
+    mToggleHandler = play::SelfCallback(this, &UIPlayTween::OnToggle);
+    mFinishHandler = play::SelfCallback(this, &UIPlayTween::OnFinished);
 }
 
 void UIPlayTween::Start() {
@@ -44,10 +37,7 @@ void UIPlayTween::Start() {
 void UIPlayTween::OnEnable() {
     engine::GameObject* go = gameObject();
     if (mStarted) OnHover(UICamera::IsHighlighted(go));
-    if (UICamera::MouseOrTouch* t = UICamera::currentTouch) {
-        if (trigger == Trigger::OnPress || trigger == Trigger::OnPressTrue) mActivated = t->pressed.get() == go;
-        if (trigger == Trigger::OnHover || trigger == Trigger::OnHoverTrue) mActivated = t->current.get() == go;
-    }
+    play::ActivationFromTouch(trigger, go, mActivated);
     if (auto* toggle = GetComponent<UIToggle>()) EventDelegate::Add(&toggle->onChange, mToggleHandler);
 }
 
@@ -157,12 +147,7 @@ void UIPlayTween::Play(bool forward) {
 }
 
 void UIPlayTween::OnFinished() {
-    if (--mActive != 0 || current) return;
-    current = this;
-    EventDelegate::Execute(onFinished);
-    if (eventReceiver && !callWhenFinished.empty()) eventReceiver->SendMessage(callWhenFinished);
-    eventReceiver = nullptr;
-    current = nullptr;
+    if (--mActive == 0) play::ReportFinished(current, this, onFinished, eventReceiver, callWhenFinished);
 }
 
 }  // namespace wc

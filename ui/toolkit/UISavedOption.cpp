@@ -1,6 +1,7 @@
 #include "ui/toolkit/UISavedOption.h"
 
 #include "platform/MiniGameHelper.h"
+#include "ui/toolkit/UIPlayCommon.h"
 #include "ui/toolkit/UIPopupList.h"
 #include "ui/toolkit/UIProgressBar.h"
 #include "ui/toolkit/UIToggle.h"
@@ -23,9 +24,7 @@ void UISavedOption::OnEnable() {
     MiniGameHelper& store = MiniGameHelperInst::Inst();
     if (auto* list = static_cast<UIPopupList*>(mList.get())) {
         mKind = Kind::PopupList;
-        mSave = EventDelegate::MakeCallback([ref = engine::Ref<UISavedOption>(this)] {
-            if (UISavedOption* s = ref.get()) s->SaveSelection();
-        });
+        mSave = play::SelfCallback(this, &UISavedOption::SaveSelection);
         EventDelegate::Add(&list->onChange, mSave);
         const std::string s = store.GetString(key(), std::string());
         if (!s.empty()) list->set_value(s);
@@ -34,9 +33,7 @@ void UISavedOption::OnEnable() {
     auto* check = static_cast<UIToggle*>(mCheck.get());
     if (check) {
         mKind = Kind::Toggle;
-        mSave = EventDelegate::MakeCallback([ref = engine::Ref<UISavedOption>(this)] {
-            if (UISavedOption* s = ref.get()) s->SaveState();
-        });
+        mSave = play::SelfCallback(this, &UISavedOption::SaveState);
         EventDelegate::Add(&check->onChange, mSave);
         const int stored = store.GetInt(key(), check->startsActive ? 1 : 0);
         check->set_value(stored != 0);
@@ -44,9 +41,7 @@ void UISavedOption::OnEnable() {
     }
     if (auto* slider = static_cast<UIProgressBar*>(mSlider.get())) {
         mKind = Kind::ProgressBar;
-        mSave = EventDelegate::MakeCallback([ref = engine::Ref<UISavedOption>(this)] {
-            if (UISavedOption* s = ref.get()) s->SaveProgress();
-        });
+        mSave = play::SelfCallback(this, &UISavedOption::SaveProgress);
         EventDelegate::Add(&slider->onChange, mSave);
         slider->set_value(store.GetFloat(key(), slider->value()));
         return;

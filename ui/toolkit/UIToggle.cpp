@@ -6,6 +6,7 @@
 #include "ui/toolkit/ActiveAnimation.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/ScriptFunctionSlot.h"
+#include "ui/toolkit/UIPlayCommon.h"
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIWidget.h"
@@ -120,9 +121,7 @@ void WakeCompanion(C& self, std::vector<Entry>& activate, std::vector<Entry>& de
         else target = nullptr;
     }
     if (auto* toggle = self.template GetComponent<UIToggle>())
-        EventDelegate::Add(&toggle->onChange, EventDelegate::MakeCallback([ref = engine::Ref<C>(&self)] {
-                               if (C* c = ref.get()) c->Toggle();
-                           }));
+        EventDelegate::Add(&toggle->onChange, play::SelfCallback(&self, &C::Toggle));
 }
 
 }  // namespace
