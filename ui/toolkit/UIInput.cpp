@@ -646,9 +646,8 @@ void UIInput::OnPress(bool isPressed) {
     const auto scheme = UICamera::currentScheme();
     if (scheme != UICamera::ControlScheme::Mouse && scheme != UICamera::ControlScheme::Touch) return;
     if (ResCommon::instance().isMiniGame) {
-        engine::Ref<UIInput> self(this);
-        MiniGameHelperInst::Inst().ShowKeyboard(ToUtf8(mValue), [self](const std::string& text) {
-            if (UIInput* f = self.get()) {
+        MiniGameHelperInst::Inst().ShowKeyboard(ToUtf8(mValue), [weak = weak_from_this(), f = this](const std::string& text) {
+            if (auto alive = weak.lock(); alive && !alive->IsDestroyed()) {
                 f->set_value(FromUtf8(text));
                 f->Submit();
             }
@@ -821,10 +820,9 @@ void UIInput::OnKeyboardHeight(int h) {
     const float T = K - R / 2;
     ZLog::Log("keyboard move msg:{0} {1} {2} {3} {4}", P.x, P.y, T, B, P.z);
     if (auto* tp = TweenPosition::Begin(obj, 0.2f, {P.x, P.y + T - B + 20, P.z})) {
-        engine::Ref<UIInput> self(this);
-        tp->onfinishedDelegate = [self] {
-            UIInput* f = self.get();
-            if (f && mKeyboard) {
+        tp->onfinishedDelegate = [weak = weak_from_this(), f = this] {
+            auto alive = weak.lock();
+            if (alive && !alive->IsDestroyed() && mKeyboard) {
                 const Vector2 p = f->InputAnchorScreenPoint();
                 mKeyboard->SetPosition(static_cast<int>(p.x), static_cast<int>(p.y));
             }

@@ -11,11 +11,13 @@
 
 namespace wc::play {
 
-// A callback that calls fn on self while self lives.
+// A callback that calls fn on self while self lives. It holds self weakly:
+// the callback often sits in a list that self (or its object) owns.
 template <class T>
 EventDelegate::Callback SelfCallback(T* self, void (T::*fn)()) {
-    return EventDelegate::MakeCallback([ref = engine::Ref<T>(self), fn] {
-        if (T* p = ref.get()) (p->*fn)();
+    return EventDelegate::MakeCallback([weak = self->weak_from_this(), self, fn] {
+        auto alive = weak.lock();
+        if (alive && !alive->IsDestroyed()) (self->*fn)();
     });
 }
 

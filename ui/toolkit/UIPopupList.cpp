@@ -230,12 +230,12 @@ void UIPopupList::Show() {
         x = std::max(x, lbl->printedSizeVector().x);
         UIEventListener* listener = UIEventListener::Get(lbl->gameObject());
         listener->parameter = items[i];
-        engine::Ref<UIPopupList> self(this);
-        listener->onHover = [self](engine::GameObject* g, bool over) {
-            if (UIPopupList* p = self.get()) p->OnItemHover(g, over);
+        auto weak = weak_from_this();
+        listener->onHover = [weak, self = this](engine::GameObject* g, bool over) {
+            if (auto alive = weak.lock(); alive && !alive->IsDestroyed()) self->OnItemHover(g, over);
         };
-        listener->onPress = [self](engine::GameObject* g, bool pressed) {
-            if (UIPopupList* p = self.get()) p->OnItemPress(g, pressed);
+        listener->onPress = [weak, self = this](engine::GameObject* g, bool pressed) {
+            if (auto alive = weak.lock(); alive && !alive->IsDestroyed()) self->OnItemPress(g, pressed);
         };
         if (items[i] == mSelectedItem || (i == 0 && mSelectedItem.empty())) Highlight(lbl, true);
         mLabelList.push_back(lbl);
