@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/CameraComponent.h"
+#include "engine/time/Time.h"
 #include "ui/toolkit/BMSymbol.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/ToolkitMath.h"
@@ -26,6 +27,7 @@ struct BrimTextScope {
     BrimTextScope() {
         assert(BrimText::nesting_ == 0 && "BrimText operations must not nest");
         ++BrimText::nesting_;
+        BrimText::RefreshFont();
     }
     ~BrimTextScope() { --BrimText::nesting_; }
     BrimTextScope(const BrimTextScope&) = delete;
@@ -51,11 +53,33 @@ inline std::uint8_t Byte(float v) {
     if (v >= 1) return 255;
     return static_cast<std::uint8_t>(RoundHalfEven(v * 255.0f));
 }
-inline Color32 ToColor32(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
 inline Color LerpColor(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
 
 inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// round-half-even(v) > limit for a whole limit, without the rounding call:
+// v above limit + 0.5, or exactly there with an odd limit (the half rounds
+// up to the even limit + 1). NaN is never above.
+inline bool RoundsAbove(float v, int limit) {
+    double h = static_cast<double>(limit) + 0.5;
+    double d = v;
+    return d > h || (d == h && (limit & 1) != 0);
+}
+// round-half-even(v) < 0: v below -0.5 (-0.5 itself rounds to -0).
+inline bool RoundsBelowZero(float v) { return v < -0.5f; }
+
+// Four entries at once: one capacity check, then plain stores.
+template <class L, class T>
+inline void Put4(L& list, const T& a, const T& b, const T& c, const T& d) {
+    if (list.capacity() < list.size + 4) list.AllocateMoreWithSize(list.size + 4);
+    T* p = list.buffer + list.size;
+    p[0] = a;
+    p[1] = b;
+    p[2] = c;
+    p[3] = d;
+    list.size += 4;
+}
 
 // One tag compared character by character at `index`.
 inline bool Matches(const std::u16string& t, int index, const char* tag) {
@@ -95,6 +119,8 @@ Color CurrentColor(const BetterList<Color>& stack, bool ignoreColor, float marku
 
 }  // namespace
 
+engine::Color32 BrimText::ToColor32(engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+
 // ------------------------------------------------------------------ settings
 
 void BrimText::ResetSettings() {
@@ -128,7 +154,13 @@ void BrimText::ResetSettings() {
     Update(false);
 }
 
+void BrimText::RefreshFont() {
+    sdfFor_ = bitmapFont;
+    sdf_ = bitmapFont && bitmapFont->isUsingSDF() ? bitmapFont->sdf().get() : nullptr;
+}
+
 void BrimText::Update(bool request) {
+    RefreshFont();
     finalSize = ui::RoundToInt(static_cast<double>(fontSize) / (pixelDensity != 0 ? pixelDensity : 1));
     finalSpacingX = spacingX * fontScale;
     finalLineHeight = (static_cast<float>(fontSize) + spacingY) * fontScale;
@@ -160,8 +192,12 @@ BMSymbol* BrimText::GetSymbol(const std::u16string& text, int index, int textLen
 }
 
 bool BrimText::UiCameraIsOrthographic() {
+    // Found once and kept while it exists; a missing camera is looked for
+    // again at most once a frame (glyph placement asks for every glyph).
     static engine::Ref<engine::CameraComponent> cam;
-    if (!cam.get()) {
+    static std::int64_t lastLook = -1;
+    if (!cam.get() && engine::Time::frameCount() != lastLook) {
+        lastLook = engine::Time::frameCount();
         engine::GameObject* root = engine::GameObject::Find("UI Root");
         if (root) {
             engine::Transform* t = root->transform()->Find("Camera");
@@ -177,12 +213,12 @@ bool BrimText::UiCameraIsOrthographic() {
 float BrimText::GetGlyphWidth(int ch, int prev) {
     if (IsSurrogate(ch)) return 0;
     if (bitmapFont) {
-        if (bitmapFont->isUsingSDF()) {
-            const SDFFontAsset& a = *bitmapFont->sdf();
+        if (const SDFFontAsset* sdf = SdfTable()) {
+            const SDFFontAsset& a = *sdf;
             int look = ch == 0x2009 ? ' ' : ch;
             const SDFFontAsset::Glyph* g = a.Find(static_cast<std::uint32_t>(look));
             if (!g) return 0;
-            float m = IsSpace(look) && look == ' ' ? UILabelSDFExt::sdfSpaceMultiplier : 1.0f;
+            float m = look == ' ' ? UILabelSDFExt::sdfSpaceMultiplier : 1.0f;
             bool boldShader = isPrintingBoldChar && boldUseShader;
             float e = (boldShader || effectStyle != LabelEffect::None) ? UILabelSDFExt::effect_advance : 1.0f;
             float w = m * g->xAdvance * UILabelSDFExt::advanceCorrection * e;
@@ -210,8 +246,8 @@ BrimText::GlyphInfo* BrimText::GetGlyph(int ch, int prev) {
     if (IsSurrogate(ch)) return nullptr;
     GlyphInfo& gl = glyph;
     if (bitmapFont) {
-        if (bitmapFont->isUsingSDF()) {
-            const SDFFontAsset& a = *bitmapFont->sdf();
+        if (const SDFFontAsset* sdf = SdfTable()) {
+            const SDFFontAsset& a = *sdf;
             int look = ch == 0x2009 ? ' ' : ch;
             const SDFFontAsset::Glyph* g = a.Find(static_cast<std::uint32_t>(look));
             if (!g) return nullptr;
@@ -486,7 +522,10 @@ bool BrimText::WrapText(const std::u16string& input, std::u16string& finalText, 
     const std::u16string& text = input.empty() ? space : input;
     Prepare(text);
 
-    std::u16string sb;
+    // One long-lived builder (operations do not nest): no allocation once
+    // it has grown to the longest text.
+    static std::u16string sb;
+    sb.clear();
     sb.reserve(text.size() + 16);
     const int textLength = static_cast<int>(text.size());
     float remainingWidth = static_cast<float>(regionWidth);
@@ -559,7 +598,7 @@ bool BrimText::WrapText(const std::u16string& input, std::u16string& finalText, 
             start = offset + 1;
         }
 
-        if (RoundHalfEven(remainingWidth) < 0) {
+        if (RoundsBelowZero(remainingWidth)) {
             if (lineIsEmpty || lineCount == maxLineCount) {
                 appendRange(start, offset);
                 bool space = IsSpace(ch);
@@ -602,7 +641,7 @@ bool BrimText::WrapText(const std::u16string& input, std::u16string& finalText, 
     }
     if (start < offset) appendRange(start, offset);
     if (wrapLineColors && mColors.size > 0) sb += u"[-]";
-    finalText = std::move(sb);
+    finalText.assign(sb);
     mColors.Clear();
     return fits && (offset == textLength || lineCount <= std::min(maxLines, maxLineCount));
 }
@@ -613,7 +652,10 @@ engine::Vector2 BrimText::CalculatePrintedSize(const std::u16string& input) {
     BrimTextScope scope;
     Vector2 v{};
     if (input.empty()) return v;
-    const std::u16string text = encoding ? StripSymbols(input) : input;
+    // Only a text holding a '[' can hold a tag to strip.
+    const bool strip = encoding && input.find(u'[') != std::u16string::npos;
+    const std::u16string stripped = strip ? StripSymbols(input) : std::u16string();
+    const std::u16string& text = strip ? stripped : input;
     Prepare(text);
     float x = 0, y = 0, maxX = 0;
     int prev = 0;
@@ -640,7 +682,7 @@ engine::Vector2 BrimText::CalculatePrintedSize(const std::u16string& input) {
             w += finalSpacingX;
             prev = ch;
         }
-        if (RoundHalfEven(x + w) > static_cast<float>(regionWidth)) {
+        if (RoundsAbove(x + w, regionWidth)) {
             if (x > maxX) maxX = x - finalSpacingX;
             x = w;
             y += finalLineHeight;
@@ -789,23 +831,17 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
     int indexOffset = verts.size;
     const float subScale = 0.75f;
 
-    auto extra = [&](Vector2 a, Vector2 b, Vector2 c, Vector2 d, bool dash) {
-        if (uv2s) {
-            uv2s->Add(a);
-            uv2s->Add(b);
-            uv2s->Add(c);
-            uv2s->Add(d);
-        }
+    // The effect data is the same for every glyph of the print.
+    const Vector4 effect{effectColor.r, effectColor.g, effectColor.b, effectArgs.w};
+    const Vector4 dashEffect = effectStyle == LabelEffect::None ? Vector4{0, 0, 0, effectArgs.w} : effect;
+    const Vector3 effectParams{effectArgs.x, effectArgs.y, effectArgs.z};
+    auto extra = [&](const GlyphInfo& g, bool dash) {
+        if (uv2s) Put4(*uv2s, g.uv0, g.uv1, g.uv2, g.uv3);
         if (uv3s) {
-            Vector4 e = (dash && effectStyle == LabelEffect::None)
-                            ? Vector4{0, 0, 0, effectArgs.w}
-                            : Vector4{effectColor.r, effectColor.g, effectColor.b, effectArgs.w};
-            for (int k = 0; k < 4; ++k) uv3s->Add(e);
+            const Vector4& e = dash ? dashEffect : effect;
+            Put4(*uv3s, e, e, e, e);
         }
-        if (normals) {
-            Vector3 n{effectArgs.x, effectArgs.y, effectArgs.z};
-            for (int k = 0; k < 4; ++k) normals->Add(n);
-        }
+        if (normals) Put4(*normals, effectParams, effectParams, effectParams, effectParams);
     };
     // Symbols carry no effect data, but every stream keeps the vertex count.
     auto extraZero = [&]() {
@@ -819,11 +855,23 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
     auto gradientColor = [&](float vy) {
         return ToColor32(LerpColor(gb, gt, Clamp01((sizePD + vy / fontScale) / sizePD)));
     };
-    auto wrapLine = [&]() {
+    // A quad whose pen would end past the region moves to the start of the
+    // next line (the line before is aligned first); false when it does not
+    // fit even at a line's start, which ends the print.
+    auto fitOrWrap = [&](float end, float& v0x, float& v1x, float& v0y, float& v1y) {
+        if (!RoundsAbove(end, regionWidth)) return true;
+        if (x == 0) return false;
         if (alignment != Alignment::Left && indexOffset < verts.size) {
             Align(verts, indexOffset, x - finalSpacingX, 4);
             indexOffset = verts.size;
         }
+        v0x -= x;
+        v1x -= x;
+        v0y -= finalLineHeight;
+        v1y -= finalLineHeight;
+        x = 0;
+        y += finalLineHeight;
+        return true;
     };
 
     bool stopped = false;
@@ -862,19 +910,9 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
             float v1x = v0x + static_cast<float>(symbol->width()) * fontScale;
             float v1y = -(y + static_cast<float>(symbol->offsetY()) * fontScale);
             float v0y = v1y - static_cast<float>(symbol->height()) * fontScale;
-            if (RoundHalfEven(x + static_cast<float>(symbol->advance()) * fontScale) >
-                static_cast<float>(regionWidth)) {
-                if (x == 0) {
-                    stopped = true;
-                    break;
-                }
-                wrapLine();
-                v0x -= x;
-                v1x -= x;
-                v0y -= finalLineHeight;
-                v1y -= finalLineHeight;
-                x = 0;
-                y += finalLineHeight;
+            if (!fitOrWrap(x + static_cast<float>(symbol->advance()) * fontScale, v0x, v1x, v0y, v1y)) {
+                stopped = true;
+                break;
             }
             verts.Add(Vector3{v0x, v0y, 0});
             verts.Add(Vector3{v0x, v1y, 0});
@@ -911,19 +949,9 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
         float v1y = g.v1.y - y;
         float w = g.advance;
         if (finalSpacingX < 0) w += finalSpacingX;
-        if (RoundHalfEven(x + w) > static_cast<float>(regionWidth)) {
-            if (x == 0) {
-                stopped = true;
-                break;
-            }
-            wrapLine();
-            v0x -= x;
-            v1x -= x;
-            v0y -= finalLineHeight;
-            v1y -= finalLineHeight;
-            x = 0;
-            y += finalLineHeight;
-            prevX = 0;
+        if (!fitOrWrap(x + w, v0x, v1x, v0y, v1y)) {
+            stopped = true;
+            break;
         }
         bool space = IsSpace(ch);
         bool decorated = false;
@@ -959,12 +987,7 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
 
         bool copies = bold && !boldByShaderFont;
         int n = copies ? 4 : 1;
-        for (int k = 0; k < n; ++k) {
-            uvs.Add(g.u0);
-            uvs.Add(g.u1);
-            uvs.Add(g.u2);
-            uvs.Add(g.u3);
-        }
+        for (int k = 0; k < n; ++k) Put4(uvs, g.u0, g.u1, g.u2, g.u3);
         // Colours.
         if (g.channel == 0 || g.channel == 15) {
             if (gradient) {
@@ -976,7 +999,7 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
                     cols.Add(c0);
                 }
             } else {
-                for (int k = 0; k < 4 * n; ++k) cols.Add(uc);
+                for (int k = 0; k < n; ++k) Put4(cols, uc, uc, uc, uc);
             }
         } else {
             Color c = currentColor * 0.49f;
@@ -1007,12 +1030,10 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
             verts.Add(Vector3{v1x, v0y, 0});
         } else {
             float t = italic ? sizeF * 0.1f * ((v1y - v0y) / sizeF) : 0;
-            verts.Add(Vector3{v0x - t, v0y, 0});
-            verts.Add(Vector3{v0x + t, v1y, 0});
-            verts.Add(Vector3{v1x + t, v1y, 0});
-            verts.Add(Vector3{v1x - t, v0y, 0});
+            Put4(verts, Vector3{v0x - t, v0y, 0}, Vector3{v0x + t, v1y, 0}, Vector3{v1x + t, v1y, 0},
+                 Vector3{v1x - t, v0y, 0});
         }
-        for (int k = 0; k < n; ++k) extra(g.uv0, g.uv1, g.uv2, g.uv3, false);
+        for (int k = 0; k < n; ++k) extra(g, false);
 
         if (underline || strikethrough) {
             GlyphInfo* dp = GetGlyph(strikethrough ? '-' : '_', ch);
@@ -1060,7 +1081,7 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
             } else {
                 for (int k = 0; k < 4 * n; ++k) cols.Add(uc);
             }
-            for (int k = 0; k < n; ++k) extra(d.uv0, d.uv1, d.uv2, d.uv3, true);
+            for (int k = 0; k < n; ++k) extra(d, true);
         }
     }
     if (alignment != Alignment::Left && indexOffset < verts.size) {
@@ -1117,7 +1138,7 @@ bool WalkCharacters(const std::u16string& text, Visit visit, LineEnd lineEnd) {
             if (w == 0) continue;
             prev = ch;
         }
-        if (ui::RoundHalfEven(x + w + BrimText::finalSpacingX) > static_cast<float>(BrimText::regionWidth)) {
+        if (RoundsAbove(x + w + BrimText::finalSpacingX, BrimText::regionWidth)) {
             if (x == 0) return false;
             lineEnd(x);
             x = 0;

@@ -23,6 +23,7 @@ namespace wc {
 
 class UIFont;
 class BMSymbol;
+struct SDFFontAsset;
 
 // The effect styles of a label (also the text engine's effect state).
 enum class LabelEffect { None = 0, Shadow, Outline, Outline8, Outline16, Outline32, OutlineAndShadow };
@@ -137,6 +138,10 @@ public:
     static void PrintCaretAndSelection(const std::u16string& text, int start, int end, BetterListVector3* caret,
                                        BetterListVector3* highlight);
 
+    // A colour as bytes: each channel clamped to 0..1, times 255, rounded
+    // half to even.
+    static engine::Color32 ToColor32(engine::Color c);
+
     static void ResetBitmapFont() {
         bitmapFont = nullptr;
         currentLabelLossyScale = 1;
@@ -159,6 +164,15 @@ private:
     static inline int nesting_ = 0;
     friend struct BrimTextScope;
     static bool UiCameraIsOrthographic();
+    // The distance-field table of `bitmapFont` (null for other fonts), read
+    // again whenever the font changes and at every operation and Update.
+    static inline const SDFFontAsset* sdf_ = nullptr;
+    static inline const UIFont* sdfFor_ = nullptr;
+    static void RefreshFont();
+    static const SDFFontAsset* SdfTable() {
+        if (bitmapFont != sdfFor_) RefreshFont();
+        return sdf_;
+    }
 };
 
 }  // namespace wc

@@ -22,6 +22,7 @@ std::string ArgTypeName(const MessageArg& a) {
         case 3: return "float";
         case 4: return "string";
         case 5: return "Object";
+        case 6: return "function";
         default: return "null";
     }
 }

@@ -26,6 +26,27 @@ void SDFFontAsset::Add(std::uint32_t ch, const Glyph& g) {
     }
 }
 
+void SDFFontAsset::AddKerning(std::uint32_t prev, std::uint32_t ch, float amount) {
+    if ((kernCount_ + 1) * 2 > kernKeys_.size()) {
+        std::vector<std::uint64_t> keys = std::move(kernKeys_);
+        std::vector<float> values = std::move(kernValues_);
+        std::size_t size = keys.empty() ? 64 : keys.size() * 2;
+        kernKeys_.assign(size, kEmptyKey);
+        kernValues_.assign(size, 0);
+        kernCount_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != kEmptyKey) AddKerning(static_cast<std::uint32_t>(keys[i] >> 32), static_cast<std::uint32_t>(keys[i]), values[i]);
+    }
+    std::uint64_t key = (static_cast<std::uint64_t>(prev) << 32) | ch;
+    std::size_t i = Slot(key);
+    while (kernKeys_[i] != kEmptyKey && kernKeys_[i] != key) i = (i + 1) & (kernKeys_.size() - 1);
+    if (kernKeys_[i] == kEmptyKey) ++kernCount_;
+    kernKeys_[i] = key;
+    kernValues_[i] = amount;
+    if (kernLeft_.empty()) kernLeft_.assign(0x10000, false);
+    if (prev < kernLeft_.size()) kernLeft_[prev] = true;
+}
+
 std::shared_ptr<SDFFontAsset> SDFFontAsset::FromSdfFont(const engine::SdfFont& font, const std::string& name,
                                                         int templateSize) {
     auto a = std::make_shared<SDFFontAsset>();
@@ -48,16 +69,18 @@ std::shared_ptr<SDFFontAsset> SDFFontAsset::FromSdfFont(const engine::SdfFont& f
         g.y = (1.0f - info.uvTopRight.y) * a->atlasHeight;
         g.xOffset = static_cast<float>(info.minX);
         g.yOffset = static_cast<float>(info.maxY) - font.ascent + lift;
-        // Advances are stored for the default advance correction (and the
-        // default space multiplier for a space).
+        // Advances are in pixels at the template size (the text engine scales
+        // them by the label's size over it), stored for the default advance
+        // correction (and the default space multiplier for a space).
         float div = 0.7f * (ch == U' ' ? 2.0f : 1.0f);
-        g.xAdvance = info.advance / div;
+        g.xAdvance = info.advance * f / div;
         g.scale = 1;
         g.channel = 1;
         a->Add(static_cast<std::uint32_t>(ch), g);
     }
+    // Kerning joins the advances, so it is in template pixels as well.
     for (const auto& [pair, amount] : font.kerning)
-        a->AddKerning(static_cast<std::uint32_t>(pair.first), static_cast<std::uint32_t>(pair.second), amount);
+        a->AddKerning(static_cast<std::uint32_t>(pair.first), static_cast<std::uint32_t>(pair.second), amount * f);
     return a;
 }
 

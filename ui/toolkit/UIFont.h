@@ -53,27 +53,31 @@ struct SDFFontAsset {
             int i = index_[ch];
             return i < 0 ? nullptr : &glyphs_[static_cast<std::size_t>(i)];
         }
+        if (ch < 0x10000) return nullptr;
         auto it = wide_.find(ch);
         return it == wide_.end() ? nullptr : &glyphs_[static_cast<std::size_t>(it->second)];
     }
     bool HasCharacter(std::uint32_t ch) const { return Find(ch) != nullptr; }
     // The x-advance offset of the pair, 0 without one.
     float Kerning(std::uint32_t prev, std::uint32_t ch) const {
-        if (kerning_.empty()) return 0;
-        auto it = kerning_.find((static_cast<std::uint64_t>(prev) << 32) | ch);
-        return it == kerning_.end() ? 0 : it->second;
+        if (kernKeys_.empty()) return 0;
+        if (prev < kernLeft_.size() && !kernLeft_[prev]) return 0;
+        std::uint64_t key = (static_cast<std::uint64_t>(prev) << 32) | ch;
+        for (std::size_t i = Slot(key);; i = (i + 1) & (kernKeys_.size() - 1)) {
+            if (kernKeys_[i] == key) return kernValues_[i];
+            if (kernKeys_[i] == kEmptyKey) return 0;
+        }
     }
     void Add(std::uint32_t ch, const Glyph& g);
-    void AddKerning(std::uint32_t prev, std::uint32_t ch, float amount) {
-        kerning_[(static_cast<std::uint64_t>(prev) << 32) | ch] = amount;
-    }
+    void AddKerning(std::uint32_t prev, std::uint32_t ch, float amount);
     int glyphCount() const { return static_cast<int>(glyphs_.size()); }
 
     // The table of our distance-field font asset. Its boxes are measured from
     // the line top (ascent) and lifted by what the default baseline correction
     // lowers them by when the font is drawn at `templateSize` (the size of
-    // its font template), so they land on the line; advances are stored for
-    // the default advance correction and space multiplier.
+    // its font template), so they land on the line; advances and kerning are
+    // pixels at the template size, stored for the default advance correction
+    // and space multiplier.
     static std::shared_ptr<SDFFontAsset> FromSdfFont(const engine::SdfFont& font, const std::string& name,
                                                      int templateSize);
 
@@ -81,7 +85,16 @@ private:
     std::vector<Glyph> glyphs_;
     std::vector<int> index_;
     std::unordered_map<std::uint32_t, int> wide_;
-    std::unordered_map<std::uint64_t, float> kerning_;
+    // Kerning pairs in an open-addressed table (a power of two of slots, at
+    // most half full); characters of the basic plane that start a pair.
+    static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
+    std::size_t Slot(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (kernKeys_.size() - 1);
+    }
+    std::vector<std::uint64_t> kernKeys_;
+    std::vector<float> kernValues_;
+    std::size_t kernCount_ = 0;
+    std::vector<bool> kernLeft_;
 };
 
 class UIFont : public engine::Cloneable<UIFont, engine::Behaviour> {
@@ -147,5 +160,8 @@ private:
     const UIFont* last() const;
     UIFont* last();
 };
+
+// Registers the template fields of `UIFont` (UIFontFields.cpp).
+void RegisterFontComponents();
 
 }  // namespace wc

@@ -47,12 +47,7 @@ void EraseAll(std::string& s, const std::string& part) {
     for (std::size_t p; (p = s.find(part)) != std::string::npos;) s.erase(p, part.size());
 }
 
-inline std::uint8_t Byte(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<std::uint8_t>(ui::RoundHalfEven(v * 255.0f));
-}
-inline Color32 ToColor32(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+inline Color32 ToColor32(Color c) { return BrimText::ToColor32(c); }
 
 engine::Transform* FirstRootTransform() {
     auto& roots = UIRoot::list();
@@ -126,12 +121,18 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
     if (name.empty() && useForceDefaultFont) name = sForceDefaultFontName;
     if (name.empty()) return nullptr;
     auto it = sdfFontPair.find(name);
-    if (it != sdfFontPair.end()) return it->second.get();
+    if (it != sdfFontPair.end()) {
+        // A failed load stays failed; a font whose object was destroyed
+        // since (its scene went away) is loaded again.
+        if (it->second.get() || sdfFontFailed.count(name)) return it->second.get();
+        sdfFontPair.erase(it);
+    }
     const std::string suffix = isUseArtFont ? "_bitmap" : UILabelSDFExt::sdfFontSuffix;
     auto tmpl = std::dynamic_pointer_cast<engine::GameObject>(Builtin("Font/" + name + suffix, engine::AssetType::GameObject));
     if (!tmpl || engine::IsNull(tmpl.get())) {
         ZLog::LogError("[keypath] GetSDFFont Font not exist {0}", name + suffix);
         sdfFontPair[name] = nullptr;
+        sdfFontFailed.insert(name);
         return nullptr;
     }
     try {
@@ -144,6 +145,7 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
         UIFont* font = go->GetComponent<UIFont>();
         if (!font) {
             sdfFontPair[name] = nullptr;
+            sdfFontFailed.insert(name);
             return nullptr;
         }
         if (isUseArtFont) {
@@ -188,6 +190,7 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
     } catch (const std::exception& e) {
         ZLog::LogError("[keypath] bitmapFont {0} load error", name + " " + e.what());
         sdfFontPair[name] = nullptr;
+        sdfFontFailed.insert(name);
         return nullptr;
     }
 }
@@ -263,6 +266,7 @@ void UILabel::ClearFont() {
     ZLog::Log("Clear Font Cache ------------->");
     fontPair.clear();
     sdfFontPair.clear();
+    sdfFontFailed.clear();
 }
 
 void UILabel::RequestCharactersInTexture(const std::string& fontName, const std::u16string& text, int size) {
@@ -292,6 +296,7 @@ void UILabel::ResetStatics() {
     MinEffectOutlineDilate = MinEffectUnderlayDilate = 0.5f;
     fontPair.clear();
     sdfFontPair.clear();
+    sdfFontFailed.clear();
     sdfMatPool.clear();
     checkFrameCount = 0;
     mList.clear();
@@ -419,15 +424,16 @@ bool UILabel::AutoChangeFont(bool force) {
     bool all = true;
     if (sf->isUsingSDF()) {
         const SDFFontAsset& a = *sf->sdf();
+        // Control characters (line breaks) have no glyph in any font.
         for (char16_t ch : mText)
-            if (!a.HasCharacter(ch) || (ch >= 0xD800 && ch <= 0xDFFF)) {
+            if (ch >= 0x20 && (!a.HasCharacter(ch) || (ch >= 0xD800 && ch <= 0xDFFF))) {
                 all = false;
                 break;
             }
     } else {
         BMFont& bm = sf->bmFont();
         for (char16_t ch : mText)
-            if (!bm.ExistChar(ch)) {
+            if (ch >= 0x20 && !bm.ExistChar(ch)) {
                 all = false;
                 break;
             }
@@ -807,12 +813,6 @@ void UILabel::UpdateBrimText(bool request) {
     BrimText::spacingX = effectiveSpacingX();
     BrimText::spacingY = effectiveSpacingY();
     BrimText::currentLabelLossyScale = gameObject() ? gameObject()->transform()->lossyScale().x : 1.0f;
-    if (mOverflow == Overflow::ResizeFreely) {
-        BrimText::rectWidth = BrimText::regionWidth = 1000000;
-    }
-    if (mOverflow == Overflow::ResizeFreely || mOverflow == Overflow::ResizeHeight) {
-        BrimText::rectHeight = BrimText::regionHeight = 1000000;
-    }
     BrimText::Alignment a = mAlignment;
     if (a == BrimText::Alignment::Automatic) {
         switch (mPivot) {
@@ -849,6 +849,13 @@ void UILabel::ProcessText(bool legacyMode, bool full) {
     mDensity = 1;
     if (crisp && gameObject()) mDensity = UIRoot::GetPixelSizeAdjustment(gameObject());
     if (full) UpdateBrimText(true);
+    // Resizing labels lay out without limits in the directions they grow.
+    if (mOverflow == Overflow::ResizeFreely) {
+        BrimText::rectWidth = BrimText::regionWidth = 1000000;
+    }
+    if (mOverflow == Overflow::ResizeFreely || mOverflow == Overflow::ResizeHeight) {
+        BrimText::rectHeight = BrimText::regionHeight = 1000000;
+    }
 
     int start = mPrintedSize;
     for (int ps = start; ps > 0; ps -= 2) {
@@ -998,7 +1005,12 @@ std::shared_ptr<engine::Material> UILabel::GenUILabelMatOutlineUnderlay(const st
             }
         }
     }
-    std::string key = fontName + "_" + (bUseBitmapFont ? "True" : "False");
+    if (poolKeyFont_ != fontName || poolKeyMode_ != static_cast<int>(bUseBitmapFont) || poolKey_.empty()) {
+        poolKeyFont_ = fontName;
+        poolKeyMode_ = static_cast<int>(bUseBitmapFont);
+        poolKey_ = fontName + "_" + (bUseBitmapFont ? "True" : "False");
+    }
+    const std::string& key = poolKey_;
     auto it = sdfMatPool.find(key);
     if (it != sdfMatPool.end() && it->second.mat) return it->second.mat;
     UIFont* f = sdfFont.get();

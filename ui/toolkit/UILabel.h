@@ -7,6 +7,7 @@
 // Layout is the text engine's (BrimText).
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,8 @@ public:
     static inline float MinEffectUnderlayDilate = 0.5f;
     static inline std::map<std::string, std::shared_ptr<FontInfo>> fontPair;
     static inline std::map<std::string, engine::Ref<UIFont>> sdfFontPair;
+    // Names whose SDF or bitmap font failed to load (not retried).
+    static inline std::set<std::string> sdfFontFailed;
     static inline std::map<std::string, SDFMatPoolInfo> sdfMatPool;
     static inline int checkFrameCount = 0;
     static inline std::vector<UILabel*> mList;
@@ -288,6 +291,9 @@ private:
     void FitText(bool processIfShould);
     static std::shared_ptr<engine::Object> Builtin(const std::string& path, engine::AssetType type);
     static void OnFontRebuilt(engine::DynamicFont& font);
+    // The pool key of the last material request ("{font}_{True|False}").
+    std::string poolKey_, poolKeyFont_;
+    int poolKeyMode_ = -1;
     static inline bool sRebuildHooked = false;
 };
 

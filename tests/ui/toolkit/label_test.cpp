@@ -7,6 +7,9 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/ui/toolkit/LabelFixture.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Scene.h"
+#include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UIDrawCall.h"
 
 namespace uitest {
@@ -33,6 +36,39 @@ TEST_F(LabelTest, SizesOfResizingLabelsFollowTheLineHeight) {
         EXPECT_EQ(l->overflowMethod(), UILabel::Overflow::ResizeFreely);
         EXPECT_EQ(l->height(), c.height) << c.font << " " << wc::BrimText::ToUtf8(c.text) << " " << c.spacingY;
     }
+}
+
+TEST_F(LabelTest, ResizedLabelsDrawInsideTheirRectangle) {
+    struct Case {
+        wc::UIWidget::Pivot pivot;
+        std::string font;
+    };
+    for (const auto& c : std::vector<Case>{{wc::UIWidget::Pivot::Center, "semibold"},
+                                           {wc::UIWidget::Pivot::Right, "plain"},
+                                           {wc::UIWidget::Pivot::TopLeft, "semibold"}}) {
+        UILabel* l = NewLabel(u"centred text", 20, c.font);
+        l->set_pivot(c.pivot);
+        l->MarkAsChanged();
+        Frame();
+        ASSERT_GT(l->geometry.verts.size, 0);
+        engine::Vector4 d = l->drawingDimensions();
+        for (int i = 0; i < l->geometry.verts.size; ++i) {
+            EXPECT_GE(l->geometry.verts.buffer[i].x, d.x - 4) << c.font;  // SDF boxes hold their spread
+            EXPECT_LE(l->geometry.verts.buffer[i].x, d.z + 4) << c.font;
+        }
+    }
+}
+
+TEST_F(LabelTest, LabelsMadeByKindNameFindTheirFontAtStart) {
+    auto* l = dynamic_cast<UILabel*>(wc::BrimTools::AddChildComp("UILabel", panel->gameObject()));
+    ASSERT_NE(l, nullptr);
+    l->mFontName = "semibold";  // as a template stores it
+    l->mOverflow = UILabel::Overflow::ResizeFreely;
+    l->mText = u"abc";
+    Frame();
+    EXPECT_NE(l->bitmapFont(), nullptr);
+    EXPECT_EQ(l->geometry.verts.size, 12);
+    EXPECT_EQ(l->height(), 16);
 }
 
 TEST_F(LabelTest, TheFontFollowsTheCharactersOfTheText) {
@@ -87,6 +123,14 @@ TEST_F(LabelTest, MissingFontsAreLookedUpOnce) {
     NewLabel(u"b", 20, "nosuch");
     EXPECT_EQ(builtinRequests["Font/nosuch_sdf"], 1);
     EXPECT_EQ(log.Count("[keypath] GetSDFFont Font not exist nosuch_sdf"), 1u);
+    // A font whose object went away with its scene is loaded again.
+    NewLabel(u"abc");
+    EXPECT_EQ(builtinRequests["Font/semibold_sdf"], 1);
+    engine::Scene::DestroyAll();
+    panel = NewPanel();
+    NewLabel(u"abc");
+    EXPECT_EQ(builtinRequests["Font/semibold_sdf"], 2);
+    EXPECT_EQ(builtinRequests["Font/nosuch_sdf"], 1);
     // A missing font bundle is asked for again next time.
     EXPECT_EQ(bundleRequests["/assetbundle/android/gui/Font/nosuch.mirel3d"], 2);
 }
