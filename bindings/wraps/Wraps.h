@@ -36,6 +36,12 @@ ClassReg UIRootWrap();
 ClassReg UICameraWrap();
 ClassReg UIEventListenerWrap();
 ClassReg UIWidgetContainerWrap();
+// Anchors, drag objects, toggles, input fields.
+ClassReg UIAnchorWrap();
+ClassReg UIDragObjectWrap();
+ClassReg UIToggleWrap();
+ClassReg UIInputWrap();
+ClassReg UIPopupListWrap();
 ClassReg UIHelperWrap();
 ClassReg BrimToolsWrap();
 ClassReg BrimMathWrap();

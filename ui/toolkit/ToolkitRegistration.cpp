@@ -19,6 +19,7 @@
 namespace wc {
 
 void RegisterTweenComponents();  // TweenRegistration.cpp
+void RegisterFormComponents();  // UIFormsRegistration.cpp
 
 void RegisterWidgetToolkit() {
     ResCommon::ToolkitDefaults& d = ResCommon::toolkitDefaults;
@@ -103,6 +104,7 @@ void RegisterWidgetToolkit() {
                                     .Field("center", &engine::BoxCollider::center, engine::Vector3{})
                                     .Field("size", &engine::BoxCollider::size, engine::Vector3{1, 1, 0}));
     RegisterTweenComponents();
+    RegisterFormComponents();
 }
 
 }  // namespace wc
