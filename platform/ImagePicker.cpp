@@ -50,7 +50,10 @@ engine::Task LoadTask(std::string path, ImagePicker::TextureTarget target, LuaFu
     HttpTransfer transfer;
     transfer.url = path;
     HttpAccessor::GetInstance().Send(std::move(transfer), [result](const HttpTransferResult& r) { *result = r; });
-    co_await engine::WaitUntil{[result] { return result->has_value(); }};
+    // A named awaiter: a lambda temporary inside the co_await expression is
+    // destroyed twice by this compiler.
+    engine::WaitUntil answered{[result] { return result->has_value(); }};
+    co_await answered;
     const HttpTransferResult& r = **result;
     std::shared_ptr<engine::Texture2D> texture;
     if (r.outcome == HttpOutcome::Success) texture = TextureFromBytes(r.body);

@@ -433,7 +433,10 @@ engine::Task PlatformMsgHandler::PostData(std::string address, std::vector<HttpF
     ZLog::Log("PlatformMsgHandler PostData");
     auto result = std::make_shared<std::optional<HttpTransferResult>>();
     HttpAccessor::GetInstance().Send(std::move(transfer), [result](const HttpTransferResult& r) { *result = r; });
-    co_await engine::WaitUntil{[result] { return result->has_value(); }};
+    // A named awaiter: a lambda temporary inside the co_await expression is
+    // destroyed twice by this compiler.
+    engine::WaitUntil answered{[result] { return result->has_value(); }};
+    co_await answered;
     const HttpTransferResult& r = **result;
     is_upload_last_log = true;
     ZLog::Log("Status Code: " + std::to_string(r.status));

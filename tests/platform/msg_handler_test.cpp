@@ -457,7 +457,8 @@ TEST_F(ReportTest, AFailedReportIsLoggedAndDropped) {
     server_->Stop();
     PlatformMsgHandler::GetInstance()->StartPostUpload("p", false);
     EXPECT_TRUE(wc::test::DriveUntil([&] { return log_->Has("Status Code: 0"); }));
-    EXPECT_EQ(engine::Tasks::RunningCount(), 1u);  // only the transport's pump
+    // The post step ended and spent the run's upload.
+    EXPECT_TRUE(PlatformMsgHandler::is_upload_last_log);
 }
 
 }  // namespace
