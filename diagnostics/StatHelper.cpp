@@ -71,6 +71,7 @@ void StatHelper::ResetStatics() {
         std::lock_guard lock(mLock);
         mErrorList.clear();
         g_error_md5_record.clear();
+        seenTexts_.clear();
         pending_.clear();
     }
     dropped_ = 0;
@@ -150,36 +151,41 @@ std::string StatHelper::StrToMD5(std::string_view text) {
     return md5.Final();
 }
 
-std::string StatHelper::ErrorIdText(std::string_view content) {
+std::string_view StatHelper::ErrorIdView(std::string_view content) {
     // Characters, not bytes: a cut never splits a UTF-8 sequence.
     std::size_t chars = 0, cut = content.size();
     for (std::size_t i = 0; i < content.size(); ++i) {
         if ((static_cast<unsigned char>(content[i]) & 0xC0) == 0x80) continue;
         if (chars == 199) cut = i;
-        ++chars;
+        if (++chars > 200) return content.substr(0, cut);
     }
-    if (chars <= 200) return std::string(content);
-    return std::string(content.substr(0, cut));
+    return content;
 }
+
+std::string StatHelper::ErrorIdText(std::string_view content) { return std::string(ErrorIdView(content)); }
 
 void StatHelper::upLoadError(const std::string& type, const std::string& content) { RequestUpload(type, content); }
 
 void StatHelper::RequestUpload(const std::string& type, const std::string& content) {
     if (tInsideUpload) return;
+    const std::string_view idText = ErrorIdView(content);
     {
-        // A full record takes no new id: nothing new is sent this run.
+        // A text already taken costs one look-up, no digest; a full record
+        // takes no new id: nothing new is sent this run.
         std::lock_guard lock(mLock);
+        if (seenTexts_.find(idText) != seenTexts_.end()) return;
         if (g_error_md5_record.size() >= kMaxErrorIds) {
             ++dropped_;
             return;
         }
     }
-    std::string id = StrToMD5(ErrorIdText(content));
+    std::string id = StrToMD5(idText);
     std::lock_guard lock(mLock);
     if (g_error_md5_record.size() >= kMaxErrorIds) {
         ++dropped_;
         return;
     }
+    seenTexts_.emplace(idText);
     // Recorded before anything is sent: a text is tried once per run even
     // when nothing goes out.
     if (!g_error_md5_record.insert(id).second) return;

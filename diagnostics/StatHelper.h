@@ -85,6 +85,7 @@ public:
     // The text the error id is made of: the content when it has at most 200
     // characters, else its first 199.
     static std::string ErrorIdText(std::string_view content);
+    static std::string_view ErrorIdView(std::string_view content);
     // The form of one error upload, in the order it is sent.
     static std::vector<std::pair<std::string, std::string>> ErrorForm(const std::string& type,
                                                                       const std::string& errorId,
@@ -152,10 +153,17 @@ private:
     // handled the same way (its upload waits for a component to drain it).
     static void Sink(const std::string& type, const std::string& content, bool isUpload);
     static void RequestUpload(const std::string& type, const std::string& content);
-    // Guards mErrorList, g_error_md5_record and pending_.
+    // Guards mErrorList, g_error_md5_record, seenTexts_ and pending_.
     static inline std::mutex mLock;
     static inline std::deque<std::string> mErrorList;
     static inline std::unordered_set<std::string> g_error_md5_record;
+    // The id texts of the recorded ids, so a repeated text is known without
+    // its digest (as bounded as the record).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static inline std::unordered_set<std::string, TextHash, std::equal_to<>> seenTexts_;
     static inline std::vector<Upload> pending_;
     static inline std::atomic<std::uint64_t> dropped_{0};
     static inline std::atomic<std::uint64_t> droppedReported_{0};
