@@ -9,6 +9,7 @@
 #include "resource/bundle/ResCommon.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/ToolkitMath.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIWidget.h"
 
 namespace wc {
@@ -37,6 +38,13 @@ bool IsSdfShader(const std::shared_ptr<engine::Shader>& s) {
     return s && Lower(s->name()).find("sdf") != std::string::npos;
 }
 float Sane(float v) { return std::isfinite(v) ? v : 0.0f; }
+// Labels drawing with one distance-field font share a draw call when they
+// name the same font in the same mode: their effects are per vertex.
+bool CanMergeFontDc(UIWidget* a, UIWidget* b) {
+    auto* la = dynamic_cast<UILabel*>(a);
+    auto* lb = dynamic_cast<UILabel*>(b);
+    return la && lb && la->FontName() == lb->FontName() && la->useBitmapFont() == lb->useBitmapFont();
+}
 }  // namespace
 
 BetterList<UIPanel*>& UIPanel::list() {
@@ -220,9 +228,7 @@ void UIPanel::UpdateSelf() {
             }
     }
     lastDrawCallNum = count;
-    // Static batching of quiet panels belongs to the panel batcher; without
-    // it nothing is ever hidden behind a batch.
-    if (showStatic && !(CanStaticBatch && EnableStaticBatch)) showStatic = false;
+    UpdateStaticBatch();
 }
 
 void UIPanel::UpdateTransformMatrix() {
@@ -361,10 +367,11 @@ bool UIPanel::CanMergeDc(UIWidget* left, UIWidget* right) {
     bool merge;
     if (left->widgetType() == UIWidget::WidgetType::Label && right->widgetType() == UIWidget::WidgetType::Label &&
         IsSdfShader(left->shader())) {
-        // Same font name and bitmap flag: the label issue supplies the test;
-        // until labels exist two labels never reach here.
-        merge = SameBatch(left, right);
-        if (merge) right->set_material(left->material());
+        merge = CanMergeFontDc(left, right);
+        if (merge && right->material() != left->material()) {
+            right->set_material(nullptr);
+            right->set_material(left->material());
+        }
     } else {
         merge = SameBatch(left, right);
     }
@@ -466,9 +473,13 @@ void UIPanel::FillAllDrawCalls() {
             }
             bool merges = false;
             if (dc) {
-                if (w->widgetType() == UIWidget::WidgetType::Label && lastLabel && IsSdfShader(sdr))
-                    merges = w->material() == mat && w->shader() == sdr && w->mainTexture() == tex;
-                else merges = w->material() == mat && w->shader() == sdr && w->mainTexture() == tex;
+                if (w->widgetType() == UIWidget::WidgetType::Label && lastLabel && IsSdfShader(sdr)) {
+                    merges = CanMergeFontDc(lastLabel, w);
+                    if (merges && w->material() != mat) {
+                        w->set_material(nullptr);
+                        w->set_material(mat);
+                    }
+                } else merges = w->material() == mat && w->shader() == sdr && w->mainTexture() == tex;
             }
             if (merges) {
                 w->set_drawCall(dc);
@@ -630,6 +641,7 @@ void UIPanel::UpdateDrawCalls() {
         dc->set_sortingOrder(mSortingOrder);
         dc->clipTexture = mClipTexture;
     }
+    if (showStatic) UpdateStaticQueues();
 }
 
 // ---------------------------------------------------------------- properties
@@ -857,6 +869,7 @@ void UIPanel::OnInit() {
 }
 
 void UIPanel::OnDisable() {
+    DestroyStaticBatches();
     for (int i = 0; i < drawCalls.size; ++i) UIDrawCall::Destroy(drawCalls.buffer[i]);
     drawCalls.Clear();
     list().Remove(this);
@@ -869,6 +882,7 @@ void UIPanel::OnDisable() {
 }
 
 void UIPanel::OnDestroy() {
+    DestroyStaticBatches();
     for (int i = 0; i < drawCalls.size; ++i) UIDrawCall::Destroy(drawCalls.buffer[i]);
     drawCalls.Destroy();
     for (UIWidget* w : widgets)
