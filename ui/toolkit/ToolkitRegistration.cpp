@@ -18,6 +18,8 @@
 
 namespace wc {
 
+void RegisterTweenComponents();  // TweenRegistration.cpp
+
 void RegisterWidgetToolkit() {
     ResCommon::ToolkitDefaults& d = ResCommon::toolkitDefaults;
     d.getsprite = [](const std::string& symbol, UIAtlas*& atlas, std::vector<std::string>& sprites, UISprite* sprite,
@@ -100,6 +102,7 @@ void RegisterWidgetToolkit() {
     ComponentRegistry::Register(Describe<engine::BoxCollider>("BoxCollider")
                                     .Field("center", &engine::BoxCollider::center, engine::Vector3{})
                                     .Field("size", &engine::BoxCollider::size, engine::Vector3{1, 1, 0}));
+    RegisterTweenComponents();
 }
 
 }  // namespace wc

@@ -12,6 +12,7 @@
 #include "engine/time/Time.h"
 #include "script/LuaFunction.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UIKeyNavigation.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRect.h"
 #include "ui/toolkit/UIRoot.h"
@@ -196,6 +197,8 @@ void UICamera::set_hoveredObject(GameObject* go) {
         Notify(old, "OnHover", false);
     }
     mHover = go;
+    // Keys navigate from the hovered object: the controller presses it.
+    if (currentScheme() == ControlScheme::Controller) ControllerRecord().current = go;
     if (go) {
         UICamera* saved = current;
         engine::CameraComponent* savedCam = currentCamera;
@@ -228,10 +231,42 @@ GameObject* UICamera::controllerNavigationObject() {
     MouseOrTouch& c = ControllerRecord();
     GameObject* go = c.current.get();
     if (go && go->activeInHierarchy()) return go;
-    // Key-navigation components arrive with the controls; until then no
-    // object is chosen on its own.
+    // In the controller scheme the key-navigation components offer a first
+    // object: one that starts selected, else (with nothing hovered) the
+    // first that is not explicit-only.
+    UICamera* handler = eventHandler();
+    if (currentScheme() == ControlScheme::Controller && handler && handler->useController) {
+        UIKeyNavigation* pick = nullptr;
+        for (UIKeyNavigation* nav : UIKeyNavigation::list())
+            if (nav->constraint != UIKeyNavigation::Constraint::Explicit && nav->startsSelected) {
+                pick = nav;
+                break;
+            }
+        if (!pick && !hoveredObject())
+            for (UIKeyNavigation* nav : UIKeyNavigation::list())
+                if (nav->constraint != UIKeyNavigation::Constraint::Explicit) {
+                    pick = nav;
+                    break;
+                }
+        if (pick && pick->gameObject()) {
+            go = pick->gameObject();
+            set_hoveredObject(go);
+            c.current = go;
+            return go;
+        }
+    }
     c.current.reset();
     return nullptr;
+}
+
+void UICamera::set_controllerNavigationObject(GameObject* go) {
+    MouseOrTouch& c = ControllerRecord();
+    if (GameObject* old = c.current.get(); old && old != go) {
+        Notify(old, "OnHover", false);
+        if (onHover) onHover(old, false);
+        c.current.reset();
+    }
+    set_hoveredObject(go);
 }
 
 bool UICamera::isOverUI() {

@@ -132,6 +132,7 @@ public:
     static void set_selectedObject(engine::GameObject* go);
     static engine::GameObject* tooltipObject() { return mTooltip.get(); }
     static engine::GameObject* controllerNavigationObject();
+    static void set_controllerNavigationObject(engine::GameObject* go);
     static bool isOverUI();
     static int touchCount();
     static int dragCount();

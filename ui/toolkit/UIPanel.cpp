@@ -10,6 +10,7 @@
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/ToolkitMath.h"
 #include "ui/toolkit/UILabel.h"
+#include "ui/toolkit/UITweener.h"
 #include "ui/toolkit/UIWidget.h"
 
 namespace wc {
@@ -106,6 +107,10 @@ int UIPanel::CompareFunc(UIPanel* a, UIPanel* b) {
 // ---------------------------------------------------------------- the pass
 
 void UIPanel::UpdatePanel() {
+    // Tweens move before the panels read their widgets; this walk runs at
+    // most once a frame, so a window manager calling it first is not
+    // doubled.
+    UITweener::UpdateTweener();
     int frame = Frame();
     mUpdateFrame = currentFrame = frame;
     // Widgets waiting for a panel; the walk re-reads the size, so an entry

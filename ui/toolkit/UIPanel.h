@@ -193,6 +193,13 @@ public:
     void ParentHasChanged() override;
     virtual void FillAllDrawCalls();
 
+    // The offset that moves the rectangle min..max (this panel's space) into
+    // the clip region, the soft border kept clear; and the moves built on it
+    // (at once, or through a panel spring). Defined with the springs.
+    engine::Vector3 CalculateConstrainOffset(engine::Vector2 min, engine::Vector2 max) const;
+    bool ConstrainTargetToBounds(engine::Transform* target, const engine::Bounds& targetBounds, bool immediate);
+    bool ConstrainTargetToBounds(engine::Transform* target, bool immediate);
+
     void UpdateSelf();
     void UpdateDrawCalls();
     bool FillDrawCall(UIDrawCall* dc);
