@@ -1,5 +1,7 @@
 #include "diagnostics/StatHelper.h"
 
+#include "diagnostics/ErrorWindow.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -124,8 +126,7 @@ void StatHelper::Sink(const std::string& type, const std::string& content, bool 
 
 void StatHelper::SetNeedShowErrorWindow(bool show) {
     mErrorPrint = show;
-    // The on-screen list's window comes with the widget toolkit's label,
-    // button and scroll view.
+    if (show) ErrorWindow::CreateInstance();
 }
 
 bool StatHelper::NeedShowErrorWindow() {
