@@ -458,15 +458,21 @@ TEST_F(WclientTest, DemoScriptErrorIsPostedOnceToTheErrorAddress) {
     ASSERT_TRUE(replace(engine, "error_printer = 0", "error_printer = 1"));
     std::ofstream(work / "packaged/platform/host.txt") << "DemoScriptError = true\n";
     const fs::path data = work / "writable";
-    RunResult r = Start({"--frames", "90", "--writable", data.string(), "--packaged", (work / "packaged").string()});
+    const fs::path draws = work / "draws.jsonl";
+    RunResult r = Start({"--frames", "90", "--writable", data.string(), "--packaged", (work / "packaged").string(),
+                         "--draw-list", draws.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 1u) << RunLog(data);
-    EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].Path(), "/upload_error");
-    const std::string& body = requests[0].body;
+    // The error list is on screen: its panel's striped background draws.
+    EXPECT_NE(ReadAll(draws).find("\"texture\":\"SpriteStripTexture\""), std::string::npos);
+    // Host errors go to the same address; the script error goes once.
+    std::vector<wctest::HttpTestRequest> scriptErrors;
+    for (const auto& request : server.Requests())
+        if (request.body.find("&code_type=lua&") != std::string::npos) scriptErrors.push_back(request);
+    ASSERT_EQ(scriptErrors.size(), 1u) << RunLog(data);
+    EXPECT_EQ(scriptErrors[0].method, "POST");
+    EXPECT_EQ(scriptErrors[0].Path(), "/upload_error");
+    const std::string& body = scriptErrors[0].body;
     EXPECT_EQ(body.rfind("sys_type=", 0), 0u) << body;
-    EXPECT_NE(body.find("&code_type=lua&error_id="), std::string::npos) << body;
     EXPECT_NE(body.find("attempt%20to%20index"), std::string::npos) << body;
     EXPECT_NE(RunLog(data).find("upload error log success, Http Status Code: 200"), std::string::npos);
 }
