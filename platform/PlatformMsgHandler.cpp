@@ -18,6 +18,7 @@
 #include "engine/core/Messages.h"
 #include "engine/loop/FrameLoop.h"
 #include "native/activity/HostActivity.h"
+#include "native/activity/NetInterfaces.h"
 #include "net/HttpManager.h"
 #include "platform/ImagePicker.h"
 #include "platform/MiniGameHelper.h"
@@ -53,27 +54,29 @@ std::optional<float> ParseFloat(std::string_view text) {
     return v;
 }
 
-bool IsLoopbackHost(std::string_view address) {
-    auto scheme = address.find("://");
-    std::string_view rest = scheme == std::string_view::npos ? address : address.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-    std::string_view host;
-    if (!rest.empty() && rest.front() == '[') {
-        host = rest.substr(1, rest.find(']') == std::string_view::npos ? 0 : rest.find(']') - 1);
-    } else {
-        host = rest.substr(0, rest.find(':'));
-    }
-    std::string lower(host);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "localhost" || lower == "::1" || lower.starts_with("127.");
-}
-
 HttpFormPart Field(const char* name, std::string value) {
     HttpFormPart p;
     p.name = name;
     p.value = std::move(value);
     return p;
+}
+
+// The file field of a log or logcat form; its bytes follow.
+HttpFormPart LogFilePart() {
+    HttpFormPart file;
+    file.name = "clientLog";
+    file.fileName = "clientLog.dat";
+    file.contentType = "application/octet-stream";
+    return file;
+}
+
+PlatformMsgHandler::UploadContext Context(std::string address, const std::string& platUserName) {
+    PlatformMsgHandler::UploadContext ctx;
+    ctx.address = std::move(address);
+    ctx.netType = PlatformMsgHandler::GetNetType();
+    ctx.clientUid = Mirel3DHelper::getDeviceId();
+    ctx.platUserName = platUserName;
+    return ctx;
 }
 
 std::string MirelVersion() {
@@ -358,7 +361,7 @@ std::string PlatformMsgHandler::LogUploadAddress(const std::string& configured) 
     std::string lower = configured.substr(0, scheme);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "https") return configured;
-    if (lower == "http" && (IsLoopbackHost(configured) || kReportAllowPlainHttp.Value() == "true")) return configured;
+    if (lower == "http" && (native::IsLoopbackAddress(configured) || kReportAllowPlainHttp.Value() == "true")) return configured;
     ZLog::LogWarning("StartPostUpload error, the log upload address {0} is not HTTPS, nothing is sent",
                      std::string(AddressWithoutQuery(configured)));
     return {};
@@ -391,12 +394,9 @@ void PlatformMsgHandler::StartPostUpload(const std::string& platUserName, bool r
         ZLog::Log("upload log ===> False Open");
         return;
     }
-    UploadContext ctx;
-    ctx.address = LogUploadAddress(hooks.uploadLogUrl());
-    if (ctx.address.empty()) return;
-    ctx.netType = GetNetType();
-    ctx.clientUid = Mirel3DHelper::getDeviceId();
-    ctx.platUserName = platUserName;
+    std::string address = LogUploadAddress(hooks.uploadLogUrl());
+    if (address.empty()) return;
+    const UploadContext ctx = Context(std::move(address), platUserName);
     for (const std::string& path : LogFilesToSend(reconnect)) PostLog(path, ctx);
     is_upload_last_log = true;
     ZLog::Log("upload log ===> StartPostUpload");
@@ -407,10 +407,7 @@ void PlatformMsgHandler::PostLog(const std::string& path, const UploadContext& c
     if (!fs::is_regular_file(path, ec)) return;
     std::vector<HttpFormPart> form = ReportFields(ctx, "log");
     ZLog::Log(" Upload Last GameLog " + path);
-    HttpFormPart file;
-    file.name = "clientLog";
-    file.fileName = "clientLog.dat";
-    file.contentType = "application/octet-stream";
+    HttpFormPart file = LogFilePart();
     file.data.assign(path.begin(), path.end());
     file.data.push_back('\n');
     std::ifstream in(path, std::ios::binary);
@@ -462,21 +459,15 @@ void PlatformMsgHandler::StartPostLogcat(const std::string& platUserName) {
         ZLog::LogWarning("StartPostLogcat error, upLoad_logcat_url is null or empty");
         return;
     }
-    UploadContext ctx;
-    ctx.address = LogUploadAddress(configured);
-    if (ctx.address.empty()) return;
-    ctx.netType = GetNetType();
-    ctx.clientUid = Mirel3DHelper::getDeviceId();
-    ctx.platUserName = platUserName;
+    std::string address = LogUploadAddress(configured);
+    if (address.empty()) return;
+    const UploadContext ctx = Context(std::move(address), platUserName);
     std::vector<HttpFormPart> form = ReportFields(ctx, "logcat");
     const std::string path = (fs::path(engine::Application::persistentDataPath) / "Documents" / "last_logcat.log").string();
     ZLog::Log("last logcat Report-last_log.log path[{0}]", path);
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
-        HttpFormPart file;
-        file.name = "clientLog";
-        file.fileName = "clientLog.dat";
-        file.contentType = "application/octet-stream";
+        HttpFormPart file = LogFilePart();
         std::ifstream in(path, std::ios::binary);
         file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         form.push_back(std::move(file));

@@ -1,8 +1,6 @@
 #include "platform/SoundRecorder.h"
 
-#include <charconv>
-#include <string_view>
-
+#include "core/helpers/StringUtil.h"
 #include "script/LuaFunction.h"
 
 namespace wc {
@@ -16,16 +14,7 @@ SoundRecorder& SoundRecorder::GetInstance() {
 
 void SoundRecorder::DestroyInstance() { mInstance.reset(); }
 
-std::optional<int> SoundRecorder::ParseVolume(const std::string& volume) {
-    std::string_view text = volume;
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+std::optional<int> SoundRecorder::ParseVolume(const std::string& volume) { return StringUtil::ParseInt(volume); }
 
 std::optional<SoundRecorder::RecordResult> SoundRecorder::ParseRecordResult(const std::string& result) {
     // Exactly two fields.

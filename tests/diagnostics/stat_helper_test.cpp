@@ -22,6 +22,7 @@
 #include "script/LuaScriptMgr.h"
 #include "tests/net/HttpTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Multipart.h"
 
 namespace {
 
@@ -29,18 +30,7 @@ using wc::StatHelper;
 using wc::ZLog;
 
 std::vector<std::pair<std::string, std::string>> FormPairs(const std::string& body) {
-    std::vector<std::pair<std::string, std::string>> out;
-    std::size_t pos = 0;
-    while (pos <= body.size() && !body.empty()) {
-        auto amp = body.find('&', pos);
-        std::string item = body.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-        auto eq = item.find('=');
-        out.emplace_back(wc::UrlDecode(item.substr(0, eq), true),
-                         eq == std::string::npos ? "" : wc::UrlDecode(item.substr(eq + 1), true));
-        if (amp == std::string::npos) break;
-        pos = amp + 1;
-    }
-    return out;
+    return wctest::SplitFormPairs(body);
 }
 
 class StatHelperTest : public testing::Test {

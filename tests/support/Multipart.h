@@ -1,8 +1,12 @@
 #pragma once
-// Splits a multipart/form-data body as a test server received it into its
-// parts, in order: field name, file name (empty for a text field), content
-// type and bytes.
+// Form bodies as a test server received them: a multipart/form-data body
+// split into its parts (field name, file name, empty for a text field,
+// content type and bytes), and an url-encoded body (or query) split into its
+// decoded name and value pairs, both in order.
+#include <cstddef>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wctest {
@@ -53,6 +57,38 @@ inline std::vector<FormPart> SplitMultipart(const std::string& contentType, cons
         pos = next + 2;
     }
     return parts;
+}
+
+// Percent-escapes undone, '+' read as a blank.
+inline std::string FormDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// `decode` undoes the escapes of one name or value (default: FormDecode).
+inline std::vector<std::pair<std::string, std::string>> SplitFormPairs(
+    const std::string& text, std::string (*decode)(const std::string&) = &FormDecode) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t pos = 0;
+    while (pos <= text.size() && !text.empty()) {
+        auto amp = text.find('&', pos);
+        std::string item = text.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        auto eq = item.find('=');
+        out.emplace_back(decode(item.substr(0, eq)), eq == std::string::npos ? "" : decode(item.substr(eq + 1)));
+        if (amp == std::string::npos) break;
+        pos = amp + 1;
+    }
+    return out;
 }
 
 }  // namespace wctest
