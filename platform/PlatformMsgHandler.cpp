@@ -208,7 +208,7 @@ void PlatformMsgHandler::ReadPlatformConfigBool(const std::string& key, bool& va
     ZLog::Log("Read Config Error: {0}", "PlatformTable.common." + key + " is not an integer");
 }
 
-engine::TaskHandle PlatformMsgHandler::Start(engine::Task task) {
+engine::TaskHandle PlatformMsgHandler::StartPost(engine::Task task) {
     if (!IsDestroyed() && gameObject() && gameObject()->activeInHierarchy()) return StartTask(std::move(task));
     return engine::Tasks::Start(std::move(task));
 }
@@ -418,7 +418,7 @@ void PlatformMsgHandler::PostLog(const std::string& path, const UploadContext& c
     in.read(reinterpret_cast<char*>(file.data.data() + head), static_cast<std::streamsize>(take));
     file.data.resize(head + static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     form.push_back(std::move(file));
-    Start(PostData(ctx.address, std::move(form)));
+    StartPost(PostData(ctx.address, std::move(form)));
 }
 
 engine::Task PlatformMsgHandler::PostData(std::string address, std::vector<HttpFormPart> form) {
@@ -474,7 +474,7 @@ void PlatformMsgHandler::StartPostLogcat(const std::string& platUserName) {
     } else {
         ZLog::LogWarning("upload logcat error. file not exist, log_path = {0}", path);
     }
-    Start(PostData(ctx.address, std::move(form)));
+    StartPost(PostData(ctx.address, std::move(form)));
     is_upload_logcat = true;
     ZLog::Log("Upload logcat finished.");
 }

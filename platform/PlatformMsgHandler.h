@@ -129,7 +129,7 @@ public:
 private:
     static void RegisterMessages();
     void LifeCycle(const char* name);
-    engine::TaskHandle Start(engine::Task task);
+    engine::TaskHandle StartPost(engine::Task task);
 };
 
 }  // namespace wc
