@@ -215,6 +215,9 @@ public:
 
     // The component T on the root of a template of the same bundle (an
     // atlas template a sprite draws from); empty when the root has none.
+    // The handle shares the template object's ownership, so the template
+    // outlives an unload of its bundle that keeps loaded objects while a
+    // component (or a copy of it) still draws from it.
     template <class T, class B>
         requires std::is_base_of_v<B, C>
     Describe& TemplateComponent(std::string name, Ref<T> B::*member) {
@@ -225,7 +228,8 @@ public:
         f.defaultValue = std::shared_ptr<Object>();
         f.set = [member](Component& c, const FieldValue& v) {
             auto go = std::dynamic_pointer_cast<GameObject>(std::get<std::shared_ptr<Object>>(v));
-            static_cast<C&>(c).*member = Ref<T>(go ? go->template GetComponent<T>() : nullptr);
+            T* t = go ? go->template GetComponent<T>() : nullptr;
+            static_cast<C&>(c).*member = t ? Ref<T>(std::shared_ptr<T>(go, t)) : Ref<T>();
         };
         f.get = [member](const Component& c) {
             T* t = (static_cast<const C&>(c).*member).get();

@@ -371,7 +371,7 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
                     if (seen == at) return error = "field '" + d.name + "': record column '" + col + "' twice", false;
                 map.push_back(at);
             }
-            if (!r.CanHold(n, 2 + 4ull * cols)) return true;
+            if (!r.ok() || !r.CanHold(n, 2 + 4ull * cols)) return true;
             RecordList list;
             list.reserve(n);
             for (std::uint32_t i = 0; i < n && r.ok(); ++i) {

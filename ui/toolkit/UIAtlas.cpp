@@ -33,6 +33,13 @@ void UISpriteData::CopyFrom(const UISpriteData* o) {
 
 std::string UISpriteData::Validate(std::string* why) const {
     constexpr long long kMax = std::numeric_limits<int>::max();
+    // Every fill checks its record: the common, valid case takes no names.
+    const int anyNegative = x | y | width | height | originWidth | originHeight | borderLeft | borderRight |
+                            borderTop | borderBottom | paddingLeft | paddingRight | paddingTop | paddingBottom;
+    if (anyNegative >= 0 && static_cast<long long>(x) + width <= kMax && static_cast<long long>(y) + height <= kMax &&
+        static_cast<long long>(borderLeft) + borderRight <= width &&
+        static_cast<long long>(borderBottom) + borderTop <= height)
+        return {};
     auto bad = [why](const char* field, const char* reason) {
         if (why) *why = reason;
         return std::string(field);

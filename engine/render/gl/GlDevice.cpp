@@ -324,7 +324,10 @@ private:
     }
 
     Program* ProgramFor(const BuiltinProgram& b, const std::string& what) {
-        auto it = programs_.find(b.defines);
+        // One entry per program text and blend: names that share a program
+        // but blend differently (premultiplied, captured) keep their blend.
+        const std::string key = b.defines + "//blend " + std::to_string(static_cast<int>(b.blend)) + "\n";
+        auto it = programs_.find(key);
         if (it != programs_.end()) return &it->second;
         std::string log;
         Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), log);
@@ -334,7 +337,7 @@ private:
             Debug::LogError("shader \"" + what + "\" does not compile; drawn magenta: " + log);
             return ErrorProgramEntry();
         }
-        return &programs_.emplace(b.defines, std::move(p)).first->second;
+        return &programs_.emplace(key, std::move(p)).first->second;
     }
 
     // A built-in program compiled for exactly `clips` clip regions (0..3) and
@@ -659,7 +662,7 @@ private:
         } else if (p.blend == BlendDefault::Premultiplied) {
             src = GL_ONE, dst = GL_ONE_MINUS_SRC_ALPHA;
         } else if (p.blend == BlendDefault::Captured) {
-            src = GL_ONE, dst = GL_SRC_ALPHA, srcA = GL_ZERO, dstA = GL_SRC_ALPHA;
+            src = GL_ONE, dst = GL_SRC_ALPHA, srcA = GL_ZERO, dstA = GL_ONE;
         } else {
             blend = false;
         }

@@ -13,7 +13,7 @@ namespace engine::gl {
 
 // Captured: a picture drawn over what it covers, its colour premultiplied
 // and its alpha the fraction of the backdrop still showing (a panel's static
-// batch), so colour = picture + backdrop x alpha.
+// batch), so colour = picture + backdrop x alpha; the target's alpha stays.
 enum class BlendDefault { None, Alpha, Premultiplied, Captured };
 
 struct BuiltinProgram {

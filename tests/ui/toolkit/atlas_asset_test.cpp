@@ -157,6 +157,11 @@ TEST_F(AtlasAssetTest, AWindowTemplateOfTheBundleDrawsFromItsAtlasWithoutHooks) 
     hub.getIcon = [&](wc::UITexture*, const std::string&, const std::string&, wc::voidDelegate, bool) { ++hookCalls; };
     panel = NewPanel();
     engine::GameObject::Instantiate(tpl.get(), panel->transform());
+    // The bundle goes, keeping what was taken from it: the atlas template
+    // the sprites draw from stays with them.
+    tpl.reset();
+    bundle->Unload(false);
+    engine::Scene::RunDestroys();
     Frames(3);
     EXPECT_EQ(hookCalls, 0);
     // The sliced frame and the dot share the atlas (one draw call); the
@@ -166,7 +171,7 @@ TEST_F(AtlasAssetTest, AWindowTemplateOfTheBundleDrawsFromItsAtlasWithoutHooks) 
     ASSERT_TRUE(atlasDc->mesh());
     EXPECT_EQ(atlasDc->mesh()->vertices.size(), 36u + 4u);
     ASSERT_TRUE(atlasDc->mainTexture());
-    EXPECT_EQ(atlasDc->mainTexture(), bundle->LoadAsset("DemoAtlas", engine::AssetType::Texture2D));
+    EXPECT_EQ(atlasDc->mainTexture()->name(), "DemoAtlas");
     ASSERT_TRUE(panel->drawCalls.buffer[1]->mesh());
     EXPECT_EQ(panel->drawCalls.buffer[1]->mesh()->vertices.size(), 8u);
 }

@@ -117,6 +117,13 @@ TEST_F(StaticBatchTest, FiveQuietSecondsAreNotEnoughTheNextUpdateBatches) {
     Step(0.05f);
     EXPECT_TRUE(panel->showStatic);
     EXPECT_EQ(panel->staticDrawStat.size(), 1u);
+    // Switched off while shown: the draw calls draw again and the batch
+    // object is put away.
+    UIPanel::EnableStaticBatch = false;
+    Step(0.1f);
+    EXPECT_FALSE(panel->showStatic);
+    for (bool h : Hidden()) EXPECT_FALSE(h);
+    EXPECT_FALSE(panel->staticDrawStat[0].drawObj->activeSelf());
     // Switched off: nothing is batched.
     engine::Scene::DestroyAll();
     UIPanel::EnableStaticBatch = false;
