@@ -289,7 +289,8 @@ protected:
         MsgHandlerTest::TearDown();
     }
     std::vector<wctest::HttpTestRequest> WaitFor(std::size_t n) {
-        wc::test::DriveUntil([&] { return server_->Requests().size() >= n; });
+        // Only a guard against a hang; a loaded machine may take a while.
+        wc::test::DriveUntil([&] { return server_->Requests().size() >= n; }, 30000);
         wc::test::DriveFrames(3);
         return server_->Requests();
     }
@@ -346,7 +347,7 @@ TEST_F(ReportTest, LogUploadSendsThePreviousRunsFilesInNameOrderWithTheFieldsInO
     EXPECT_EQ(bodies[0].substr(0, small.size() + 1), small + "\n");
     EXPECT_EQ(bodies[1].size(), big.size() + 1 + 4194304u);
     EXPECT_EQ(bodies[1].substr(0, big.size() + 1), big + "\n");
-    EXPECT_TRUE(log_->Has("Status Code: 200"));
+    EXPECT_TRUE(wc::test::DriveUntil([&] { return log_->Count("Status Code: 200") == 2; }, 30000));
     EXPECT_LT(log_->Text().find(" Upload Last GameLog " + small), log_->Text().find(" Upload Last GameLog " + big));
     // Once per run.
     PlatformMsgHandler::GetInstance()->StartPostUpload("player", true);
@@ -424,6 +425,7 @@ TEST_F(ReportTest, LogcatGoesOnceWholeWithItsFileTypeAndBlocksALaterLogUpload) {
     wc::WDevice::GetInstance().PostUploadLogcat("cat");
     EXPECT_TRUE(log_->Has("Upload logcat error, logcat has already uploaded"));
     // The completed post spent this run's log upload as well.
+    ASSERT_TRUE(wc::test::DriveUntil([&] { return PlatformMsgHandler::is_upload_last_log; }, 30000));
     wc::WDevice::GetInstance().PostUploadLog("p");
     wc::test::DriveFrames(5);
     EXPECT_EQ(server_->Requests().size(), 1u);
