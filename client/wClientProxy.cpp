@@ -27,6 +27,9 @@
 #include "native/activity/HostActivity.h"
 #include "platform/MiniGameHelper.h"
 #include "platform/Mirel3DHelper.h"
+#include "diagnostics/StatHelper.h"
+#include "platform/CSSleepManager.h"
+#include "platform/PlatformMsgHandler.h"
 #include "platform/PlatformSDK.h"
 #include "platform/WDevice.h"
 #include "platform/web/WebGLConfing.h"
@@ -111,6 +114,11 @@ void ReadAllConfig() {
     if (!t.UILabel.ForceDefaultFontName.empty()) UILabel::set_ForceDefaultFontName(t.UILabel.ForceDefaultFontName);
     BrimText::standardString = BrimText::FromUtf8(t.BrimText.standardString);
     if (!BrimText::standardString.empty()) BrimText::standardChar = BrimText::standardString.front();
+    // The diagnostics switches; the error list's component is made here.
+    StatHelper::Instance();
+    StatHelper::SetNeedShowErrorWindow(t.StatHelper.NeedShowErrorWindow);
+    StatHelper::m_upload_lua_error = t.StatHelper.m_upload_lua_error;
+    PlatformMsgHandler::is_open_zlcrash = t.PlatformMsgHandler.is_open_zlcrash;
 }
 
 // Sets the global `name` to a new table holding the given string members.
@@ -188,12 +196,48 @@ void wClientProxy::InstallHooks() {
         if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
         return native::HostActivity::IsNetworkReachable(root);
     };
-    update.hooks.platform.GetNetType = [] {
-        // All four are asked every time; a mobile kind wins over Wi-Fi.
-        const bool g2 = Mirel3DHelper::is2GConnected(), g3 = Mirel3DHelper::is3GConnected();
-        const bool g4 = Mirel3DHelper::is4GConnected(), wifi = Mirel3DHelper::isWifiConnected();
-        if (g2 || g3 || g4) return std::string(g2 ? "2g" : g3 ? "3g" : "4g");
-        return std::string(wifi ? "wifi" : "default");
+    update.hooks.platform.GetNetType = [] { return PlatformMsgHandler::GetNetType(); };
+    update.hooks.platform.WebLog = [](const std::string& milestone, int code) {
+        PlatformMsgHandler::WebLog(milestone, code);
+    };
+    update.hooks.platform.PostUploadLog = [](const std::string& user) { WDevice::GetInstance().PostUploadLog(user); };
+    // What the reports read of the configuration, the constants and the
+    // resource service.
+    PlatformMsgHandler::hooks.ditchName = [] { return ClientInfo::DitchName.value_or(""); };
+    PlatformMsgHandler::hooks.uploadLogFlag = [] { return ClientInfo::upLoad_last_clientLog_flag; };
+    PlatformMsgHandler::hooks.uploadLogUrl = [] { return ClientInfo::upLoad_clientLog_url; };
+    PlatformMsgHandler::hooks.staticUrl = [] { return ClientInfo::StaticUrl.value_or(""); };
+    PlatformMsgHandler::hooks.storeReview = [] { return CommonConst::mIsIosShenhe; };
+    PlatformMsgHandler::hooks.globalVersion = [] { return ResService::GetInstance().GetGlobalVersion(); };
+    // The diagnostics component is the logger's error sink and debug switch
+    // (until the UI resource manager exists to install them).
+    ZLog::alertWindow = &StatHelper::AlertWindowHook;
+    ZLog::getOpenLogDebug = &StatHelper::GetOpenLogDebugHook;
+    StatHelper::hooks.errorUrl = [] { return ClientInfo::error_url().value_or(""); };
+    StatHelper::hooks.openFpsPanel = [] { return CommonConst::OpenFPSPanel; };
+    StatHelper::hooks.collectManagedHeap = [] {
+        std::string error;
+        if (!IHostMemory::Get().CollectGarbage(error)) ZLog::LogWarning("low-memory purge: collection failed: {0}", error);
+    };
+    StatHelper::hooks.clearPoolCache = [](bool high) { IPoolManager::Get().ClearAllCache(high); };
+    StatHelper::hooks.releaseEffectTextures = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
+    StatHelper::hooks.unloadUIResources = [](bool force) { IUIResourceManager::Get().TryUnloadUIResouce(force); };
+    StatHelper::hooks.releaseUnusedFactories = [] { ITemplateFactoryManager::Get().ImmediateReleaseAllUnUsedFactory(); };
+    StatHelper::hooks.releaseUnusedModels = [] { IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache(); };
+    StatHelper::hooks.readCacheLimits = [] {
+        return StatHelper::CacheLimits{CommonConst::TemplateFactoryCacheTime, CommonConst::ModelResCacheTime,
+                                       HardWareQuality::GetQualityInfo().mWornTime,
+                                       CommonConst::SceneTileResMaxCacheCnt, CommonConst::SceneTileResMinCacheCnt};
+    };
+    StatHelper::hooks.writeCacheLimits = [](const StatHelper::CacheLimits& l) {
+        CommonConst::TemplateFactoryCacheTime = l.TemplateFactoryCacheTime;
+        CommonConst::ModelResCacheTime = l.ModelResCacheTime;
+        HardWareQuality::GetQualityInfo().mWornTime = l.WornTime;
+        CommonConst::SceneTileResMaxCacheCnt = l.SceneTileResMaxCacheCnt;
+        CommonConst::SceneTileResMinCacheCnt = l.SceneTileResMinCacheCnt;
+    };
+    StatHelper::hooks.unloadUnusedAssets = [](bool onlyGc) {
+        if (instance) instance->DoUnloadUnusedAssets(onlyGc);
     };
     // What the bundle loaders read of the client: the loader limits of the
     // constants, whether resources are fetched on demand, and the driver's
@@ -326,7 +370,10 @@ void wClientProxy::Setting() {
         CommonConst::OpenOBB = false;
     }
     ReadAllConfig();
-    if (!CommonConst::mIsIosShenhe) IPlatformMsgHandler::Get().WebLog("init_loading");
+    if (!CommonConst::mIsIosShenhe) {
+        ManagerTrace::Note("PlatformMsgHandler.WebLog");
+        PlatformMsgHandler::WebLog("init_loading", 0);
+    }
     // The script package path of the web build and the extra parameters are
     // empty on this build.
 }
@@ -342,7 +389,8 @@ void wClientProxy::FirstInit() {
 void wClientProxy::Init() {
     ZLog::Log("[keypath] wClientProxy_Init_begin");
     HardWareQuality::PrintDeviceInfo();
-    IPlatformMsgHandler::Get().Init();
+    ManagerTrace::Note("PlatformMsgHandler.Init");
+    PlatformMsgHandler::Init();
     if (m_upload_host_error) {
         ZLog::Log("Init upload host error");
         if (logReceiver_ == 0) logReceiver_ = engine::Debug::AddReceiver(&wClientProxy::HandleLog);
@@ -509,7 +557,8 @@ void wClientProxy::Update() {
     ResService::GetInstance().Update(dt);
     IUIResourceManager::Get().TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
-    ISleepManager::Get().OnTick();
+    ManagerTrace::Note("CSSleepManager.OnTick");
+    CSSleepManager::GetInstance().OnTick();
     ManagerTrace::Note("PrefabSceneLoadManager.Update");
     PrefabSceneLoadManager::GetInstance().Update();
 }

@@ -50,6 +50,16 @@ std::int32_t HttpManager::AsyncHttpRequest() {
                                                          encrypted);
 }
 
+void HttpManager::AsyncHttpGetRequest() {
+    const std::string address = AppendQuery(url, m_params_list);
+    ZLog::Log("call java DoGetRequest");
+    if (!HttpHooks::PlatformGet) {
+        ZLog::LogWarning("HttpManager: no platform to perform the GET of {0}", std::string(AddressWithoutQuery(address)));
+        return;
+    }
+    HttpHooks::PlatformGet(address, call_back);
+}
+
 void HttpManager::AsyncHttpResponse(const HttpRequestResult& result) { HandleResponse(result, needConfuseLink); }
 
 void HttpManager::HandleResponse(const HttpRequestResult& result, bool encrypted) {

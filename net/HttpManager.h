@@ -22,6 +22,10 @@ namespace wc {
 struct HttpHooks {
     // Both encrypted-link switches of the client configuration are set.
     static inline std::function<bool()> IsConfuseLink;
+    // The GET the platform side performs: parks the callback for the
+    // platform's answer and asks the platform (installed by the platform
+    // message handler; unset, nothing is sent).
+    static inline std::function<void(const std::string& address, LuaFunctionPtr callback)> PlatformGet;
 };
 
 class HttpManager : public std::enable_shared_from_this<HttpManager> {
@@ -39,6 +43,9 @@ public:
 
     // Sends the request; returns its id.
     std::int32_t AsyncHttpRequest();
+    // Has the platform side perform the GET of the address and parameters;
+    // its answer arrives later as the platform message "HttpGetResponse".
+    void AsyncHttpGetRequest();
     // Completion of the last request sent in the mode needConfuseLink names.
     void AsyncHttpResponse(const HttpRequestResult& result);
 

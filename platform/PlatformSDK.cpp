@@ -8,6 +8,8 @@
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
+#include "net/HttpAccessor.h"
+#include "platform/PlatformMsgHandler.h"
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaFunction.h"
 #include "script/LuaScriptMgr.h"
@@ -50,7 +52,7 @@ void PlatformSDK::ResetHooks() {
     Hooks h;
     h.loginInLoading = [] { return false; };
     h.mainLuaLoaded = [] { return false; };
-    h.webLog = [](const std::string& milestone) { ZLog::Log("milestone report {0} (no report service)", milestone); };
+    h.webLog = [](const std::string& milestone) { PlatformMsgHandler::WebLog(milestone, 0); };
     h.isUpdateAfterLogin = [] { return false; };
     h.updateOption = [] { return 0; };
     h.unshowViewBg = [] {};
@@ -83,6 +85,10 @@ std::optional<std::string> PlatformSDK::CallPlatformFunc(const std::string& key,
     if (!data.empty()) {
         if (DataIsPrivate(key))
             ZLog::Log("KeyPath: CallPlatformFunc key={0}, data=(not logged), lua_callback={1}", key, lua_callback);
+        else if (key == "DoGetRequest")
+            // An address as the HTTP layer logs it: queries may carry tokens.
+            ZLog::Log("KeyPath: CallPlatformFunc key={0}, data={1}, lua_callback={2}", key,
+                      std::string(AddressWithoutQuery(data)), lua_callback);
         else
             ZLog::Log("KeyPath: CallPlatformFunc key={0}, data={1}, lua_callback={2}", key, data, lua_callback);
     }

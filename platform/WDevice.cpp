@@ -12,6 +12,7 @@
 #include "native/activity/HostActivity.h"
 #include "platform/MiniGameHelper.h"
 #include "platform/Mirel3DHelper.h"
+#include "platform/PlatformMsgHandler.h"
 #include "platform/PlatformSDK.h"
 #include "platform/RunChunk.h"
 #include "resource/FileHelperEx.h"
@@ -42,8 +43,18 @@ struct DefaultHooks {
 void WDevice::ResetHooks() {
     Hooks h;
     h.localResVersion = [] { return 0; };
-    h.startPostUpload = [](const std::string& name, bool) { ZLog::Log("log upload for {0} (no report service)", name); };
-    h.startPostLogcat = [](const std::string& name) { ZLog::Log("logcat upload for {0} (no report service)", name); };
+    h.startPostUpload = [](const std::string& name, bool reconnect) {
+        if (PlatformMsgHandler* handler = PlatformMsgHandler::GetInstance())
+            handler->StartPostUpload(name, reconnect);
+        else
+            ZLog::Log("log upload for {0}: no platform message handler", name);
+    };
+    h.startPostLogcat = [](const std::string& name) {
+        if (PlatformMsgHandler* handler = PlatformMsgHandler::GetInstance())
+            handler->StartPostLogcat(name);
+        else
+            ZLog::Log("logcat upload for {0}: no platform message handler", name);
+    };
     hooks = std::move(h);
 }
 

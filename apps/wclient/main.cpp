@@ -148,7 +148,10 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     while (!engine::FrameLoop::quitRequested() && !loop.hasQuit()) {
         if (opt.frames && loop.framesRun() >= *opt.frames) break;
         loop.RunFrame();
-        next += frameTime;
+        // The frame rate the game asks for (the idle sleep lowers it).
+        const int fps = engine::Application::targetFrameRate;
+        next += fps > 0 ? std::chrono::duration_cast<clock::duration>(std::chrono::microseconds(1000000 / fps))
+                        : clock::duration(frameTime);
         auto now = clock::now();
         if (next > now) {
             std::this_thread::sleep_until(next);

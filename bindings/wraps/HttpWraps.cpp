@@ -40,6 +40,7 @@ ClassReg HttpManagerWrap() {
                 Fn<H, "SetLoadPriority", &H::SetLoadPriority>(),
                 Fn<H, "SetParams", &H::SetParams>(),
                 Fn<H, "SetHeadParams", &H::SetHeadParams>(),
+                Fn<H, "AsyncHttpGetRequest", &H::AsyncHttpGetRequest>(),
                 Fn<H, "AsyncHttpRequest", &HmAsyncHttpRequest>(),
                 Ctor<H, &HmNew>(),
                 ToStringFn(),

@@ -17,6 +17,11 @@ ClassReg AsyncResLoaderWrap();
 ClassReg AoiWrap();
 ClassReg PlatformSDKWrap();
 ClassReg WDeviceWrap();
+ClassReg NoticePushWrap();
+ClassReg ImagePickerWrap();
+ClassReg SoundRecorderWrap();
+ClassReg CSSleepManagerWrap();
+ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
 

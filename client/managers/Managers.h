@@ -73,16 +73,6 @@ public:
     virtual void Bind() { ManagerTrace::Note("LuaBinder.Bind"); }
 };
 
-// ---------------------------------------------------------------- platform
-
-// Inbound platform messages and the milestone reports.
-class IPlatformMsgHandler : public ManagerSlot<IPlatformMsgHandler> {
-public:
-    virtual ~IPlatformMsgHandler() = default;
-    virtual void Init() { ManagerTrace::Note("PlatformMsgHandler.Init"); }
-    virtual void WebLog(const std::string& /*milestone*/) { ManagerTrace::Note("PlatformMsgHandler.WebLog"); }
-};
-
 // ---------------------------------------------------------------- UI
 
 class IUIResourceManager : public ManagerSlot<IUIResourceManager> {
@@ -193,19 +183,13 @@ public:
     virtual engine::Task Update();
 };
 
-// ---------------------------------------------------------------- sprites, idle
+// ---------------------------------------------------------------- sprites
 
 // The sprite renderer (`RenderObj`).
 class IRenderObj : public ManagerSlot<IRenderObj> {
 public:
     virtual ~IRenderObj() = default;
     virtual void Stop() { ManagerTrace::Note("RenderObj.Stop"); }
-};
-
-class ISleepManager : public ManagerSlot<ISleepManager> {
-public:
-    virtual ~ISleepManager() = default;
-    virtual void OnTick() { ManagerTrace::Note("CSSleepManager.OnTick"); }
 };
 
 }  // namespace wc

@@ -18,6 +18,8 @@ public:
     static std::string platform;
     static bool isEditor;
     static bool isMobilePlatform;
+    // Frames per second the program's loop aims at; 0 or less: its own pace.
+    static inline int targetFrameRate = -1;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
 #include "net/HttpAccessor.h"
+#include "platform/PlatformMsgHandler.h"
 
 namespace wc::web {
 namespace {
@@ -64,7 +65,7 @@ WebHooks MakeDefaults() {
         ZLog::LogError("first screen error {0}: {1}", static_cast<int>(code), info);
     };
     h.setHostProgress = [](float) {};
-    h.webLog = [](const std::string& milestone) { ZLog::Log("milestone report {0} (no report service)", milestone); };
+    h.webLog = [](const std::string& milestone) { PlatformMsgHandler::WebLog(milestone, 0); };
     h.configString = [](const std::string&) { return std::string(); };
     h.builtInText = [](const std::string& name) -> std::optional<ByteArray> {
         auto bytes = native::HostActivity::ReadPackaged(name);

@@ -36,7 +36,10 @@
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
 #include "scene/ShaderManager.h"
+#include "diagnostics/StatHelper.h"
+#include "platform/CSSleepManager.h"
 #include "platform/MiniGameHelper.h"
+#include "platform/PlatformMsgHandler.h"
 #include "platform/PlatformSDK.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/WDevice.h"
@@ -69,7 +72,8 @@ void ResetSlot() {
 
 inline void ResetAllSlots() {
     ResetSlot<ILuaBinder>();
-    ResetSlot<IPlatformMsgHandler>();
+    PlatformMsgHandler::ResetStatics();
+    PlatformMsgHandler::ResetHooks();
     UIHelper::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
@@ -87,7 +91,9 @@ inline void ResetAllSlots() {
     ResetSlot<IKovelLoader>();
     GameClient::PhysicWorld::Instance = nullptr;
     ResetSlot<IRenderObj>();
-    ResetSlot<ISleepManager>();
+    CSSleepManager::DestroyInstance();
+    StatHelper::ResetStatics();
+    StatHelper::ResetHooks();
 }
 
 // A fixed device, so lines that show device facts are the same everywhere:
@@ -191,6 +197,7 @@ protected:
         ManagerTrace::sink = nullptr;
         ZLog::consoleSink = nullptr;
         ZLog::alertWindow = nullptr;
+        ZLog::getOpenLogDebug = nullptr;
         ZLog::ResetState();
         ResetAllSlots();
         ResetBuiltSubsystems();

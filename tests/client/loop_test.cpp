@@ -327,9 +327,10 @@ TEST_F(LoopTest, EngineErrorsReachTheLoggerOnlyWhenAskedForAndUntilTheDriverIsDi
         TearDown();
         SetUp();
         int alerts = 0;
-        ZLog::alertWindow = [&](const std::string&, const std::string&, bool) { ++alerts; };
         wClientProxy::m_upload_host_error = upload;
         StartUp();
+        // In place of the diagnostics sink the driver installs.
+        ZLog::alertWindow = [&](const std::string&, const std::string&, bool) { ++alerts; };
         // The start-up's own error lines (this folder holds no game) are not
         // engine errors.
         alerts = 0;

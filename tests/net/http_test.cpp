@@ -16,6 +16,7 @@
 #include "net/HttpManager.h"
 #include "tests/net/HttpTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Multipart.h"
 
 namespace wc::test {
 namespace {
@@ -34,17 +35,7 @@ std::string Unescape(const std::string& s) {
 }
 
 std::vector<std::pair<std::string, std::string>> SplitPairs(const std::string& text) {
-    std::vector<std::pair<std::string, std::string>> out;
-    std::size_t pos = 0;
-    while (pos <= text.size() && !text.empty()) {
-        auto amp = text.find('&', pos);
-        std::string item = text.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-        auto eq = item.find('=');
-        out.emplace_back(Unescape(item.substr(0, eq)), eq == std::string::npos ? "" : Unescape(item.substr(eq + 1)));
-        if (amp == std::string::npos) break;
-        pos = amp + 1;
-    }
-    return out;
+    return wctest::SplitFormPairs(text, &Unescape);
 }
 
 // Answers by path: /echo gives the body back, /status/N answers N with a

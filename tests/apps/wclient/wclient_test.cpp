@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "engine/render/Png.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/Servers.h"
 
 namespace {
@@ -441,6 +442,54 @@ TEST_F(WclientTest, DeviceFactsOfTheHostDecideTheUpdateErrors) {
         EXPECT_EQ(log.find("Enter State: FileDownload") != std::string::npos, runs);
         EXPECT_EQ(fs::exists(data / "pack/demo_v2.zip"), runs) << "downloaded only when the update runs";
     }
+}
+
+// The demo with its error list and error upload switched on, its error
+// address at a loopback server and its broken screen script asked for: the
+// script error (raised on two frames) is posted once, as a script error.
+TEST_F(WclientTest, DemoScriptErrorIsPostedOnceToTheErrorAddress) {
+    wctest::HttpTestServer server([](const wctest::HttpTestRequest&) {
+        wctest::HttpTestResponse r;
+        r.body = "ok";
+        return r;
+    });
+    ASSERT_TRUE(server.Start());
+    const fs::path work = dir / "error";
+    fs::create_directories(work);
+    fs::copy(fs::path(WC_BINARY_DIR) / "samples/demo/packaged", work / "packaged", fs::copy_options::recursive);
+    const auto replace = [](const fs::path& file, const std::string& from, const std::string& to) {
+        std::string text = ReadAll(file);
+        const auto at = text.find(from);
+        if (at == std::string::npos) return false;
+        text.replace(at, from.size(), to);
+        std::ofstream(file, std::ios::trunc) << text;
+        return true;
+    };
+    const fs::path platform = work / "packaged/platform/platform.lua";
+    const fs::path engine = work / "packaged/scriptspak/engineconfig.lua";
+    ASSERT_TRUE(replace(platform, "upload_error_url = \"http://127.0.0.1:8080/upload_error\"",
+                        "upload_error_url = \"" + server.Url("/upload_error") + "\""));
+    ASSERT_TRUE(replace(engine, "upload_lua_error = 0", "upload_lua_error = 1"));
+    ASSERT_TRUE(replace(engine, "error_printer = 0", "error_printer = 1"));
+    std::ofstream(work / "packaged/platform/host.txt") << "DemoScriptError = true\n";
+    const fs::path data = work / "writable";
+    const fs::path draws = work / "draws.jsonl";
+    RunResult r = Start({"--frames", "90", "--writable", data.string(), "--packaged", (work / "packaged").string(),
+                         "--draw-list", draws.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    // The error list is on screen: its panel's striped background draws.
+    EXPECT_NE(ReadAll(draws).find("\"texture\":\"SpriteStripTexture\""), std::string::npos);
+    // Host errors go to the same address; the script error goes once.
+    std::vector<wctest::HttpTestRequest> scriptErrors;
+    for (const auto& request : server.Requests())
+        if (request.body.find("&code_type=lua&") != std::string::npos) scriptErrors.push_back(request);
+    ASSERT_EQ(scriptErrors.size(), 1u) << RunLog(data);
+    EXPECT_EQ(scriptErrors[0].method, "POST");
+    EXPECT_EQ(scriptErrors[0].Path(), "/upload_error");
+    const std::string& body = scriptErrors[0].body;
+    EXPECT_EQ(body.rfind("sys_type=", 0), 0u) << body;
+    EXPECT_NE(body.find("attempt%20to%20index"), std::string::npos) << body;
+    EXPECT_NE(RunLog(data).find("upload error log success, Http Status Code: 200"), std::string::npos);
 }
 
 }  // namespace

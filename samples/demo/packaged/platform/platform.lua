@@ -13,7 +13,8 @@ PlatformTable.common = {
     sdk_version = "1.0.0",
     skip_update = 0,
     res_config_ver = 2,
-    plat_url_device_static = "http://127.0.0.1:8080/static",
+    -- No milestone service: the milestone reports are skipped.
+    plat_url_device_static = "",
     appstore = 0,
     no_loading_logo = 0,
     logo_position_x = 0,

@@ -296,8 +296,14 @@ local function stepWorld()
     end
 end
 
+-- A broken screen script when the desktop host's settings ask for one
+-- ("DemoScriptError = true" in platform/host.txt): the same error on two
+-- frames, for the on-screen error list and the error upload.
+local raiseScriptError = false
+
 function start()
     print("demo: start")
+    raiseScriptError = PlatformSDK.GetInstance():CallPlatformFunc("DemoScriptError", "", "") == "true"
     LoadGameScreen()
     CreateUiRoot()
     StartSound()
@@ -316,6 +322,10 @@ function update()
     -- The update screen gives way to the game screen after a moment.
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
     StepWidgets()
+    if raiseScriptError and (frames == 30 or frames == 31) then
+        local screen = nil
+        print(screen.title)
+    end
 end
 
 function LateUpdate()
