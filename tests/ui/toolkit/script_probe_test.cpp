@@ -248,7 +248,8 @@ TEST(DemoReplay, TheDemosSettingsSurviveARestart) {
         std::vector<std::string> absent;
     };
     const std::vector<Run> runs = {
-        {{"demo settings: restored difficulty none, quality Low, name (none)", "demo settings: difficulty Hard chosen",
+        {{"demo settings: restored difficulty none, quality Low, name (none)",
+          "demo settings: no stored difficulty, Easy by default", "demo settings: difficulty Hard chosen",
           "demo settings: name now Aria", "demo settings: apply button at scale 1.15",
           "demo settings: applied difficulty Hard, quality Low, name Aria", "demo settings: apply button at scale 1.00",
           "demo settings: saved difficulty Hard, quality Low, name Aria"},
@@ -259,7 +260,7 @@ TEST(DemoReplay, TheDemosSettingsSurviveARestart) {
         {{"demo settings: restored difficulty Hard, quality Low, name Aria",
           "demo settings: applied difficulty Hard, quality Low, name Aria",
           "demo settings: saved difficulty Hard, quality Low, name Aria"},
-         {"restored difficulty none", "difficulty Hard chosen", "name AriaAria", "name (none)"}},
+         {"restored difficulty none", "no stored difficulty", "difficulty Hard chosen", "name AriaAria", "name (none)"}},
     };
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i + 1));

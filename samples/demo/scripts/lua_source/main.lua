@@ -228,6 +228,14 @@ local function StepSettings()
     if settings.reportAt and frames >= settings.reportAt then
         settings.reportAt = nil
         ReportSettings("restored")
+        -- Nothing stored leaves every option of the group off: the first
+        -- is the default.
+        local any = false
+        for _, t in ipairs(settings.toggles) do any = any or t.toggle.value end
+        if not any then
+            settings.toggles[1].toggle.value = true
+            print("demo settings: no stored difficulty, " .. settings.toggles[1].name .. " by default")
+        end
         settings.ready = true
     end
 end
