@@ -7,9 +7,15 @@
 //   engine::Messages::Register<Driver>("Restart", &Driver::Restart);
 //   engine::Messages::Register<Driver>("OnQuitGame", &Driver::OnQuitGame);
 //
+// Hot senders resolve a name once (`Messages::Id`) and send the id: every
+// component keeps a pointer to its type's dispatch table (built on its
+// first delivery, rebuilt after any registration), so a delivery is one
+// indexed load and one call, with no name hash and no cast at run time.
+//
 // Registration happens on the main thread before the messages are sent.
 #include <cstdint>
-#include <functional>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,41 +30,80 @@ class Component;
 
 using MessageArg = std::variant<std::monostate, bool, std::int64_t, double, std::string, Ref<Object>>;
 
+// A message name resolved ahead of time.
+using MessageId = std::uint32_t;
+inline constexpr MessageId kNoMessage = 0xFFFFFFFFu;
+
 class Messages {
 public:
-    using Invoker = std::function<bool(Component&, const MessageArg&)>;
+    // One registered handler: a thunk that knows the component type and the
+    // argument type, and the member function it calls.
+    struct Handler {
+        using Call = bool (*)(const Handler&, Component&, const MessageArg&);
+        using Is = bool (*)(const Component&);
+        Call call = nullptr;
+        Is is = nullptr;  // the target is of the registered type (or derives from it)
+        std::type_index type = typeid(void);
+        alignas(alignof(std::max_align_t)) unsigned char fn[2 * sizeof(void*)]{};
+    };
 
     template <class T>
     static void Register(std::string name, void (T::*fn)()) {
-        Add(std::move(name), typeid(T), [fn](Component& c, const MessageArg&) {
-            T* t = dynamic_cast<T*>(&c);
-            if (!t) return false;
-            (t->*fn)();
+        Handler h = Make<T>(fn);
+        h.call = [](const Handler& self, Component& c, const MessageArg&) {
+            (static_cast<T&>(c).*Load<void (T::*)()>(self))();
             return true;
-        });
+        };
+        Add(std::move(name), h);
     }
 
     template <class T, class A>
     static void Register(std::string name, void (T::*fn)(A)) {
-        using Plain = std::remove_cvref_t<A>;
-        Add(std::move(name), typeid(T), [fn](Component& c, const MessageArg& arg) {
-            T* t = dynamic_cast<T*>(&c);
-            if (!t) return false;
+        Handler h = Make<T>(fn);
+        h.call = [](const Handler& self, Component& c, const MessageArg& arg) {
+            using Plain = std::remove_cvref_t<A>;
             Plain value{};
             if (!Convert(arg, value)) return false;
-            (t->*fn)(value);
+            (static_cast<T&>(c).*Load<void (T::*)(A)>(self))(value);
             return true;
-        });
+        };
+        Add(std::move(name), h);
     }
+
+    // The id of a name (made when new; ids stay valid for the process).
+    static MessageId Id(std::string_view name);
+    // The id of a name that was registered or resolved before, else
+    // kNoMessage (unknown names never grow the table).
+    static MessageId Find(std::string_view name);
 
     // Runs the handler of `name` for the component's type (its exact type
     // first, else the first registered base type it derives from). False
     // when there is none or the argument does not fit the handler.
     static bool Deliver(Component& target, std::string_view name, const MessageArg& arg);
+    static bool Deliver(Component& target, MessageId id, const MessageArg& arg);
     static bool Answers(const Component& target, std::string_view name);
+    static bool Answers(const Component& target, MessageId id);
 
 private:
-    static void Add(std::string name, std::type_index type, Invoker invoker);
+    template <class T, class F>
+    static Handler Make(F fn) {
+        static_assert(sizeof(F) <= sizeof(Handler::fn), "member function pointer too large");
+        Handler h;
+        h.type = typeid(T);
+        h.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        std::memcpy(h.fn, &fn, sizeof(F));
+        return h;
+    }
+    template <class F>
+    static F Load(const Handler& h) {
+        F f;
+        std::memcpy(&f, h.fn, sizeof(F));
+        return f;
+    }
+
+    static void Add(std::string name, const Handler& handler);
+    // The component's cached dispatch table (the type's, possibly stale).
+    static const void*& CachedTable(const Component& c);
 
     static bool Convert(const MessageArg& arg, bool& out) {
         if (auto* b = std::get_if<bool>(&arg)) return out = *b, true;

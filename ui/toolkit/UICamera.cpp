@@ -19,6 +19,32 @@
 
 namespace wc {
 
+namespace {
+// The event names, resolved once.
+struct EventIds {
+    engine::MessageId OnClick = engine::Messages::Id("OnClick");
+    engine::MessageId OnDoubleClick = engine::Messages::Id("OnDoubleClick");
+    engine::MessageId OnDrag = engine::Messages::Id("OnDrag");
+    engine::MessageId OnDragEnd = engine::Messages::Id("OnDragEnd");
+    engine::MessageId OnDragOut = engine::Messages::Id("OnDragOut");
+    engine::MessageId OnDragOver = engine::Messages::Id("OnDragOver");
+    engine::MessageId OnDragStart = engine::Messages::Id("OnDragStart");
+    engine::MessageId OnDrop = engine::Messages::Id("OnDrop");
+    engine::MessageId OnHover = engine::Messages::Id("OnHover");
+    engine::MessageId OnKey = engine::Messages::Id("OnKey");
+    engine::MessageId OnLongPress = engine::Messages::Id("OnLongPress");
+    engine::MessageId OnPress = engine::Messages::Id("OnPress");
+    engine::MessageId OnScroll = engine::Messages::Id("OnScroll");
+    engine::MessageId OnSelect = engine::Messages::Id("OnSelect");
+    engine::MessageId OnTooltip = engine::Messages::Id("OnTooltip");
+};
+const EventIds& Ev() {
+    static const EventIds ids;
+    return ids;
+}
+}  // namespace
+
+
 using engine::GameObject;
 using engine::Input;
 using engine::Vector2;
@@ -188,12 +214,12 @@ void UICamera::set_hoveredObject(GameObject* go) {
     if (currentScheme() == ControlScheme::Controller && mSelected.get()) {
         GameObject* sel = mSelected.get();
         mSelected.reset();
-        Notify(sel, "OnSelect", false);
+        Notify(sel, Ev().OnSelect, false);
         if (onSelect) onSelect(sel, false);
     }
     if (GameObject* old = mHover.get()) {
         if (onHover) onHover(old, false);
-        Notify(old, "OnHover", false);
+        Notify(old, Ev().OnHover, false);
     }
     mHover = go;
     if (go) {
@@ -204,7 +230,7 @@ void UICamera::set_hoveredObject(GameObject* go) {
             currentCamera = cam->cachedCamera();
         }
         if (onHover) onHover(go, true);
-        Notify(go, "OnHover", true);
+        Notify(go, Ev().OnHover, true);
         current = saved;
         currentCamera = savedCam;
     }
@@ -214,13 +240,13 @@ void UICamera::set_selectedObject(GameObject* go) {
     if (mSelected.get() == go) return;
     inputHasFocus = false;
     if (GameObject* old = mSelected.get()) {
-        Notify(old, "OnSelect", false);
+        Notify(old, Ev().OnSelect, false);
         if (onSelect) onSelect(old, false);
     }
     mSelected = go;
     if (go) {
         if (onSelect) onSelect(go, true);
-        Notify(go, "OnSelect", true);
+        Notify(go, Ev().OnSelect, true);
     }
 }
 
@@ -321,11 +347,15 @@ UICamera::MouseOrTouch* UICamera::GetMouse(int button) {
 // ---- delivery ---------------------------------------------------------------
 
 void UICamera::Notify(GameObject* go, std::string_view eventName, const engine::MessageArg& arg) {
+    Notify(go, engine::Messages::Find(eventName), arg);
+}
+
+void UICamera::Notify(GameObject* go, engine::MessageId eventId, const engine::MessageArg& arg) {
     if (mNotifying > 10) return;
     ++mNotifying;
-    if (go && go->activeInHierarchy()) go->SendMessage(eventName, arg);
+    if (go && go->activeInHierarchy()) go->SendMessage(eventId, arg);
     GameObject* generic = genericEventHandler.get();
-    if (generic && generic != go) generic->SendMessage(eventName, arg);
+    if (generic && generic != go) generic->SendMessage(eventId, arg);
     --mNotifying;
 }
 
@@ -333,13 +363,13 @@ void UICamera::ShowTooltip(GameObject* go) {
     if (mTooltip.get() != go) {
         if (GameObject* old = mTooltip.get()) {
             if (onTooltip) onTooltip(old, false);
-            Notify(old, "OnTooltip", false);
+            Notify(old, Ev().OnTooltip, false);
         }
         mTooltip = go;
         mTooltipTime = 0;
         if (go) {
             if (onTooltip) onTooltip(go, true);
-            Notify(go, "OnTooltip", true);
+            Notify(go, Ev().OnTooltip, true);
         }
     } else if (go) {
         mTooltipTime = 0;
@@ -501,7 +531,7 @@ void UICamera::Update() {
         if (amount != 0) {
             GameObject* h = mHover.get();
             if (onScroll) onScroll(h, amount);
-            Notify(h, "OnScroll", static_cast<double>(amount));
+            Notify(h, Ev().OnScroll, static_cast<double>(amount));
         }
         if (showTooltips && mTooltipTime != 0 &&
             (mTooltipTime < Now() || Input::GetKey(engine::KeyCode::LeftShift) ||
@@ -686,7 +716,7 @@ void UICamera::ProcessOthers() {
             if (key >= UIKey::JoystickButton0 && !self->useController) continue;
             set_currentKey(key);
             if (onKey) onKey(c.current.get(), key);
-            Notify(c.current.get(), "OnKey", static_cast<std::int64_t>(key));
+            Notify(c.current.get(), Ev().OnKey, static_cast<std::int64_t>(key));
         }
     }
     currentTouch = nullptr;
@@ -710,7 +740,7 @@ void UICamera::ProcessTouch(bool pressed, bool released) {
             mTooltipTime = 0;
             t->clickNotification = ClickNotification::None;
             if (longPressTooltip) ShowTooltip(t->pressed.get());
-            Notify(t->current.get(), "OnLongPress");
+            Notify(t->current.get(), Ev().OnLongPress);
         }
     } else if (mouse || pressed || released) {
         ProcessPress(pressed, click, drag);
@@ -726,7 +756,7 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         t->pressStarted = true;
         if (GameObject* old = t->pressed.get()) {
             if (onPress) onPress(old, false);
-            Notify(old, "OnPress", false);
+            Notify(old, Ev().OnPress, false);
         }
         t->pressed = t->current;
         t->dragged = t->current;
@@ -736,19 +766,19 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         if (GameObject* p = t->pressed.get()) {
             if (onPress) onPress(p, true);
         }
-        Notify(t->pressed.get(), "OnPress", true);
+        Notify(t->pressed.get(), Ev().OnPress, true);
         if (mTooltip.get()) ShowTooltip(nullptr);
         if (mSelected.get() != t->pressed.get()) {
             inputHasFocus = false;
             if (GameObject* old = mSelected.get()) {
-                Notify(old, "OnSelect", false);
+                Notify(old, Ev().OnSelect, false);
                 if (onSelect) onSelect(old, false);
             }
             mSelected = t->pressed;
             if (GameObject* sel = mSelected.get()) {
                 inputHasFocus = false;  // input fields arrive with the controls
                 if (onSelect) onSelect(sel, true);
-                Notify(sel, "OnSelect", true);
+                Notify(sel, Ev().OnSelect, true);
             }
         }
         return;
@@ -764,9 +794,9 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         t->delta = t->totalDelta;
         isDragging = true;
         if (onDragStart) onDragStart(t->dragged.get());
-        Notify(t->dragged.get(), "OnDragStart");
+        Notify(t->dragged.get(), Ev().OnDragStart);
         if (onDragOver) onDragOver(t->last.get(), t->dragged.get());
-        Notify(t->last.get(), "OnDragOver", engine::Ref<engine::Object>(t->dragged.get()));
+        Notify(t->last.get(), Ev().OnDragOver, engine::Ref<engine::Object>(t->dragged.get()));
         isDragging = false;
     } else if (!t->dragStarted && mag > drag) {
         justStarted = true;
@@ -779,17 +809,17 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         const engine::Ref<engine::Object> dragged(t->dragged.get());
         if (justStarted) {
             if (onDragStart) onDragStart(t->dragged.get());
-            Notify(t->dragged.get(), "OnDragStart");
+            Notify(t->dragged.get(), Ev().OnDragStart);
             if (onDragOver) onDragOver(t->current.get(), t->dragged.get());
-            Notify(t->current.get(), "OnDragOver", dragged);
+            Notify(t->current.get(), Ev().OnDragOver, dragged);
         } else if (t->last.get() != t->current.get()) {
             if (onDragOut) onDragOut(t->last.get(), t->dragged.get());
-            Notify(t->last.get(), "OnDragOut", dragged);
+            Notify(t->last.get(), Ev().OnDragOut, dragged);
             if (onDragOver) onDragOver(t->current.get(), t->dragged.get());
-            Notify(t->current.get(), "OnDragOver", dragged);
+            Notify(t->current.get(), Ev().OnDragOver, dragged);
         }
         if (onDrag) onDrag(t->dragged.get(), t->delta);
-        Notify(t->dragged.get(), "OnDrag");
+        Notify(t->dragged.get(), Ev().OnDrag);
         t->last = t->current;
         isDragging = false;
         if (t->clickNotification == ClickNotification::BasedOnDelta && mag > click)
@@ -804,17 +834,17 @@ void UICamera::ProcessRelease(bool isMouse, float drag) {
         const engine::Ref<engine::Object> dragged(t->dragged.get());
         if (t->dragStarted) {
             if (onDragOut) onDragOut(t->last.get(), t->dragged.get());
-            Notify(t->last.get(), "OnDragOut", dragged);
+            Notify(t->last.get(), Ev().OnDragOut, dragged);
             if (onDragEnd) onDragEnd(t->dragged.get());
-            Notify(t->dragged.get(), "OnDragEnd");
+            Notify(t->dragged.get(), Ev().OnDragEnd);
         }
         if (onPress) onPress(pressed, false);
-        Notify(pressed, "OnPress", false);
+        Notify(pressed, Ev().OnPress, false);
         if (isMouse && HasEnabledCollider(pressed)) {
             if (mHover.get() == t->current.get()) {
                 if (GameObject* h = mHover.get()) {
                     if (onHover) onHover(h, true);
-                    Notify(h, "OnHover", true);
+                    Notify(h, Ev().OnHover, true);
                 }
             } else {
                 set_hoveredObject(t->current.get());
@@ -828,17 +858,17 @@ void UICamera::ProcessRelease(bool isMouse, float drag) {
                 ShowTooltip(nullptr);
                 const float now = Now();
                 if (onClick) onClick(pressed);
-                Notify(pressed, "OnClick");
+                Notify(pressed, Ev().OnClick);
                 if (t->clickTime + 0.35f > now) {
                     if (onDoubleClick) onDoubleClick(pressed);
-                    Notify(pressed, "OnDoubleClick");
+                    Notify(pressed, Ev().OnDoubleClick);
                 }
                 t->clickTime = now;
             }
         } else if (t->dragStarted) {
             // A drag released over another object drops onto it.
             if (onDrop) onDrop(t->current.get(), t->dragged.get());
-            Notify(t->current.get(), "OnDrop", dragged);
+            Notify(t->current.get(), Ev().OnDrop, dragged);
         }
     }
     t->dragStarted = false;

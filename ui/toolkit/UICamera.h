@@ -147,6 +147,9 @@ public:
     static bool Raycast(engine::Vector3 screenPoint);
     static engine::GameObject* rayHitObject() { return mRayHitObject.get(); }
     static void Notify(engine::GameObject* go, std::string_view eventName, const engine::MessageArg& arg = {});
+    // The same with the name resolved ahead of time (engine::Messages::Id):
+    // the event flow's own path, one table load per component.
+    static void Notify(engine::GameObject* go, engine::MessageId eventId, const engine::MessageArg& arg = {});
     static void ShowTooltip(engine::GameObject* go);
     static void HideTooltip() { ShowTooltip(nullptr); }
     static MouseOrTouch* GetTouch(int id, bool create = false);
