@@ -609,6 +609,8 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();
+    // The subtree left behind changed too (stamps, see MarkChanged).
+    for (Transform* t = parent_; t && t->changeStamp_ != sChangeEpoch; t = t->parent_) t->changeStamp_ = sChangeEpoch;
     DetachFromParent();
     parent_ = parent;
     if (parent) {

@@ -100,6 +100,7 @@ int UIPanel::CompareFunc(UIPanel* a, UIPanel* b) {
 void UIPanel::UpdatePanel() {
     int frame = Frame();
     mUpdateFrame = currentFrame = frame;
+    passChangeEpoch = engine::Transform::AdvanceChangeEpoch();
     // Widgets waiting for a panel; the walk re-reads the size, so an entry
     // removed on the way is never skipped or read past.
     auto& waiting = creatingPanelList();
@@ -164,6 +165,11 @@ void UIPanel::UpdaetWidgetsRes() {
             widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
             RenumberWidgets();
             i = 0;
+            continue;
+        }
+        // Widgets without per-frame hooks have nothing to load here.
+        if (!w->mFrameHooks) {
+            ++i;
             continue;
         }
         w->UpdateRes();
@@ -253,6 +259,13 @@ void UIPanel::UpdateWidgets() {
         mForced = forced;
         mResized = true;
     }
+    // Nothing below the panel moved since its last update (and the static
+    // flag is the same): no widget's transform needs reading.
+    engine::Transform* own = cachedTransform();
+    bool transformsQuiet = mLastChangeEpoch != 0 && own && own->changeStamp() <= mLastChangeEpoch &&
+                           mLastWidgetsStatic == widgetsAreStatic;
+    mLastChangeEpoch = passChangeEpoch;
+    mLastWidgetsStatic = widgetsAreStatic;
     mIsWidgetRemoved = false;
     for (std::size_t i = 0; i < widgets.size();) {
         UIWidget* w = widgets[i];
@@ -260,6 +273,10 @@ void UIPanel::UpdateWidgets() {
             widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
             RenumberWidgets();
             i = 0;
+            continue;
+        }
+        if (w->SelfStepQuiet()) {
+            ++i;
             continue;
         }
         w->UpdateSelf(currentFrame);
@@ -275,6 +292,11 @@ void UIPanel::UpdateWidgets() {
     for (std::size_t i = 0; i < n && i < widgets.size(); ++i) {
         UIWidget* w = widgets[i];
         if (!w || w->panel != this || !w->WidgetActived) continue;
+        // An untouched widget whose transform did not move: its transform,
+        // visibility and geometry steps would all do nothing.
+        if (!mResized && w->GeometryQuiet() &&
+            (transformsQuiet || widgetsAreStatic || !w->cachedTransform() || !w->cachedTransform()->hasChanged))
+            continue;
         if ((w->UpdateTransform(currentFrame) || mResized) && calculateAlphaType != CalculateAlphaType::AllIsVisible) {
             bool byAlpha = forced || w->CalculateCumulativeAlpha(currentFrame) > 0.001f;
             bool byPanel = forced || ((clips > 0 || w->hideIfOffScreen) ? IsVisible(w) : true);
@@ -309,6 +331,7 @@ void UIPanel::AddWidget(UIWidget* w) {
     w->panel = this;
     w->MarkAsChanged();
     mUpdateScroll = true;
+    w->mFrameHooks = w->hasFrameHooks();
     if (std::find(widgets.begin(), widgets.end(), w) != widgets.end()) return;
     if (mRebuild) {
         widgets.push_back(w);

@@ -5,6 +5,8 @@
 // sides to other objects. Panels drive rects once per frame; the engine's
 // per-frame callbacks are not used for them.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,13 +29,38 @@ public:
     enum class AnchorType { None = 0, Unified = 1, Advanced = 2 };
     enum class AnchorUpdate { OnEnable = 0, OnUpdate = 1, OnStart = 2 };
 
+    // An anchor's target transform. Every assignment is counted, so that
+    // rects can tell cheaply whether any anchor was (re)aimed since they
+    // last looked (the panels' quiet-frame check).
+    class AnchorTarget : public engine::Ref<engine::Transform> {
+    public:
+        AnchorTarget() = default;
+        AnchorTarget(const AnchorTarget& o) : Ref(o) { ++edits; }
+        AnchorTarget(engine::Ref<engine::Transform> t) : Ref(std::move(t)) { ++edits; }  // NOLINT: implicit by design
+        AnchorTarget(engine::Transform* t) : Ref(t) { ++edits; }                         // NOLINT
+        AnchorTarget& operator=(const AnchorTarget& o) {
+            Ref::operator=(o);
+            ++edits;
+            return *this;
+        }
+        AnchorTarget& operator=(engine::Ref<engine::Transform> t) {
+            Ref::operator=(std::move(t));
+            ++edits;
+            return *this;
+        }
+        AnchorTarget& operator=(engine::Transform* t) { return *this = engine::Ref<engine::Transform>(t); }
+        AnchorTarget& operator=(std::nullptr_t) { return *this = engine::Ref<engine::Transform>(); }
+        // Assignments of any anchor target so far.
+        static inline std::uint64_t edits = 0;
+    };
+
     // One side's anchor: the interpolation (relative: 0 the target's
     // left/bottom side, 1 its right/top) plus a pixel offset.
     class AnchorPoint {
     public:
         AnchorPoint() = default;
         explicit AnchorPoint(float rel) : relative(rel) {}
-        engine::Ref<engine::Transform> target;
+        AnchorTarget target;
         float relative = 0;
         int absolute = 0;
         // The target's rect (a UIRect), resolved when anchors are reset.
@@ -109,6 +136,11 @@ public:
     void ClearAnchor();
     // Resolve when needed, then solve at most once per frame.
     void UpdateRectAnchors(int frame);
+    // True when UpdateRectAnchors would do nothing in any frame from now on
+    // until a flag or an anchor changes: resolved, and either solved on
+    // enable only with no solve pending, or not anchored at all (known from
+    // a cache that any anchor edit or side replacement invalidates).
+    bool AnchorsQuiet();
 
     void Awake() override;
     void OnEnable() override;
@@ -146,6 +178,13 @@ protected:
     engine::Ref<engine::Component> mRoot;
     engine::Ref<engine::CameraComponent> mCam;
     engine::Transform* mTrans = nullptr;
+
+private:
+    struct AnchorSeen {
+        std::uint64_t edits = ~std::uint64_t{0};
+        const AnchorPoint* sides[4] = {};
+        bool anchored = true;
+    } mAnchorSeen;
 };
 
 }  // namespace wc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
@@ -43,6 +44,8 @@ void UIGeometry::WriteToBuffers(BetterListVector3& v, BetterListVector2& u, Bett
 }
 
 UIWidget::~UIWidget() = default;
+
+bool UIWidget::hasFrameHooks() const { return typeid(*this) != typeid(UIWidget); }
 
 void UIWidget::CopyWidgetFields(const UIWidget& o) {
     CopyRectFields(o);

@@ -120,6 +120,16 @@ public:
     virtual bool requireNormal() const { return false; }
     virtual void UpdateRes() {}
     virtual void OnRelease() {}
+    // Whether the class has per-frame hooks (OnUpdate, UpdateRes) that must
+    // run every frame. Every class derived from UIWidget is taken to have
+    // them unless it answers false itself; the plain widget has none. Read
+    // once when the widget joins its panel (mFrameHooks).
+    virtual bool hasFrameHooks() const;
+    bool mFrameHooks = true;
+    // The widget's own per-frame step (UpdateSelf) would do nothing now.
+    bool SelfStepQuiet() { return !mFrameHooks && !enableFollow && !mAlphaChanged && AnchorsQuiet(); }
+    // The panel's geometry step would do nothing, the transform aside.
+    bool GeometryQuiet() const { return !mChanged && !mMoved && !mAlphaChanged; }
     virtual void MarkAsChanged();
     virtual void MakePixelPerfect();
     virtual void UpgradeFrom265();
