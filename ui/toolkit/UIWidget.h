@@ -73,8 +73,19 @@ public:
     int mTransformFrame = -1;
     float deleteTime = -1;
     bool enableFollow = false;
+    // Follow target state: the followed transform, the game camera's
+    // transform and the last position the widget was given.
+    engine::Ref<engine::Transform> mFollowTarget;
+    engine::Ref<engine::Transform> mGameCameraTrans;
+    engine::Vector3 mFollowLastPos;
+    bool mFollowPlaced = false;
 
     static inline bool mPlayMode = true;
+    // The cameras follow targets use: the game camera projects the target,
+    // the UI camera turns the screen point back into the UI's world.
+    static inline engine::Ref<engine::CameraComponent> mGameCamera, mUICamera;
+    static inline engine::Vector3 vecMax{-10000, -10000, -10000};
+    static inline float sizeofThreeDElement = 0.5f;
 
     ~UIWidget() override;
 
@@ -133,6 +144,15 @@ public:
     virtual void MarkAsChanged();
     virtual void MakePixelPerfect();
     virtual void UpgradeFrom265();
+
+    // Keeps the widget over a scene transform: in 2D mode at the target's
+    // screen point (far off screen while the target is behind the game
+    // camera); in 3D mode at the target itself, facing along the game camera
+    // and scaled to keep a constant screen size. A missing target is
+    // ignored. The shared cameras are resolved when missing (the main
+    // camera; the camera of the widget's root).
+    void SetFollowTarget(engine::Transform* target, bool threeMode);
+    void UpdateFollowTarget();
 
     void SetDimensions(int w, int h);
     void SetDirty();
