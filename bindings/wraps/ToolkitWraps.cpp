@@ -183,6 +183,16 @@ void PnSetRemoveHit(UIPanel& p, bool on) { p.IsRemoveWidgetHitRebuild = on; }
 int PnDepth(UIPanel& p) { return p.depth(); }
 void PnSetDepth(UIPanel& p, int d) { p.set_depth(d); }
 float PnWidth(UIPanel& p) { return p.width(); }
+std::shared_ptr<LuaArrayOf<engine::Vector3>> PnWorldCorners(UIPanel& p) {
+    Corners c = p.worldCorners();
+    return std::make_shared<LuaArrayOf<engine::Vector3>>(std::vector<engine::Vector3>(c.begin(), c.end()));
+}
+// The toolkit's own nested delegate types, named for the scripts; the
+// delegate factory makes none of them, so their constructors report so.
+struct WidgetHitCheckType {};
+struct WidgetDimensionsChangedType {};
+struct PanelClippingMovedType {};
+struct PanelGeometryUpdatedType {};
 float PnHeight(UIPanel& p) { return p.height(); }
 int PnClipping(UIPanel& p) { return static_cast<int>(p.clipping()); }
 void PnSetClipping(UIPanel& p, int v) {
@@ -274,6 +284,10 @@ void DeclareToolkitTypes() {
         LuaType::Declare<UIRect, engine::Behaviour>("UIRect");
         LuaType::Declare<AP>("UIRect.AnchorPoint");
         LuaType::Declare<UIWidget, UIRect>("UIWidget");
+        LuaType::Declare<WidgetHitCheckType>("UIWidget.HitCheck");
+        LuaType::Declare<WidgetDimensionsChangedType>("UIWidget.OnDimensionsChanged");
+        LuaType::Declare<PanelClippingMovedType>("UIPanel.OnClippingMoved");
+        LuaType::Declare<PanelGeometryUpdatedType>("UIPanel.OnGeometryUpdated");
         LuaType::Declare<UIPanel, UIRect>("UIPanel");
         LuaType::Declare<UIBasicSprite, UIWidget>("UIBasicSprite");
         LuaType::Declare<UISprite, UIBasicSprite>("UISprite");
@@ -340,6 +354,8 @@ ClassReg UIWidgetWrap() {
                 Var<W, "alpha", &WgAlpha, &WgSetAlpha>(),
                 Var<W, "pivot", &WgPivot, &WgSetPivot>(),
                 Var<W, "depth", &WgDepth, &WgSetDepth>(),
+                Delegate<"HitCheck", WidgetHitCheckType>(),
+                Delegate<"OnDimensionsChanged", WidgetDimensionsChangedType>(),
                 ClassTypeEntry<W>(),
             }};
 }
@@ -429,6 +445,9 @@ ClassReg UIPanelWrap() {
                 Var<P, "clipOffset", &PnClipOffset, &PnSetClipOffset>(),
                 Var<P, "baseClipRegion", &PnClipRegion, &PnSetClipRegion>(),
                 Var<P, "clipSoftness", &PnSoftness, &PnSetSoftness>(),
+                Var<P, "worldCorners", &PnWorldCorners>(),
+                Delegate<"OnClippingMoved", PanelClippingMovedType>(),
+                Delegate<"OnGeometryUpdated", PanelGeometryUpdatedType>(),
                 ClassTypeEntry<P>(),
             }};
 }
