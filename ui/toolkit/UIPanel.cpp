@@ -37,6 +37,22 @@ bool IsSdfShader(const std::shared_ptr<engine::Shader>& s) {
     return s && Lower(s->name()).find("sdf") != std::string::npos;
 }
 float Sane(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// Appends the first k entries of `from` to `to`, which has room for them.
+template <class L>
+void CopyStream(L& to, const L& from, int k) {
+    auto* d = to.buffer + to.size;
+    const auto* s = from.buffer;
+    if (k == 4) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = s[3];
+    } else {
+        std::copy(s, s + k, d);
+    }
+    to.size += k;
+}
 }  // namespace
 
 BetterList<UIPanel*>& UIPanel::list() {
@@ -586,7 +602,19 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
             w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, &dc->uv2s, &dc->uv3s, &dc->norms);
         } else {
             dc->requireUV2 = dc->requireUV3 = dc->requireNormal = false;
-            w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, nullptr, nullptr, nullptr);
+            const UIGeometry& g = w->geometry;
+            const int k = g.mRtpVerts.size;
+            // The usual widget: as many uvs and colours as vertices, with
+            // room in the streams (sized above); copied in place (a quad
+            // without a library call). Anything else takes the general path.
+            if (k > 0 && g.uvs.size == k && g.cols.size == k && dc->verts.size + k <= dc->verts.capacity() &&
+                dc->uvs.size + k <= dc->uvs.capacity() && dc->cols.size + k <= dc->cols.capacity()) {
+                CopyStream(dc->verts, g.mRtpVerts, k);
+                CopyStream(dc->uvs, g.uvs, k);
+                CopyStream(dc->cols, g.cols, k);
+            } else {
+                w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, nullptr, nullptr, nullptr);
+            }
         }
         if (w->mOnRender) hooks.push_back(w->mOnRender);
     }
