@@ -22,6 +22,8 @@ namespace wc {
 namespace {
 // The event names, resolved once.
 struct EventIds {
+    engine::MessageId OnNavigate = engine::Messages::Id("OnNavigate");
+    engine::MessageId OnPan = engine::Messages::Id("OnPan");
     engine::MessageId OnClick = engine::Messages::Id("OnClick");
     engine::MessageId OnDoubleClick = engine::Messages::Id("OnDoubleClick");
     engine::MessageId OnDrag = engine::Messages::Id("OnDrag");
@@ -125,6 +127,12 @@ std::vector<UICamera*>& UICamera::list() {
 
 void UICamera::ResetStatics() {
     list().clear();
+    GetAxis = nullptr;
+    onNavigate = nullptr;
+    onPan = nullptr;
+    lastPanDelta = {};
+    mDisableController = false;
+    mNextEvent = 0;
     current = nullptr;
     currentCamera = nullptr;
     currentTouch = nullptr;
@@ -258,6 +266,17 @@ GameObject* UICamera::controllerNavigationObject() {
     // object is chosen on its own.
     c.current.reset();
     return nullptr;
+}
+
+void UICamera::set_controllerNavigationObject(GameObject* go) {
+    MouseOrTouch& c = ControllerRecord();
+    if (GameObject* old = c.current.get(); old && old != go) {
+        Notify(old, Ev().OnHover, false);
+        if (onHover) onHover(old, false);
+        c.current.reset();
+    }
+    c.current = go;
+    set_hoveredObject(go);
 }
 
 bool UICamera::isOverUI() {
@@ -524,7 +543,7 @@ void UICamera::Update() {
     if (useTouch) ProcessTouches();
     else if (useMouse) ProcessMouse();
     if (onCustomInput) onCustomInput();
-    if (useKeyboard || useController) ProcessOthers();
+    if ((useKeyboard || useController) && !mDisableController) ProcessOthers();
     if (useMouse && mHover.get()) {
         const Vector2 wheel = Input::mouseScrollDelta();
         const float amount = scrollAxisName.empty() ? 0.0f : wheel.y;
@@ -679,6 +698,16 @@ void UICamera::ProcessMouse() {
     for (int i = 0; i < 3; ++i) MouseRecord(i).last = m0.current;
 }
 
+int UICamera::GetDirection(const std::string& axis) {
+    const float now = Now();
+    if (mNextEvent >= now || !GetAxis) return 0;
+    float v = GetAxis(axis);
+    if (!(v > 0.75f) && !(v < -0.75f)) return 0;
+    set_currentKey(UIKey::JoystickButton0);
+    mNextEvent = now + 0.25f;
+    return v > 0 ? 1 : -1;
+}
+
 void UICamera::ProcessOthers() {
     UICamera* self = current;
     MouseOrTouch& c = ControllerRecord();
@@ -700,6 +729,43 @@ void UICamera::ProcessOthers() {
         self->ProcessTouch(submitDown, submitUp);
         c.last = c.current;
     }
+    int navigationKey = UIKey::None;
+    if (self->useController) {
+        if (!mDisableController && currentScheme() == ControlScheme::Controller &&
+            (!c.current.get() || !c.current->activeInHierarchy()))
+            c.current = controllerNavigationObject();
+        int vertical = self->verticalAxisName.empty() ? 0 : GetDirection(self->verticalAxisName);
+        int horizontal = self->horizontalAxisName.empty() ? 0 : GetDirection(self->horizontalAxisName);
+        if (vertical != 0 || horizontal != 0) {
+            HideTooltip();
+            set_currentScheme(ControlScheme::Controller);
+            c.current = controllerNavigationObject();
+            if (GameObject* go = c.current.get()) {
+                navigationKey = vertical > 0     ? engine::KeyCode::UpArrow
+                                : vertical < 0   ? engine::KeyCode::DownArrow
+                                : horizontal > 0 ? engine::KeyCode::RightArrow
+                                                 : engine::KeyCode::LeftArrow;
+                if (onNavigate) onNavigate(go, navigationKey);
+                Notify(go, Ev().OnNavigate, static_cast<std::int64_t>(navigationKey));
+            }
+        }
+        auto axis = [](const std::string& name) {
+            if (name.empty() || !GetAxis) return 0.0f;
+            float v = GetAxis(name);
+            return std::isfinite(v) ? v : 0.0f;
+        };
+        engine::Vector2 pan{axis(self->horizontalPanAxisName), axis(self->verticalPanAxisName)};
+        if (pan.x != 0 || pan.y != 0) {
+            HideTooltip();
+            set_currentScheme(ControlScheme::Controller);
+            c.current = controllerNavigationObject();
+            if (GameObject* go = c.current.get()) {
+                lastPanDelta = pan * engine::Time::unscaledDeltaTime();
+                if (onPan) onPan(go, lastPanDelta);
+                Notify(go, Ev().OnPan);
+            }
+        }
+    }
     if (Input::anyKey()) {
         // The keys the toolkit reports through "OnKey": navigation, editing
         // and function keys, and the printable ASCII range.
@@ -710,7 +776,7 @@ void UICamera::ProcessOthers() {
             return k;
         }();
         for (int key : keys) {
-            if (!Input::GetKeyDown(key)) continue;
+            if (key == navigationKey || !Input::GetKeyDown(key)) continue;
             if (!self->useMouse) continue;
             if (key < UIKey::Mouse0 && !self->useKeyboard) continue;
             if (key >= UIKey::JoystickButton0 && !self->useController) continue;

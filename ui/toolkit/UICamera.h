@@ -86,6 +86,11 @@ public:
     float touchDragThreshold = 40, touchClickThreshold = 40;
     float rangeDistance = -1;
     std::string scrollAxisName = "Mouse ScrollWheel";
+    // Controller axes read through GetAxis: navigation (a value beyond 0.75
+    // either way is one step, at most one each 0.25 s) and pan (empty names
+    // are not read).
+    std::string horizontalAxisName = "Horizontal", verticalAxisName = "Vertical";
+    std::string horizontalPanAxisName, verticalPanAxisName;
     // left, bottom, right, top in screen pixels.
     float raycastRect[4] = {-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     int submitKey0 = 13, submitKey1 = UIKey::JoystickButton0;
@@ -111,6 +116,15 @@ public:
     static inline ObjectDelegate onDragOver, onDragOut, onDrop;
     static inline KeyCodeDelegate onKey;
     static inline MoveDelegate onMouseMove;
+    static inline KeyCodeDelegate onNavigate;
+    static inline VectorDelegate onPan;
+    // The axis reader by axis name; the engine has no named axes, so the
+    // default reads 0 (hosts and tests replace it).
+    static inline std::function<float(const std::string&)> GetAxis;
+    // The pan amount of the last "OnPan" (pan axes times the unscaled frame
+    // time); the event itself carries no argument.
+    static inline engine::Vector2 lastPanDelta;
+    static inline bool mDisableController = false;
     static inline std::function<void()> onSchemeChange, onScreenResize, onCustomInput;
     // Script function called with every touch position that is cast.
     static inline LuaFunctionPtr TouchCallback;
@@ -132,6 +146,9 @@ public:
     static void set_selectedObject(engine::GameObject* go);
     static engine::GameObject* tooltipObject() { return mTooltip.get(); }
     static engine::GameObject* controllerNavigationObject();
+    // The old object (when another) loses its hover; the new one becomes the
+    // controller's object and the hovered object.
+    static void set_controllerNavigationObject(engine::GameObject* go);
     static bool isOverUI();
     static int touchCount();
     static int dragCount();
@@ -183,6 +200,9 @@ private:
     void ProcessPress(bool pressed, float click, float drag);
     void ProcessRelease(bool isMouse, float drag);
     static void StepFilter();
+    // One navigation axis: +1 or -1 once it passes 0.75 either way (and
+    // the step is due), else 0.
+    static int GetDirection(const std::string& axis);
 
     static inline engine::Ref<engine::GameObject> mHover, mSelected, mTooltip, mRayHitObject;
     static inline int mCurrentKey = UIKey::Alpha0;
@@ -192,6 +212,7 @@ private:
     static inline bool mUsingTouchEvents = true;
     static inline PressFilter mFilter;
     static inline float unlockTime = 0;
+    static inline float mNextEvent = 0;  // the next controller navigation step is due
     static inline int screenW = 0, screenH = 0;
 };
 

@@ -352,3 +352,68 @@ TEST_F(TouchTest, APinchOnOneWidgetScrollsByWindowUnits) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class Navigated : public engine::Cloneable<Navigated, engine::Behaviour> {
+public:
+    std::vector<std::string> got;
+    void OnNavigate(int key) { got.push_back("OnNavigate(" + std::to_string(key) + ")"); }
+    void OnPan() { got.push_back("OnPan"); }
+    void OnKey(int key) { got.push_back("OnKey(" + std::to_string(key) + ")"); }
+};
+
+// Controller axes: a step beyond 0.75 either way navigates once per 0.25 s
+// (vertical first), pan axes send their amount times the frame time.
+TEST_F(TouchTest, ControllerAxesNavigateAndPanTheNavigationObject) {
+    engine::Messages::Register<Navigated>("OnNavigate", &Navigated::OnNavigate);
+    engine::Messages::Register<Navigated>("OnPan", &Navigated::OnPan);
+    engine::Messages::Register<Navigated>("OnKey", &Navigated::OnKey);
+    cam->useController = true;
+    cam->horizontalPanAxisName = "PanX";
+    cam->verticalPanAxisName = "PanY";
+    QuadWidget* target = Button("Target", 300, 300);
+    auto* nav = target->gameObject()->AddComponent<Navigated>();
+    std::map<std::string, float> axes;
+    wc::UICamera::GetAxis = [&axes](const std::string& name) { return axes[name]; };
+    Step();
+    wc::UICamera::set_controllerNavigationObject(target->gameObject());
+
+    struct Frame {
+        double dt;
+        float horizontal, vertical, panX, panY;
+        std::vector<std::string> want;
+    };
+    const Frame frames[] = {
+        {0.1, 0, 0.9f, 0, 0, {"OnNavigate(273)"}},
+        {0.1, 0, 0.9f, 0, 0, {}},  // within 0.25 s of the last step
+        {0.2, 0.8f, -0.8f, 0, 0, {"OnNavigate(274)"}},  // vertical is read first
+        {0.3, 0.8f, 0.5f, 0, 0, {"OnNavigate(275)"}},
+        {0.3, -0.76f, 0, 0, 0, {"OnNavigate(276)"}},
+        {0.3, 0.75f, -0.75f, 0, 0, {}},  // not beyond 0.75
+        {0.5, 0, 0, 2, -1, {"OnPan"}},
+    };
+    for (const Frame& f : frames) {
+        axes["Horizontal"] = f.horizontal;
+        axes["Vertical"] = f.vertical;
+        axes["PanX"] = f.panX;
+        axes["PanY"] = f.panY;
+        nav->got.clear();
+        Step(f.dt);
+        EXPECT_EQ(nav->got, f.want) << f.horizontal << " " << f.vertical;
+    }
+    EXPECT_EQ(wc::UICamera::currentScheme(), wc::UICamera::ControlScheme::Controller);
+    EXPECT_FLOAT_EQ(wc::UICamera::lastPanDelta.x, 2 * 0.5f);
+    EXPECT_FLOAT_EQ(wc::UICamera::lastPanDelta.y, -1 * 0.5f);
+
+    // A disabled controller reads no axes.
+    wc::UICamera::mDisableController = true;
+    axes["Vertical"] = 1;
+    nav->got.clear();
+    Step(0.5);
+    EXPECT_TRUE(nav->got.empty());
+}
+
+}  // namespace
+}  // namespace uitest
