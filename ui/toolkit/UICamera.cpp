@@ -12,6 +12,7 @@
 #include "engine/time/Time.h"
 #include "script/LuaFunction.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRect.h"
 #include "ui/toolkit/UIRoot.h"
@@ -166,6 +167,7 @@ void UICamera::ResetStatics() {
     lastPhase = 4;
     mUsingTouchEvents = true;
     mFilter = nullptr;
+    mScriptFilter.reset();
     unlockTime = 0;
     TouchRecords().clear();
     TouchIds().clear();
@@ -523,7 +525,25 @@ void UICamera::Start() {
 
 void UICamera::set_filter(PressFilter f) {
     unlockTime = Now();
+    ReplaceScriptFunction(mScriptFilter, nullptr);
     mFilter = std::move(f);
+}
+
+void UICamera::set_filter(LuaFunctionPtr f) {
+    if (!f || !f->IsAlive()) {
+        set_filter(PressFilter{});
+        return;
+    }
+    set_filter(PressFilter{});
+    ReplaceScriptFunction(mScriptFilter, f);
+    // The pressed object and nothing, as the filter's two arguments; only a
+    // first result of true lets the press happen (a failing call does not).
+    mFilter = [fn = std::weak_ptr<LuaFunction>(f)](GameObject* go) {
+        LuaFunctionPtr call = fn.lock();
+        if (!call || !call->IsAlive()) return false;
+        auto results = call->Call(LuaValues{go ? LuaValue(HostObject::Engine(go)) : LuaValue(), LuaValue()});
+        return results && !results->empty() && (*results)[0].Is<bool>() && (*results)[0].Bool();
+    };
 }
 
 // The unlock is counted by whichever camera handles events this frame, so
@@ -531,6 +551,7 @@ void UICamera::set_filter(PressFilter f) {
 void UICamera::StepFilter() {
     if (!mFilter || Now() - unlockTime < kFilterUnlockSeconds) return;
     mFilter = nullptr;
+    ReplaceScriptFunction(mScriptFilter, nullptr);
     const std::string text = "BaseUIPanel.__filter_ref = 0";
     if (runScript) runScript(text);
     else LuaScriptMgr::GetInstance().DoString(text);

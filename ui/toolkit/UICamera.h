@@ -178,6 +178,9 @@ public:
     // called with the pressed object whose first result must be true). It
     // clears itself 3 s of real time after it was set.
     static void set_filter(PressFilter f);
+    // A script function as the filter: called with the pressed object (and
+    // nil); the filter owns it until replaced or unlocked.
+    static void set_filter(LuaFunctionPtr f);
     static bool hasFilter() { return static_cast<bool>(mFilter); }
     static constexpr float kFilterUnlockSeconds = 3.0f;
 
@@ -211,6 +214,7 @@ private:
     static inline int lastPhase = 4;  // Canceled
     static inline bool mUsingTouchEvents = true;
     static inline PressFilter mFilter;
+    static inline LuaFunctionPtr mScriptFilter;
     static inline float unlockTime = 0;
     static inline float mNextEvent = 0;  // the next controller navigation step is due
     static inline int screenW = 0, screenH = 0;

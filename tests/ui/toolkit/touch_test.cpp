@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
+#include "script/LuaState.h"
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/UIHelper.h"
 
@@ -413,6 +415,62 @@ TEST_F(TouchTest, ControllerAxesNavigateAndPanTheNavigationObject) {
     nav->got.clear();
     Step(0.5);
     EXPECT_TRUE(nav->got.empty());
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A script function as the press filter: it sees the pressed object, only a
+// first result of true lets the press through, and the filter lets go of
+// the function when it unlocks.
+TEST_F(TouchTest, AScriptFilterDecidesByItsFirstResultAndIsReleasedOnUnlock) {
+    wc::LuaState state;
+    state.DoString(R"(
+        seen = {}
+        allow = false
+        function filter(...) seen[#seen + 1] = select("#", ...) .. ":" .. tostring((select(2, ...))) return allow end
+        function yes() return 1 end
+        function fails() error("no") end
+    )", "filter");
+    Button("A", AX, AY);
+    Button("B", AX + 300, AY);
+    UICamera::runScript = [](const std::string&) {};
+    Frame();
+    struct Case {
+        const char* fn;
+        const char* setup;
+        float x;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"filter", "allow = false", AX, ""},
+        {"filter", "allow = true", AX + 300, "B.OnPress(1) B.OnSelect(1)"},
+        {"yes", "", AX, ""},    // 1 is not true
+        {"fails", "", AX, ""},  // a failing filter lets nothing through
+    };
+    for (const Case& c : cases) {
+        state.DoString(c.setup, "setup");
+        std::weak_ptr<wc::LuaFunction> held;
+        {
+            wc::LuaFunctionPtr f = state.GetFunction(c.fn);
+            held = f;
+            UICamera::set_filter(std::move(f));
+        }
+        log.clear();
+        Down(c.x, AY);
+        Frame(0.1);
+        EXPECT_EQ(Joined(), c.want) << c.fn;
+        Up(c.x, AY);
+        Frame(3.5);  // unlocked: the filter's function is released
+        EXPECT_FALSE(UICamera::hasFilter()) << c.fn;
+        EXPECT_TRUE(held.expired()) << c.fn;
+    }
+    EXPECT_EQ(state["seen"].Get<wc::LuaTablePtr>() != nullptr, true);
+    state.DoString("first = seen[1]", "t");
+    EXPECT_EQ(state["first"].String(), "2:nil");  // the pressed object, then nothing
 }
 
 }  // namespace
