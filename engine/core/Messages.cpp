@@ -154,6 +154,30 @@ bool Messages::Answers(const Component& target, MessageId id) {
     return id < t.slots.size() && t.slots[id].exact;
 }
 
+bool Messages::DeliverArgs(Component& target, MessageId id, std::span<const MessageArg> args) {
+    const TypeTable& t = TableOf(target, CachedTable(target));
+    if (id >= t.slots.size() || !t.slots[id].exact) return false;
+    const Handler* h = t.slots[id].first;
+    return h->callArgs(*h, target, args);
+}
+
+const std::vector<std::string>* Messages::ParameterTypes(const Component& target, MessageId id) {
+    const TypeTable& t = TableOf(target, CachedTable(target));
+    if (id >= t.slots.size() || !t.slots[id].exact) return nullptr;
+    return &t.slots[id].first->parameterTypes;
+}
+
+std::string Messages::ArgKindName(const MessageArg& a) {
+    switch (a.index()) {
+        case 1: return "bool";
+        case 2: return "int";
+        case 3: return "float";
+        case 4: return "string";
+        case 5: return "Object";
+        default: return "null";
+    }
+}
+
 bool Messages::Answers(const Component& target, std::string_view name) {
     MessageId id = Find(name);
     return id != kNoMessage && Answers(target, id);

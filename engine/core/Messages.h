@@ -17,7 +17,11 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <span>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <type_traits>
 #include <typeindex>
 #include <variant>
@@ -40,8 +44,13 @@ public:
     // argument type, and the member function it calls.
     struct Handler {
         using Call = bool (*)(const Handler&, Component&, const MessageArg&);
+        using CallArgs = bool (*)(const Handler&, Component&, std::span<const MessageArg>);
         using Is = bool (*)(const Component&);
         Call call = nullptr;
+        // Every handler also takes its arguments as a list (one per
+        // parameter, each of its kind); parameterTypes names those kinds.
+        CallArgs callArgs = nullptr;
+        std::vector<std::string> parameterTypes;
         Is is = nullptr;  // the target is of the registered type (or derives from it)
         std::type_index type = typeid(void);
         alignas(alignof(std::max_align_t)) unsigned char fn[2 * sizeof(void*)]{};
@@ -53,6 +62,9 @@ public:
         h.call = [](const Handler& self, Component& c, const MessageArg&) {
             (static_cast<T&>(c).*Load<void (T::*)()>(self))();
             return true;
+        };
+        h.callArgs = [](const Handler& self, Component& c, std::span<const MessageArg> args) {
+            return args.empty() && self.call(self, c, MessageArg{});
         };
         Add(std::move(name), h);
     }
@@ -67,6 +79,25 @@ public:
             (static_cast<T&>(c).*Load<void (T::*)(A)>(self))(value);
             return true;
         };
+        h.callArgs = [](const Handler& self, Component& c, std::span<const MessageArg> args) {
+            return args.size() == 1 && self.call(self, c, args[0]);
+        };
+        h.parameterTypes = {KindName<std::remove_cvref_t<A>>()};
+        Add(std::move(name), h);
+    }
+
+    // Handlers of several parameters are reached with an argument list
+    // (named methods with parameters of callback lists); a single argument
+    // never fits them.
+    template <class T, class A, class B, class... More>
+    static void Register(std::string name, void (T::*fn)(A, B, More...)) {
+        Handler h = Make<T>(fn);
+        h.call = [](const Handler&, Component&, const MessageArg&) { return false; };
+        h.callArgs = [](const Handler& self, Component& c, std::span<const MessageArg> args) {
+            return CallWith<T, A, B, More...>(self, c, args, std::index_sequence_for<A, B, More...>{});
+        };
+        h.parameterTypes = {KindName<std::remove_cvref_t<A>>(), KindName<std::remove_cvref_t<B>>(),
+                            KindName<std::remove_cvref_t<More>>()...};
         Add(std::move(name), h);
     }
 
@@ -83,6 +114,14 @@ public:
     static bool Deliver(Component& target, MessageId id, const MessageArg& arg);
     static bool Answers(const Component& target, std::string_view name);
     static bool Answers(const Component& target, MessageId id);
+    // The handler of the target's exact type with its arguments as a list;
+    // false when there is none or the arguments do not fit it.
+    static bool DeliverArgs(Component& target, MessageId id, std::span<const MessageArg> args);
+    // The parameter kinds ("bool", "int", "float", "string", "Object") of
+    // the target's own handler of `id`; null when it has none.
+    static const std::vector<std::string>* ParameterTypes(const Component& target, MessageId id);
+    // The kind name of an argument value ("null" for none).
+    static std::string ArgKindName(const MessageArg& arg);
 
 private:
     template <class T, class F>
@@ -102,6 +141,24 @@ private:
     }
 
     static void Add(std::string name, const Handler& handler);
+
+    template <class P>
+    static std::string KindName() {
+        if constexpr (std::is_same_v<P, bool>) return "bool";
+        else if constexpr (std::is_integral_v<P>) return "int";
+        else if constexpr (std::is_floating_point_v<P>) return "float";
+        else if constexpr (std::is_same_v<P, std::string>) return "string";
+        else return "Object";
+    }
+    template <class T, class... P, std::size_t... I>
+    static bool CallWith(const Handler& self, Component& c, std::span<const MessageArg> args,
+                         std::index_sequence<I...>) {
+        if (args.size() != sizeof...(P)) return false;
+        std::tuple<std::remove_cvref_t<P>...> values{};
+        if (!(Convert(args[I], std::get<I>(values)) && ...)) return false;
+        (static_cast<T&>(c).*Load<void (T::*)(P...)>(self))(std::get<I>(values)...);
+        return true;
+    }
     // The component's cached dispatch table (the type's, possibly stale).
     static const void*& CachedTable(const Component& c);
 
