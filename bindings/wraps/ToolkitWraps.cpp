@@ -41,10 +41,16 @@ void RcUpdateAnchors(UIRect& r) { r.UpdateAnchors(); }
 void RcResetAnchors(UIRect& r) { r.ResetAnchors(); }
 int RcAnchorType(UIRect& r) { return static_cast<int>(r.anchorType); }
 void RcSetAnchorType(UIRect& r, int v) { EnumIn(v, {0, 1, 2}, r.anchorType); }
-int RcUpdateMode(UIRect& r) { return static_cast<int>(r.updateAnchors); }
-void RcSetUpdateMode(UIRect& r, int v) { EnumIn(v, {0, 1, 2}, r.updateAnchors); }
+int RcUpdateMode(UIRect& r) { return static_cast<int>(r.updateAnchors.get()); }
+void RcSetUpdateMode(UIRect& r, int v) {
+    UIRect::AnchorUpdate mode = r.updateAnchors;
+    if (EnumIn(v, {0, 1, 2}, mode)) r.updateAnchors = mode;
+}
 // A nil point leaves the side unanchored (a fresh point), never absent.
-std::shared_ptr<AP> Side(std::shared_ptr<AP> p, float rel) { return p ? p : std::make_shared<AP>(rel); }
+std::shared_ptr<AP> Side(std::shared_ptr<AP> p, float rel) {
+    ++uiStateChanges;  // a new side for a rect: panels look at its anchors again
+    return p ? p : std::make_shared<AP>(rel);
+}
 std::shared_ptr<AP> RcLeft(UIRect& r) { return r.leftAnchor; }
 void RcSetLeft(UIRect& r, std::shared_ptr<AP> p) { r.leftAnchor = Side(std::move(p), 0); }
 std::shared_ptr<AP> RcRight(UIRect& r) { return r.rightAnchor; }

@@ -175,10 +175,14 @@ void UIPanel::LateUpdate() {
 }
 
 void UIPanel::UpdaetWidgetsRes() {
+    // The last update left no widget with per-frame hooks and the list is
+    // the same: nothing here would load anything.
+    if (mQuietWalk && mSeenListVersion == mListVersion) return;
     for (std::size_t i = 0; i < widgets.size();) {
         UIWidget* w = widgets[i];
         if (!w || w->hasBeenDestroyed || !w->gameObject()) {
             widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
+            ++mListVersion;
             RenumberWidgets();
             i = 0;
             continue;
@@ -282,11 +286,18 @@ void UIPanel::UpdateWidgets() {
                            mLastWidgetsStatic == widgetsAreStatic;
     mLastChangeEpoch = passChangeEpoch;
     mLastWidgetsStatic = widgetsAreStatic;
+    // Every widget was quiet after the last update, and since then no
+    // widget state changed anywhere, the list is the same and nothing below
+    // moved: every step below would pass over every widget.
+    if (transformsQuiet && !mResized && mQuietWalk && mSeenListVersion == mListVersion &&
+        mSeenStateChanges == uiStateChanges)
+        return;
     mIsWidgetRemoved = false;
     for (std::size_t i = 0; i < widgets.size();) {
         UIWidget* w = widgets[i];
         if (!w || w->hasBeenDestroyed || !w->gameObject()) {
             widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
+            ++mListVersion;
             RenumberWidgets();
             i = 0;
             continue;
@@ -304,15 +315,21 @@ void UIPanel::UpdateWidgets() {
         ++i;
     }
     bool changed = false;
+    int busy = 0;  // widgets that are not quiet after this update
     std::size_t n = widgets.size();
     for (std::size_t i = 0; i < n && i < widgets.size(); ++i) {
         UIWidget* w = widgets[i];
-        if (!w || w->panel != this || !w->WidgetActived) continue;
+        if (!w || w->panel != this || !w->WidgetActived) {
+            ++busy;
+            continue;
+        }
         // An untouched widget whose transform did not move: its transform,
         // visibility and geometry steps would all do nothing.
         if (!mResized && w->GeometryQuiet() &&
-            (transformsQuiet || widgetsAreStatic || !w->cachedTransform() || !w->cachedTransform()->hasChanged))
+            (transformsQuiet || widgetsAreStatic || !w->cachedTransform() || !w->cachedTransform()->hasChanged)) {
+            if (!w->SelfStepQuiet()) ++busy;
             continue;
+        }
         if ((w->UpdateTransform(currentFrame) || mResized) && calculateAlphaType != CalculateAlphaType::AllIsVisible) {
             bool byAlpha = forced || w->CalculateCumulativeAlpha(currentFrame) > 0.001f;
             bool byPanel = forced || ((clips > 0 || w->hideIfOffScreen) ? IsVisible(w) : true);
@@ -323,9 +340,14 @@ void UIPanel::UpdateWidgets() {
             if (w->drawCall()) w->drawCall()->isDirty = true;
             else FindDrawCall(w);
         }
+        if (!w->SelfStepQuiet() || !w->GeometryQuiet()) ++busy;
     }
+    if (n < widgets.size()) ++busy;  // widgets added meanwhile were not seen
     if (changed && onGeometryUpdated) onGeometryUpdated();
     mResized = false;
+    mQuietWalk = busy == 0;
+    mSeenListVersion = mListVersion;
+    mSeenStateChanges = uiStateChanges;
 }
 
 // ---------------------------------------------------------------- ordering
@@ -344,6 +366,7 @@ void UIPanel::SortWidgets() {
 void UIPanel::AddWidget(UIWidget* w) {
     if (!w) return;
     widgetListChanged = true;
+    ++mListVersion;
     w->panel = this;
     w->MarkAsChanged();
     mUpdateScroll = true;
@@ -375,6 +398,7 @@ void UIPanel::RemoveWidget(UIWidget* w) {
     auto it = std::find(widgets.begin(), widgets.end(), w);
     if (it == widgets.end()) return;
     widgetListChanged = true;
+    ++mListVersion;
     mIsWidgetRemoved = true;
     ReleaseDrawCall(w);
     it = std::find(widgets.begin(), widgets.end(), w);

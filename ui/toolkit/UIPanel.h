@@ -82,6 +82,13 @@ public:
     // stamp leaves the widgets' transforms unread.
     std::uint64_t mLastChangeEpoch = 0;
     bool mLastWidgetsStatic = false;
+    // The widget list's edits, and what the last update saw: the list, the
+    // widget state count (uiStateChanges) and whether it left every widget
+    // quiet. While all three stand, an update passes over the widgets.
+    std::uint64_t mListVersion = 0;
+    std::uint64_t mSeenListVersion = ~std::uint64_t{0};
+    std::uint64_t mSeenStateChanges = ~std::uint64_t{0};
+    bool mQuietWalk = false;
 
     static inline bool listChanged = false;
     static inline bool EnableStaticBatch = false;

@@ -22,6 +22,34 @@ namespace wc {
 
 class UIRoot;
 
+// Changes of the widget state that panels read each frame (dirty flags,
+// anchor modes and targets), counted for all rects together: a panel whose
+// last update left every widget quiet passes over all of them while the
+// count stands still.
+inline std::uint64_t uiStateChanges = 0;
+
+// A field that counts its changes in uiStateChanges; reads and writes like
+// the plain value.
+template <class T>
+class Watched {
+public:
+    Watched(T v = T{}) : v_(v) {}  // NOLINT: implicit by design
+    Watched(const Watched& o) : v_(o.v_) {}
+    Watched& operator=(const Watched& o) { return *this = o.v_; }
+    Watched& operator=(T v) {
+        if (!(v == v_)) {
+            v_ = v;
+            ++uiStateChanges;
+        }
+        return *this;
+    }
+    operator T() const { return v_; }  // NOLINT
+    T get() const { return v_; }
+
+private:
+    T v_;
+};
+
 using Corners = std::array<engine::Vector3, 4>;
 
 class UIRect : public engine::Behaviour {
@@ -35,23 +63,29 @@ public:
     class AnchorTarget : public engine::Ref<engine::Transform> {
     public:
         AnchorTarget() = default;
-        AnchorTarget(const AnchorTarget& o) : Ref(o) { ++edits; }
-        AnchorTarget(engine::Ref<engine::Transform> t) : Ref(std::move(t)) { ++edits; }  // NOLINT: implicit by design
-        AnchorTarget(engine::Transform* t) : Ref(t) { ++edits; }                         // NOLINT
+        AnchorTarget(const AnchorTarget& o) : Ref(o) { Count(); }
+        AnchorTarget(engine::Ref<engine::Transform> t) : Ref(std::move(t)) { Count(); }  // NOLINT: implicit by design
+        AnchorTarget(engine::Transform* t) : Ref(t) { Count(); }                         // NOLINT
         AnchorTarget& operator=(const AnchorTarget& o) {
             Ref::operator=(o);
-            ++edits;
+            Count();
             return *this;
         }
         AnchorTarget& operator=(engine::Ref<engine::Transform> t) {
             Ref::operator=(std::move(t));
-            ++edits;
+            Count();
             return *this;
         }
         AnchorTarget& operator=(engine::Transform* t) { return *this = engine::Ref<engine::Transform>(t); }
         AnchorTarget& operator=(std::nullptr_t) { return *this = engine::Ref<engine::Transform>(); }
         // Assignments of any anchor target so far.
         static inline std::uint64_t edits = 0;
+
+    private:
+        static void Count() {
+            ++edits;
+            ++uiStateChanges;
+        }
     };
 
     // One side's anchor: the interpolation (relative: 0 the target's
@@ -79,16 +113,16 @@ public:
     std::shared_ptr<AnchorPoint> rightAnchor = std::make_shared<AnchorPoint>(1.0f);
     std::shared_ptr<AnchorPoint> bottomAnchor = std::make_shared<AnchorPoint>(0.0f);
     std::shared_ptr<AnchorPoint> topAnchor = std::make_shared<AnchorPoint>(1.0f);
-    AnchorUpdate updateAnchors = AnchorUpdate::OnUpdate;
+    Watched<AnchorUpdate> updateAnchors = AnchorUpdate::OnUpdate;
 
     BetterList<UIRect*> mChildren;
-    bool mChanged = true;
+    Watched<bool> mChanged = true;
     bool mStarted = false;
     bool mParentFound = false;
     bool hasBeenDestroyed = false;
-    bool mUpdateAnchors = true;
+    Watched<bool> mUpdateAnchors = true;
     int mUpdateFrame = -1;
-    bool mAnchorsCached = false;
+    Watched<bool> mAnchorsCached = false;
     bool mRootSet = false;
     bool WidgetActived = false;
     float _finalAlpha = 1;

@@ -39,7 +39,7 @@ public:
     int mWidth = 100;
     int mHeight = 100;
     int mDepth = 0;
-    bool mAlphaChanged = false;
+    Watched<bool> mAlphaChanged = false;
     OnVisibleChange onVisibleChange;
     bool ignorCaculateVisible = false;
     bool visibleByPanel = false;
@@ -66,13 +66,13 @@ public:
     bool mIsVisibleByPanel = true;
     bool mIsInFront = true;
     float mLastAlpha = 0;
-    bool mMoved = false;
+    Watched<bool> mMoved = false;
     std::shared_ptr<LuaFunction> OnDrawCallback;
     int mAlphaFrameID = -1;
     int mMatrixFrame = -1;
     int mTransformFrame = -1;
     float deleteTime = -1;
-    bool enableFollow = false;
+    Watched<bool> enableFollow = false;
     // Follow target state: the followed transform, the game camera's
     // transform and the last position the widget was given.
     engine::Ref<engine::Transform> mFollowTarget;

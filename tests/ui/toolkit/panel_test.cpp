@@ -281,5 +281,27 @@ TEST_F(ToolkitTest, ChangesAfterQuietFramesStillReachTheDrawCalls) {
         TearDown();
     }
 }
+// Quiet panels still call the per-frame hooks of widgets that have them,
+// and see flags that widget code sets directly.
+TEST_F(ToolkitTest, QuietPanelsKeepHooksAndSeeDirectFlagWrites) {
+    UIPanel* p = NewPanel();
+    QuadWidget* plain = NewQuad(p, NewMaterial(), 0, "Plain");
+    Frames(4);
+    const int updatesBefore = plain->updates, fills = plain->fills;
+    Frames(3);
+    EXPECT_EQ(plain->updates, updatesBefore);  // no hooks declared: not stepped while quiet
+    plain->mChanged = true;                     // as derived widgets do
+    Frame();
+    EXPECT_EQ(plain->fills, fills + 1);
+
+    QuadWidget* hooked = NewQuad(p, NewMaterial(), 1, "Hooked");
+    hooked->frameHooks = true;
+    hooked->RebindPanel();  // the panel reads the declaration when the widget joins
+    Frames(2);
+    const int u = hooked->updates, r = hooked->resSteps;
+    Frames(3);
+    EXPECT_EQ(hooked->updates, u + 3);
+    EXPECT_EQ(hooked->resSteps, r + 3);
+}
 }  // namespace
 }  // namespace uitest
