@@ -30,7 +30,7 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
     {7, "texture base", "Texture", true},
     {8, "time", "Time", true},
     {9, "system information", "SystemInfo", false},
-    {10, "render texture", "RenderTexture", false},
+    {10, "render texture", "RenderTexture", true},
     {11, "application", "Application", false},
     {12, "animation key frame", "Keyframe", false},
     {13, "animation curve", "AnimationCurve", false},

@@ -63,7 +63,7 @@ const std::vector<Module>& Modules() {
          }},
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
-          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::RenderTextureWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
           &bind::AudioBehaviourWrap, &bind::ShaderWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},

@@ -41,6 +41,22 @@ function(wc_test name)
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300)
 endfunction()
 
+# wc_test_game_pak(TARGET NAME MAIN main.lua OUTPUT game.pak)
+# A packaged test game's script package: the demo's start-up script and the
+# test's own main script, packed by the package tool at build time.
+function(wc_test_game_pak)
+  cmake_parse_arguments(A "" "TARGET;MAIN;OUTPUT" "" ${ARGN})
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_stage)
+  set(core ${CMAKE_SOURCE_DIR}/samples/demo/scripts/lua_source/core/global.lua)
+  add_custom_command(OUTPUT ${A_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/lua_source/core
+    COMMAND ${CMAKE_COMMAND} -E copy ${core} ${stage}/lua_source/core/global.lua
+    COMMAND ${CMAKE_COMMAND} -E copy ${A_MAIN} ${stage}/lua_source/main.lua
+    COMMAND wpak make ${stage} ${A_OUTPUT}
+    DEPENDS wpak ${core} ${A_MAIN} VERBATIM)
+  add_custom_target(${A_TARGET} DEPENDS ${A_OUTPUT})
+endfunction()
+
 # wc_bench(NAME SOURCES ... LIBS ...)
 function(wc_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

@@ -69,6 +69,16 @@ public:
                     break;
                 }
             if (out.mainAsset == engine::kNoMainAsset) return Fail(manifestPath_, field + ".main", "names no asset of the bundle");
+        } else {
+            // An atlas bundle without "main": its one atlas template is the main asset.
+            std::vector<std::string> atlases;
+            for (const auto& asset : *a)
+                if (asset.is_object() && asset.value("type", json()) == "atlas") atlases.push_back(asset.value("name", ""));
+            for (std::size_t i = 0; atlases.size() == 1 && i < out.entries.size(); ++i)
+                if (out.entries[i].type == engine::AssetType::GameObject && out.entries[i].name == atlases[0]) {
+                    out.mainAsset = static_cast<std::uint32_t>(i);
+                    break;
+                }
         }
         return true;
     }
@@ -259,6 +269,105 @@ private:
         return true;
     }
 
+    // A sprite atlas: the PNG as a texture, a material on the atlas shader
+    // showing it, and a template of that name whose root carries UIAtlas
+    // (the material and the sprite list). All three take the atlas's name;
+    // the template comes first, so a bundle's "main" names it. See
+    // docs/formats/atlas.md.
+    bool BuildAtlas(const json& entry, const std::string& field, engine::BundleEntry e, engine::BundleContents& out) {
+        using engine::AssetType;
+        for (const auto& other : out.entries)
+            if (other.name == e.name &&
+                (other.type == AssetType::GameObject || other.type == AssetType::Texture2D || other.type == AssetType::Material))
+                return Fail(manifestPath_, field + ".name", "asset '" + e.name + "' of this type is already in the bundle");
+        for (const auto& [key, value] : entry.items()) {
+            static const std::set<std::string> known{"name", "type", "texture", "sprites", "shader", "filter", "pixelSize"};
+            if (!known.count(key)) return Fail(manifestPath_, field + "." + key, "unknown key of an atlas");
+        }
+        std::string texFile, shader = "Unlit/Transparent Colored", filter = "bilinear";
+        double pixelSize = 1;
+        if (!String(entry, "texture", field, manifestPath_, texFile, true) ||
+            !String(entry, "shader", field, manifestPath_, shader, false) ||
+            !String(entry, "filter", field, manifestPath_, filter, false) ||
+            !Number(entry, "pixelSize", field, manifestPath_, pixelSize))
+            return false;
+        if (shader.empty()) return Fail(manifestPath_, field + ".shader", "must not be empty");
+        if (!(pixelSize >= 0.25 && pixelSize <= 4)) return Fail(manifestPath_, field + ".pixelSize", "must be 0.25 to 4");
+        engine::TextureSettings settings;
+        if (filter == "point") settings.filter = engine::FilterMode::Point;
+        else if (filter == "bilinear") settings.filter = engine::FilterMode::Bilinear;
+        else if (filter == "trilinear") settings.filter = engine::FilterMode::Trilinear;
+        else return Fail(manifestPath_, field + ".filter", "must be point, bilinear or trilinear");
+        std::vector<std::uint8_t> png;
+        if (!ReadFile(texFile, field + ".texture", png, manifestPath_)) return false;
+        engine::Texture2D probe(1, 1);
+        if (!probe.LoadImage(png)) return Fail(manifestPath_, field + ".texture", "'" + texFile + "' is not a readable PNG");
+        engine::BundleEntry tex{e.name, AssetType::Texture2D, {}};
+        std::string why;
+        if (!engine::EncodeTexturePng(png, settings, tex.payload, why))
+            return Fail(manifestPath_, field + ".texture", "'" + texFile + "': " + why);
+
+        // The sprite list: inline, or a JSON file holding the list.
+        json sprites;
+        std::string listFile = manifestPath_, listField = field + ".sprites";
+        auto it = entry.find("sprites");
+        if (it == entry.end()) return Fail(manifestPath_, listField, "missing");
+        if (it->is_string()) {
+            fs::path p = fs::path(it->get<std::string>()).is_absolute() ? fs::path(it->get<std::string>())
+                                                                       : baseDir_ / it->get<std::string>();
+            listFile = p.string();
+            listField = "(root)";
+            if (!ReadJsonFile(listFile, "(file)", sprites)) return false;
+        } else {
+            sprites = *it;
+        }
+        if (!sprites.is_array()) return Fail(listFile, listField, "must be a list of sprites");
+        engine::Material mat(nullptr);
+        mat.set_shaderName(shader);
+        auto texRef = std::make_shared<engine::Texture2D>(1, 1);
+        texRef->set_name(e.name);
+        mat.set_mainTexture(texRef);
+        engine::BundleEntry material{e.name, AssetType::Material, engine::EncodeMaterial(mat)};
+
+        json tpl = {{"root",
+                     {{"name", e.name},
+                      {"components",
+                       {{{"type", "UIAtlas"},
+                         {"fields", {{"material", e.name}, {"mSprites", sprites}, {"mPixelSize", pixelSize}}}}}}}}};
+        engine::AssetLookup lookup = [&](AssetType type, const std::string& name) {
+            return name == e.name && (type == AssetType::Material || type == AssetType::Texture2D);
+        };
+        e.type = AssetType::GameObject;
+        std::string whyField;
+        if (!engine::EncodeTemplateJson(tpl, lookup, e.payload, whyField, why)) {
+            // Faults inside the sprite list name the list's own path.
+            const std::string prefix = "root.components[0].fields.mSprites";
+            if (whyField.rfind(prefix, 0) == 0)
+                return Fail(listFile, (listField == "(root)" ? std::string() : listField) + whyField.substr(prefix.size()), why);
+            return Fail(manifestPath_, field, why);
+        }
+        // Inside the texture too (y from the top); the list is known valid here.
+        for (std::size_t i = 0; i < sprites.size(); ++i) {
+            const json& s = sprites[i];
+            const std::string at = (listField == "(root)" ? std::string() : listField) + "[" + std::to_string(i) + "]";
+            auto num = [&](const char* key) {
+                auto v = s.find(key);
+                return v != s.end() && v->is_number_integer() ? v->get<std::int64_t>() : 0;
+            };
+            if (num("x") >= 0 && num("width") >= 0 && num("x") + num("width") > probe.width())
+                return Fail(listFile, at + ".width",
+                            "the rectangle goes past the texture's right edge (" + std::to_string(probe.width()) + " pixels)");
+            if (num("y") >= 0 && num("height") >= 0 && num("y") + num("height") > probe.height())
+                return Fail(listFile, at + ".height",
+                            "the rectangle goes past the texture's bottom edge (" + std::to_string(probe.height()) + " pixels)");
+        }
+
+        out.entries.push_back(std::move(e));
+        out.entries.push_back(std::move(tex));
+        out.entries.push_back(std::move(material));
+        return true;
+    }
+
     bool BuildAsset(const json& entry, const std::string& field, engine::BundleContents& out) {
         if (!entry.is_object()) return Fail(manifestPath_, field, "must be an object");
         engine::BundleEntry e;
@@ -268,6 +377,7 @@ private:
         if (!String(entry, "type", field, manifestPath_, typeName, true)) return false;
         if (typeName == "shader-config" || typeName == "shader-variants")
             return BuildShaderTable(entry, field, typeName, std::move(e), out);
+        if (typeName == "atlas") return BuildAtlas(entry, field, std::move(e), out);
         auto type = engine::AssetTypeFromName(typeName);
         if (!type || *type == engine::AssetType::Manifest)
             return Fail(manifestPath_, field + ".type", "unknown asset type '" + typeName + "'");

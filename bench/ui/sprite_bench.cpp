@@ -3,6 +3,8 @@
 // colours for each.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Paired.h"
+
 #include <memory>
 #include <vector>
 
@@ -52,28 +54,39 @@ struct SlicedScene {
     ~SlicedScene() { engine::Scene::DestroyAll(); }
 };
 
+// Both sides fill once before timing, so the streams have grown to their
+// size and every timed pass measures the fill alone.
+void FillAll(SlicedScene& scene) {
+    scene.v.Clear();
+    scene.u.Clear();
+    scene.c.Clear();
+    for (wc::UISprite* s : scene.sprites) s->OnFill(scene.v, scene.u, scene.c);
+    benchmark::DoNotOptimize(scene.v.buffer);
+}
+
 void BM_FillSlicedSprites(benchmark::State& state) {
     SlicedScene scene;
-    for (auto _ : state) {
-        scene.v.Clear();
-        scene.u.Clear();
-        scene.c.Clear();
-        for (wc::UISprite* s : scene.sprites) s->OnFill(scene.v, scene.u, scene.c);
-        benchmark::DoNotOptimize(scene.v.buffer);
-    }
+    FillAll(scene);
+    for (auto _ : state) FillAll(scene);
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
 BENCHMARK(BM_FillSlicedSprites);
 
 // Baseline: the same 36 vertices per sprite from a precomputed 4 x 4 grid.
-void BM_FillSlicedBaseline(benchmark::State& state) {
+struct BareStreams {
     wc::BetterListVector3 v;
     wc::BetterListVector2 u;
     wc::BetterListColor32 c;
+};
+
+void BareFill(BareStreams& b) {
+    auto& v = b.v;
+    auto& u = b.u;
+    auto& c = b.c;
     const float xs[4] = {-100, -84, 84, 100}, ys[4] = {-60, -44, 44, 60};
     const float us[4] = {0, 0.0625f, 0.1875f, 0.25f}, vs[4] = {0.75f, 0.8125f, 0.9375f, 1};
     const engine::Color32 col{255, 255, 255, 255};
-    for (auto _ : state) {
+    {
         v.Clear();
         u.Clear();
         c.Clear();
@@ -96,8 +109,23 @@ void BM_FillSlicedBaseline(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(v.buffer);
     }
+}
+
+void BM_FillSlicedBaseline(benchmark::State& state) {
+    BareStreams b;
+    BareFill(b);
+    for (auto _ : state) BareFill(b);
     state.SetItemsProcessed(state.iterations() * kSprites);
 }
 BENCHMARK(BM_FillSlicedBaseline);
+
+// Both in turns in one benchmark: "ratio" is the widget fill's time over
+// the bare loop's under the same machine load.
+void BM_FillSlicedPaired(benchmark::State& state) {
+    SlicedScene scene;
+    BareStreams b;
+    wcbench::Paired(state, kSprites, [&] { FillAll(scene); }, [&] { BareFill(b); });
+}
+BENCHMARK(BM_FillSlicedPaired);
 
 }  // namespace

@@ -172,6 +172,36 @@ void TiSetTimeScale(float s) { Time::setTimeScale(s); }
 int TxWidth(engine::Texture& t) { return t.width(); }
 int TxHeight(engine::Texture& t) { return t.height(); }
 
+// Textures made by scripts (to draw into, or to hand to a texture widget).
+// Sizes are held to the engine's texture limit; an unknown format number
+// gives RGBA32.
+engine::TextureFormat FormatOf(int format) {
+    switch (format) {
+        case static_cast<int>(engine::TextureFormat::Alpha8): return engine::TextureFormat::Alpha8;
+        case static_cast<int>(engine::TextureFormat::RGB24): return engine::TextureFormat::RGB24;
+        default: return engine::TextureFormat::RGBA32;
+    }
+}
+std::shared_ptr<engine::Texture2D> T2New(int w, int h) { return std::make_shared<engine::Texture2D>(w, h); }
+std::shared_ptr<engine::Texture2D> T2NewFormat(int w, int h, int format) {
+    return std::make_shared<engine::Texture2D>(w, h, FormatOf(format));
+}
+std::shared_ptr<engine::Texture2D> T2NewMips(int w, int h, int format, bool mipChain) {
+    return std::make_shared<engine::Texture2D>(w, h, FormatOf(format), mipChain);
+}
+// Render textures are 8-bit RGBA; a format argument is taken and not used.
+std::shared_ptr<engine::RenderTexture> RtNew(int w, int h, int depth) {
+    return std::make_shared<engine::RenderTexture>(w, h, depth);
+}
+std::shared_ptr<engine::RenderTexture> RtNewFormat(int w, int h, int depth, int /*format*/) {
+    return std::make_shared<engine::RenderTexture>(w, h, depth);
+}
+std::shared_ptr<engine::RenderTexture> RtNewLike(engine::RenderTexture* other) {
+    if (!other) return std::make_shared<engine::RenderTexture>(0, 0, 0);
+    return std::make_shared<engine::RenderTexture>(other->width(), other->height(), other->depth(),
+                                                   other->antiAliasing());
+}
+
 double TiFrameCount() { return static_cast<double>(Time::frameCount()); }
 float TiRealtime() { return Time::realtimeSinceStartup(); }
 
@@ -186,6 +216,7 @@ void DeclareEngineTypes() {
         LuaType::Declare<Time, std::nullptr_t>(EngineFullName("time").c_str());
         LuaType::Declare<engine::Texture, engine::Object>(EngineFullName("texture base").c_str());
         LuaType::Declare<engine::Texture2D, engine::Texture>(EngineFullName("2D texture").c_str());
+        LuaType::Declare<engine::RenderTexture, engine::Texture>(EngineFullName("render texture").c_str());
         LuaType::Declare<engine::AudioBehaviour, Behaviour>(EngineFullName("audio behaviour base").c_str());
         LuaType::Declare<engine::AudioSource, engine::AudioBehaviour>(EngineFullName("audio source").c_str());
         LuaType::Declare<engine::AudioClip, engine::Object>(EngineFullName("audio clip").c_str());
@@ -302,6 +333,18 @@ ClassReg Texture2DWrap() {
     using T = engine::Texture2D;
     return {LuaType::Of<T>(), LuaType::Of<engine::Texture>(), EngineName("2D texture").data(), false,
             {
+                Ctor<T, &T2New, &T2NewFormat, &T2NewMips>(),
+                EqEntry<T>(),
+                ToStringFn(),
+                ClassTypeEntry<T>(),
+            }};
+}
+
+ClassReg RenderTextureWrap() {
+    using T = engine::RenderTexture;
+    return {LuaType::Of<T>(), LuaType::Of<engine::Texture>(), EngineName("render texture").data(), false,
+            {
+                Ctor<T, &RtNew, &RtNewFormat, &RtNewLike>(),
                 EqEntry<T>(),
                 ToStringFn(),
                 ClassTypeEntry<T>(),

@@ -46,6 +46,7 @@ ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg Texture2DWrap();
 ClassReg TextureWrap();
+ClassReg RenderTextureWrap();
 ClassReg ShaderWrap();
 ClassReg TimeWrap();
 ClassReg AudioSourceWrap();

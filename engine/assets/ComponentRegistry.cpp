@@ -31,6 +31,7 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::Enum: return "enum";
         case FieldType::AssetRef: return "asset";
         case FieldType::StringList: return "string list";
+        case FieldType::RecordList: return "record list";
     }
     return "unknown";
 }

@@ -28,6 +28,7 @@
 #include "engine/assets/FrameInfo.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -49,12 +50,22 @@ enum class FieldType : std::uint8_t {
     Enum = 8,
     AssetRef = 9,
     StringList = 10,
+    RecordList = 11,
 };
+
+// One row of a record-list field: a name and the integer columns the field
+// describes, in the description's column order.
+struct NamedRecord {
+    std::string name;
+    std::vector<std::int32_t> values;
+    bool operator==(const NamedRecord&) const = default;
+};
+using RecordList = std::vector<NamedRecord>;
 
 std::string_view FieldTypeName(FieldType type);
 
 using FieldValue = std::variant<bool, std::int32_t, float, std::string, Vector2, Vector3, Vector4, Color,
-                                std::vector<std::string>, std::shared_ptr<Object>>;
+                                std::vector<std::string>, std::shared_ptr<Object>, RecordList>;
 
 struct FieldDescription {
     std::string name;
@@ -62,6 +73,13 @@ struct FieldDescription {
     FieldValue defaultValue;
     AssetType assetType = AssetType::Bytes;  // AssetRef: the kind it refers to
     std::vector<std::pair<std::string, std::int32_t>> enumValues;
+    // RecordList: the names of the integer columns after the name.
+    std::vector<std::string> columns;
+    // A check of the whole value beyond ranges (duplicate names, sizes that
+    // do not fit): false with the part at fault (a suffix of the field's
+    // path such as "[2].borderLeft", may be empty) and why. The bundle tool
+    // and the reader both refuse what it refuses.
+    std::function<bool(const FieldValue&, std::string& where, std::string& why)> validate;
     std::function<void(Component&, const FieldValue&)> set;
     std::function<FieldValue(const Component&)> get;
 
@@ -99,6 +117,7 @@ template <class T> constexpr AssetType AssetTypeOf() {
     else if constexpr (std::is_same_v<T, AudioClip>) return AssetType::AudioClip;
     else if constexpr (std::is_same_v<T, AnimationClip>) return AssetType::AnimationClip;
     else if constexpr (std::is_same_v<T, FrameInfo>) return AssetType::FrameInfo;
+    else if constexpr (std::is_same_v<T, GameObject>) return AssetType::GameObject;  // a template
     else static_assert(sizeof(T) == 0, "not an asset kind a template field can refer to");
 }
 
@@ -111,8 +130,10 @@ public:
         d_.callbacks = CallbackMaskOf<C>();
     }
 
-    template <class M, class D>
-    Describe& Field(std::string name, M C::*member, D def) {
+    // A field of C or of one of its bases.
+    template <class M, class B, class D>
+        requires std::is_base_of_v<B, C>
+    Describe& Field(std::string name, M B::*member, D def) {
         FieldDescription f;
         f.name = std::move(name);
         f.type = TypeOf<M>();
@@ -123,8 +144,9 @@ public:
         return *this;
     }
 
-    template <class E>
-    Describe& Enum(std::string name, E C::*member, E def, std::vector<std::pair<std::string, E>> values) {
+    template <class E, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& Enum(std::string name, E B::*member, E def, std::vector<std::pair<std::string, E>> values) {
         static_assert(std::is_enum_v<E>);
         FieldDescription f;
         f.name = std::move(name);
@@ -150,20 +172,78 @@ public:
         return *this;
     }
 
-    template <class T>
-    Describe& AssetField(std::string name, std::shared_ptr<T> C::*member) {
+    // An asset of the bundle; the kind is that of the member unless given
+    // (a texture member that holds a bundle's Texture2D).
+    template <class Kind = void, class T, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& AssetField(std::string name, std::shared_ptr<T> B::*member) {
+        using A = std::conditional_t<std::is_void_v<Kind>, T, Kind>;
+        static_assert(std::is_base_of_v<T, A>, "the asset kind must fit the member");
         FieldDescription f;
         f.name = std::move(name);
         f.type = FieldType::AssetRef;
-        f.assetType = AssetTypeOf<T>();
+        f.assetType = AssetTypeOf<A>();
         f.defaultValue = std::shared_ptr<Object>();
         f.set = [member](Component& c, const FieldValue& v) {
-            static_cast<C&>(c).*member = std::dynamic_pointer_cast<T>(std::get<std::shared_ptr<Object>>(v));
+            static_cast<C&>(c).*member = std::dynamic_pointer_cast<A>(std::get<std::shared_ptr<Object>>(v));
         };
         f.get = [member](const Component& c) {
             return FieldValue(std::static_pointer_cast<Object>(static_cast<const C&>(c).*member));
         };
         d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A list of named records with integer columns, kept in the component
+    // as M and converted both ways by the two functions.
+    template <class M, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& Records(std::string name, M B::*member, std::vector<std::string> columns,
+                      std::function<RecordList(const M&)> toRecords, std::function<M(const RecordList&)> fromRecords) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::RecordList;
+        f.columns = std::move(columns);
+        f.defaultValue = RecordList{};
+        f.set = [member, fromRecords](Component& c, const FieldValue& v) {
+            static_cast<C&>(c).*member = fromRecords(std::get<RecordList>(v));
+        };
+        f.get = [member, toRecords](const Component& c) { return FieldValue(toRecords(static_cast<const C&>(c).*member)); };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // The component T on the root of a template of the same bundle (an
+    // atlas template a sprite draws from); empty when the root has none.
+    // The handle shares the template object's ownership, so the template
+    // outlives an unload of its bundle that keeps loaded objects while a
+    // component (or a copy of it) still draws from it.
+    template <class T, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& TemplateComponent(std::string name, Ref<T> B::*member) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::AssetRef;
+        f.assetType = AssetType::GameObject;
+        f.defaultValue = std::shared_ptr<Object>();
+        f.set = [member](Component& c, const FieldValue& v) {
+            auto go = std::dynamic_pointer_cast<GameObject>(std::get<std::shared_ptr<Object>>(v));
+            T* t = go ? go->template GetComponent<T>() : nullptr;
+            static_cast<C&>(c).*member = t ? Ref<T>(std::shared_ptr<T>(go, t)) : Ref<T>();
+        };
+        f.get = [member](const Component& c) {
+            T* t = (static_cast<const C&>(c).*member).get();
+            GameObject* go = t ? t->gameObject() : nullptr;
+            return FieldValue(go ? go->weak_from_this().lock() : std::shared_ptr<Object>());
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // Adds a whole-value check to the field described last (see
+    // FieldDescription::validate).
+    Describe& Check(std::function<bool(const FieldValue&, std::string& where, std::string& why)> validate) {
+        d_.fields.back().validate = std::move(validate);
         return *this;
     }
 

@@ -134,6 +134,7 @@ private:
             FieldRecord r{d, {}};
             if (!Value(*d, it.value(), fpath, r.value)) return false;
             if (std::string why = d->CheckRange(r.value); !why.empty()) return Fail(fpath, why);
+            if (std::string where, why; d->validate && !d->validate(r.value, where, why)) return Fail(fpath + where, why);
             out.fields.push_back(std::move(r));
         }
         return true;
@@ -210,8 +211,40 @@ private:
                 out = std::move(list);
                 return true;
             }
+            case FieldType::RecordList: return Records(d, v, path, out);
         }
         return Fail(path, want);
+    }
+
+    // [{"name": text, column: integer, ...}, ...]; a column left out is 0.
+    bool Records(const FieldDescription& d, const json& v, const std::string& path, FieldValue& out) {
+        if (!v.is_array()) return Fail(path, "must be a list of records");
+        if (v.size() > kMaxFieldRecords) return Fail(path, "too many records");
+        RecordList list;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::string at = path + "[" + std::to_string(i) + "]";
+            const json& o = v[i];
+            if (!o.is_object()) return Fail(at, "must be an object");
+            NamedRecord rec;
+            rec.values.assign(d.columns.size(), 0);
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                if (it.key() == "name") {
+                    if (!it->is_string()) return Fail(at + ".name", "must be a text");
+                    rec.name = it->get<std::string>();
+                    if (rec.name.size() > kMaxNameLength) return Fail(at + ".name", "longer than 1024 bytes");
+                    continue;
+                }
+                std::size_t col = 0;
+                while (col < d.columns.size() && d.columns[col] != it.key()) ++col;
+                if (col == d.columns.size()) return Fail(at + "." + it.key(), "unknown key of a record");
+                if (!it->is_number_integer() || it->get<std::int64_t>() < INT32_MIN || it->get<std::int64_t>() > INT32_MAX)
+                    return Fail(at + "." + it.key(), "must be a 32-bit integer");
+                rec.values[col] = it->get<std::int32_t>();
+            }
+            list.push_back(std::move(rec));
+        }
+        out = std::move(list);
+        return true;
     }
 
     const AssetLookup& assets_;
@@ -254,6 +287,19 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
             const auto& list = std::get<std::vector<std::string>>(v);
             w.U32(static_cast<std::uint32_t>(list.size()));
             for (const auto& s : list) w.Str32(s);
+            break;
+        }
+        case FieldType::RecordList: {
+            // Column names travel with the rows, so a reader that knows more
+            // (or fewer) columns still reads the ones it shares.
+            const auto& list = std::get<RecordList>(v);
+            w.U32(static_cast<std::uint32_t>(list.size()));
+            w.U16(static_cast<std::uint16_t>(d.columns.size()));
+            for (const auto& c : d.columns) w.Str16(c);
+            for (const auto& rec : list) {
+                w.Str16(rec.name);
+                for (std::size_t c = 0; c < d.columns.size(); ++c) w.I32(c < rec.values.size() ? rec.values[c] : 0);
+            }
             break;
         }
     }
@@ -305,6 +351,36 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
             if (!r.CanHold(n, 4)) return true;
             std::vector<std::string> list;
             for (std::uint32_t i = 0; i < n && r.ok(); ++i) list.push_back(r.Str32());
+            out = std::move(list);
+            return true;
+        }
+        case FieldType::RecordList: {
+            std::uint32_t n = r.U32();
+            std::uint16_t cols = r.U16();
+            if (!r.ok()) return true;
+            if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many records", false;
+            // Each stored column maps to the description's column of that name.
+            std::vector<std::size_t> map;
+            for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
+                std::string col = r.Str16(kMaxNameLength);
+                std::size_t at = 0;
+                while (at < d.columns.size() && d.columns[at] != col) ++at;
+                if (r.ok() && at == d.columns.size())
+                    return error = "field '" + d.name + "': unknown record column '" + col + "'", false;
+                for (std::size_t seen : map)
+                    if (seen == at) return error = "field '" + d.name + "': record column '" + col + "' twice", false;
+                map.push_back(at);
+            }
+            if (!r.ok() || !r.CanHold(n, 2 + 4ull * cols)) return true;
+            RecordList list;
+            list.reserve(n);
+            for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+                NamedRecord rec;
+                rec.name = r.Str16(kMaxNameLength);
+                rec.values.assign(d.columns.size(), 0);
+                for (std::size_t c = 0; c < map.size(); ++c) rec.values[map[c]] = r.I32();
+                list.push_back(std::move(rec));
+            }
             out = std::move(list);
             return true;
         }
@@ -396,6 +472,8 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
                 if (!ReadValue(r, *d, ctx, fr.value, why)) return error = where + why, nullptr;
                 if (std::string range = d->CheckRange(fr.value); !range.empty())
                     return error = where + "field '" + fname + "' of component '" + type + "': " + range, nullptr;
+                if (std::string at, bad; r.ok() && d->validate && !d->validate(fr.value, at, bad))
+                    return error = where + "field '" + fname + at + "' of component '" + type + "': " + bad, nullptr;
                 rec.fields.push_back(std::move(fr));
             }
             n.components.push_back(std::move(rec));

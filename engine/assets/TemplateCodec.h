@@ -20,6 +20,7 @@ namespace engine {
 inline constexpr std::uint32_t kMaxTemplateNodes = 65536;
 inline constexpr std::uint32_t kMaxNodeComponents = 256;
 inline constexpr std::uint32_t kMaxComponentFields = 256;
+inline constexpr std::uint32_t kMaxFieldRecords = 65536;  // rows of one record-list field
 
 // Whether the bundle being made holds an asset of that kind and name.
 using AssetLookup = std::function<bool(AssetType type, const std::string& name)>;

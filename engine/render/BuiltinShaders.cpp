@@ -36,6 +36,8 @@ std::vector<BuiltinShaderInfo> MakeTable() {
     t.push_back({"Unlit/Transparent Colored_Blink", {"_MainTex", "_Color"}});
     t.push_back({"Hidden/Blur Behind/Blur", {"_MainTex", "_Parameter"}});
     t.push_back({"Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}});
+    // A panel's static batch: the captured picture over the cells it covers.
+    t.push_back({"Hidden/Unlit/Transparent Colored Panel", {"_MainTex", "_Color"}});
     // Scene sprites, weather, masks and characters: names the client looks
     // up outside the toolkit.
     const std::vector<std::string> plain{"_MainTex", "_Color"};

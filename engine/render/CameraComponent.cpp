@@ -42,6 +42,7 @@ Camera CameraComponent::ToCamera() const {
     c.rect = rect;
     c.clearFlags = clearFlags;
     c.backgroundColor = backgroundColor;
+    c.targetTexture = targetTexture;
     if (const Transform* t = transform()) {
         // View space looks down -z: flip z of the camera's local space.
         Matrix4x4 flip = Matrix4x4::Scale({1, 1, -1});
@@ -88,6 +89,12 @@ Vector3 CameraComponent::ScreenToWorldPoint(Vector3 s, int w, int h) const {
 }
 
 void CameraComponent::Sync() { *camera_ = ToCamera(); }
+
+void CameraComponent::Render() {
+    if (IsDestroyed()) return;
+    Sync();
+    Graphics::RenderCamera(*camera_);
+}
 
 std::shared_ptr<Component> CameraComponent::Clone() const {
     auto c = std::make_shared<CameraComponent>(*this);

@@ -25,6 +25,8 @@ public:
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     Rect rect{0, 0, 1, 1};
+    // Where the camera draws; null: the screen.
+    std::shared_ptr<RenderTexture> targetTexture;
 
     // The render object for this frame (view matrix from the transform).
     Camera ToCamera() const;
@@ -41,6 +43,9 @@ public:
     void LateUpdate() override { Sync(); }
     // Refreshes the render camera now (after changing fields mid-frame).
     void Sync();
+    // Renders the scene once through this camera now, into its target
+    // texture, also while the camera is switched off.
+    void Render();
     const std::shared_ptr<Camera>& renderCamera() const { return camera_; }
     std::shared_ptr<Component> Clone() const override;
 

@@ -71,6 +71,18 @@ void Graphics::Render(std::int64_t frame) {
     s.direct.Clear();
 }
 
+void Graphics::RenderCamera(const Camera& camera) {
+    RenderDevice* device = RenderDevice::Current();
+    if (!device) return;
+    RenderQueue queue;
+    MeshRenderer::SubmitScene(queue);
+    Camera once = camera;
+    once.enabled = true;
+    const int w = camera.targetTexture ? camera.targetTexture->width() : S().width;
+    const int h = camera.targetTexture ? camera.targetTexture->height() : S().height;
+    device->Capture(once, queue, w, h);
+}
+
 void Graphics::Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
                     const Material* material, int pass) {
     if (RenderDevice* device = RenderDevice::Current()) device->Blit(source, target, material, pass);

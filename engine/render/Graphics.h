@@ -32,6 +32,11 @@ public:
     // this frame's direct draws; nothing without a device.
     static void Render(std::int64_t frame);
 
+    // Renders the scene's renderers through `camera` now, into its target
+    // texture (the screen when it has none): a camera that renders once on
+    // request, whether or not it is enabled or registered.
+    static void RenderCamera(const Camera& camera);
+
     // Draws `source` into `target` (null: the screen) through the current device.
     static void Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
                      const Material* material = nullptr, int pass = 0);

@@ -30,6 +30,10 @@ public:
                       const Material* material, int pass) {
         (void)source, (void)target, (void)material, (void)pass;
     }
+    // A capture: one camera draws `queue` into its target (the screen when
+    // it has none) now, outside the frame, on request. The default draws it
+    // as a camera of the frame would.
+    virtual void Capture(const Camera& camera, const RenderQueue& queue, int targetWidth, int targetHeight);
     // Whether the device can draw with the shader; a device that compiles
     // shaders compiles it here (once) to know.
     virtual bool IsShaderSupported(const Shader& shader) {

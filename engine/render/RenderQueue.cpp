@@ -34,6 +34,12 @@ std::unique_ptr<RenderDevice>& CurrentDevice() {
 RenderDevice* RenderDevice::Current() { return CurrentDevice().get(); }
 void RenderDevice::SetCurrent(std::unique_ptr<RenderDevice> device) { CurrentDevice() = std::move(device); }
 
+void RenderDevice::Capture(const Camera& camera, const RenderQueue& queue, int targetWidth, int targetHeight) {
+    BeginCamera(camera, targetWidth, targetHeight);
+    for (const DrawItem* item : queue.SortedFor(camera)) Draw(*item);
+    EndCamera();
+}
+
 void RenderFrame(RenderDevice& device, std::int64_t frame, std::span<const Camera* const> cameras,
                  const RenderQueue& queue, int screenWidth, int screenHeight) {
     std::vector<const Camera*> order;

@@ -120,6 +120,52 @@ int main(int argc, char** argv) {
     uiBundle.mainAsset = 0;
     Write(dir + "/ui_root.bundle", uiBundle);
 
+    // An atlas bundle as the bundle tool makes it (template, texture,
+    // material) and a window template whose sprite and texture widgets draw
+    // from it, so the sprite-list reader and its checks run under the fuzzer.
+    engine::BundleContents atlas;
+    atlas.name = "gui/Atlas/A.mirel3d";
+    nlohmann::json atlasTpl = {
+        {"root",
+         {{"name", "A"},
+          {"components",
+           {{{"type", "UIAtlas"},
+             {"fields",
+              {{"material", "A"},
+               {"mPixelSize", 1},
+               {"mSprites",
+                {{{"name", "frame"}, {"x", 0}, {"y", 0}, {"width", 2}, {"height", 2}, {"borderLeft", 1},
+                  {"paddingTop", 1}, {"originWidth", 3}},
+                 {{"name", "dot"}, {"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}}}}}}}}}}}};
+    nlohmann::json window = {
+        {"root",
+         {{"name", "W"},
+          {"children",
+           {{{"name", "S"},
+             {"components",
+              {{{"type", "UISprite"},
+                {"fields", {{"mAtlas", "A"}, {"mSpriteName", "frame"}, {"mType", "Sliced"}, {"mFillAmount", 0.5}}}}}}},
+            {{"name", "T"},
+             {"components",
+              {{{"type", "UITexture"},
+                {"fields", {{"mTexture", "A"}, {"mMat", "A"}, {"mBorder", {1, 1, 1, 1}}, {"mType", "Tiled"}}}}}}}}}}}};
+    std::vector<std::uint8_t> atlasBytes, windowBytes;
+    if (engine::EncodeTemplateJson(atlasTpl, lookup, atlasBytes, field, error) &&
+        engine::EncodeTemplateJson(window, lookup, windowBytes, field, error)) {
+        atlas.entries.push_back({"A", AssetType::GameObject, atlasBytes});
+        atlas.entries.push_back({"A", AssetType::Texture2D, payload});
+        engine::Material atlasMat(shared);
+        auto atlasTex = std::make_shared<engine::Texture2D>(1, 1);
+        atlasTex->set_name("A");
+        atlasMat.set_mainTexture(atlasTex);
+        atlas.entries.push_back({"A", AssetType::Material, engine::EncodeMaterial(atlasMat)});
+        atlas.mainAsset = 0;
+        Write(dir + "/atlas.bundle", atlas);
+        atlas.entries.push_back({"W", AssetType::GameObject, windowBytes});
+        atlas.mainAsset = 3;
+        Write(dir + "/atlas_window.bundle", atlas);
+    }
+
     engine::BundleManifest manifest;
     manifest.entries = {{"a", {"b"}}, {"b", {}}};
     engine::BundleContents m;

@@ -5,6 +5,8 @@
 #include "engine/core/Physics.h"
 #include "engine/render/BuiltinShaders.h"
 #include "resource/bundle/ResCommon.h"
+#include "ui/toolkit/ToolkitFields.h"
+#include "ui/toolkit/UIBasicSprite.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UILoader.h"
@@ -28,29 +30,9 @@ void RegisterWidgetToolkit() {
 
     using engine::ComponentRegistry;
     using engine::Describe;
-    using P = UIWidget::Pivot;
-    ComponentRegistry::Register(
-        Describe<UIWidget>("UIWidget")
-            .Field("mColor", &UIWidget::mColor, engine::Color::white())
-            .Range(0, 1)
-            .Enum("mPivot", &UIWidget::mPivot, P::Center,
-                  {{"TopLeft", P::TopLeft}, {"Top", P::Top}, {"TopRight", P::TopRight}, {"Left", P::Left},
-                   {"Center", P::Center}, {"Right", P::Right}, {"BottomLeft", P::BottomLeft},
-                   {"Bottom", P::Bottom}, {"BottomRight", P::BottomRight}})
-            .Field("mWidth", &UIWidget::mWidth, 100)
-            .Range(2, 100000)
-            .Field("mHeight", &UIWidget::mHeight, 100)
-            .Range(2, 100000)
-            .Field("mDepth", &UIWidget::mDepth, 0)
-            .Range(-999, 100000)
-            .Field("autoResizeBoxCollider", &UIWidget::autoResizeBoxCollider, false)
-            .Field("hideIfOffScreen", &UIWidget::hideIfOffScreen, false)
-            .Enum("keepAspectRatio", &UIWidget::keepAspectRatio, UIWidget::AspectRatioSource::Free,
-                  {{"Free", UIWidget::AspectRatioSource::Free},
-                   {"BasedOnWidth", UIWidget::AspectRatioSource::BasedOnWidth},
-                   {"BasedOnHeight", UIWidget::AspectRatioSource::BasedOnHeight}})
-            .Field("aspectRatio", &UIWidget::aspectRatio, 1.0f)
-            .Range(0, 100000));
+    Describe<UIWidget> widget("UIWidget");
+    ComponentRegistry::Register(WidgetFields(widget));
+    RegisterImageWidgets();
     using RQ = UIPanel::RenderQueue;
     using C = UIDrawCall::Clipping;
     ComponentRegistry::Register(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "core/log/ZLog.h"
 #include "ui/toolkit/ToolkitMath.h"
@@ -30,24 +31,46 @@ void UISpriteData::CopyFrom(const UISpriteData* o) {
     paddingBottom = o->paddingBottom;
 }
 
-std::string UISpriteData::Validate() const {
+std::string UISpriteData::Validate(std::string* why) const {
     constexpr long long kMax = std::numeric_limits<int>::max();
-    if (x < 0) return "x";
-    if (y < 0) return "y";
-    if (width < 0) return "width";
-    if (height < 0) return "height";
-    if (static_cast<long long>(x) + width > kMax) return "width";
-    if (static_cast<long long>(y) + height > kMax) return "height";
-    if (originWidth < 0) return "originWidth";
-    if (originHeight < 0) return "originHeight";
+    // Every fill checks its record: the common, valid case takes no names.
+    const int anyNegative = x | y | width | height | originWidth | originHeight | borderLeft | borderRight |
+                            borderTop | borderBottom | paddingLeft | paddingRight | paddingTop | paddingBottom;
+    if (anyNegative >= 0 && static_cast<long long>(x) + width <= kMax && static_cast<long long>(y) + height <= kMax &&
+        static_cast<long long>(borderLeft) + borderRight <= width &&
+        static_cast<long long>(borderBottom) + borderTop <= height)
+        return {};
+    auto bad = [why](const char* field, const char* reason) {
+        if (why) *why = reason;
+        return std::string(field);
+    };
     const std::pair<const char*, int> nonNegative[] = {
-        {"borderLeft", borderLeft},   {"borderRight", borderRight},   {"borderTop", borderTop},
-        {"borderBottom", borderBottom}, {"paddingLeft", paddingLeft}, {"paddingRight", paddingRight},
-        {"paddingTop", paddingTop},   {"paddingBottom", paddingBottom}};
-    for (const auto& [field, v] : nonNegative)
-        if (v < 0) return field;
-    if (static_cast<long long>(borderLeft) + borderRight > width) return "borderRight";
-    if (static_cast<long long>(borderBottom) + borderTop > height) return "borderTop";
+        {"x", x},
+        {"y", y},
+        {"width", width},
+        {"height", height},
+        {"originWidth", originWidth},
+        {"originHeight", originHeight},
+        {"borderLeft", borderLeft},
+        {"borderRight", borderRight},
+        {"borderTop", borderTop},
+        {"borderBottom", borderBottom},
+        {"paddingLeft", paddingLeft},
+        {"paddingRight", paddingRight},
+        {"paddingTop", paddingTop},
+        {"paddingBottom", paddingBottom}};
+    for (const auto& [field, v] : nonNegative) {
+        if (v < 0) return bad(field, "must not be negative");
+        // The rectangle's edges come next, before borders and paddings.
+        if (field == std::string_view("height")) {
+            if (static_cast<long long>(x) + width > kMax) return bad("width", "the rectangle overflows");
+            if (static_cast<long long>(y) + height > kMax) return bad("height", "the rectangle overflows");
+        }
+    }
+    if (static_cast<long long>(borderLeft) + borderRight > width)
+        return bad("borderRight", "left and right borders are wider than the sprite");
+    if (static_cast<long long>(borderBottom) + borderTop > height)
+        return bad("borderTop", "bottom and top borders are taller than the sprite");
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/render/Material.h"
@@ -31,8 +32,9 @@ struct UISpriteData {
     void CopyFrom(const UISpriteData* o);
     // Empty when the record can be drawn, else the first field at fault
     // (negative or overflowing rectangle, borders or paddings that do not
-    // fit). Shared by the atlas tool and the run-time check.
-    std::string Validate() const;
+    // fit), with the reason in `why` when given. Shared by the atlas tool,
+    // the template reader and the run-time check.
+    std::string Validate(std::string* why = nullptr) const;
 };
 
 class UIAtlas : public engine::Cloneable<UIAtlas, engine::Behaviour> {
@@ -98,5 +100,12 @@ private:
     UIAtlas* last();
     std::shared_ptr<UISpriteData> Lookup(const std::string& name);
 };
+
+// The integer columns of a sprite record as templates and the atlas tool
+// store them (the field names above), and the check both apply to a sprite
+// list: every name set and listed once, every record valid. False with the
+// part at fault ("[2].borderLeft") and why.
+const std::vector<std::string>& SpriteColumnNames();
+bool CheckSpriteList(const std::vector<engine::NamedRecord>& list, std::string& where, std::string& why);
 
 }  // namespace wc

@@ -85,4 +85,7 @@ private:
                   engine::Vector4 tex, engine::Vector2 tile, engine::Color32 col);
 };
 
+// Registers the template fields of atlases, sprites and texture widgets.
+void RegisterImageWidgets();
+
 }  // namespace wc

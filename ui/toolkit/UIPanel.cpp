@@ -246,9 +246,7 @@ void UIPanel::UpdateSelf() {
             }
     }
     lastDrawCallNum = count;
-    // Static batching of quiet panels belongs to the panel batcher; without
-    // it nothing is ever hidden behind a batch.
-    if (showStatic && !(CanStaticBatch && EnableStaticBatch)) showStatic = false;
+    UpdateStaticBatch();
 }
 
 void UIPanel::UpdateTransformMatrix() {
@@ -705,6 +703,7 @@ void UIPanel::UpdateDrawCalls() {
         dc->set_sortingOrder(mSortingOrder);
         dc->clipTexture = mClipTexture;
     }
+    if (showStatic) UpdateStaticQueues();
 }
 
 // ---------------------------------------------------------------- properties
@@ -932,6 +931,7 @@ void UIPanel::OnInit() {
 }
 
 void UIPanel::OnDisable() {
+    DestroyStaticBatches();
     for (int i = 0; i < drawCalls.size; ++i) UIDrawCall::Destroy(drawCalls.buffer[i]);
     drawCalls.Clear();
     list().Remove(this);
@@ -944,6 +944,7 @@ void UIPanel::OnDisable() {
 }
 
 void UIPanel::OnDestroy() {
+    DestroyStaticBatches();
     for (int i = 0; i < drawCalls.size; ++i) UIDrawCall::Destroy(drawCalls.buffer[i]);
     drawCalls.Destroy();
     for (UIWidget* w : widgets)

@@ -10,6 +10,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/MathQuaternion.h"
+#include "engine/render/CameraComponent.h"
 #include "ui/toolkit/UIDrawCall.h"
 #include "ui/toolkit/UIRect.h"
 
@@ -108,6 +109,46 @@ public:
     static BetterList<UIWidget*>& creatingPanelList();
     static int SrcAlphaBendModeID();
     static int DstAlphaBendModeID();
+
+    // Static batching of a quiet panel (UIPanelStaticBatch.cpp): long runs
+    // of unchanged draw calls captured once into a screen-sized picture that
+    // one mesh shows over the screen cells they cover.
+    struct MeshRect {
+        engine::Vector3 max;
+        engine::Vector3 min;
+        int trangles[6] = {};
+        int index = 0;
+        // Strict overlap in x and y with the rectangle oMin..oMax.
+        bool IntersectOther(engine::Vector3 oMax, engine::Vector3 oMin) const;
+    };
+    struct DrawStat {
+        engine::Ref<engine::GameObject> drawObj;
+        std::shared_ptr<engine::RenderTexture> drawTex;
+        std::shared_ptr<engine::Material> drawMat;
+        std::shared_ptr<engine::Mesh> drawMesh;
+        engine::Ref<UIDrawCall> drawCall;
+        void DestroyThis();
+    };
+    static constexpr int splitSize = 10;
+    static constexpr int batchSize = 3;
+    static constexpr float batchTime = 5;
+    static inline engine::Ref<engine::Transform> staticParent;
+    static inline engine::Ref<engine::CameraComponent> drawCamera;
+    static inline std::vector<MeshRect> MeshRects;
+    static inline bool commonMeshInited = false;
+    static inline std::vector<engine::Vector3> commonVerts;
+    static inline std::vector<engine::Vector2> commonUVs;
+    std::vector<DrawStat> staticDrawStat;
+
+    static void InitCommon();
+    void ShowStaticDraw();
+    void BatchDrawCall(int nowIndex, int start, int end);
+    static void CheckDrawcallIntersects(engine::Vector3 max, engine::Vector3 min, std::vector<int>& index);
+    // Shows batches once the panel has been quiet, drops them otherwise.
+    void UpdateStaticBatch();
+    // Batches draw where their first draw call would.
+    void UpdateStaticQueues();
+    void DestroyStaticBatches();
 
     ~UIPanel() override;
     std::shared_ptr<engine::Component> Clone() const override;

@@ -149,7 +149,7 @@ public:
     void BeginFrame(std::int64_t frame) override {
         frame_ = frame;
         currentProgram_ = nullptr;
-        blendKey_ = -1;
+        blendKey_ = ~0ull;
     }
 
     void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) override {
@@ -214,7 +214,7 @@ public:
         static const Material plain(nullptr);
         Program* program = material ? ProgramFor(*material) : ProgramFor(CopyProgram(), "blit copy");
         currentProgram_ = nullptr;
-        blendKey_ = -1;
+        blendKey_ = ~0ull;
         DrawMesh(*program, quad_, 0, material ? *material : plain, Matrix4x4::Identity(), Matrix4x4::Identity(), {},
                  nullptr, nullptr, &source, pass);
         if (inCamera_) glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
@@ -324,7 +324,10 @@ private:
     }
 
     Program* ProgramFor(const BuiltinProgram& b, const std::string& what) {
-        auto it = programs_.find(b.defines);
+        // One entry per program text and blend: names that share a program
+        // but blend differently (premultiplied, captured) keep their blend.
+        const std::string key = b.defines + "//blend " + std::to_string(static_cast<int>(b.blend)) + "\n";
+        auto it = programs_.find(key);
         if (it != programs_.end()) return &it->second;
         std::string log;
         Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), log);
@@ -334,7 +337,7 @@ private:
             Debug::LogError("shader \"" + what + "\" does not compile; drawn magenta: " + log);
             return ErrorProgramEntry();
         }
-        return &programs_.emplace(b.defines, std::move(p)).first->second;
+        return &programs_.emplace(key, std::move(p)).first->second;
     }
 
     // A built-in program compiled for exactly `clips` clip regions (0..3) and
@@ -636,36 +639,45 @@ private:
     }
 
     // ---- drawing ----
+    // Colour factors from "_SrcBlend"/"_DstBlend" when the material sets
+    // them, else the program's; alpha factors from "_AlphaSrcMode"/
+    // "_AlphaDstMode" when set (a panel's capture writes what still shows of
+    // the backdrop there), else one and one-minus-source-alpha.
     void SetBlend(const Program& p, const Material& m) {
         static const int srcId = Shader::PropertyToID("_AlphaSrcMode"), dstId = Shader::PropertyToID("_AlphaDstMode"),
                          srcBlend = Shader::PropertyToID("_SrcBlend"), dstBlend = Shader::PropertyToID("_DstBlend");
-        int key;
-        GLenum src = GL_ONE, dst = GL_ZERO;
+        GLenum src = GL_ONE, dst = GL_ZERO, srcA = GL_ONE, dstA = GL_ONE_MINUS_SRC_ALPHA;
+        bool blend = true;
         const auto& v = m.vectors();
-        auto custom = [&](int a, int b) {
+        auto custom = [&](int a, int b, GLenum& outA, GLenum& outB) {
             auto ia = v.find(a), ib = v.find(b);
             if (ia == v.end() || ib == v.end()) return false;
-            src = BlendFactor(static_cast<int>(ia->second.x));
-            dst = BlendFactor(static_cast<int>(ib->second.x));
+            outA = BlendFactor(static_cast<int>(ia->second.x));
+            outB = BlendFactor(static_cast<int>(ib->second.x));
             return true;
         };
-        if (custom(srcId, dstId) || custom(srcBlend, dstBlend)) {
-            key = 100 + static_cast<int>(src) * 7 + static_cast<int>(dst);
+        if (custom(srcBlend, dstBlend, src, dst)) {
         } else if (p.blend == BlendDefault::Alpha) {
-            key = 1, src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
+            src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
         } else if (p.blend == BlendDefault::Premultiplied) {
-            key = 2, src = GL_ONE, dst = GL_ONE_MINUS_SRC_ALPHA;
+            src = GL_ONE, dst = GL_ONE_MINUS_SRC_ALPHA;
+        } else if (p.blend == BlendDefault::Captured) {
+            src = GL_ONE, dst = GL_SRC_ALPHA, srcA = GL_ZERO, dstA = GL_ONE;
         } else {
-            key = 0;
+            blend = false;
         }
+        blend = custom(srcId, dstId, srcA, dstA) || blend;
+        const std::uint64_t key = blend ? (1ull << 63) | (std::uint64_t{src} << 48) | (std::uint64_t{dst} << 32) |
+                                              (std::uint64_t{srcA} << 16) | std::uint64_t{dstA}
+                                        : 0;
         if (key == blendKey_) return;
         blendKey_ = key;
-        if (key == 0) {
+        if (!blend) {
             glDisable(GL_BLEND);
             return;
         }
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(src, dst, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFuncSeparate(src, dst, srcA, dstA);
     }
 
     static Vector4 DefaultValue(int id) {
@@ -820,7 +832,7 @@ private:
     std::vector<std::uint8_t> staging_;
     std::vector<std::int32_t> indexStaging_;
     Program* currentProgram_ = nullptr;
-    int blendKey_ = -1;
+    std::uint64_t blendKey_ = ~0ull;
     std::int64_t frame_ = 0;
     int sinceSweep_ = 0;
     bool inCamera_ = false;

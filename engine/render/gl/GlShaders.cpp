@@ -216,7 +216,7 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Unlit/Transparent Colored", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/Transparent Colored_Gray", {"#define KIND_GRAY\n", BlendDefault::Alpha}},
         {"Unlit/Transparent Colored_Blink", {"#define KIND_BLINK\n", BlendDefault::Alpha}},
-        {"Unlit/Transparent Colored Panel", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
+        {"Unlit/Transparent Colored Panel", {"#define KIND_COLORED\n", BlendDefault::Captured}},
         {"Unlit/Transparent", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/BMFont", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/Text", {"#define KIND_TEXT\n", BlendDefault::Alpha}},

@@ -11,7 +11,10 @@
 
 namespace engine::gl {
 
-enum class BlendDefault { None, Alpha, Premultiplied };
+// Captured: a picture drawn over what it covers, its colour premultiplied
+// and its alpha the fraction of the backdrop still showing (a panel's static
+// batch), so colour = picture + backdrop x alpha; the target's alpha stays.
+enum class BlendDefault { None, Alpha, Premultiplied, Captured };
 
 struct BuiltinProgram {
     std::string defines;   // "#define KIND_..." lines; also the cache key

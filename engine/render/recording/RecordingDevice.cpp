@@ -43,6 +43,30 @@ void RecordingDevice::Draw(const DrawItem& item) {
 
 void RecordingDevice::EndCamera() { inCamera_ = false; }
 
+void RecordingDevice::Capture(const Camera& camera, const RenderQueue& queue, int targetWidth, int targetHeight) {
+    RecordedCapture c;
+    c.camera = camera.name;
+    c.target = camera.targetTexture ? camera.targetTexture->name() : std::string();
+    c.width = targetWidth;
+    c.height = targetHeight;
+    c.frame = current_.frame;
+    // Recorded apart from the frame's own draws.
+    RecordedFrame frame = std::move(current_);
+    current_ = RecordedFrame{};
+    BeginCamera(camera, targetWidth, targetHeight);
+    for (const DrawItem* item : queue.SortedFor(camera)) {
+        const std::size_t before = current_.draws.size();
+        Draw(*item);
+        if (current_.draws.size() == before) continue;
+        for (const auto& [id, v] : item->material->vectors())
+            current_.draws.back().properties.emplace_back(Shader::PropertyName(id), v);
+    }
+    EndCamera();
+    c.draws = std::move(current_.draws);
+    current_ = std::move(frame);
+    captures.push_back(std::move(c));
+}
+
 void RecordingDevice::EndFrame() {
     last_ = std::move(current_);
     current_ = RecordedFrame{};

@@ -24,6 +24,9 @@ struct RecordedDraw {
     int layer = 0;
     std::vector<ClipRect> clips;
     std::string target;       // render texture name, empty for the screen
+    // The material's numeric properties at the moment of the draw (by
+    // property name; integers and floats in x); kept for captures.
+    std::vector<std::pair<std::string, Vector4>> properties;
 };
 
 struct RecordedCamera {
@@ -44,6 +47,17 @@ struct RecordedBlit {
     std::vector<std::pair<std::string, Vector4>> vectors;
 };
 
+// One capture: a camera that rendered once into its target on request, with
+// what it drew and each material's property values at that moment.
+struct RecordedCapture {
+    std::string camera;
+    std::string target;  // render texture name, empty for the screen
+    int width = 0;
+    int height = 0;
+    std::int64_t frame = -1;  // the frame being recorded when it happened
+    std::vector<RecordedDraw> draws;
+};
+
 struct RecordedFrame {
     std::int64_t frame = -1;
     std::vector<RecordedCamera> cameras;
@@ -61,9 +75,12 @@ public:
     void EndFrame() override;
     void Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
               const Material* material, int pass) override;
+    void Capture(const Camera& camera, const RenderQueue& queue, int targetWidth, int targetHeight) override;
 
     // Every blit since the device was made, in order.
     std::vector<RecordedBlit> blits;
+    // Every capture since the device was made, in order.
+    std::vector<RecordedCapture> captures;
 
     // The last finished frame (empty before the first one ends).
     const RecordedFrame& lastFrame() const { return last_; }

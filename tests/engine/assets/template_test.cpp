@@ -27,7 +27,7 @@ public:
     enum class Mode { Off = 0, Slow = 3, Fast = 7 };
     Gadget() { ++live; }
     Gadget(const Gadget& o) : Cloneable(o), flag(o.flag), count(o.count), speed(o.speed), label(o.label), offset(o.offset),
-        size(o.size), rect(o.rect), tint(o.tint), mode(o.mode), frames(o.frames), icon(o.icon) { ++live; }
+        size(o.size), rect(o.rect), tint(o.tint), mode(o.mode), frames(o.frames), icon(o.icon), cells(o.cells) { ++live; }
     ~Gadget() override { --live; }
     bool flag = false;
     int count = 0;
@@ -40,6 +40,7 @@ public:
     Mode mode = Mode::Off;
     std::vector<std::string> frames;
     std::shared_ptr<Texture2D> icon;
+    RecordList cells;
     static inline int live = 0;
 };
 
@@ -56,7 +57,10 @@ void RegisterGadget() {
                                     .Enum("mode", &Gadget::mode, Gadget::Mode::Slow,
                                           {{"Off", Gadget::Mode::Off}, {"Slow", Gadget::Mode::Slow}, {"Fast", Gadget::Mode::Fast}})
                                     .Field("frames", &Gadget::frames, std::vector<std::string>{})
-                                    .AssetField("icon", &Gadget::icon));
+                                    .AssetField("icon", &Gadget::icon)
+                                    .Records("cells", &Gadget::cells, {"w", "h"},
+                                             std::function<RecordList(const RecordList&)>([](const RecordList& r) { return r; }),
+                                             std::function<RecordList(const RecordList&)>([](const RecordList& r) { return r; })));
 }
 
 class Templates : public ::testing::Test {
@@ -178,7 +182,7 @@ TEST_F(Templates, EveryFieldKindRoundTripsAndUnlistedFieldsTakeTheirDefaults) {
                               {{"flag", false}, {"count", -3}, {"speed", 0.25}, {"label", "héllo"},
                                {"offset", {3, 4}}, {"size", {1, 2, 3}}, {"rect", {1, 2, 3, 4}},
                                {"tint", {0.5, 0.25, 1, 1}}, {"mode", "Fast"}, {"frames", {"a", "b"}},
-                               {"icon", "icon"}}}},
+                               {"icon", "icon"}, {"cells", {{{"name", "a"}, {"w", 3}}, {{"h", -2}}}}}}},
                             {{"type", "Gadget"}, {"fields", {{"mode", 0}}}}}}}}};
     auto bundle = AssetBundle::LoadFromMemory(BundleWithTemplate(d));
     ASSERT_TRUE(bundle);
@@ -198,6 +202,8 @@ TEST_F(Templates, EveryFieldKindRoundTripsAndUnlistedFieldsTakeTheirDefaults) {
     EXPECT_EQ(g.mode, Gadget::Mode::Fast);
     EXPECT_EQ(g.frames, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(g.icon, bundle->LoadAsset<Texture2D>("icon"));
+    // Columns left out are 0, a record without a name has an empty one.
+    EXPECT_EQ(g.cells, (RecordList{{"a", {3, 0}}, {"", {0, -2}}}));
     const Gadget& h = *gadgets[1];
     EXPECT_EQ(h.mode, Gadget::Mode::Off);  // by number
     EXPECT_TRUE(h.flag);                    // described defaults
@@ -232,6 +238,12 @@ TEST_F(Templates, MakingATemplateRefusesWhatTheDescriptionsDoNotAllow) {
         {"layer out of range", {{"name", "A"}, {"children", {{{"name", "B"}, {"layer", 40}}}}}, "root.children[0].layer",
          "layer number"},
         {"child without name", {{"name", "A"}, {"children", {json::object()}}}, "root.children[0].name", "missing"},
+        {"record with an unknown column",
+         {{"name", "A"}, {"components", {{{"type", "Gadget"}, {"fields", {{"cells", {{{"w", 1}}, {{"d", 1}}}}}}}}}},
+         "root.components[0].fields.cells[1].d", "unknown key of a record"},
+        {"record value not an integer",
+         {{"name", "A"}, {"components", {{{"type", "Gadget"}, {"fields", {{"cells", {{{"h", 0.5}}}}}}}}}},
+         "root.components[0].fields.cells[0].h", "32-bit integer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -282,6 +294,19 @@ TEST_F(Templates, ReadingRefusesForgedTemplatesAndLeavesNoObjects) {
          }, 1),
          "names unknown texture 'ghost'"},
         {"component list past the end", NodePayload([](ByteWriter&) {}, 3), "past the end"},
+        {"record column unknown",
+         NodePayload([](ByteWriter& w) {
+             w.Str16("Gadget"); w.U16(1); w.Str16("cells"); w.U8(11); w.U32(1); w.U16(1); w.Str16("d"); w.Str16("a"); w.I32(1);
+         }, 1),
+         "unknown record column 'd'"},
+        {"record count forged",
+         NodePayload([](ByteWriter& w) { w.Str16("Gadget"); w.U16(1); w.Str16("cells"); w.U8(11); w.U32(1u << 30); w.U16(0); }, 1),
+         "too many records"},
+        {"records past the end",
+         NodePayload([](ByteWriter& w) {
+             w.Str16("Gadget"); w.U16(1); w.Str16("cells"); w.U8(11); w.U32(60000); w.U16(1); w.Str16("w");
+         }, 1),
+         "past the end"},
         {"string list count forged",
          NodePayload([](ByteWriter& w) { w.Str16("Gadget"); w.U16(1); w.Str16("frames"); w.U8(10); w.U32(1u << 30); }, 1),
          "past the end"},

@@ -87,6 +87,42 @@ print("corners " .. corners.Length)
     fs::remove_all(dir);
 }
 
+// Scripts make textures and hand them to texture widgets: a 2D texture by
+// size (and format), render textures by size or from another one.
+TEST(ToolkitScriptProbe, ScriptsHandTexturesToTextureWidgets) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_toolkit_tex_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "probe.lua") << R"(
+local E = MirelEngine
+local top = E.GameObject.New("UI Root")
+local panel = BrimTools.AddChildComp("UIPanel", top)
+local pic = UITexture.Create(panel.gameObject)
+local tex = E.Texture2D.New(101, 64)
+print("tex " .. tex.width .. "x" .. tex.height)
+local alpha = E.Texture2D.New(8, 4, 1, false)
+print("alpha " .. alpha.width .. "x" .. alpha.height)
+pic:SetTexture(tex)
+print("shown " .. tostring(pic.mainTexture == tex) .. " " .. pic.mainTexture.width)
+pic:MakePixelPerfect()
+print("perfect " .. pic.width .. "x" .. pic.height)
+local rt = E.RenderTexture.New(256, 128, 0)
+local copy = E.RenderTexture.New(rt)
+print("rt " .. rt.width .. "x" .. rt.height .. " copy " .. copy.width .. "x" .. copy.height)
+pic.mainTexture = copy
+print("target " .. tostring(pic.mainTexture == copy) .. " " .. pic.mainTexture.height)
+pic:SetTexture(nil)
+print("cleared " .. tostring(pic.mainTexture))
+print("bad " .. tostring(E.Texture2D.New("wide", 2).width))
+)";
+    auto [code, out] = RunCommand(std::string("'") + WCLIENT_PATH + "' --script '" + (dir / "probe.lua").string() + "'");
+    EXPECT_EQ(code, 0) << out;
+    for (const char* line : {"tex 101x64", "alpha 8x4", "shown true 101", "perfect 102x64", "rt 256x128 copy 256x128",
+                             "target true 128", "cleared nil", "bad 0"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    fs::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {

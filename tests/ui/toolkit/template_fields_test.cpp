@@ -45,6 +45,12 @@ TEST_F(TemplateFieldsTest, OutOfRangeFieldsAreRefusedByName) {
         {"UIRoot", {{"manualHeight", 0}}, false, "manualHeight"},
         {"Camera", {{"fieldOfView", 0}}, false, "fieldOfView"},
         {"Camera", {{"orthographic", true}, {"orthographicSize", 1}, {"clearFlags", "Depth"}}, true, ""},
+        {"UISprite", {{"mType", "Sliced"}, {"mFillAmount", 0.5}, {"mWidth", 40}, {"mSpriteName", "a"}}, true, ""},
+        {"UISprite", {{"mFillAmount", 1.5}}, false, "mFillAmount"},
+        {"UISprite", {{"mFlip", "Sideways"}}, false, "mFlip"},
+        {"UITexture", {{"mBorder", {-1, 0, 0, 0}}}, false, "mBorder"},
+        {"UITexture", {{"mType", "MirroredSimple"}, {"mBorder", {4, 4, 4, 4}}, {"mFixedAspect", true}}, true, ""},
+        {"UIAtlas", {{"mPixelSize", 10}}, false, "mPixelSize"},
     };
     for (const Case& c : cases) {
         std::string field, error;

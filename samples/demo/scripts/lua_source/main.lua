@@ -2,6 +2,7 @@
 -- frame, "update", "LateUpdate" and "FixedUpdate".
 local frames = 0
 local fixedSteps = 0
+local DemoImages = require("demo_images")
 
 -- The object-template map "1001" made at build time: its tiles around the
 -- centre, and a path around the wall in row 5 (rows are x, columns y).
@@ -61,6 +62,7 @@ local function CreateUiRoot()
             w:UpdateAnchors()
             return w
         end
+        DemoImages.Load(go)
         local header = bar(1, -60, 1, 0)
         local footer = bar(0, 0, 0, 40)
         print("ui root: active height " .. root.activeHeight .. ", header " .. header.width .. "x" .. header.height ..
@@ -166,6 +168,9 @@ function update()
         print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
     end
     if world then stepWorld() end
+    DemoImages.Update(MirelEngine.Time.deltaTime)
+    -- The update screen gives way to the game screen after a moment.
+    if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
 end
 
 function LateUpdate()
