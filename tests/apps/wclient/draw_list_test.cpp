@@ -75,7 +75,7 @@ TEST(DrawListReader, RefusesDamagedListsNamingTheLine) {
     EXPECT_EQ(error, "draw list: /nonexistent/list.jsonl: cannot be read");
 }
 
-// The demo's last frame as the client writes it: the update screen's quads.
+// The demo's last frame as the client writes it.
 TEST(DrawListReader, ReadsTheClientsListOfTheDemo) {
     fs::path dir = fs::path(testing::TempDir()) / ("draw_list_" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -96,17 +96,20 @@ TEST(DrawListReader, ReadsTheClientsListOfTheDemo) {
     std::vector<wc::DrawListRecord> out;
     std::string error;
     ASSERT_TRUE(wc::ReadDrawList(list, out, error)) << error;
-    bool background = false;
+    // The demo's first screen: its panel's draw calls, seen by the UI
+    // camera, in queues from 3000 on in steps of 5.
+    int expectQueue = 3000, drawCalls = 0;
     for (const auto& r : out) {
         EXPECT_EQ(r.vertices % 4, 0) << r.object;
-        if (r.object == "UpdateBackground") {
-            background = true;
-            EXPECT_EQ(r.texture, "loading_bg");
-            EXPECT_EQ(r.cameras, std::vector<std::string>{"UpdateScreenCamera"});
-            EXPECT_EQ(r.indices, 6);
-        }
+        EXPECT_EQ(r.indices, r.vertices / 2 * 3) << r.object;
+        if (r.object != "UIDrawCall") continue;
+        ++drawCalls;
+        EXPECT_EQ(r.material.rfind("[Brim] ", 0), 0u) << r.material;
+        EXPECT_EQ(r.cameras, std::vector<std::string>{"Camera"});
+        EXPECT_EQ(r.queue, expectQueue);
+        expectQueue += 5;
     }
-    EXPECT_TRUE(background);
+    EXPECT_GE(drawCalls, 2);
     fs::remove_all(dir);
 }
 
