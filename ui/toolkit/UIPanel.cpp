@@ -291,6 +291,13 @@ void UIPanel::UpdateWidgets() {
         mSeenStateChanges == uiStateChanges)
         return;
     mIsWidgetRemoved = false;
+    // What this update starts from: a change made while it runs (by a
+    // widget's hooks or callbacks, or by its own clearing of flags) is
+    // looked at again by the next update.
+    const std::uint64_t seenList = mListVersion, seenState = uiStateChanges;
+    // Widgets that were stepped (or could not be seen) in this update; any
+    // of them keeps the next update from passing over the panel.
+    int busy = 0;
     for (std::size_t i = 0; i < widgets.size();) {
         UIWidget* w = widgets[i];
         if (!w || w->hasBeenDestroyed || !w->gameObject()) {
@@ -304,6 +311,7 @@ void UIPanel::UpdateWidgets() {
             ++i;
             continue;
         }
+        ++busy;
         w->UpdateSelf(currentFrame);
         if (mIsWidgetRemoved) {
             mIsWidgetRemoved = false;
@@ -313,7 +321,6 @@ void UIPanel::UpdateWidgets() {
         ++i;
     }
     bool changed = false;
-    int busy = 0;  // widgets that are not quiet after this update
     std::size_t n = widgets.size();
     for (std::size_t i = 0; i < n && i < widgets.size(); ++i) {
         UIWidget* w = widgets[i];
@@ -324,10 +331,8 @@ void UIPanel::UpdateWidgets() {
         // An untouched widget whose transform did not move: its transform,
         // visibility and geometry steps would all do nothing.
         if (!mResized && w->GeometryQuiet() &&
-            (transformsQuiet || widgetsAreStatic || !w->cachedTransform() || !w->cachedTransform()->hasChanged)) {
-            if (!w->SelfStepQuiet()) ++busy;
+            (transformsQuiet || widgetsAreStatic || !w->cachedTransform() || !w->cachedTransform()->hasChanged))
             continue;
-        }
         if ((w->UpdateTransform(currentFrame) || mResized) && calculateAlphaType != CalculateAlphaType::AllIsVisible) {
             bool byAlpha = forced || w->CalculateCumulativeAlpha(currentFrame) > 0.001f;
             bool byPanel = forced || ((clips > 0 || w->hideIfOffScreen) ? IsVisible(w) : true);
@@ -338,14 +343,14 @@ void UIPanel::UpdateWidgets() {
             if (w->drawCall()) w->drawCall()->isDirty = true;
             else FindDrawCall(w);
         }
-        if (!w->SelfStepQuiet() || !w->GeometryQuiet()) ++busy;
+        if (!w->GeometryQuiet()) ++busy;
     }
     if (n < widgets.size()) ++busy;  // widgets added meanwhile were not seen
     if (changed && onGeometryUpdated) onGeometryUpdated();
     mResized = false;
     mQuietWalk = busy == 0;
-    mSeenListVersion = mListVersion;
-    mSeenStateChanges = uiStateChanges;
+    mSeenListVersion = seenList;
+    mSeenStateChanges = seenState;
 }
 
 // ---------------------------------------------------------------- ordering

@@ -294,6 +294,16 @@ TEST_F(ToolkitTest, QuietPanelsKeepHooksAndSeeDirectFlagWrites) {
     Frame();
     EXPECT_EQ(plain->fills, fills + 1);
 
+    // A change made while the panel updates, to a widget it has passed
+    // already (a callback of a later widget resizing an earlier one).
+    QuadWidget* later = NewQuad(p, NewMaterial(), 5, "Later");
+    Frames(3);
+    later->onChange = [plain] { plain->set_width(60); };
+    later->transform()->set_localPosition({5, 0, 0});
+    Frames(3);
+    ASSERT_TRUE(plain->drawCall());
+    EXPECT_FLOAT_EQ(plain->drawCall()->mesh()->vertices[0].x, -30);
+
     QuadWidget* hooked = NewQuad(p, NewMaterial(), 1, "Hooked");
     hooked->frameHooks = true;
     hooked->RebindPanel();  // the panel reads the declaration when the widget joins
