@@ -25,6 +25,7 @@ const std::vector<Module>& Modules() {
              &bind::ProtocalWrap,
              &bind::UIRectWrap,
              &bind::UIWidgetWrap,
+             &bind::UILabelWrap,
              &bind::UISpriteWrap,
              &bind::UITextureWrap,
              &bind::ZLogWrap,

@@ -48,7 +48,10 @@
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/BrimText.h"
 #include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UILabel.h"
+#include "ui/toolkit/UILabelSDFExt.h"
 #include "ui/toolkit/UIPanel.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
@@ -100,6 +103,14 @@ void ReadAllConfig() {
     UIHelper::betterListTrimNeverDown = t.UIHelper.betterListTrimNeverDown;
     UIPanel::EnableStaticBatch = t.UIPanel.EnableStaticBatch;
     UIDrawCall::useConstBounds = t.UIDrawCall.useConstBounds;
+    // Labels and text.
+    UILabelSDFExt::baselineCorrection = t.UILabelSDFExt.baselineCorrection;
+    UILabelSDFExt::advanceCorrection = t.UILabelSDFExt.advanceCorrection;
+    UILabelSDFExt::sdfSpaceMultiplier = t.UILabelSDFExt.sdfSpaceMultiplier;
+    UILabelSDFExt::effect_advance = t.UILabelSDFExt.effect_advance;
+    if (!t.UILabel.ForceDefaultFontName.empty()) UILabel::set_ForceDefaultFontName(t.UILabel.ForceDefaultFontName);
+    BrimText::standardString = BrimText::FromUtf8(t.BrimText.standardString);
+    if (!BrimText::standardString.empty()) BrimText::standardChar = BrimText::standardString.front();
 }
 
 // Sets the global `name` to a new table holding the given string members.

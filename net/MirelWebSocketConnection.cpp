@@ -14,6 +14,7 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "net/Protocal.h"
+#include "net/WebSocketFrames.h"
 
 namespace wc {
 namespace {
@@ -201,9 +202,7 @@ private:
     void Handshake() {
         beast::get_lowest_layer(ws_).expires_never();
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws_.binary(true);
-        // A message longer than the read buffer can never be a game message.
-        ws_.read_message_max(static_cast<std::size_t>(Protocal::kBufferSize));
+        ConfigureGameWebSocket(ws_);
         ws_.async_handshake(url_.host + ":" + url_.port, url_.target, [self = shared_from_this()](beast::error_code ec) {
             if (self->aborted_) return;
             if (ec) return self->Fail(ec.message());

@@ -37,9 +37,9 @@ std::shared_ptr<engine::Mesh> Quad() {
     return m;
 }
 
-void DestroyObject(engine::GameObject*& go) {
-    if (go) engine::Object::DestroyImmediate(go);
-    go = nullptr;
+void DestroyObject(engine::Ref<engine::GameObject>& go) {
+    if (engine::GameObject* live = go.get()) engine::Object::DestroyImmediate(live);
+    go.reset();
 }
 
 }  // namespace
@@ -79,14 +79,9 @@ void RainManager::CloseRain() {
     if (m_state != eRainRunState::None) m_state = eRainRunState::Release;
 }
 
-engine::Transform* RainManager::MainCamera() const {
-    engine::CameraComponent* cam = engine::CameraComponent::main();
-    return cam ? cam->transform() : nullptr;
-}
-
 void RainManager::Build(const std::shared_ptr<engine::AssetBundle>& bundle) {
     if (!bundle || m_state != eRainRunState::None) return;
-    engine::Transform* main = MainCamera();
+    engine::Transform* main = m_mainWatch.Take();
     if (!main) {
         DestroyRainImmediately();
         return;
@@ -129,7 +124,7 @@ void RainManager::CreateRainCamera(float fieldOfView, float nearClipPlane, float
 }
 
 void RainManager::Layout() {
-    if (!MainCamera() || !m_rainCam) {
+    if (!m_mainWatch.Current() || !m_rainCam) {
         DestroyRainImmediately();
         return;
     }
@@ -205,7 +200,7 @@ void RainManager::Tick(float dt) {
         case eRainRunState::None: return;
         case eRainRunState::Load: Layout(); return;
         case eRainRunState::Update:
-            if (!m_rainCam || !MainCamera() || !m_mainCam) {
+            if (!m_rainCam || !m_mainWatch.Current()) {
                 DestroyRainImmediately();
                 return;
             }
@@ -216,7 +211,7 @@ void RainManager::Tick(float dt) {
             Lightning(dt);
             return;
         case eRainRunState::Release:
-            if (!m_rainCam || !MainCamera() || !m_mainCam) {
+            if (!m_rainCam || !m_mainWatch.Current()) {
                 DestroyRainImmediately();
                 return;
             }
@@ -247,6 +242,7 @@ void RainManager::DestroyRainImmediately() {
     if (m_rainCam) engine::Object::DestroyImmediate(m_rainCam->gameObject());
     m_rainCam = nullptr;
     m_mainCam = nullptr;
+    m_mainWatch.Forget();
     m_playLightSound = nullptr;
     m_playWindSound = nullptr;
     RestoreFloorShaders();

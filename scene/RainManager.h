@@ -12,6 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/GameObject.h"
 #include "scene/WeatherCommon.h"
 
 namespace engine {
@@ -54,7 +55,7 @@ public:
         float intervalTime = 20, passTime = 0;
         int lightSpriteFrame = 4;
         float intensity = 0, existTotalTime = 0;  // stored, not used
-        engine::GameObject* lightTsf = nullptr;
+        engine::Ref<engine::GameObject> lightTsf;  // on the main camera: gone with it
     };
     struct TileMapInfo {
         bool open = true, mapChange = false;
@@ -112,7 +113,8 @@ private:
     void Lightning(float dt);
     void SetWaterOnAll();
     void RestoreFloorShaders();
-    engine::Transform* MainCamera() const;
+
+    weather::MainCameraWatch m_mainWatch;
 };
 
 }  // namespace wc

@@ -18,11 +18,6 @@ namespace wc {
 
 namespace {
 constexpr const char* kObjectName = "GlobaSnowManagerObject";
-
-engine::Transform* MainCamera() {
-    engine::CameraComponent* cam = engine::CameraComponent::main();
-    return cam ? cam->transform() : nullptr;
-}
 }  // namespace
 
 SnowManager* SnowManager::GetInstance() {
@@ -54,7 +49,7 @@ void SnowManager::CloseSnow() {
 
 void SnowManager::Build(const std::shared_ptr<engine::AssetBundle>& bundle) {
     if (!bundle || m_state != eSnowRunState::None) return;
-    engine::Transform* main = MainCamera();
+    engine::Transform* main = m_mainWatch.Take();
     if (!main) {
         DestroySnowImmediately();
         return;
@@ -99,7 +94,7 @@ void SnowManager::Fall(float dt, bool releasing) {
 
 void SnowManager::Tick(float dt) {
     if (m_state == eSnowRunState::None) return;
-    if (!m_snowCam || !MainCamera() || !m_mainCam) {
+    if (!m_snowCam || !m_mainWatch.Current()) {
         DestroySnowImmediately();
         return;
     }
@@ -134,6 +129,7 @@ void SnowManager::DestroySnowImmediately() {
     if (m_snowCam) engine::Object::DestroyImmediate(m_snowCam->gameObject());
     m_snowCam = nullptr;
     m_mainCam = nullptr;
+    m_mainWatch.Forget();
     m_playWindSound = nullptr;
     m_state = eSnowRunState::None;
 }

@@ -77,6 +77,8 @@ public:
 
 private:
     void Fall(float dt, bool releasing);
+
+    weather::MainCameraWatch m_mainWatch;
 };
 
 }  // namespace wc

@@ -26,6 +26,9 @@ void CreateWeatherObjects() {
         engine::Messages::Register<RainManager>("CloseRain", &RainManager::CloseRain);
         engine::Messages::Register<SnowManager>("OpenSnow", &SnowManager::OpenSnow);
         engine::Messages::Register<SnowManager>("CloseSnow", &SnowManager::CloseSnow);
+        engine::Messages::Register<RainManager>("RegisterLightSoundFunc", &RainManager::RegisterLightSoundFunc);
+        engine::Messages::Register<RainManager>("RegisterWindSoundFunc", &RainManager::RegisterWindSoundFunc);
+        engine::Messages::Register<SnowManager>("RegisterWindSoundFunc", &SnowManager::RegisterWindSoundFunc);
         return true;
     }();
     (void)registered;
@@ -72,6 +75,17 @@ engine::GameObject* PersistentObject(const char* name) {
     go = engine::GameObject::Create(name);
     engine::Object::DontDestroyOnLoad(go);
     return go;
+}
+
+engine::Transform* MainCameraWatch::Take() {
+    cam_ = engine::Ref<engine::CameraComponent>(engine::CameraComponent::main());
+    return Current();
+}
+
+engine::Transform* MainCameraWatch::Current() const {
+    engine::CameraComponent* cam = cam_.get();
+    if (!cam || !cam->isActiveAndEnabled() || !cam->CompareTag("MainCamera")) return nullptr;
+    return cam->transform();
 }
 
 void StepWind(WindInfo& w, float dt, float weaken, const std::function<void()>& sound) {
@@ -165,29 +179,59 @@ bool Groups::Fall(float dt, bool releasing, engine::Vector3 cam, float offset, f
     // Turning the groups only when the wind changed the angle.
     const bool turn = angle != appliedAngle;
     appliedAngle = angle;
+    if (list.empty()) return false;
+    if (turn) {
+        const engine::Quaternion q = engine::Quaternion::Euler({0, 0, angle});
+        for (engine::Transform* g : list) g->set_localRotation(q);
+    }
+    // The groups share their parent and their rotation, so one frame's step
+    // down their up axis and along their right axis is the same for all.
+    const engine::Quaternion rotation = list.front()->rotation();
+    const engine::Vector3 step = rotation * engine::Vector3(side * dt, -speed * dt, 0);
+    // Under a parent that only moves (no rotation, no scale), as the weather
+    // object is, a group's place is its local one shifted by the parent's:
+    // read and written without walking the hierarchy for each group.
+    const engine::Transform* parent = list.front()->parent();
+    engine::Vector3 shift;
+    bool shifted = parent == nullptr;
+    if (parent) {
+        const engine::Quaternion r = parent->rotation();
+        const engine::Vector3 s = parent->lossyScale();
+        if (r.x == 0 && r.y == 0 && r.z == 0 && s.x == 1 && s.y == 1 && s.z == 1) {
+            shifted = true;
+            shift = parent->position();
+        }
+    }
+    auto place = [&](engine::Transform* g) { return shifted ? g->localPosition() + shift : g->position(); };
+    auto move = [&](engine::Transform* g, engine::Vector3 p) {
+        if (shifted) g->set_localPosition(p - shift);
+        else g->set_position(p);
+    };
     for (std::size_t i = 0; i < list.size();) {
         engine::Transform* g = list[i];
+        engine::Vector3 p = place(g);
         if (!firstWrapped && !releasing) {
-            const engine::Vector3 p = g->position();
-            g->set_position({cam.x, p.y, cam.z + offset});
+            p.x = cam.x;
+            p.z = cam.z + offset;
         }
-        if (turn) g->set_localEulerAngles({0, 0, angle});
-        g->set_position(g->position() - g->up() * (speed * dt) + g->right() * (side * dt));
-        const float y = g->position().y;
-        if (y < hideHeight) {
-            if (releasing) {
-                std::erase_if(drops, [g](engine::GameObject* d) { return d->transform()->parent() == g; });
-                engine::Object::DestroyImmediate(g->gameObject());
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            g->set_position({cam.x, startHeight - (hideHeight - y), cam.z + offset});
-            const int last = std::max(1, static_cast<int>(meshes.size()) - 1);
-            for (engine::GameObject* d : drops)
-                if (d->transform()->parent() == g) SetMesh(d, Pick(meshes, SceneHooks::RandomRange(0, last)));
-            if (!firstWrapped) wrappedNow = true;
-            firstWrapped = true;
+        p = p + step;
+        if (p.y >= hideHeight) {
+            move(g, p);
+            ++i;
+            continue;
         }
+        if (releasing) {
+            std::erase_if(drops, [g](engine::GameObject* d) { return d->transform()->parent() == g; });
+            engine::Object::DestroyImmediate(g->gameObject());
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        move(g, {cam.x, startHeight - (hideHeight - p.y), cam.z + offset});
+        const int last = std::max(1, static_cast<int>(meshes.size()) - 1);
+        for (engine::GameObject* d : drops)
+            if (d->transform()->parent() == g) SetMesh(d, Pick(meshes, SceneHooks::RandomRange(0, last)));
+        if (!firstWrapped) wrappedNow = true;
+        firstWrapped = true;
         ++i;
     }
     return wrappedNow;

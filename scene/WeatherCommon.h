@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/render/CameraComponent.h"
 
 namespace engine {
 class AssetBundle;
@@ -30,7 +32,9 @@ struct WindInfo {
 
 // Makes both weather objects (idle) and registers the messages they answer
 // by method name: "OpenRain" / "OpenSnow" (the bundle path), "CloseRain" /
-// "CloseSnow". Called once at start-up.
+// "CloseSnow", and the sound hooks "RegisterLightSoundFunc" (rain) and
+// "RegisterWindSoundFunc" (both; a script function, or nothing to clear
+// it). Called once at start-up.
 void CreateWeatherObjects();
 
 // Loads the effect's bundle (a relative path) in a batch of its own at the
@@ -43,6 +47,23 @@ engine::Transform* MakeWeatherCamera(const char* name, engine::Vector3 base, flo
                                      float farClipPlane, float height, engine::Vector3 rotation);
 // The scene object of that name, made persistent on first use.
 engine::GameObject* PersistentObject(const char* name);
+
+// The main camera an effect is built with, looked up once. It stays the
+// effect's camera only while it still is a main camera: alive, tagged
+// "MainCamera", active and enabled. Once it is not, the effect has no main
+// camera (and destroys itself), even when another camera has become the
+// main one, since its recorded place belongs to the old one.
+class MainCameraWatch {
+public:
+    // Looks the main camera up and keeps it; null when there is none.
+    engine::Transform* Take();
+    // The kept camera's transform while it is still a main camera, else null.
+    engine::Transform* Current() const;
+    void Forget() { cam_.reset(); }
+
+private:
+    engine::Ref<engine::CameraComponent> cam_;
+};
 
 // One step of the gust cycle; `weaken` is the share of maxSpeed lost per
 // second while it dies down.

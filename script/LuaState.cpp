@@ -10,6 +10,7 @@
 #include "native/kuvra/kuvra.h"
 #include "script/BaseWraps.h"
 #include "script/BridgeLog.h"
+#include "script/CStackGuard.h"
 #include "script/LuaDLL.h"
 #include "script/LuaException.h"
 #include "script/LuaFunction.h"
@@ -63,6 +64,7 @@ LuaState::LuaState() {
     // templates: chosen at compile time, nothing to fill here.
     L = luaL_newstate();
     kuvra_openlibs(L);
+    GuardCStackReentry(L);
     kuvra_openint64(L);
     tracebackRef_ = kuvra_tracebackref(L);
     LuaStatic::OpenLibs(L);

@@ -34,6 +34,7 @@
 #include "engine/render/gl/GlDevice.h"
 #include "engine/render/recording/RecordingDevice.h"
 #include "resource/bundle/ResCommon.h"
+#include "ui/builtin/BuiltinResources.h"
 #include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
@@ -117,6 +118,7 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
+    wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
     if (replay) {
         wc::ScriptStartup::onScriptsStarted = [replay] {
@@ -229,6 +231,7 @@ int main(int argc, char** argv) {
         }
         engine::RegisterEngineComponents();
         wc::RegisterWidgetToolkit();
+        wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(parsed.options.script, writable);
     }

@@ -196,4 +196,43 @@ void ScriptToHost_Bridge(benchmark::State& st) {
 }
 BENCHMARK(ScriptToHost_Bridge);
 
+// string.gsub with a replacement function as game scripts have it (checked
+// for room on the C stack before it calls back) against the engine's own
+// gsub it wraps, in turns on one state.
+void GsubCallback_GuardedPaired(benchmark::State& st) {
+    wc::BridgeLog::sink = [](bool, int, const std::string&) {};
+    wc::LuaState state;
+    state.DoString(R"(
+        guarded = string.gsub
+        local _, original = debug.getupvalue(string.gsub, 2)
+        plain = original
+        local function keep(c) return c end
+        function run(gsub, n)
+            local s = 0
+            for i = 1, n do
+                local _, count = gsub("hello world", "o", keep)
+                s = s + count
+            end
+            return s
+        end
+    )",
+                   "bench");
+    lua_State* L = state.L;
+    constexpr int kCalls = 1000;
+    double sum = 0;
+    auto run = [&](const char* which) {
+        lua_getglobal(L, "run");
+        lua_getglobal(L, which);
+        lua_pushnumber(L, kCalls);
+        if (lua_pcall(L, 2, 1, 0) == 0) sum += lua_tonumber(L, -1);
+        lua_settop(L, 0);
+    };
+    lua_getglobal(L, "plain");
+    if (!lua_isfunction(L, -1)) st.SkipWithError("the engine's gsub is not reachable");
+    lua_settop(L, 0);
+    wcbench::Paired(st, kCalls, [&] { run("guarded"); }, [&] { run("plain"); });
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(GsubCallback_GuardedPaired);
+
 }  // namespace

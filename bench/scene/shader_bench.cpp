@@ -89,13 +89,13 @@ BENCHMARK(BM_TakeOut200)->Unit(benchmark::kMicrosecond);
 #include "engine/render/CameraComponent.h"
 #include "engine/render/Mesh.h"
 #include "scene/RainManager.h"
+#include "bench/support/Paired.h"
 
 namespace {
 
-// One rain frame (3 groups of 2 drops, 4 splashes, wind, floor water with
-// no materials, lightning) against moving the same 3 group transforms down
-// and sideways in a plain loop.
-void BM_RainFrame(benchmark::State& state) {
+// A main camera and the rain built on a bundle of one-triangle meshes, laid
+// out and falling.
+wc::RainManager* StartBenchRain() {
     wc::ZLog::consoleSink = [](wc::ZLog::ConsoleChannel, std::string_view) {};
     engine::Scene::DestroyAll();
     engine::GameObject* cam = engine::GameObject::Create("Main Camera");
@@ -114,6 +114,33 @@ void BM_RainFrame(benchmark::State& state) {
     wc::RainManager* rain = wc::RainManager::GetInstance();
     rain->Build(engine::AssetBundle::LoadFromMemory(bytes, "rain"));
     rain->Tick(1.0f / 30);
+    return rain;
+}
+
+// The baseline: 3 group transforms of 2 children each, moved down and
+// sideways in a plain loop and put back on top below the floor.
+std::vector<engine::Transform*> PlainGroups() {
+    std::vector<engine::Transform*> groups;
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* g = engine::GameObject::Create("RainGroup");
+        for (int d = 0; d < 2; ++d) engine::GameObject::Create("rain")->transform()->SetParent(g->transform(), false);
+        groups.push_back(g->transform());
+    }
+    return groups;
+}
+
+void PlainFrame(const std::vector<engine::Transform*>& groups, float dt) {
+    for (engine::Transform* g : groups) {
+        g->set_position(g->position() - g->up() * (40 * dt) + g->right() * (6 * dt));
+        if (g->position().y < -15) g->set_position({0, 30, 24});
+    }
+}
+
+// One rain frame (3 groups of 2 drops, 4 splashes, wind, floor water with
+// no materials, lightning) against moving the same 3 group transforms down
+// and sideways in a plain loop.
+void BM_RainFrame(benchmark::State& state) {
+    wc::RainManager* rain = StartBenchRain();
     for (auto _ : state) rain->Tick(1.0f / 30);
     wc::RainManager::ForceCloseRain();
     engine::Scene::DestroyAll();
@@ -123,21 +150,35 @@ BENCHMARK(BM_RainFrame);
 
 void BM_RainFrame_PlainLoop(benchmark::State& state) {
     engine::Scene::DestroyAll();
-    std::vector<engine::Transform*> groups;
-    for (int i = 0; i < 3; ++i) {
-        engine::GameObject* g = engine::GameObject::Create("RainGroup");
-        for (int d = 0; d < 2; ++d) engine::GameObject::Create("rain")->transform()->SetParent(g->transform(), false);
-        groups.push_back(g->transform());
-    }
+    const std::vector<engine::Transform*> groups = PlainGroups();
     const float dt = 1.0f / 30;
     for (auto _ : state) {
-        for (engine::Transform* g : groups) {
-            g->set_position(g->position() - g->up() * (40 * dt) + g->right() * (6 * dt));
-            if (g->position().y < -15) g->set_position({0, 30, 24});
-        }
+        PlainFrame(groups, dt);
     }
     engine::Scene::DestroyAll();
 }
 BENCHMARK(BM_RainFrame_PlainLoop);
+
+// The two above in turns, 100 frames each, on one scene: "ratio" is a rain
+// frame's time over the plain loop's, both under the same machine load.
+void BM_RainFrame_Paired(benchmark::State& state) {
+    wc::RainManager* rain = StartBenchRain();
+    const std::vector<engine::Transform*> groups = PlainGroups();
+    const float dt = 1.0f / 30;
+    constexpr int kFrames = 100;
+    wcbench::Paired(
+        state, kFrames,
+        [&] {
+            for (int f = 0; f < kFrames; ++f) rain->Tick(dt);
+        },
+        [&] {
+            for (int f = 0; f < kFrames; ++f)
+                PlainFrame(groups, dt);
+        });
+    wc::RainManager::ForceCloseRain();
+    engine::Scene::DestroyAll();
+    wc::ZLog::consoleSink = nullptr;
+}
+BENCHMARK(BM_RainFrame_Paired);
 
 }  // namespace

@@ -56,6 +56,12 @@ engine::MessageArg ToMessageArg(const LuaValue& v) {
     if (auto* d = v.Get<double>()) return *d;
     if (auto* s = v.Get<std::string>()) return *s;
     if (auto* o = v.Get<HostObject>(); o && o->engineObject()) return engine::Ref<engine::Object>(o->engineObject());
+    // A script function is held until the receiver lets go of the callback;
+    // once its script state has ended, calling it does nothing.
+    if (auto* f = v.Get<LuaFunctionPtr>(); f && *f)
+        return engine::MessageCallback([fn = *f] {
+            if (fn->IsAlive()) fn->Call();
+        });
     return {};
 }
 

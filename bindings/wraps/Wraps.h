@@ -25,6 +25,7 @@ void DeclareToolkitTypes();
 ClassReg UIRectWrap();
 ClassReg AnchorPointWrap();
 ClassReg UIWidgetWrap();
+ClassReg UILabelWrap();
 ClassReg UIBasicSpriteWrap();
 ClassReg UISpriteWrap();
 ClassReg UITextureWrap();

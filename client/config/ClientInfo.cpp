@@ -1,6 +1,7 @@
 #include "client/config/ClientInfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -400,10 +401,17 @@ void ClientInfo::ReadDebugConfig() {
     int timeout = ReadConfigNumber("res_download_timeout_second");
     service.ResDownloadTimeoutSecond = timeout < 1 ? 120 : timeout;
 
-    ReadConfigFloat("sdf_baseline_correction", t.UILabelSDFExt.baselineCorrection);
-    ReadConfigFloat("sdf_advance_correction", t.UILabelSDFExt.advanceCorrection);
-    ReadConfigFloat("sdf_space_correction", t.UILabelSDFExt.sdfSpaceMultiplier);
-    ReadConfigFloat("effect_advance_percentage_addition", t.UILabelSDFExt.effect_advance);
+    // A missing correction reads as 0; it keeps its built-in value instead,
+    // since an advance of 0 would pile every SDF glyph on one spot.
+    auto readCorrection = [](const std::string& key, float& value) {
+        float v = 0;
+        ReadConfigFloat(key, v);
+        if (v != 0 && std::isfinite(v)) value = v;
+    };
+    readCorrection("sdf_baseline_correction", t.UILabelSDFExt.baselineCorrection);
+    readCorrection("sdf_advance_correction", t.UILabelSDFExt.advanceCorrection);
+    readCorrection("sdf_space_correction", t.UILabelSDFExt.sdfSpaceMultiplier);
+    readCorrection("effect_advance_percentage_addition", t.UILabelSDFExt.effect_advance);
 
     t.UIHelper.OnlyUseDynamicFont = false;
     ReadConfigBool("only_use_dynamic_font", t.UIHelper.OnlyUseDynamicFont);

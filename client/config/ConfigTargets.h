@@ -41,11 +41,12 @@ struct ConfigTargets {
         int threadNum = 0;
         int threadStackSize = 0;
     } HttpAccessor;
+    // The built-in values, kept when the configuration lacks a key.
     struct LabelSDFValues {
-        float baselineCorrection = 0;
-        float advanceCorrection = 0;
-        float sdfSpaceMultiplier = 0;
-        float effect_advance = 0;
+        float baselineCorrection = 12;
+        float advanceCorrection = 0.7f;
+        float sdfSpaceMultiplier = 2;
+        float effect_advance = 1.001f;
     } UILabelSDFExt;
     struct PanelValues {
         bool EnableStaticBatch = false;

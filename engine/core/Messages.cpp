@@ -174,6 +174,7 @@ std::string Messages::ArgKindName(const MessageArg& a) {
         case 3: return "float";
         case 4: return "string";
         case 5: return "Object";
+        case 6: return "function";
         default: return "null";
     }
 }

@@ -2,7 +2,8 @@
 // Messages by method name. Each component type registers the names it
 // answers and the member function that handles each; sending a name that a
 // component does not answer does nothing. A handler takes no argument or
-// one (bool, an integer, a floating-point number, a text or an object).
+// one (bool, an integer, a floating-point number, a text, an object or a
+// callback, which is how a script function travels as the argument).
 //
 //   engine::Messages::Register<Driver>("Restart", &Driver::Restart);
 //   engine::Messages::Register<Driver>("OnQuitGame", &Driver::OnQuitGame);
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <span>
 #include <string_view>
@@ -32,7 +34,8 @@ namespace engine {
 
 class Component;
 
-using MessageArg = std::variant<std::monostate, bool, std::int64_t, double, std::string, Ref<Object>>;
+using MessageCallback = std::function<void()>;
+using MessageArg = std::variant<std::monostate, bool, std::int64_t, double, std::string, Ref<Object>, MessageCallback>;
 
 // A message name resolved ahead of time.
 using MessageId = std::uint32_t;
@@ -148,6 +151,7 @@ private:
         else if constexpr (std::is_integral_v<P>) return "int";
         else if constexpr (std::is_floating_point_v<P>) return "float";
         else if constexpr (std::is_same_v<P, std::string>) return "string";
+        else if constexpr (std::is_same_v<P, MessageCallback>) return "function";
         else return "Object";
     }
     template <class T, class... P, std::size_t... I>
@@ -168,6 +172,12 @@ private:
     }
     static bool Convert(const MessageArg& arg, std::string& out) {
         if (auto* s = std::get_if<std::string>(&arg)) return out = *s, true;
+        return false;
+    }
+    // No argument clears a callback.
+    static bool Convert(const MessageArg& arg, MessageCallback& out) {
+        if (auto* f = std::get_if<MessageCallback>(&arg)) return out = *f, true;
+        if (std::holds_alternative<std::monostate>(arg)) return out = nullptr, true;
         return false;
     }
     template <class N>

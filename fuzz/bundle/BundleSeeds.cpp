@@ -166,6 +166,41 @@ int main(int argc, char** argv) {
         Write(dir + "/atlas_window.bundle", atlas);
     }
 
+    // A bitmap-font bundle: a font template with its glyph records drawing
+    // from a material, and one whose glyphs sit in an atlas sprite.
+    engine::BundleContents fontBundle;
+    fontBundle.name = "gui/Font/digits.mirel3d";
+    using nlohmann::json;
+    auto fontTemplate = [](const std::string& name, const json& fields) {
+        json component = {{"type", "UIFont"}, {"fields", fields}};
+        json root = {{"name", name}, {"components", json::array({component})}};
+        return json{{"root", root}};
+    };
+    json glyphRecords = json::array();
+    glyphRecords.push_back({{"name", "font"}, {"index", 16}, {"x", 12}, {"y", 2}, {"width", 2}});
+    glyphRecords.push_back({{"name", "g0"}, {"index", 48}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 2}, {"advance", 9}});
+    glyphRecords.push_back({{"name", "g1"}, {"index", 49}, {"x", 1}, {"y", 0}, {"width", 1}, {"height", 2},
+                            {"offsetY", 1}, {"advance", 7}, {"channel", 4}});
+    json fontTpl = fontTemplate("digits_bitmap", {{"mMat", "A"}, {"enableKerning", false}, {"mFont", glyphRecords}});
+    json header = json::array();
+    header.push_back({{"name", "font"}, {"index", 20}});
+    json atlasFontTpl = fontTemplate("atlas_bitmap", {{"mAtlas", "A"}, {"mDynamicFontSize", 20}, {"mFont", header}});
+    std::vector<std::uint8_t> fontBytes, atlasFontBytes;
+    if (engine::EncodeTemplateJson(fontTpl, lookup, fontBytes, field, error) &&
+        engine::EncodeTemplateJson(atlasFontTpl, lookup, atlasFontBytes, field, error) && atlasBytes.size() > 0) {
+        fontBundle.entries.push_back({"A", AssetType::GameObject, atlasBytes});
+        fontBundle.entries.push_back({"A", AssetType::Texture2D, payload});
+        engine::Material fontMat(shared);
+        auto fontTex = std::make_shared<engine::Texture2D>(1, 1);
+        fontTex->set_name("A");
+        fontMat.set_mainTexture(fontTex);
+        fontBundle.entries.push_back({"A", AssetType::Material, engine::EncodeMaterial(fontMat)});
+        fontBundle.entries.push_back({"digits_bitmap", AssetType::GameObject, fontBytes});
+        fontBundle.entries.push_back({"atlas_bitmap", AssetType::GameObject, atlasFontBytes});
+        fontBundle.mainAsset = 3;
+        Write(dir + "/font.bundle", fontBundle);
+    }
+
     engine::BundleManifest manifest;
     manifest.entries = {{"a", {"b"}}, {"b", {}}};
     engine::BundleContents m;

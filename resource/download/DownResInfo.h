@@ -3,6 +3,7 @@
 // update.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,15 @@ struct DiffFileList {
     std::map<std::string, DataInfo> list;
     std::int64_t size = 0;
     FileType file_type = FileType::NormalFile;
+
+    // Adds one entry's listed size to the running total. Sizes come from the
+    // server: the total stops at the 64-bit maximum instead of wrapping to a
+    // negative figure that would pass the free-space check, and a negative
+    // size counts as nothing.
+    void AddSize(std::int64_t entry) {
+        if (entry <= 0) return;
+        if (__builtin_add_overflow(size, entry, &size)) size = std::numeric_limits<std::int64_t>::max();
+    }
 };
 
 // JSON forms (keys are the field names). Reading is lenient about missing

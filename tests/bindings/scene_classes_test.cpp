@@ -7,6 +7,9 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Shader.h"
 #include "scene/PrefabSceneLoadManager.h"
+#include "scene/RainManager.h"
+#include "scene/SnowManager.h"
+#include "scene/WeatherCommon.h"
 #include "scene/ShaderManager.h"
 #include "tests/bindings/BindingFixture.h"
 #include "tests/scene/TemplateBundles.h"
@@ -99,6 +102,55 @@ TEST_F(SceneBindTest, AScriptFindsARegisteredShaderAndTheDefaultForAMiss) {
     EXPECT_EQ(Eval("own"), "true");
     EXPECT_EQ(wc::ShaderManager::GlobalShaderLOD(), 300);
     wc::ShaderManager::ResetInstance();
+}
+
+// The weather's sound hooks are script functions sent by message: each
+// hook calls its own function, sending nothing clears it, and destroying
+// the effect lets go of them.
+TEST_F(SceneBindTest, AScriptRegistersTheWeatherSoundHooksByMessage) {
+    wc::weather::CreateWeatherObjects();
+    wc::RainManager* rain = wc::RainManager::GetInstance();
+    wc::SnowManager* snow = wc::SnowManager::GetInstance();
+    ASSERT_EQ(Run(R"lua(
+        heard = ""
+        local rain = MirelEngine.GameObject.Find("GlobaRainManagerObject")
+        local snow = MirelEngine.GameObject.Find("GlobaSnowManagerObject")
+        rain:SendMessage("RegisterLightSoundFunc", function() heard = heard .. "light " end)
+        rain:SendMessage("RegisterWindSoundFunc", function() heard = heard .. "rain-wind " end)
+        snow:SendMessage("RegisterWindSoundFunc", function() heard = heard .. "snow-wind " end)
+    )lua"), "");
+    struct Hook {
+        const char* name;
+        std::function<void()>* slot;
+        const char* heard;
+    };
+    const Hook hooks[] = {
+        {"rain light", &rain->m_playLightSound, "light "},
+        {"rain wind", &rain->m_playWindSound, "light rain-wind "},
+        {"snow wind", &snow->m_playWindSound, "light rain-wind snow-wind "},
+    };
+    for (const Hook& h : hooks) {
+        ASSERT_TRUE(*h.slot) << h.name;
+        (*h.slot)();
+        EXPECT_EQ(Eval("heard"), h.heard) << h.name;
+    }
+    ASSERT_EQ(Run(R"lua(
+        MirelEngine.GameObject.Find("GlobaSnowManagerObject"):SendMessage("RegisterWindSoundFunc")
+    )lua"), "");
+    EXPECT_FALSE(snow->m_playWindSound);
+    rain->DestroyRainImmediately();
+    EXPECT_FALSE(rain->m_playLightSound);
+    EXPECT_FALSE(rain->m_playWindSound);
+    // A hook kept past its script state's end does nothing when called.
+    ASSERT_EQ(Run(R"lua(
+        MirelEngine.GameObject.Find("GlobaRainManagerObject"):SendMessage("RegisterLightSoundFunc", function() end)
+    )lua"), "");
+    ASSERT_TRUE(rain->m_playLightSound);
+    wc::LuaScriptMgr::DestroyInstance();
+    mgr = nullptr;
+    state = nullptr;
+    L = nullptr;
+    EXPECT_NO_THROW(rain->m_playLightSound());
 }
 
 }  // namespace

@@ -73,6 +73,44 @@ TEST_F(RainTest, WithoutAMainCameraNothingIsBuilt) {
     EXPECT_EQ(engine::GameObject::Find("light"), nullptr);
 }
 
+// The main camera the rain was built with stops being one: the rain is
+// destroyed at its next step, even where another main camera has come, and
+// nothing it made (the lightning quad went with a destroyed camera) is
+// touched twice.
+TEST_F(RainTest, TheRecordedMainCameraGoneEndsTheRain) {
+    struct Case {
+        const char* name;
+        void (*lose)(engine::GameObject*);
+        bool secondCamera;
+    };
+    const Case cases[] = {
+        {"destroyed", [](engine::GameObject* go) { engine::Object::DestroyImmediate(go); }, true},
+        {"destroyed, none left", [](engine::GameObject* go) { engine::Object::DestroyImmediate(go); }, false},
+        {"deactivated", [](engine::GameObject* go) { go->SetActive(false); }, false},
+        {"untagged", [](engine::GameObject* go) { go->set_tag("Untagged"); }, false},
+        {"camera disabled", [](engine::GameObject* go) { go->GetComponent<engine::CameraComponent>()->set_enabled(false); },
+         false},
+    };
+    for (const Case& c : cases) {
+        for (State at : {State::Load, State::Update}) {
+            engine::GameObject* first = MainCamera();
+            rain->Build(RainBundle());
+            ASSERT_EQ(rain->m_state, State::Load) << c.name;
+            if (at == State::Update) rain->Tick(1.0f / 30);
+            ASSERT_EQ(rain->m_state, at) << c.name;
+            c.lose(first);
+            engine::GameObject* second = c.secondCamera ? MainCamera() : nullptr;
+            rain->Tick(1.0f / 30);
+            EXPECT_EQ(rain->m_state, State::None) << c.name;
+            EXPECT_EQ(engine::GameObject::Find("RainGroup"), nullptr) << c.name;
+            EXPECT_EQ(engine::GameObject::Find("RainCamera"), nullptr) << c.name;
+            EXPECT_EQ(rain->m_mainCam, nullptr) << c.name;
+            if (second) engine::Object::DestroyImmediate(second);
+            if (engine::GameObject* left = engine::GameObject::Find("Main Camera")) engine::Object::DestroyImmediate(left);
+        }
+    }
+}
+
 TEST_F(RainTest, DefaultLayoutAndOpeningWhileRunning) {
     MainCamera();
     rain->Build(RainBundle());

@@ -86,6 +86,51 @@ TEST_F(StateTest, ScriptErrorsAreLoggedWithTracebackAndStackIsRestored) {
     EXPECT_EQ(lua_gettop(L), top);
 }
 
+// Recursions through the C functions that call back into scripts would run
+// the thread's C stack out (a crash); they end as script errors, and the
+// state goes on working, ordinary nesting included.
+TEST_F(StateTest, CallbackRecursionsThroughCFunctionsEndAsScriptErrors) {
+    struct Case {
+        const char* name;
+        const char* chunk;
+    };
+    const Case cases[] = {
+        {"gsub_function", "local function f() return (string.gsub('a', 'a', f)) end f()"},
+        {"gsub_method", "local function f(s) return (('a'):gsub('a', f)) end f()"},
+        {"gsub_table_index",
+         "local function f() return (string.gsub('a', 'a', setmetatable({}, {__index = function() return f() end}))) end f()"},
+        {"wrap", "local function f() return coroutine.wrap(f)() end f()"},
+        {"resume_rethrown",
+         "local function f() local ok, e = coroutine.resume(coroutine.create(f)) if not ok then error(e, 0) end end f()"},
+        {"gsub_inside_wrap", "local function f() return (string.gsub('a', 'a', function() return coroutine.wrap(f)() end)) end f()"},
+        {"gsub_under_xpcall",
+         "local function f() local ok, e = xpcall(function() return string.gsub('a', 'a', f) end, debug.traceback) "
+         "if not ok then error(e, 0) end end f()"},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        const int top = lua_gettop(L);
+        EXPECT_FALSE(state->DoString(c.chunk, c.name).has_value()) << c.name;
+        EXPECT_GE(Count(1, "C stack overflow"), 1) << c.name;
+        EXPECT_EQ(lua_gettop(L), top) << c.name;
+    }
+    Run(R"(
+        local function nest(n) if n == 0 then return 'x' end return (string.gsub('a', 'a', function() return nest(n - 1) end)) end
+        nested = nest(100)
+        local function wrapped(n) if n == 0 then return 7 end return coroutine.wrap(function() return wrapped(n - 1) end)() end
+        deep = wrapped(100)
+        local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) return b * 2 end)
+        local _, first = coroutine.resume(co, 1)
+        local _, second = coroutine.resume(co, 5)
+        resumed = first + second
+        replaced = (string.gsub('abc', '%w', function(ch) return ch:upper() end))
+    )");
+    EXPECT_EQ((*state)["nested"].String(), "x");
+    EXPECT_EQ((*state)["deep"].Number(), 7);
+    EXPECT_EQ((*state)["resumed"].Number(), 12);
+    EXPECT_EQ((*state)["replaced"].String(), "ABC");
+}
+
 TEST_F(StateTest, PrecompiledChunksAreRefused) {
     Run("dumped = string.dump(function() ran_binary = true end)");
     std::string binary = (*state)["dumped"].String();

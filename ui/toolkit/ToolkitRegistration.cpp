@@ -8,6 +8,7 @@
 #include "ui/toolkit/ToolkitFields.h"
 #include "ui/toolkit/UIBasicSprite.h"
 #include "ui/toolkit/UICamera.h"
+#include "ui/toolkit/UIFont.h"
 #include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UILoader.h"
 #include "ui/toolkit/UIPanel.h"
@@ -33,6 +34,7 @@ void RegisterWidgetToolkit() {
     Describe<UIWidget> widget("UIWidget");
     ComponentRegistry::Register(WidgetFields(widget));
     RegisterImageWidgets();
+    RegisterFontComponents();
     using RQ = UIPanel::RenderQueue;
     using C = UIDrawCall::Clipping;
     ComponentRegistry::Register(

@@ -9,6 +9,7 @@
 #include "resource/bundle/ResCommon.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/ToolkitMath.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIWidget.h"
 
 namespace wc {
@@ -52,6 +53,14 @@ void CopyStream(L& to, const L& from, int k) {
         std::copy(s, s + k, d);
     }
     to.size += k;
+}
+
+// Labels drawing with one distance-field font share a draw call when they
+// name the same font in the same mode: their effects are per vertex.
+bool CanMergeFontDc(UIWidget* a, UIWidget* b) {
+    auto* la = dynamic_cast<UILabel*>(a);
+    auto* lb = dynamic_cast<UILabel*>(b);
+    return la && lb && la->FontName() == lb->FontName() && la->useBitmapFont() == lb->useBitmapFont();
 }
 }  // namespace
 
@@ -427,10 +436,11 @@ bool UIPanel::CanMergeDc(UIWidget* left, UIWidget* right) {
     bool merge;
     if (left->widgetType() == UIWidget::WidgetType::Label && right->widgetType() == UIWidget::WidgetType::Label &&
         IsSdfShader(left->shader())) {
-        // Same font name and bitmap flag: the label issue supplies the test;
-        // until labels exist two labels never reach here.
-        merge = SameBatch(left, right);
-        if (merge) right->set_material(left->material());
+        merge = CanMergeFontDc(left, right);
+        if (merge && right->material() != left->material()) {
+            right->set_material(nullptr);
+            right->set_material(left->material());
+        }
     } else {
         merge = SameBatch(left, right);
     }
@@ -532,9 +542,13 @@ void UIPanel::FillAllDrawCalls() {
             }
             bool merges = false;
             if (dc) {
-                if (w->widgetType() == UIWidget::WidgetType::Label && lastLabel && IsSdfShader(sdr))
-                    merges = w->material() == mat && w->shader() == sdr && w->mainTexture() == tex;
-                else merges = w->material() == mat && w->shader() == sdr && w->mainTexture() == tex;
+                if (w->widgetType() == UIWidget::WidgetType::Label && lastLabel && IsSdfShader(sdr)) {
+                    merges = CanMergeFontDc(lastLabel, w);
+                    if (merges && w->material() != mat) {
+                        w->set_material(nullptr);
+                        w->set_material(mat);
+                    }
+                } else merges = w->material() == mat && w->shader() == sdr && w->mainTexture() == tex;
             }
             if (merges) {
                 w->set_drawCall(dc);

@@ -339,7 +339,7 @@ void ConfigRequestWork::StepResourceCheck() {
         ++examined;
         if (service_.CheckIsNeedUpdate(path, info.version)) {
             check_.out.list.emplace(path, info);
-            check_.out.size += info.size;
+            check_.out.AddSize(info.size);
         }
     }
     if (check_.next < check_.entries.size()) return;
@@ -388,7 +388,7 @@ void ConfigRequestWork::GoToDownload(MobileJsonTable table, FileType fileType) {
             d.version = R;
             d.size = size;
             list.list.emplace(path, d);
-            list.size += size;
+            list.AddSize(size);
         };
         add("/version/remote/" + platform + "_remote_file.json", table.remote_file_md5, table.remote_file_size);
         if (!service_.ignoreRemainJson)

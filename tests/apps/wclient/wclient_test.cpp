@@ -2,6 +2,8 @@
 // signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -217,6 +219,11 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     // Packaged content only, no server: the update walks to its finish
     // before the scripts start.
     EXPECT_EQ(states, (std::vector<std::string>{"ShowLoadingPanel", "FirstTimeGame", "ConfigRequest", "UpdateFinish"}));
+    // The rain is opened once the map camera's template has arrived, a few
+    // frames in (its own order among the lines below is not fixed).
+    const auto rain = std::find(scriptLines.begin(), scriptLines.end(), "rain opened over the map");
+    ASSERT_NE(rain, scriptLines.end());
+    scriptLines.erase(rain);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
@@ -229,7 +236,8 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
 }
 
 // Offscreen, the demo's update screen draws its background and progress bar:
-// the screenshot has the headless size and is not one flat colour.
+// the screenshot has the headless size and is not one flat colour. The rain
+// falls over it: streaks far lighter than any colour of the background.
 TEST_F(WclientTest, DemoScreenshotShowsTheUpdateScreen) {
     const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
     const std::string shot = (dir / "shot.png").string();
@@ -247,6 +255,10 @@ TEST_F(WclientTest, DemoScreenshotShowsTheUpdateScreen) {
     for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 97)
         colours.insert(std::uint32_t(image.rgba[i]) << 16 | std::uint32_t(image.rgba[i + 1]) << 8 | image.rgba[i + 2]);
     EXPECT_GT(colours.size(), 50u);
+    std::size_t streak = 0;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        if (std::min({image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]}) > 175) ++streak;
+    EXPECT_GT(streak, 100u) << "no rain over the update screen";
     EXPECT_FALSE(fs::exists(shot + ".part"));
 }
 
@@ -267,6 +279,9 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
         {"error_call.lua", "error('boom')\n", 1},
         {"runtime.lua", "local x = nil + 1\n", 1},
         {"syntax.lua", "if then\n", 1},
+        // Callback recursions through C functions end as script errors.
+        {"gsub_recursion.lua", "local function f() return (string.gsub('a', 'a', f)) end f()\n", 1},
+        {"wrap_recursion.lua", "local function f() return coroutine.wrap(f)() end f()\n", 1},
     };
     for (const Case& c : cases) {
         const fs::path file = dir / c.name;

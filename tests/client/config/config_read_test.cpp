@@ -245,6 +245,29 @@ TEST_F(ConfigRead, DebugConfigReachesItsTargets) {
     EXPECT_TRUE(log_->Has("m_upload_host_error = False, m_upload_lua_error = True"));
 }
 
+TEST_F(ConfigRead, MissingSdfCorrectionsKeepTheirBuiltInValues) {
+    struct Case {
+        std::string members;
+        float baseline, advance, space, effect;
+    };
+    const std::vector<Case> cases = {
+        {"", 12, 0.7f, 2, 1.001f},
+        {"sdf_advance_correction = 0.5, sdf_space_correction = 3,", 12, 0.5f, 3, 1.001f},
+        {"sdf_baseline_correction = 4, effect_advance_percentage_addition = 1.5,", 4, 0.7f, 2, 1.5f},
+        {"sdf_advance_correction = 0,", 12, 0.7f, 2, 1.001f},
+    };
+    for (const auto& c : cases) {
+        Run(Config(c.members));
+        ClientInfo::targets = wc::ConfigTargets{};
+        ClientInfo::ReadDebugConfig();
+        const auto& v = ClientInfo::targets.UILabelSDFExt;
+        EXPECT_FLOAT_EQ(v.baselineCorrection, c.baseline) << c.members;
+        EXPECT_FLOAT_EQ(v.advanceCorrection, c.advance) << c.members;
+        EXPECT_FLOAT_EQ(v.sdfSpaceMultiplier, c.space) << c.members;
+        EXPECT_FLOAT_EQ(v.effect_advance, c.effect) << c.members;
+    }
+}
+
 TEST_F(ConfigRead, ReadingResourcesOutsideFirstReadsThePlatformFileAgain) {
     Packaged("platform/platform.lua", "PlatformTable = { common = {} }");
     Packaged("scriptspak/engineconfig.lua", Config("read_out_res_first = 1,"));

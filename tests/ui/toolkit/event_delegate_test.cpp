@@ -191,7 +191,9 @@ TEST_F(EventDelegateTest, NamedMethodsTakeOneParameterPerMethodParameter) {
     e.parameters().emplace_back(MessageArg{std::int64_t{9}});
     e.Execute();
     ASSERT_EQ(e.parameters().size(), 3u);
-    EXPECT_EQ(e.parameters()[0].value(), MessageArg{std::int64_t{9}});
+    const MessageArg kept = e.parameters()[0].value();
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(kept));
+    EXPECT_EQ(std::get<std::int64_t>(kept), 9);
     EXPECT_EQ(e.parameters()[1].expectedType, "string");
     EXPECT_EQ(e.parameters()[2].expectedType, "bool");
     e.parameters()[1].mValue = std::string("c");

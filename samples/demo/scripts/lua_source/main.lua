@@ -37,6 +37,40 @@ local function LoadGameScreen()
     end)
 end
 
+-- Text on the game screen: a title in the distance-field font, a line
+-- with markup colours that needs the dynamic font (Greek letters are not in
+-- the distance-field font), a chat panel that wraps and grows downwards,
+-- and a label that shrinks its text to fit its box.
+function CreateLabels(root)
+    -- The labels' own panel draws after the game screen's first queues.
+    local textPanel = UIPanel.Create(root)
+    textPanel.renderQueue = 1
+    textPanel.startingRenderQueue = 3100
+    local parent = textPanel.gameObject
+    local function place(label, x, y)
+        label.transform.localPosition = Vector3.New(x, y, 0)
+        return label
+    end
+    local title = place(UILabel.Create(parent, "Labels and text", 40, "semibold"), 0, 326)
+    title.gradientTop = {r = 1, g = 0.95, b = 0.6, a = 1}
+    title.gradientBottom = {r = 1, g = 0.6, b = 0.2, a = 1}
+    title.applyGradient = true
+    local line = place(UILabel.Create(parent,
+        "[ff5050]red[-], [50ff50]green[-] and [60a0ff]blue[-] markup: \u{3b1}\u{3b2}\u{3b3} [80]faded", 28,
+        "semibold"), 0, 130)
+    line.effectStyle = 1
+    local chat = place(UILabel.Create(parent, "", 22, "semibold"), -300, -90)
+    chat.pivot = 0
+    chat.overflowMethod = 3
+    chat.width = 600
+    chat.text = "[ffd040]Guide[-]: welcome to the north gate, traveller. The raid starts at dusk; " ..
+        "bring potions, a torch and a friend.\n[80c0ff]Player[-]: on my way, save me a seat by the fire!"
+    local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), 0, -230)
+    fit.overflowMethod = 0
+    fit.width = 300
+    fit.height = 32
+end
+
 -- The UI root of the game screens (root, orthographic camera, panel) from
 -- its template; a header and a footer are anchored to its panel.
 local function CreateUiRoot()
@@ -80,6 +114,7 @@ local function CreateUiRoot()
         listener.on_drag = function() print("demo: icon on_drag") end
         listener.on_dragEnd = function() print("demo: icon on_dragEnd") end
         listener.on_longPress = function() print("demo: icon on_longPress") end
+        CreateLabels(go)
         UICamera.TouchCallback = function(pos)
             print(string.format("demo: touch at %d %d", math.floor(pos.x + 0.5), math.floor(pos.y + 0.5)))
         end
@@ -96,6 +131,26 @@ local function StartSound()
     sound:PlayBGMusic("demo_music", true, 0.6)
     sound:Play3DSound("demo_river", Vector3.New(20, 0, 0), 60, 5)
     sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
+end
+
+-- Rain over the map: the map camera (the main camera the rain follows) from
+-- its template, then the weather object is asked by message for its sound
+-- hooks (thunder rings the bell, a gust the hit) and for the rain bundle.
+local function StartRain()
+    AsyncResLoader.LoadGameObjectFromBundle("demo/map_camera.mirel3d", function(template)
+        if not template then return end
+        BrimTools.AddChild(nil, template)
+        local weather = MirelEngine.GameObject.Find("GlobaRainManagerObject")
+        if not weather then return end
+        weather:SendMessage("RegisterLightSoundFunc", function()
+            if sound then sound:PlaySound("demo_bell", false, 0.8, -1) end
+        end)
+        weather:SendMessage("RegisterWindSoundFunc", function()
+            if sound then sound:PlaySound("demo_hit", false, 0.3, -1) end
+        end)
+        weather:SendMessage("OpenRain", "weather/rain.mirel3d")
+        print("demo: rain opened over the map")
+    end)
 end
 
 -- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
@@ -160,6 +215,7 @@ function start()
     StartSound()
     buildWorld()
     loadTemplateMap()
+    StartRain()
 end
 
 function update()

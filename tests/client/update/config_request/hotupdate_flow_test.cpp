@@ -3,6 +3,8 @@
 // the server can provoke, and replies that come too late.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "client/config/ClientInfo.h"
 #include "client/update/UpdateHooks.h"
 #include "client/update/config_request/ClientInfoEnv.h"
@@ -209,6 +211,19 @@ const std::vector<ErrorCase>& ErrorCases() {
              e.WriteReplyFor(0, 0, e.List({{"/a/x.txt", Content(5000, 9)}}));
              e.Env().getSDCardAvailaleSize = [] { return std::int64_t{4999}; };
          }},
+        {"sizes_near_the_64_bit_limit", 61, "内存空间不足",
+         [](HotUpdateTest& t) {
+             // Summed with wrapping, the total turns negative and passes the
+             // free-space check.
+             auto& e = static_cast<HotUpdateErrors&>(t);
+             auto list = e.List({{"/a/x.txt", "x"}, {"/a/y.txt", "y"}});
+             constexpr std::int64_t kNearMax = std::numeric_limits<std::int64_t>::max() - 10;
+             list["list"]["/a/x.txt"]["size"] = kNearMax;
+             list["list"]["/a/y.txt"]["size"] = kNearMax;
+             list["size"] = kNearMax;
+             e.WriteReplyFor(0, 0, list);
+             e.Env().getSDCardAvailaleSize = [] { return std::int64_t{1} << 40; };
+         }},
         {"storage_unusable", 62, "sd卡加载失败",
          [](HotUpdateTest& t) { static_cast<HotUpdateErrors&>(t).Env().checkSDCardUsable = [] { return false; }; }},
         {"user_declines_mobile_data", 70, "您取消了更新",
@@ -251,7 +266,7 @@ TEST_P(HotUpdateErrors, EachScenarioEndsInItsCodeAndText) {
     EXPECT_FALSE(fs::exists(writable_ / "ok.txt")) << "a refused pack writes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, HotUpdateErrors, testing::Range(0, 11), [](const testing::TestParamInfo<int>& i) {
+INSTANTIATE_TEST_SUITE_P(Server, HotUpdateErrors, testing::Range(0, static_cast<int>(ErrorCases().size())), [](const testing::TestParamInfo<int>& i) {
     return std::string(ErrorCases()[static_cast<std::size_t>(i.param)].name);
 });
 
