@@ -243,7 +243,8 @@ TEST(DemoReplay, TheWidgetsReplayClicksFillsAndScrollsTheList) {
 
 // The demo's settings survive a restart: the replay picks "Hard" in the
 // radio group, types a name and presses "Apply" (its tween grows the button
-// on the press and shrinks it back on the release); the demo stops, and a
+// on the press and shrinks it back on the release, its sound plays on the
+// press); the demo stops, and a
 // second run on the same writable folder starts with the choice and the
 // name restored from the stored settings.
 TEST(DemoReplay, TheDemosSettingsSurviveARestart) {
@@ -279,6 +280,8 @@ TEST(DemoReplay, TheDemosSettingsSurviveARestart) {
             at = p;
         }
         for (const std::string& line : runs[i].absent) EXPECT_EQ(CountOf(log, line), 0u) << line;
+        // One press on "Apply", one click sound.
+        EXPECT_EQ(CountOf(log, "audio: play click voice"), 1u) << log;
     }
     fs::remove_all(dir);
 }
