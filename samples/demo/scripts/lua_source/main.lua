@@ -241,7 +241,8 @@ local function StepSettings()
 end
 
 -- The settings window closes on quit (the radio group writes its choice
--- then) and the stored settings go to disk.
+-- then) and the stored settings go to disk: storing a value through
+-- Util.SetStrPlayerPrefs writes the whole store, the other values with it.
 local function SaveSettings()
     if not settings.root then return end
     ReportSettings("saved")
