@@ -241,13 +241,11 @@ local function StepSettings()
 end
 
 -- The settings window closes on quit (the radio group writes its choice
--- then) and the stored settings go to disk: storing a value through
--- Util.SetStrPlayerPrefs writes the whole store, the other values with it.
+-- then); the client writes the stored settings to disk as it quits.
 local function SaveSettings()
     if not settings.root then return end
     ReportSettings("saved")
     settings.root:SetActive(false)
-    Util.SetStrPlayerPrefs("demo saved", "1")
 end
 
 -- Text on the game screen: a title in the distance-field font, a line
