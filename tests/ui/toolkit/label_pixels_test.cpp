@@ -4,8 +4,7 @@
 // around the other's).
 #include <gtest/gtest.h>
 
-#include "engine/render/Graphics.h"
-#include "engine/render/gl/GlDevice.h"
+#include "tests/ui/toolkit/GlScreen.h"
 #include "tests/ui/toolkit/LabelFixture.h"
 #include "tests/ui/toolkit/StaticBatchFixture.h"
 
@@ -18,16 +17,9 @@ class LabelPixels : public LabelTest {
 protected:
     void SetUp() override {
         LabelTest::SetUp();
-        engine::gl::GlDeviceOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
         std::string error;
-        auto dev = engine::gl::CreateGlDevice(o, error);
-        if (!dev) GTEST_SKIP() << "no offscreen OpenGL device: " << error;
-        device = dev.get();
-        engine::RenderDevice::SetCurrent(std::move(dev));
-        loop.SetRenderStep([this] { engine::Graphics::Render(loop.framesRun()); });
-        wc::UIPanel::commonMeshInited = false;
+        device = UseGlScreen(loop, kWidth, kHeight, error);
+        if (!device) GTEST_SKIP() << "no offscreen OpenGL device: " << error;
     }
     void TearDown() override {
         LabelTest::TearDown();
