@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             {{"name", "Header"},
              {"components",
               {{{"type", "UIWidget"},
-                {"fields", {{"mWidth", 200}, {"mHeight", 40}, {"mDepth", 3}, {"mPivot", "Top"}, {"mColor", {1, 1, 1, 0.5}}}}}}},
+                {"fields", {{"mWidth", 200}, {"mHeight", 40}, {"mDepth", 3}, {"mPivot", "Top"}, {"mColor", {1, 1, 1, 0.5}}}}}}}},
             {{"name", "Title"},
              {"components",
               {{{"type", "UILabel"},
