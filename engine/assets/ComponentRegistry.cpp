@@ -32,6 +32,7 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::AssetRef: return "asset";
         case FieldType::StringList: return "string list";
         case FieldType::RecordList: return "record list";
+        case FieldType::TextRecordList: return "text record list";
     }
     return "unknown";
 }

@@ -51,13 +51,19 @@ enum class FieldType : std::uint8_t {
     AssetRef = 9,
     StringList = 10,
     RecordList = 11,
+    TextRecordList = 12,  // a record list whose rows also carry text columns
 };
 
 // One row of a record-list field: a name and the integer columns the field
-// describes, in the description's column order.
+// describes, in the description's column order (and, for a text record
+// list, its text columns).
 struct NamedRecord {
+    NamedRecord() = default;
+    NamedRecord(std::string n, std::vector<std::int32_t> v, std::vector<std::string> t = {})
+        : name(std::move(n)), values(std::move(v)), texts(std::move(t)) {}
     std::string name;
     std::vector<std::int32_t> values;
+    std::vector<std::string> texts;
     bool operator==(const NamedRecord&) const = default;
 };
 using RecordList = std::vector<NamedRecord>;
@@ -73,8 +79,10 @@ struct FieldDescription {
     FieldValue defaultValue;
     AssetType assetType = AssetType::Bytes;  // AssetRef: the kind it refers to
     std::vector<std::pair<std::string, std::int32_t>> enumValues;
-    // RecordList: the names of the integer columns after the name.
+    // RecordList: the names of the integer columns after the name;
+    // TextRecordList also the names of the text columns after those.
     std::vector<std::string> columns;
+    std::vector<std::string> textColumns;
     // A check of the whole value beyond ranges (duplicate names, sizes that
     // do not fit): false with the part at fault (a suffix of the field's
     // path such as "[2].borderLeft", may be empty) and why. The bundle tool
@@ -144,6 +152,22 @@ public:
         return *this;
     }
 
+    // A member kept in the component as M and stored as S (a text member
+    // in another encoding), converted both ways by the two functions.
+    template <class S, class M, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& Converted(std::string name, M B::*member, S def, std::function<S(const M&)> to,
+                        std::function<M(const S&)> from) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = TypeOf<S>();
+        f.defaultValue = Store<S>(std::move(def));
+        f.set = [member, from](Component& c, const FieldValue& v) { static_cast<C&>(c).*member = from(Load<S>(v)); };
+        f.get = [member, to](const Component& c) { return Store<S>(to(static_cast<const C&>(c).*member)); };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     template <class E, class B>
         requires std::is_base_of_v<B, C>
     Describe& Enum(std::string name, E B::*member, E def, std::vector<std::pair<std::string, E>> values) {
@@ -199,11 +223,13 @@ public:
     template <class M, class B>
         requires std::is_base_of_v<B, C>
     Describe& Records(std::string name, M B::*member, std::vector<std::string> columns,
-                      std::function<RecordList(const M&)> toRecords, std::function<M(const RecordList&)> fromRecords) {
+                      std::function<RecordList(const M&)> toRecords, std::function<M(const RecordList&)> fromRecords,
+                      std::vector<std::string> textColumns = {}) {
         FieldDescription f;
         f.name = std::move(name);
-        f.type = FieldType::RecordList;
+        f.type = textColumns.empty() ? FieldType::RecordList : FieldType::TextRecordList;
         f.columns = std::move(columns);
+        f.textColumns = std::move(textColumns);
         f.defaultValue = RecordList{};
         f.set = [member, fromRecords](Component& c, const FieldValue& v) {
             static_cast<C&>(c).*member = fromRecords(std::get<RecordList>(v));

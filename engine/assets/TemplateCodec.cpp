@@ -211,12 +211,14 @@ private:
                 out = std::move(list);
                 return true;
             }
-            case FieldType::RecordList: return Records(d, v, path, out);
+            case FieldType::RecordList:
+            case FieldType::TextRecordList: return Records(d, v, path, out);
         }
         return Fail(path, want);
     }
 
-    // [{"name": text, column: integer, ...}, ...]; a column left out is 0.
+    // [{"name": text, column: integer or text, ...}, ...]; a column left
+    // out is 0 or empty.
     bool Records(const FieldDescription& d, const json& v, const std::string& path, FieldValue& out) {
         if (!v.is_array()) return Fail(path, "must be a list of records");
         if (v.size() > kMaxFieldRecords) return Fail(path, "too many records");
@@ -227,11 +229,15 @@ private:
             if (!o.is_object()) return Fail(at, "must be an object");
             NamedRecord rec;
             rec.values.assign(d.columns.size(), 0);
+            rec.texts.assign(d.textColumns.size(), std::string());
             for (auto it = o.begin(); it != o.end(); ++it) {
-                if (it.key() == "name") {
-                    if (!it->is_string()) return Fail(at + ".name", "must be a text");
-                    rec.name = it->get<std::string>();
-                    if (rec.name.size() > kMaxNameLength) return Fail(at + ".name", "longer than 1024 bytes");
+                std::size_t text = 0;
+                while (text < d.textColumns.size() && d.textColumns[text] != it.key()) ++text;
+                if (it.key() == "name" || text < d.textColumns.size()) {
+                    if (!it->is_string()) return Fail(at + "." + it.key(), "must be a text");
+                    std::string& to = it.key() == "name" ? rec.name : rec.texts[text];
+                    to = it->get<std::string>();
+                    if (to.size() > kMaxNameLength) return Fail(at + "." + it.key(), "longer than 1024 bytes");
                     continue;
                 }
                 std::size_t col = 0;
@@ -289,16 +295,25 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
             for (const auto& s : list) w.Str32(s);
             break;
         }
-        case FieldType::RecordList: {
+        case FieldType::RecordList:
+        case FieldType::TextRecordList: {
             // Column names travel with the rows, so a reader that knows more
             // (or fewer) columns still reads the ones it shares.
+            const bool texts = d.type == FieldType::TextRecordList;
             const auto& list = std::get<RecordList>(v);
             w.U32(static_cast<std::uint32_t>(list.size()));
             w.U16(static_cast<std::uint16_t>(d.columns.size()));
             for (const auto& c : d.columns) w.Str16(c);
+            if (texts) {
+                w.U16(static_cast<std::uint16_t>(d.textColumns.size()));
+                for (const auto& c : d.textColumns) w.Str16(c);
+            }
             for (const auto& rec : list) {
                 w.Str16(rec.name);
                 for (std::size_t c = 0; c < d.columns.size(); ++c) w.I32(c < rec.values.size() ? rec.values[c] : 0);
+                if (texts)
+                    for (std::size_t c = 0; c < d.textColumns.size(); ++c)
+                        w.Str16(c < rec.texts.size() ? rec.texts[c] : std::string());
             }
             break;
         }
@@ -354,24 +369,31 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
             out = std::move(list);
             return true;
         }
-        case FieldType::RecordList: {
+        case FieldType::RecordList:
+        case FieldType::TextRecordList: {
+            const bool texts = d.type == FieldType::TextRecordList;
             std::uint32_t n = r.U32();
-            std::uint16_t cols = r.U16();
             if (!r.ok()) return true;
             if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many records", false;
             // Each stored column maps to the description's column of that name.
-            std::vector<std::size_t> map;
-            for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
-                std::string col = r.Str16(kMaxNameLength);
-                std::size_t at = 0;
-                while (at < d.columns.size() && d.columns[at] != col) ++at;
-                if (r.ok() && at == d.columns.size())
-                    return error = "field '" + d.name + "': unknown record column '" + col + "'", false;
-                for (std::size_t seen : map)
-                    if (seen == at) return error = "field '" + d.name + "': record column '" + col + "' twice", false;
-                map.push_back(at);
-            }
-            if (!r.ok() || !r.CanHold(n, 2 + 4ull * cols)) return true;
+            auto columns = [&](const std::vector<std::string>& known, std::vector<std::size_t>& map) {
+                std::uint16_t cols = r.U16();
+                for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
+                    std::string col = r.Str16(kMaxNameLength);
+                    std::size_t at = 0;
+                    while (at < known.size() && known[at] != col) ++at;
+                    if (r.ok() && at == known.size())
+                        return error = "field '" + d.name + "': unknown record column '" + col + "'", false;
+                    for (std::size_t seen : map)
+                        if (seen == at) return error = "field '" + d.name + "': record column '" + col + "' twice", false;
+                    map.push_back(at);
+                }
+                return true;
+            };
+            std::vector<std::size_t> map, textMap;
+            if (!columns(d.columns, map)) return false;
+            if (texts && r.ok() && !columns(d.textColumns, textMap)) return false;
+            if (!r.ok() || !r.CanHold(n, 2 + 4ull * map.size() + 2ull * textMap.size())) return true;
             RecordList list;
             list.reserve(n);
             for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
@@ -379,6 +401,10 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
                 rec.name = r.Str16(kMaxNameLength);
                 rec.values.assign(d.columns.size(), 0);
                 for (std::size_t c = 0; c < map.size(); ++c) rec.values[map[c]] = r.I32();
+                if (texts) {
+                    rec.texts.assign(d.textColumns.size(), std::string());
+                    for (std::size_t c = 0; c < textMap.size(); ++c) rec.texts[textMap[c]] = r.Str16(kMaxNameLength);
+                }
                 list.push_back(std::move(rec));
             }
             out = std::move(list);

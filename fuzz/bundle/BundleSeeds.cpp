@@ -111,7 +111,12 @@ int main(int argc, char** argv) {
             {{"name", "Header"},
              {"components",
               {{{"type", "UIWidget"},
-                {"fields", {{"mWidth", 200}, {"mHeight", 40}, {"mDepth", 3}, {"mPivot", "Top"}, {"mColor", {1, 1, 1, 0.5}}}}}}}}}}}}};
+                {"fields", {{"mWidth", 200}, {"mHeight", 40}, {"mDepth", 3}, {"mPivot", "Top"}, {"mColor", {1, 1, 1, 0.5}}}}}}}},
+            {{"name", "Title"},
+             {"components",
+              {{{"type", "UILabel"},
+                {"fields", {{"mText", "[ffd040]Gold[-] 12"}, {"mFontName", "semibold"}, {"mFontStyle", "Bold"},
+                            {"mEffectStyle", "Shadow"}, {"mEffectDistance", {2, 2}}, {"mApplyGradient", true}}}}}}}}}}}};
     engine::BundleContents uiBundle;
     uiBundle.name = "ui_root.bundle";
     std::vector<std::uint8_t> uiBytes;
@@ -166,8 +171,9 @@ int main(int argc, char** argv) {
         Write(dir + "/atlas_window.bundle", atlas);
     }
 
-    // A bitmap-font bundle: a font template with its glyph records drawing
-    // from a material, and one whose glyphs sit in an atlas sprite.
+    // A bitmap-font bundle: a font template with its glyph records and
+    // symbols drawing from a material, and one whose glyphs sit in an atlas
+    // sprite.
     engine::BundleContents fontBundle;
     fontBundle.name = "gui/Font/digits.mirel3d";
     using nlohmann::json;
@@ -181,7 +187,9 @@ int main(int argc, char** argv) {
     glyphRecords.push_back({{"name", "g0"}, {"index", 48}, {"x", 0}, {"y", 0}, {"width", 1}, {"height", 2}, {"advance", 9}});
     glyphRecords.push_back({{"name", "g1"}, {"index", 49}, {"x", 1}, {"y", 0}, {"width", 1}, {"height", 2},
                             {"offsetY", 1}, {"advance", 7}, {"channel", 4}});
-    json fontTpl = fontTemplate("digits_bitmap", {{"mMat", "A"}, {"enableKerning", false}, {"mFont", glyphRecords}});
+    json symbols = json::array({{{"name", ":)"}, {"spriteName", "smile"}}, {{"name", "<3"}, {"spriteName", "heart"}}});
+    json fontTpl = fontTemplate("digits_bitmap", {{"mMat", "A"}, {"enableKerning", false}, {"mFont", glyphRecords},
+                                                  {"mSymbols", symbols}});
     json header = json::array();
     header.push_back({{"name", "font"}, {"index", 20}});
     json atlasFontTpl = fontTemplate("atlas_bitmap", {{"mAtlas", "A"}, {"mDynamicFontSize", 20}, {"mFont", header}});

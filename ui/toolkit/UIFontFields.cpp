@@ -1,6 +1,6 @@
 // Template fields of labels and of bitmap-font objects: a font template of a bundle holds
 // `UIFont` with its material (or an atlas whose sprite holds the glyphs),
-// the glyph list and the font's measurements.
+// the glyph list, its symbols and the font's measurements.
 #include "engine/assets/ComponentRegistry.h"
 #include "ui/toolkit/ToolkitFields.h"
 #include "ui/toolkit/UIFont.h"
@@ -79,6 +79,55 @@ bool CheckGlyphs(const RecordList& list, std::string& where, std::string& why) {
     return true;
 }
 
+// Emoticons: one record per symbol, named after its character sequence,
+// with the sprite of the font's atlas that draws it.
+const std::vector<std::string> kSymbolTexts = {"spriteName"};
+
+using Symbols = std::vector<std::shared_ptr<BMSymbol>>;
+
+RecordList SymbolRecords(const Symbols& symbols) {
+    RecordList out;
+    for (const auto& sym : symbols)
+        if (sym) out.push_back({BrimText::ToUtf8(sym->sequence), {}, {sym->spriteName}});
+    return out;
+}
+
+Symbols SymbolsFrom(const RecordList& list) {
+    Symbols out;
+    for (const NamedRecord& r : list) {
+        auto sym = std::make_shared<BMSymbol>();
+        sym->sequence = BrimText::FromUtf8(r.name);
+        sym->spriteName = r.texts.empty() ? std::string() : r.texts[0];
+        out.push_back(std::move(sym));
+    }
+    return out;
+}
+
+bool CheckSymbols(const RecordList& list, std::string& where, std::string& why) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const NamedRecord& r = list[i];
+        where = "[" + std::to_string(i) + "]";
+        if (r.name.empty()) {
+            where += ".name";
+            why = "a symbol needs a character sequence";
+            return false;
+        }
+        if (r.texts.empty() || r.texts[0].empty()) {
+            where += ".spriteName";
+            why = "a symbol needs a sprite";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (list[j].name == r.name) {
+                where += ".name";
+                why = "sequence '" + r.name + "' twice";
+                return false;
+            }
+    }
+    where.clear();
+    return true;
+}
+
 }  // namespace
 
 void RegisterFontComponents() {
@@ -93,12 +142,17 @@ void RegisterFontComponents() {
             .Check([](const engine::FieldValue& v, std::string& where, std::string& why) {
                 return CheckGlyphs(std::get<RecordList>(v), where, why);
             })
+            .Records("mSymbols", &UIFont::mSymbols, {}, std::function<RecordList(const Symbols&)>(SymbolRecords),
+                     std::function<Symbols(const RecordList&)>(SymbolsFrom), kSymbolTexts)
+            .Check([](const engine::FieldValue& v, std::string& where, std::string& why) {
+                return CheckSymbols(std::get<RecordList>(v), where, why);
+            })
             .Field("mDynamicFontSize", &UIFont::mDynamicFontSize, 16)
             .Range(1, 256)
             .Field("enableKerning", &UIFont::enableKerning, true));
 
     // Labels as a component kind (scripts add them by name; templates set
-    // their font and layout; the text is set at run time).
+    // their text, font, layout and effect).
     using O = UILabel::Overflow;
     using E = UILabel::Effect;
     using A = BrimText::Alignment;
@@ -126,7 +180,45 @@ void RegisterFontComponents() {
         .Field("mSpacingY", &UILabel::mSpacingY, 0)
         .Range(-1000, 1000)
         .Field("useArtFont", &UILabel::useArtFont, false)
-        .Field("keepCharactorLine", &UILabel::keepCharactorLine, true);
+        .Field("keepCharactorLine", &UILabel::keepCharactorLine, true)
+        .Converted("mText", &UILabel::mText, std::string(),
+                   std::function<std::string(const std::u16string&)>(BrimText::ToUtf8),
+                   std::function<std::u16string(const std::string&)>(
+                       [](const std::string& s) { return BrimText::FromUtf8(s); }))
+        .Enum("mFontStyle", &UILabel::mFontStyle, engine::FontStyle::Normal,
+              {{"Normal", engine::FontStyle::Normal}, {"Bold", engine::FontStyle::Bold},
+               {"Italic", engine::FontStyle::Italic}, {"BoldAndItalic", engine::FontStyle::BoldAndItalic}})
+        .Enum("mSymbols", &UILabel::mSymbols, BrimText::SymbolStyle::Normal,
+              {{"None", BrimText::SymbolStyle::None}, {"Normal", BrimText::SymbolStyle::Normal},
+               {"Colored", BrimText::SymbolStyle::Colored}})
+        .Field("mEffectDistance", &UILabel::mEffectDistance, engine::Vector2{1, 1})
+        .Field("mEffectOutlineDilate", &UILabel::mEffectOutlineDilate, 0.5f)
+        .Range(0, 1000)
+        .Field("mEffectUnderlayDilate", &UILabel::mEffectUnderlayDilate, 1.0f)
+        .Range(0, 1000)
+        .Field("mApplyGradient", &UILabel::mApplyGradient, false)
+        .Field("mGradientTop", &UILabel::mGradientTop, engine::Color::white())
+        .Range(0, 1)
+        .Field("mGradientBottom", &UILabel::mGradientBottom, engine::Color{0.7f, 0.7f, 0.7f, 1})
+        .Range(0, 1)
+        .Field("mUseFloatSpacing", &UILabel::mUseFloatSpacing, false)
+        .Field("mFloatSpacingX", &UILabel::mFloatSpacingX, 0.0f)
+        .Range(-1000, 1000)
+        .Field("mFloatSpacingY", &UILabel::mFloatSpacingY, 0.0f)
+        .Range(-1000, 1000)
+        .Field("mShrinkToFit", &UILabel::mShrinkToFit, false)
+        .Field("mMaxLineWidth", &UILabel::mMaxLineWidth, 0)
+        .Range(0, 100000)
+        .Field("mMaxLineHeight", &UILabel::mMaxLineHeight, 0)
+        .Range(0, 100000)
+        .Field("mLineWidth", &UILabel::mLineWidth, 0.0f)
+        .Range(0, 100000)
+        .Field("mMultiline", &UILabel::mMultiline, true)
+        .Enum("keepCrispWhenShrunk", &UILabel::keepCrispWhenShrunk, UILabel::Crispness::OnDesktop,
+              {{"Never", UILabel::Crispness::Never}, {"OnDesktop", UILabel::Crispness::OnDesktop},
+               {"Always", UILabel::Crispness::Always}})
+        .Field("blink", &UILabel::blink, false)
+        .Field("mUseShaderBold", &UILabel::mUseShaderBold, false);
     ComponentRegistry::Register(label);
 }
 

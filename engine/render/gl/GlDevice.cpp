@@ -121,6 +121,9 @@ public:
         glDisable(GL_CULL_FACE);
         // What a mesh without a colour stream reads: white.
         glVertexAttrib4f(kColor, 1, 1, 1, 1);
+        // and without the extra streams: no per-vertex effect.
+        glVertexAttrib4f(kNormal, 0, 0, 0, 0);
+        glVertexAttrib4f(kTangent, 0, 0, 0, 0);
     }
 
     ~GlDevice() override {

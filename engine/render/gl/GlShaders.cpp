@@ -26,6 +26,7 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec2 v_local;
 out vec2 v_uv2;
+out vec3 v_normal;
 out vec4 v_tangent;
 void main() {
     // Instancing is a variant of its own rather than a branch on a uniform:
@@ -39,6 +40,7 @@ void main() {
     v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;
     v_color = a_color;
     v_uv2 = a_uv2;
+    v_normal = a_normal;
     v_tangent = a_tangent;
 }
 )";
@@ -48,6 +50,7 @@ in vec2 v_uv;
 in vec4 v_color;
 in vec2 v_local;
 in vec2 v_uv2;
+in vec3 v_normal;
 in vec4 v_tangent;
 out vec4 o_color;
 uniform sampler2D _MainTex;
@@ -75,6 +78,7 @@ uniform float _UnderlayOffsetY;
 uniform float _UnderlayDilate;
 uniform float _UnderlaySoftness;
 uniform float _WeightNormal;
+uniform float _WeightBold;
 
 // Coverage of the clip regions: 1 inside, fading to 0 over the soft edge
 // (a hard edge when the softness is 0).
@@ -121,28 +125,43 @@ void main() {
     col = v_color;
     col.a *= texture(_MainTex, v_uv).a;
 #elif defined(KIND_SDF)
+    // Labels sharing one material carry their own effect in the extra
+    // streams: the glyph's scale in uv2 (negative for a bold glyph), the
+    // effect colour and outline thickness in the third uv set, the shadow
+    // offset (label units, y down) and dilate in the normal. A vertex with no
+    // outline thickness or no shadow dilate falls back to the material's.
     float d = texture(_MainTex, v_uv).a;
     float w = max(fwidth(d), 1e-4);
-    float edge = 0.5 - _FaceDilate * 0.5 - _WeightNormal * 0.25;
+    float weight = v_uv2.y < 0.0 ? max(_WeightBold, _WeightNormal + 0.2) : _WeightNormal;
+    float edge = 0.5 - _FaceDilate * 0.5 - weight * 0.25;
     vec4 face = _FaceColor * v_color;
     col = vec4(face.rgb, face.a * smoothstep(edge - w, edge + w, d));
 #if defined(SDF_OUTLINE)
-    float ow = clamp(_OutlineWidth, 0.0, 1.0) * 0.5;
+    bool vOutline = v_tangent.w > 0.0;
+    float ow = vOutline ? clamp(v_tangent.w / 8.0, 0.0, 0.9) * 0.5 : clamp(_OutlineWidth, 0.0, 1.0) * 0.5;
     float oedge = edge - ow;
-    float ow2 = w + _OutlineSoftness * 0.5;
+    float ow2 = w + (vOutline ? 0.0 : _OutlineSoftness * 0.5);
     float outer = smoothstep(oedge - ow2, oedge + ow2, d);
     float inner = smoothstep(edge - w, edge + w, d);
-    vec4 oc = _OutlineColor;
+    vec4 oc = vOutline ? vec4(v_tangent.rgb, 1.0) : _OutlineColor;
     oc.a *= v_color.a;
     col = mix(vec4(oc.rgb, oc.a * outer), vec4(face.rgb, face.a), inner * face.a);
     col.a = max(col.a, inner * face.a);
 #endif
 #if defined(SDF_UNDERLAY)
-    vec2 off = vec2(_UnderlayOffsetX, _UnderlayOffsetY) * _MainTex_TexelSize.xy;
+    bool vShadow = v_normal.z > 0.0;
+    vec2 off;
+    if (vShadow) {
+        // Label units to texture units through the quad's own scale.
+        vec2 perUnit = fwidth(v_uv) / max(fwidth(v_local), vec2(1e-6));
+        off = vec2(v_normal.x, -v_normal.y) * perUnit;
+    } else {
+        off = vec2(_UnderlayOffsetX, _UnderlayOffsetY) * _MainTex_TexelSize.xy;
+    }
     float du = texture(_MainTex, v_uv - off).a;
-    float uedge = edge - clamp(_UnderlayDilate, -1.0, 1.0) * 0.25;
-    float us = w + _UnderlaySoftness * 0.5;
-    vec4 uc = _UnderlayColor;
+    float uedge = edge - clamp(vShadow ? v_normal.z : _UnderlayDilate, -1.0, 1.0) * 0.25;
+    float us = w + (vShadow ? 0.0 : _UnderlaySoftness * 0.5);
+    vec4 uc = vShadow ? vec4(v_tangent.rgb, 1.0) : _UnderlayColor;
     uc.a *= smoothstep(uedge - us, uedge + us, du) * v_color.a;
     float outA = col.a + uc.a * (1.0 - col.a);
     col.rgb = outA > 0.0 ? (col.rgb * col.a + uc.rgb * uc.a * (1.0 - col.a)) / outA : col.rgb;

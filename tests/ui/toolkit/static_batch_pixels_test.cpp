@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/render/Graphics.h"
-#include "engine/render/gl/GlDevice.h"
+#include "tests/ui/toolkit/GlScreen.h"
 #include "tests/ui/toolkit/StaticBatchFixture.h"
 
 namespace uitest {
@@ -17,16 +16,9 @@ class StaticBatchPixels : public ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        engine::gl::GlDeviceOptions o;
-        o.width = 1440;
-        o.height = 720;
         std::string error;
-        auto dev = engine::gl::CreateGlDevice(o, error);
-        if (!dev) GTEST_SKIP() << "no offscreen OpenGL device: " << error;
-        device = dev.get();
-        engine::RenderDevice::SetCurrent(std::move(dev));
-        loop.SetRenderStep([this] { engine::Graphics::Render(loop.framesRun()); });
-        UIPanel::commonMeshInited = false;
+        device = UseGlScreen(loop, 1440, 720, error);
+        if (!device) GTEST_SKIP() << "no offscreen OpenGL device: " << error;
         wc::ResCommon::GlobalNowTime = 0;
     }
     void TearDown() override {

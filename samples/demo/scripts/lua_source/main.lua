@@ -266,6 +266,8 @@ function CreateLabels(root)
     title.gradientTop = {r = 1, g = 0.95, b = 0.6, a = 1}
     title.gradientBottom = {r = 1, g = 0.6, b = 0.2, a = 1}
     title.applyGradient = true
+    title.effectStyle = 2
+    title.effectColor = {r = 0.3, g = 0.12, b = 0.02, a = 1}
     local line = place(UILabel.Create(parent,
         "[ff5050]red[-], [50ff50]green[-] and [60a0ff]blue[-] markup: \u{3b1}\u{3b2}\u{3b3} [80]faded", 28,
         "semibold"), 0, 130)
