@@ -114,7 +114,7 @@ void UICamera::ResetStatics() {
     onClick = onDoubleClick = onDragStart = onDragEnd = nullptr;
     onHover = onPress = onSelect = onTooltip = nullptr;
     onScroll = nullptr;
-    onDrag = nullptr;
+    onDrag = onPan = nullptr;
     onDragOver = onDragOut = onDrop = nullptr;
     onKey = nullptr;
     onMouseMove = nullptr;
@@ -682,6 +682,20 @@ void UICamera::ProcessMouse() {
     }
     currentTouch = nullptr;
     for (int i = 0; i < 3; ++i) MouseRecord(i).last = m0.current;
+}
+
+void UICamera::Pan(engine::Vector2 amount) {
+    if (!std::isfinite(amount.x) || !std::isfinite(amount.y) || (amount.x == 0 && amount.y == 0)) return;
+    HideTooltip();
+    set_currentScheme(ControlScheme::Controller);
+    MouseOrTouch& c = ControllerRecord();
+    c.current = controllerNavigationObject();
+    GameObject* go = c.current.get();
+    if (go == nullptr) return;
+    const float dt = engine::Time::unscaledDeltaTime();
+    const engine::Vector2 delta(amount.x * dt, amount.y * dt);
+    if (onPan) onPan(go, delta);
+    Notify(go, "OnPan", delta);
 }
 
 void UICamera::ProcessOthers() {

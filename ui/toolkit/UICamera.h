@@ -107,7 +107,7 @@ public:
     static inline VoidDelegate onClick, onDoubleClick, onDragStart, onDragEnd;
     static inline BoolDelegate onHover, onPress, onSelect, onTooltip;
     static inline FloatDelegate onScroll;
-    static inline VectorDelegate onDrag;
+    static inline VectorDelegate onDrag, onPan;
     static inline ObjectDelegate onDragOver, onDragOut, onDrop;
     static inline KeyCodeDelegate onKey;
     static inline MoveDelegate onMouseMove;
@@ -150,6 +150,11 @@ public:
     static void Notify(engine::GameObject* go, std::string_view eventName, const engine::MessageArg& arg = {});
     static void ShowTooltip(engine::GameObject* go);
     static void HideTooltip() { ShowTooltip(nullptr); }
+    // Controller panning: a non-zero amount (the pan axes' values this
+    // frame) hides the tooltip, switches to the controller scheme and goes to
+    // the navigation object, scaled by the unscaled frame time, through
+    // onPan and "OnPan".
+    static void Pan(engine::Vector2 amount);
     static MouseOrTouch* GetTouch(int id, bool create = false);
     static void RemoveTouch(int id);
     static MouseOrTouch* GetMouse(int button);
