@@ -121,13 +121,24 @@ struct Receivers1000 {
     ~Receivers1000() { engine::Scene::DestroyAll(); }
 };
 
+// The event flow's path: the name resolved once, as the event system does.
 void BM_Notify1000Objects(benchmark::State& state) {
+    Receivers1000 r;
+    const engine::MessageId onClick = engine::Messages::Id("OnClick");
+    for (auto _ : state)
+        for (engine::GameObject* go : r.objects) wc::UICamera::Notify(go, onClick);
+    benchmark::DoNotOptimize(r.receivers[0]->clicks);
+}
+BENCHMARK(BM_Notify1000Objects);
+
+// The same by name (one name look-up per call).
+void BM_NotifyByName1000Objects(benchmark::State& state) {
     Receivers1000 r;
     for (auto _ : state)
         for (engine::GameObject* go : r.objects) wc::UICamera::Notify(go, "OnClick");
     benchmark::DoNotOptimize(r.receivers[0]->clicks);
 }
-BENCHMARK(BM_Notify1000Objects);
+BENCHMARK(BM_NotifyByName1000Objects);
 
 // Baseline: a direct virtual call on each receiver.
 void BM_DirectVirtualCall1000(benchmark::State& state) {

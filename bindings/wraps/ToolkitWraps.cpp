@@ -41,10 +41,16 @@ void RcUpdateAnchors(UIRect& r) { r.UpdateAnchors(); }
 void RcResetAnchors(UIRect& r) { r.ResetAnchors(); }
 int RcAnchorType(UIRect& r) { return static_cast<int>(r.anchorType); }
 void RcSetAnchorType(UIRect& r, int v) { EnumIn(v, {0, 1, 2}, r.anchorType); }
-int RcUpdateMode(UIRect& r) { return static_cast<int>(r.updateAnchors); }
-void RcSetUpdateMode(UIRect& r, int v) { EnumIn(v, {0, 1, 2}, r.updateAnchors); }
+int RcUpdateMode(UIRect& r) { return static_cast<int>(r.updateAnchors.get()); }
+void RcSetUpdateMode(UIRect& r, int v) {
+    UIRect::AnchorUpdate mode = r.updateAnchors;
+    if (EnumIn(v, {0, 1, 2}, mode)) r.updateAnchors = mode;
+}
 // A nil point leaves the side unanchored (a fresh point), never absent.
-std::shared_ptr<AP> Side(std::shared_ptr<AP> p, float rel) { return p ? p : std::make_shared<AP>(rel); }
+std::shared_ptr<AP> Side(std::shared_ptr<AP> p, float rel) {
+    ++uiStateChanges;  // a new side for a rect: panels look at its anchors again
+    return p ? p : std::make_shared<AP>(rel);
+}
 std::shared_ptr<AP> RcLeft(UIRect& r) { return r.leftAnchor; }
 void RcSetLeft(UIRect& r, std::shared_ptr<AP> p) { r.leftAnchor = Side(std::move(p), 0); }
 std::shared_ptr<AP> RcRight(UIRect& r) { return r.rightAnchor; }
@@ -183,6 +189,16 @@ void PnSetRemoveHit(UIPanel& p, bool on) { p.IsRemoveWidgetHitRebuild = on; }
 int PnDepth(UIPanel& p) { return p.depth(); }
 void PnSetDepth(UIPanel& p, int d) { p.set_depth(d); }
 float PnWidth(UIPanel& p) { return p.width(); }
+std::shared_ptr<LuaArrayOf<engine::Vector3>> PnWorldCorners(UIPanel& p) {
+    Corners c = p.worldCorners();
+    return std::make_shared<LuaArrayOf<engine::Vector3>>(std::vector<engine::Vector3>(c.begin(), c.end()));
+}
+// The toolkit's own nested delegate types, named for the scripts; the
+// delegate factory makes none of them, so their constructors report so.
+struct WidgetHitCheckType {};
+struct WidgetDimensionsChangedType {};
+struct PanelClippingMovedType {};
+struct PanelGeometryUpdatedType {};
 float PnHeight(UIPanel& p) { return p.height(); }
 int PnClipping(UIPanel& p) { return static_cast<int>(p.clipping()); }
 void PnSetClipping(UIPanel& p, int v) {
@@ -274,6 +290,10 @@ void DeclareToolkitTypes() {
         LuaType::Declare<UIRect, engine::Behaviour>("UIRect");
         LuaType::Declare<AP>("UIRect.AnchorPoint");
         LuaType::Declare<UIWidget, UIRect>("UIWidget");
+        LuaType::Declare<WidgetHitCheckType>("UIWidget.HitCheck");
+        LuaType::Declare<WidgetDimensionsChangedType>("UIWidget.OnDimensionsChanged");
+        LuaType::Declare<PanelClippingMovedType>("UIPanel.OnClippingMoved");
+        LuaType::Declare<PanelGeometryUpdatedType>("UIPanel.OnGeometryUpdated");
         LuaType::Declare<UIPanel, UIRect>("UIPanel");
         LuaType::Declare<UIBasicSprite, UIWidget>("UIBasicSprite");
         LuaType::Declare<UISprite, UIBasicSprite>("UISprite");
@@ -340,6 +360,8 @@ ClassReg UIWidgetWrap() {
                 Var<W, "alpha", &WgAlpha, &WgSetAlpha>(),
                 Var<W, "pivot", &WgPivot, &WgSetPivot>(),
                 Var<W, "depth", &WgDepth, &WgSetDepth>(),
+                Delegate<"HitCheck", WidgetHitCheckType>(),
+                Delegate<"OnDimensionsChanged", WidgetDimensionsChangedType>(),
                 ClassTypeEntry<W>(),
             }};
 }
@@ -429,6 +451,9 @@ ClassReg UIPanelWrap() {
                 Var<P, "clipOffset", &PnClipOffset, &PnSetClipOffset>(),
                 Var<P, "baseClipRegion", &PnClipRegion, &PnSetClipRegion>(),
                 Var<P, "clipSoftness", &PnSoftness, &PnSetSoftness>(),
+                Var<P, "worldCorners", &PnWorldCorners>(),
+                Delegate<"OnClippingMoved", PanelClippingMovedType>(),
+                Delegate<"OnGeometryUpdated", PanelGeometryUpdatedType>(),
                 ClassTypeEntry<P>(),
             }};
 }

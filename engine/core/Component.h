@@ -71,7 +71,10 @@ private:
     friend class Behaviour;
     friend class Scene;
     friend struct SceneAccess;
+    friend class Messages;
     GameObject* owner_ = nullptr;
+    // This type's message dispatch table, taken on the first delivery.
+    mutable const void* messageTable_ = nullptr;
 };
 
 // Which per-frame calls a behaviour type overrides; the scene only lists a

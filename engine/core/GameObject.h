@@ -120,6 +120,8 @@ public:
     // Sends the message to every component of this object that answers it
     // (in component order); true when one did.
     bool SendMessage(std::string_view method, const MessageArg& arg = {});
+    // The same with a name resolved ahead of time (`Messages::Id`).
+    bool SendMessage(MessageId id, const MessageArg& arg = {});
     // The same for this object and every object below it (active ones only
     // unless asked for).
     void BroadcastMessage(std::string_view method, const MessageArg& arg = {}, bool includeInactive = false);

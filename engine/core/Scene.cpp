@@ -48,6 +48,12 @@ SceneState& S() {
     return s;
 }
 
+// Deliveries of messages under way (they hold plain component pointers).
+int& Sending() {
+    static int n = 0;
+    return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- internals
@@ -513,25 +519,42 @@ Component* GameObject::AddComponent(std::shared_ptr<Component> component, std::u
 }
 
 bool GameObject::SendMessage(std::string_view method, const MessageArg& arg) {
-    if (IsDestroyed()) return false;
+    return SendMessage(Messages::Find(method), arg);
+}
+
+bool GameObject::SendMessage(MessageId id, const MessageArg& arg) {
+    if (IsDestroyed() || id == kNoMessage) return false;
+    struct Guard {
+        Guard() { ++Sending(); }
+        ~Guard() { --Sending(); }
+    } guard;
     bool any = false;
-    // The components as they are now (a handler may add or remove some);
-    // a few are held without a heap copy.
+    // The components as they are now (a handler may add or remove some).
+    // Plain pointers are enough: a component destroyed meanwhile stays in
+    // the graveyard until the end of the frame. A few need no heap copy.
+    // The transform answers no message (no type can derive from it), so it
+    // is passed over without being touched.
     constexpr std::size_t kLocal = 8;
-    if (components_.size() <= kLocal) {
-        std::shared_ptr<Component> local[kLocal];
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) local[i] = components_[i];
-        for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t n = components_.size();
+    const Component* own = transform_;
+    if (n <= kLocal) {
+        Component* local[kLocal];
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (Component* c = components_[i].get(); c != own) local[k++] = c;
+        for (std::size_t i = 0; i < k; ++i) {
             if (local[i]->IsDestroyed()) continue;
-            any = Messages::Deliver(*local[i], method, arg) || any;
+            any = Messages::Deliver(*local[i], id, arg) || any;
         }
         return any;
     }
-    auto comps = components_;
-    for (auto& c : comps) {
+    std::vector<Component*> comps;
+    comps.reserve(n);
+    for (auto& c : components_)
+        if (c.get() != own) comps.push_back(c.get());
+    for (Component* c : comps) {
         if (c->IsDestroyed()) continue;
-        any = Messages::Deliver(*c, method, arg) || any;
+        any = Messages::Deliver(*c, id, arg) || any;
     }
     return any;
 }
@@ -586,6 +609,8 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();
+    // The subtree left behind changed too (stamps, see MarkChanged).
+    for (Transform* t = parent_; t && t->changeStamp_ != sChangeEpoch; t = t->parent_) t->changeStamp_ = sChangeEpoch;
     DetachFromParent();
     parent_ = parent;
     if (parent) {
@@ -631,7 +656,8 @@ void Scene::DestroyAll() {
     S().pendingDestroy.clear();
     S().pendingStart.clear();
     for (auto& l : S().lists) SceneAccess::Compact(l);
-    S().graveyard.clear();
+    // A message being delivered holds plain pointers to its components.
+    if (Sending() == 0) S().graveyard.clear();
     S().name = "Main";
 }
 

@@ -140,10 +140,18 @@ void Transform::Translate(Vector3 delta, bool worldSpace) {
     set_position(position() + (worldSpace ? delta : TransformDirection(delta)));
 }
 
-void Transform::MarkChanged() {
+void Transform::MarkSubtree() {
     hasChanged = true;
+    changeStamp_ = sChangeEpoch;
     for (Transform* c : children_)
-        if (c && !c->IsDestroyed()) c->MarkChanged();
+        if (c && !c->IsDestroyed()) c->MarkSubtree();
+}
+
+void Transform::MarkChanged() {
+    MarkSubtree();
+    // An ancestor already stamped in this epoch has its own ancestors
+    // stamped too (whoever stamped it went on upward), so the walk stops.
+    for (Transform* t = parent_; t && t->changeStamp_ != sChangeEpoch; t = t->parent_) t->changeStamp_ = sChangeEpoch;
 }
 
 }  // namespace engine

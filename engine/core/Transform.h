@@ -3,6 +3,7 @@
 // to an optional parent, and the ordered list of children. World values are
 // computed from the chain of parents when read. Every object has exactly one
 // transform, made with it; it cannot be removed.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -88,8 +89,19 @@ public:
     // scales or is re-parented; readers clear it themselves (the widget
     // panels use it to refill only moved widgets). New transforms start set.
     bool hasChanged = true;
-    // Sets hasChanged here and on every descendant.
+    // Sets hasChanged here and on every descendant, and stamps the change
+    // (below) on them and on every ancestor.
     void MarkChanged();
+
+    // Change stamps, for readers that want to know whether anything in a
+    // subtree moved without visiting it: a change stamps the changed
+    // transform, its descendants and its ancestors with the current change
+    // epoch. A reader advances the epoch once per pass (AdvanceChangeEpoch
+    // returns the epoch the pass reads under) and asks whether a subtree's
+    // stamp is above the epoch of its previous pass.
+    std::uint64_t changeStamp() const { return changeStamp_; }
+    static std::uint64_t changeEpoch() { return sChangeEpoch; }
+    static std::uint64_t AdvanceChangeEpoch() { return sChangeEpoch++; }
 
     // The transform is copied with its object, never on its own.
     std::shared_ptr<Component> Clone() const override { return nullptr; }
@@ -101,6 +113,9 @@ private:
     friend class Scene;
     friend struct SceneAccess;
     void DetachFromParent();
+    void MarkSubtree();
+    static inline std::uint64_t sChangeEpoch = 1;
+    std::uint64_t changeStamp_ = 0;
 
     Vector3 localPosition_{};
     Quaternion localRotation_{};

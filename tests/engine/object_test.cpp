@@ -247,6 +247,7 @@ class Driver : public engine::Behaviour {
 public:
     std::vector<std::string> got;
     void Restart() { got.push_back("Restart"); }
+    void Restart2() { got.push_back("Restart2"); }
     void OnQuitGame(std::string s) { got.push_back("Quit:" + s); }
     void SetLevel(int v) { got.push_back("Level:" + std::to_string(v)); }
 };
@@ -293,6 +294,57 @@ TEST_F(ObjectTest, MessagesGoThroughTheRegistryAndUnknownNamesAreIgnored) {
     child->SetActive(false);
     go->BroadcastMessage("Restart");
     EXPECT_EQ(sub->got.size(), 1u);
+}
+
+// Handlers are looked up once per component type and kept; a later
+// registration must still be seen, by id and by name alike.
+class Shout : public engine::Cloneable<Shout, engine::Behaviour> {
+public:
+    std::vector<std::string>* log = nullptr;
+    engine::GameObject* victim = nullptr;
+    void Ping() {
+        log->push_back("shout");
+        // Destroying a later component of the same object while the message
+        // is delivered: that component is skipped, nothing is read freed.
+        if (victim)
+            if (auto* d = victim->GetComponent<Driver>()) Object::DestroyImmediate(d);
+    }
+};
+
+TEST_F(ObjectTest, MessageIdsUseCachedTablesThatFollowLaterRegistrations) {
+    std::vector<std::string> log;
+    GameObject* go = GameObject::Create("go");
+    Shout* s = go->AddComponent<Shout>();
+    s->log = &log;
+    Driver* d = go->AddComponent<Driver>();
+    const engine::MessageId ping = engine::Messages::Id("Ping");
+    EXPECT_FALSE(go->SendMessage(ping));  // nothing answers yet; the tables are cached now
+    EXPECT_EQ(engine::Messages::Find("NeverRegisteredName"), engine::kNoMessage);
+    EXPECT_FALSE(go->SendMessage("NeverRegisteredName"));
+
+    engine::Messages::Register<Shout>("Ping", &Shout::Ping);
+    EXPECT_TRUE(go->SendMessage(ping));
+    EXPECT_EQ(log, std::vector<std::string>{"shout"});
+    EXPECT_TRUE(d->got.empty());
+
+    // A second type registering the name later is seen by both paths.
+    engine::Messages::Register<Driver>("Ping", &Driver::Restart);
+    EXPECT_TRUE(go->SendMessage("Ping"));
+    EXPECT_EQ(d->got, std::vector<std::string>{"Restart"});
+    EXPECT_TRUE(engine::Messages::Answers(*d, ping));
+
+    // Replacing a registration replaces the handler every cached table uses.
+    engine::Messages::Register<Driver>("Ping", &Driver::Restart2);
+    d->got.clear();
+    EXPECT_TRUE(go->SendMessage(ping));
+    EXPECT_EQ(d->got, std::vector<std::string>{"Restart2"});
+
+    // A handler that destroys a later component: it is passed over.
+    d->got.clear();
+    s->victim = go;
+    EXPECT_TRUE(go->SendMessage(ping));
+    EXPECT_TRUE(d->got.empty());
+    Frame(0.01);
 }
 
 TEST_F(ObjectTest, ActivationFollowsTheHierarchy) {

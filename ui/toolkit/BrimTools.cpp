@@ -5,10 +5,12 @@
 
 #include "core/log/ZLog.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Physics.h"
 #include "engine/render/Screen.h"
 #include "engine/time/Time.h"
+#include "platform/MiniGameHelper.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIPanel.h"
@@ -27,10 +29,33 @@ struct SoundState {
     float volume = 1;
     const void* lastClip = nullptr;
     float lastTime = -1;
+    engine::Ref<engine::AudioListener> listener;
 };
 SoundState& Sound() {
     static SoundState s;
     return s;
+}
+
+bool Usable(engine::AudioListener* l) { return l && l->isActiveAndEnabled(); }
+
+// The remembered listener while it is active; else the first active one of
+// the scene; else a new one on the main camera (or any camera).
+engine::AudioListener* InterfaceListener() {
+    SoundState& s = Sound();
+    if (Usable(s.listener.get())) return s.listener.get();
+    s.listener.reset();
+    for (engine::AudioListener* l : engine::FindObjectsOfType<engine::AudioListener>())
+        if (Usable(l)) return (s.listener = l).get();
+    engine::CameraComponent* cam = engine::CameraComponent::main();
+    if (!cam) {
+        for (engine::CameraComponent* c : engine::CameraComponent::allCameras())
+            if (c && c->gameObject()) {
+                cam = c;
+                break;
+            }
+    }
+    if (cam && cam->gameObject()) s.listener = cam->gameObject()->AddComponent<engine::AudioListener>();
+    return s.listener.get();
 }
 }  // namespace
 
@@ -38,28 +63,46 @@ float BrimTools::soundVolume() {
     SoundState& s = Sound();
     if (!s.loaded) {
         s.loaded = true;
-        s.volume = 1;
+        float v = MiniGameHelperInst::Inst().GetFloat("Sound", 1.0f);
+        s.volume = std::isfinite(v) ? v : 1.0f;
     }
     return s.volume;
 }
 
 void BrimTools::set_soundVolume(float v) {
-    if (std::isnan(v)) return;
+    if (!std::isfinite(v)) return;
     SoundState& s = Sound();
+    if (s.loaded && s.volume == v) return;
     s.loaded = true;
     s.volume = v;
+    MiniGameHelperInst::Inst().SetFloat("Sound", v);
 }
 
-void* BrimTools::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volume, float pitch) {
-    (void)pitch;
+void BrimTools::ResetSoundForTests() { Sound() = SoundState{}; }
+
+engine::AudioSource* BrimTools::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volume,
+                                          float pitch) {
     SoundState& s = Sound();
     float now = engine::Time::realtimeSinceStartup();
     if (clip.get() == s.lastClip && s.lastTime >= 0 && now - s.lastTime < 0.1f) return nullptr;
     s.lastClip = clip.get();
     s.lastTime = now;
-    const float loudness = volume * soundVolume();
-    (void)loudness;  // the interface sound would play here once the engine has audio output
-    return nullptr;
+    const float loudness = (std::isfinite(volume) ? volume : 0.0f) * soundVolume();
+    if (!clip || !(loudness > 0.01f)) return nullptr;
+    engine::AudioListener* listener = InterfaceListener();
+    if (!Usable(listener)) return nullptr;
+    GameObject* go = listener->gameObject();
+    auto* source = go->GetComponent<engine::AudioSource>();
+    if (!source) source = go->AddComponent<engine::AudioSource>();
+    if (!source) return nullptr;
+    // One flat, unlooped play of the clip; our sources carry no priority.
+    source->set_loop(false);
+    source->set_spatialBlend(0);
+    source->set_pitch(std::isfinite(pitch) ? pitch : 1.0f);
+    source->set_volume(std::min(loudness, 1.0f));
+    source->set_clip(clip);
+    source->Play();
+    return source;
 }
 
 std::shared_ptr<engine::Texture2D> BrimTools::SpriteTexture() {

@@ -14,6 +14,7 @@
 
 namespace engine {
 class AudioClip;
+class AudioSource;
 }
 
 namespace wc {
@@ -23,13 +24,19 @@ class UIWidget;
 
 class BrimTools {
 public:
-    // Global interface sound volume, stored under "Sound" (default 1).
+    // Global interface sound volume: the host's stored float "Sound"
+    // (default 1), read once; a new value is kept and written back.
     static float soundVolume();
     static void set_soundVolume(float v);
-    // Plays an interface sound; the same clip again within 0.1 s plays
-    // nothing. Audio output arrives with the engine's audio device; until
-    // then nothing is heard and null is returned.
-    static void* PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volume = 1, float pitch = 1);
+    // Plays an interface sound on the audio source of the interface
+    // listener's object (the remembered listener, else the first active one,
+    // else a new one on the main camera or any camera), at volume times
+    // soundVolume; the same clip again within 0.1 s of real time, a missing
+    // clip or a volume of 0.01 or less plays nothing. Returns the source.
+    static engine::AudioSource* PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float volume = 1,
+                                          float pitch = 1);
+    // Forgets the cached volume, the last clip and the listener (tests).
+    static void ResetSoundForTests();
 
     static std::shared_ptr<engine::Texture2D> SpriteTexture();
     static std::shared_ptr<engine::Texture2D> SpriteStripTexture();

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "core/log/ZLog.h"
+#include "engine/assets/ComponentRegistry.h"
 
 namespace wc {
 
@@ -15,18 +16,7 @@ using engine::MessageArg;
 
 namespace {
 
-std::string ArgTypeName(const MessageArg& a) {
-    switch (a.index()) {
-        case 1: return "bool";
-        case 2: return "int";
-        case 3: return "float";
-        case 4: return "string";
-        case 5: return "Object";
-        case 6: return "function";
-        case 7: return "Vector2";
-        default: return "null";
-    }
-}
+std::string ArgTypeName(const MessageArg& a) { return engine::Messages::ArgKindName(a); }
 
 // The message of the innermost failure of a nested one, else its own.
 std::string FailureText(const std::exception& e) {
@@ -43,7 +33,21 @@ std::string FailureText(const std::exception& e) {
 
 MessageArg EventDelegate::Parameter::value() const {
     if (mValue.index() != 0) return mValue;
-    if (engine::Object* o = obj.get()) return engine::Ref<engine::Object>(o);
+    engine::Object* o = obj.get();
+    if (!o) return {};
+    if (field.empty()) return engine::Ref<engine::Object>(o);
+    if (auto* c = dynamic_cast<engine::Component*>(o))
+        if (const auto* d = engine::ComponentRegistry::FindFor(*c))
+            if (const auto* f = d->FindField(field); f && f->get) {
+                engine::FieldValue v = f->get(*c);
+                if (auto* b = std::get_if<bool>(&v)) return *b;
+                if (auto* i = std::get_if<std::int32_t>(&v)) return std::int64_t{*i};
+                if (auto* x = std::get_if<float>(&v)) return static_cast<double>(*x);
+                if (auto* t = std::get_if<std::string>(&v)) return *t;
+                if (auto* r = std::get_if<std::shared_ptr<engine::Object>>(&v)) return engine::Ref<engine::Object>(*r);
+                return {};  // vectors and colours travel in no message
+            }
+    if (field == "name") return o->name();
     return {};
 }
 
@@ -91,21 +95,30 @@ bool EventDelegate::Execute() {
         return true;
     }
     engine::Component& target = *mTarget.get();
-    if (!engine::Messages::Answers(target, mMethodName)) {
+    const engine::MessageId id = engine::Messages::Find(mMethodName);
+    if (id == engine::kNoMessage || !engine::Messages::Answers(target, id)) {
         ZLog::Log("{0}", "Could not find method '" + mMethodName + "' on " + TypeName(target));
         return false;
     }
-    MessageArg arg;
-    if (!mParameters.empty()) arg = mParameters.front().value();
-    if (mParameters.size() > 1 || !engine::Messages::Deliver(target, mMethodName, arg)) {
-        // The registry's handlers take at most one argument of one kind.
-        std::string received;
-        for (std::size_t i = 0; i < mParameters.size(); ++i)
-            received += (i ? ", " : "") + ArgTypeName(mParameters[i].value());
-        if (received.empty()) received = "no arguments";
+    // One parameter per parameter of the method, keeping those already set.
+    const std::vector<std::string>* types = engine::Messages::ParameterTypes(target, id);
+    const std::size_t wanted = types ? types->size() : 0;
+    if (mParameters.size() < wanted) mParameters.resize(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) mParameters[i].expectedType = (*types)[i];
+    std::vector<MessageArg> args;
+    args.reserve(mParameters.size());
+    for (const Parameter& p : mParameters) args.push_back(p.value());
+    if (!engine::Messages::DeliverArgs(target, id, args)) {
+        auto joined = [](const std::vector<std::string>& names) {
+            std::string out;
+            for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
+            return out.empty() ? std::string("no arguments") : out;
+        };
+        std::vector<std::string> received;
+        for (const MessageArg& a : args) received.push_back(ArgTypeName(a));
         ZLog::Log("{0}", "Error calling " + TypeName(target) + "." + mMethodName + ": \n  Expected: " +
-                             (mParameters.empty() ? std::string("an argument") : std::string("another argument")) +
-                             "\n  Received: " + received + "\n");
+                             joined(types ? *types : std::vector<std::string>{}) + "\n  Received: " +
+                             joined(received) + "\n");
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #pragma once
 // Host-side callback lists (tweens, buttons, bars, input fields): each entry
 // is a direct callback or a named method of a component, reached through
-// the engine's message registry with at most one argument. Lists run in
-// order; one-shot entries leave after their run; a list may change while it
-// runs.
+// the engine's message registry with one argument per parameter of the
+// method. Lists run in order; one-shot entries leave after their run; a list
+// may change while it runs.
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,13 +22,19 @@ public:
         return std::make_shared<const std::function<void()>>(std::move(fn));
     }
 
-    // The argument of a named method: a fixed value, else the object itself.
+    // One argument of a named method: a fixed value; else the named field
+    // of obj (a stored field of its component kind, or "name"); else obj
+    // itself. expectedType is the parameter's kind, filled when the entry
+    // first resolves its method.
     struct Parameter {
         engine::Ref<engine::Object> obj;
+        std::string field;
         engine::MessageArg mValue;
+        std::string expectedType;
         Parameter() = default;
         explicit Parameter(engine::MessageArg v) : mValue(std::move(v)) {}
         explicit Parameter(engine::Object* o) : obj(o) {}
+        Parameter(engine::Object* o, std::string fieldName) : obj(o), field(std::move(fieldName)) {}
         engine::MessageArg value() const;
     };
 

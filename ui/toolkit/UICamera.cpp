@@ -13,12 +13,41 @@
 #include "script/LuaFunction.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIKeyNavigation.h"
+#include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRect.h"
 #include "ui/toolkit/UIRoot.h"
 #include "ui/toolkit/UIWidget.h"
 
 namespace wc {
+
+namespace {
+// The event names, resolved once.
+struct EventIds {
+    engine::MessageId OnNavigate = engine::Messages::Id("OnNavigate");
+    engine::MessageId OnPan = engine::Messages::Id("OnPan");
+    engine::MessageId OnClick = engine::Messages::Id("OnClick");
+    engine::MessageId OnDoubleClick = engine::Messages::Id("OnDoubleClick");
+    engine::MessageId OnDrag = engine::Messages::Id("OnDrag");
+    engine::MessageId OnDragEnd = engine::Messages::Id("OnDragEnd");
+    engine::MessageId OnDragOut = engine::Messages::Id("OnDragOut");
+    engine::MessageId OnDragOver = engine::Messages::Id("OnDragOver");
+    engine::MessageId OnDragStart = engine::Messages::Id("OnDragStart");
+    engine::MessageId OnDrop = engine::Messages::Id("OnDrop");
+    engine::MessageId OnHover = engine::Messages::Id("OnHover");
+    engine::MessageId OnKey = engine::Messages::Id("OnKey");
+    engine::MessageId OnLongPress = engine::Messages::Id("OnLongPress");
+    engine::MessageId OnPress = engine::Messages::Id("OnPress");
+    engine::MessageId OnScroll = engine::Messages::Id("OnScroll");
+    engine::MessageId OnSelect = engine::Messages::Id("OnSelect");
+    engine::MessageId OnTooltip = engine::Messages::Id("OnTooltip");
+};
+const EventIds& Ev() {
+    static const EventIds ids;
+    return ids;
+}
+}  // namespace
+
 
 using engine::GameObject;
 using engine::Input;
@@ -100,6 +129,12 @@ std::vector<UICamera*>& UICamera::list() {
 
 void UICamera::ResetStatics() {
     list().clear();
+    GetAxis = nullptr;
+    onNavigate = nullptr;
+    onPan = nullptr;
+    lastPanDelta = {};
+    mDisableController = false;
+    mNextEvent = 0;
     current = nullptr;
     currentCamera = nullptr;
     currentTouch = nullptr;
@@ -114,7 +149,7 @@ void UICamera::ResetStatics() {
     onClick = onDoubleClick = onDragStart = onDragEnd = nullptr;
     onHover = onPress = onSelect = onTooltip = nullptr;
     onScroll = nullptr;
-    onDrag = onPan = nullptr;
+    onDrag = nullptr;
     onDragOver = onDragOut = onDrop = nullptr;
     onKey = nullptr;
     onMouseMove = nullptr;
@@ -133,6 +168,7 @@ void UICamera::ResetStatics() {
     lastPhase = 4;
     mUsingTouchEvents = true;
     mFilter = nullptr;
+    mScriptFilter.reset();
     unlockTime = 0;
     TouchRecords().clear();
     TouchIds().clear();
@@ -189,12 +225,12 @@ void UICamera::set_hoveredObject(GameObject* go) {
     if (currentScheme() == ControlScheme::Controller && mSelected.get()) {
         GameObject* sel = mSelected.get();
         mSelected.reset();
-        Notify(sel, "OnSelect", false);
+        Notify(sel, Ev().OnSelect, false);
         if (onSelect) onSelect(sel, false);
     }
     if (GameObject* old = mHover.get()) {
         if (onHover) onHover(old, false);
-        Notify(old, "OnHover", false);
+        Notify(old, Ev().OnHover, false);
     }
     mHover = go;
     // Keys navigate from the hovered object: the controller presses it.
@@ -207,7 +243,7 @@ void UICamera::set_hoveredObject(GameObject* go) {
             currentCamera = cam->cachedCamera();
         }
         if (onHover) onHover(go, true);
-        Notify(go, "OnHover", true);
+        Notify(go, Ev().OnHover, true);
         current = saved;
         currentCamera = savedCam;
     }
@@ -217,13 +253,13 @@ void UICamera::set_selectedObject(GameObject* go) {
     if (mSelected.get() == go) return;
     inputHasFocus = false;
     if (GameObject* old = mSelected.get()) {
-        Notify(old, "OnSelect", false);
+        Notify(old, Ev().OnSelect, false);
         if (onSelect) onSelect(old, false);
     }
     mSelected = go;
     if (go) {
         if (onSelect) onSelect(go, true);
-        Notify(go, "OnSelect", true);
+        Notify(go, Ev().OnSelect, true);
     }
 }
 
@@ -262,10 +298,11 @@ GameObject* UICamera::controllerNavigationObject() {
 void UICamera::set_controllerNavigationObject(GameObject* go) {
     MouseOrTouch& c = ControllerRecord();
     if (GameObject* old = c.current.get(); old && old != go) {
-        Notify(old, "OnHover", false);
+        Notify(old, Ev().OnHover, false);
         if (onHover) onHover(old, false);
         c.current.reset();
     }
+    c.current = go;
     set_hoveredObject(go);
 }
 
@@ -356,11 +393,15 @@ UICamera::MouseOrTouch* UICamera::GetMouse(int button) {
 // ---- delivery ---------------------------------------------------------------
 
 void UICamera::Notify(GameObject* go, std::string_view eventName, const engine::MessageArg& arg) {
+    Notify(go, engine::Messages::Find(eventName), arg);
+}
+
+void UICamera::Notify(GameObject* go, engine::MessageId eventId, const engine::MessageArg& arg) {
     if (mNotifying > 10) return;
     ++mNotifying;
-    if (go && go->activeInHierarchy()) go->SendMessage(eventName, arg);
+    if (go && go->activeInHierarchy()) go->SendMessage(eventId, arg);
     GameObject* generic = genericEventHandler.get();
-    if (generic && generic != go) generic->SendMessage(eventName, arg);
+    if (generic && generic != go) generic->SendMessage(eventId, arg);
     --mNotifying;
 }
 
@@ -368,13 +409,13 @@ void UICamera::ShowTooltip(GameObject* go) {
     if (mTooltip.get() != go) {
         if (GameObject* old = mTooltip.get()) {
             if (onTooltip) onTooltip(old, false);
-            Notify(old, "OnTooltip", false);
+            Notify(old, Ev().OnTooltip, false);
         }
         mTooltip = go;
         mTooltipTime = 0;
         if (go) {
             if (onTooltip) onTooltip(go, true);
-            Notify(go, "OnTooltip", true);
+            Notify(go, Ev().OnTooltip, true);
         }
     } else if (go) {
         mTooltipTime = 0;
@@ -509,7 +550,25 @@ void UICamera::Start() {
 
 void UICamera::set_filter(PressFilter f) {
     unlockTime = Now();
+    ReplaceScriptFunction(mScriptFilter, nullptr);
     mFilter = std::move(f);
+}
+
+void UICamera::set_filter(LuaFunctionPtr f) {
+    if (!f || !f->IsAlive()) {
+        set_filter(PressFilter{});
+        return;
+    }
+    set_filter(PressFilter{});
+    ReplaceScriptFunction(mScriptFilter, f);
+    // The pressed object and nothing, as the filter's two arguments; only a
+    // first result of true lets the press happen (a failing call does not).
+    mFilter = [fn = std::weak_ptr<LuaFunction>(f)](GameObject* go) {
+        LuaFunctionPtr call = fn.lock();
+        if (!call || !call->IsAlive()) return false;
+        auto results = call->Call(LuaValues{go ? LuaValue(HostObject::Engine(go)) : LuaValue(), LuaValue()});
+        return results && !results->empty() && (*results)[0].Is<bool>() && (*results)[0].Bool();
+    };
 }
 
 // The unlock is counted by whichever camera handles events this frame, so
@@ -517,6 +576,7 @@ void UICamera::set_filter(PressFilter f) {
 void UICamera::StepFilter() {
     if (!mFilter || Now() - unlockTime < kFilterUnlockSeconds) return;
     mFilter = nullptr;
+    ReplaceScriptFunction(mScriptFilter, nullptr);
     const std::string text = "BaseUIPanel.__filter_ref = 0";
     if (runScript) runScript(text);
     else LuaScriptMgr::GetInstance().DoString(text);
@@ -529,14 +589,14 @@ void UICamera::Update() {
     if (useTouch) ProcessTouches();
     else if (useMouse) ProcessMouse();
     if (onCustomInput) onCustomInput();
-    if (useKeyboard || useController) ProcessOthers();
+    if ((useKeyboard || useController) && !mDisableController) ProcessOthers();
     if (useMouse && mHover.get()) {
         const Vector2 wheel = Input::mouseScrollDelta();
         const float amount = scrollAxisName.empty() ? 0.0f : wheel.y;
         if (amount != 0) {
             GameObject* h = mHover.get();
             if (onScroll) onScroll(h, amount);
-            Notify(h, "OnScroll", static_cast<double>(amount));
+            Notify(h, Ev().OnScroll, static_cast<double>(amount));
         }
         if (showTooltips && mTooltipTime != 0 &&
             (mTooltipTime < Now() || Input::GetKey(engine::KeyCode::LeftShift) ||
@@ -684,18 +744,14 @@ void UICamera::ProcessMouse() {
     for (int i = 0; i < 3; ++i) MouseRecord(i).last = m0.current;
 }
 
-void UICamera::Pan(engine::Vector2 amount) {
-    if (!std::isfinite(amount.x) || !std::isfinite(amount.y) || (amount.x == 0 && amount.y == 0)) return;
-    HideTooltip();
-    set_currentScheme(ControlScheme::Controller);
-    MouseOrTouch& c = ControllerRecord();
-    c.current = controllerNavigationObject();
-    GameObject* go = c.current.get();
-    if (go == nullptr) return;
-    const float dt = engine::Time::unscaledDeltaTime();
-    const engine::Vector2 delta(amount.x * dt, amount.y * dt);
-    if (onPan) onPan(go, delta);
-    Notify(go, "OnPan", delta);
+int UICamera::GetDirection(const std::string& axis) {
+    const float now = Now();
+    if (mNextEvent >= now || !GetAxis) return 0;
+    float v = GetAxis(axis);
+    if (!(v > 0.75f) && !(v < -0.75f)) return 0;
+    set_currentKey(UIKey::JoystickButton0);
+    mNextEvent = now + 0.25f;
+    return v > 0 ? 1 : -1;
 }
 
 void UICamera::ProcessOthers() {
@@ -719,6 +775,43 @@ void UICamera::ProcessOthers() {
         self->ProcessTouch(submitDown, submitUp);
         c.last = c.current;
     }
+    int navigationKey = UIKey::None;
+    if (self->useController) {
+        if (!mDisableController && currentScheme() == ControlScheme::Controller &&
+            (!c.current.get() || !c.current->activeInHierarchy()))
+            c.current = controllerNavigationObject();
+        int vertical = self->verticalAxisName.empty() ? 0 : GetDirection(self->verticalAxisName);
+        int horizontal = self->horizontalAxisName.empty() ? 0 : GetDirection(self->horizontalAxisName);
+        if (vertical != 0 || horizontal != 0) {
+            HideTooltip();
+            set_currentScheme(ControlScheme::Controller);
+            c.current = controllerNavigationObject();
+            if (GameObject* go = c.current.get()) {
+                navigationKey = vertical > 0     ? engine::KeyCode::UpArrow
+                                : vertical < 0   ? engine::KeyCode::DownArrow
+                                : horizontal > 0 ? engine::KeyCode::RightArrow
+                                                 : engine::KeyCode::LeftArrow;
+                if (onNavigate) onNavigate(go, navigationKey);
+                Notify(go, Ev().OnNavigate, static_cast<std::int64_t>(navigationKey));
+            }
+        }
+        auto axis = [](const std::string& name) {
+            if (name.empty() || !GetAxis) return 0.0f;
+            float v = GetAxis(name);
+            return std::isfinite(v) ? v : 0.0f;
+        };
+        engine::Vector2 pan{axis(self->horizontalPanAxisName), axis(self->verticalPanAxisName)};
+        if (pan.x != 0 || pan.y != 0) {
+            HideTooltip();
+            set_currentScheme(ControlScheme::Controller);
+            c.current = controllerNavigationObject();
+            if (GameObject* go = c.current.get()) {
+                lastPanDelta = pan * engine::Time::unscaledDeltaTime();
+                if (onPan) onPan(go, lastPanDelta);
+                Notify(go, Ev().OnPan, lastPanDelta);
+            }
+        }
+    }
     if (Input::anyKey()) {
         // The keys the toolkit reports through "OnKey": navigation, editing
         // and function keys, and the printable ASCII range.
@@ -729,13 +822,13 @@ void UICamera::ProcessOthers() {
             return k;
         }();
         for (int key : keys) {
-            if (!Input::GetKeyDown(key)) continue;
+            if (key == navigationKey || !Input::GetKeyDown(key)) continue;
             if (!self->useMouse) continue;
             if (key < UIKey::Mouse0 && !self->useKeyboard) continue;
             if (key >= UIKey::JoystickButton0 && !self->useController) continue;
             set_currentKey(key);
             if (onKey) onKey(c.current.get(), key);
-            Notify(c.current.get(), "OnKey", static_cast<std::int64_t>(key));
+            Notify(c.current.get(), Ev().OnKey, static_cast<std::int64_t>(key));
         }
     }
     currentTouch = nullptr;
@@ -759,7 +852,7 @@ void UICamera::ProcessTouch(bool pressed, bool released) {
             mTooltipTime = 0;
             t->clickNotification = ClickNotification::None;
             if (longPressTooltip) ShowTooltip(t->pressed.get());
-            Notify(t->current.get(), "OnLongPress");
+            Notify(t->current.get(), Ev().OnLongPress);
         }
     } else if (mouse || pressed || released) {
         ProcessPress(pressed, click, drag);
@@ -775,7 +868,7 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         t->pressStarted = true;
         if (GameObject* old = t->pressed.get()) {
             if (onPress) onPress(old, false);
-            Notify(old, "OnPress", false);
+            Notify(old, Ev().OnPress, false);
         }
         t->pressed = t->current;
         t->dragged = t->current;
@@ -785,19 +878,19 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         if (GameObject* p = t->pressed.get()) {
             if (onPress) onPress(p, true);
         }
-        Notify(t->pressed.get(), "OnPress", true);
+        Notify(t->pressed.get(), Ev().OnPress, true);
         if (mTooltip.get()) ShowTooltip(nullptr);
         if (mSelected.get() != t->pressed.get()) {
             inputHasFocus = false;
             if (GameObject* old = mSelected.get()) {
-                Notify(old, "OnSelect", false);
+                Notify(old, Ev().OnSelect, false);
                 if (onSelect) onSelect(old, false);
             }
             mSelected = t->pressed;
             if (GameObject* sel = mSelected.get()) {
                 inputHasFocus = false;  // input fields arrive with the controls
                 if (onSelect) onSelect(sel, true);
-                Notify(sel, "OnSelect", true);
+                Notify(sel, Ev().OnSelect, true);
             }
         }
         return;
@@ -813,9 +906,9 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         t->delta = t->totalDelta;
         isDragging = true;
         if (onDragStart) onDragStart(t->dragged.get());
-        Notify(t->dragged.get(), "OnDragStart");
+        Notify(t->dragged.get(), Ev().OnDragStart);
         if (onDragOver) onDragOver(t->last.get(), t->dragged.get());
-        Notify(t->last.get(), "OnDragOver", engine::Ref<engine::Object>(t->dragged.get()));
+        Notify(t->last.get(), Ev().OnDragOver, engine::Ref<engine::Object>(t->dragged.get()));
         isDragging = false;
     } else if (!t->dragStarted && mag > drag) {
         justStarted = true;
@@ -828,17 +921,17 @@ void UICamera::ProcessPress(bool pressed, float click, float drag) {
         const engine::Ref<engine::Object> dragged(t->dragged.get());
         if (justStarted) {
             if (onDragStart) onDragStart(t->dragged.get());
-            Notify(t->dragged.get(), "OnDragStart");
+            Notify(t->dragged.get(), Ev().OnDragStart);
             if (onDragOver) onDragOver(t->current.get(), t->dragged.get());
-            Notify(t->current.get(), "OnDragOver", dragged);
+            Notify(t->current.get(), Ev().OnDragOver, dragged);
         } else if (t->last.get() != t->current.get()) {
             if (onDragOut) onDragOut(t->last.get(), t->dragged.get());
-            Notify(t->last.get(), "OnDragOut", dragged);
+            Notify(t->last.get(), Ev().OnDragOut, dragged);
             if (onDragOver) onDragOver(t->current.get(), t->dragged.get());
-            Notify(t->current.get(), "OnDragOver", dragged);
+            Notify(t->current.get(), Ev().OnDragOver, dragged);
         }
         if (onDrag) onDrag(t->dragged.get(), t->delta);
-        Notify(t->dragged.get(), "OnDrag");
+        Notify(t->dragged.get(), Ev().OnDrag);
         t->last = t->current;
         isDragging = false;
         if (t->clickNotification == ClickNotification::BasedOnDelta && mag > click)
@@ -853,17 +946,17 @@ void UICamera::ProcessRelease(bool isMouse, float drag) {
         const engine::Ref<engine::Object> dragged(t->dragged.get());
         if (t->dragStarted) {
             if (onDragOut) onDragOut(t->last.get(), t->dragged.get());
-            Notify(t->last.get(), "OnDragOut", dragged);
+            Notify(t->last.get(), Ev().OnDragOut, dragged);
             if (onDragEnd) onDragEnd(t->dragged.get());
-            Notify(t->dragged.get(), "OnDragEnd");
+            Notify(t->dragged.get(), Ev().OnDragEnd);
         }
         if (onPress) onPress(pressed, false);
-        Notify(pressed, "OnPress", false);
+        Notify(pressed, Ev().OnPress, false);
         if (isMouse && HasEnabledCollider(pressed)) {
             if (mHover.get() == t->current.get()) {
                 if (GameObject* h = mHover.get()) {
                     if (onHover) onHover(h, true);
-                    Notify(h, "OnHover", true);
+                    Notify(h, Ev().OnHover, true);
                 }
             } else {
                 set_hoveredObject(t->current.get());
@@ -877,17 +970,17 @@ void UICamera::ProcessRelease(bool isMouse, float drag) {
                 ShowTooltip(nullptr);
                 const float now = Now();
                 if (onClick) onClick(pressed);
-                Notify(pressed, "OnClick");
+                Notify(pressed, Ev().OnClick);
                 if (t->clickTime + 0.35f > now) {
                     if (onDoubleClick) onDoubleClick(pressed);
-                    Notify(pressed, "OnDoubleClick");
+                    Notify(pressed, Ev().OnDoubleClick);
                 }
                 t->clickTime = now;
             }
         } else if (t->dragStarted) {
             // A drag released over another object drops onto it.
             if (onDrop) onDrop(t->current.get(), t->dragged.get());
-            Notify(t->current.get(), "OnDrop", dragged);
+            Notify(t->current.get(), Ev().OnDrop, dragged);
         }
     }
     t->dragStarted = false;

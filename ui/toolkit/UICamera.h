@@ -86,6 +86,11 @@ public:
     float touchDragThreshold = 40, touchClickThreshold = 40;
     float rangeDistance = -1;
     std::string scrollAxisName = "Mouse ScrollWheel";
+    // Controller axes read through GetAxis: navigation (a value beyond 0.75
+    // either way is one step, at most one each 0.25 s) and pan (empty names
+    // are not read).
+    std::string horizontalAxisName = "Horizontal", verticalAxisName = "Vertical";
+    std::string horizontalPanAxisName, verticalPanAxisName;
     // left, bottom, right, top in screen pixels.
     float raycastRect[4] = {-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     int submitKey0 = 13, submitKey1 = UIKey::JoystickButton0;
@@ -107,10 +112,19 @@ public:
     static inline VoidDelegate onClick, onDoubleClick, onDragStart, onDragEnd;
     static inline BoolDelegate onHover, onPress, onSelect, onTooltip;
     static inline FloatDelegate onScroll;
-    static inline VectorDelegate onDrag, onPan;
+    static inline VectorDelegate onDrag;
     static inline ObjectDelegate onDragOver, onDragOut, onDrop;
     static inline KeyCodeDelegate onKey;
     static inline MoveDelegate onMouseMove;
+    static inline KeyCodeDelegate onNavigate;
+    static inline VectorDelegate onPan;
+    // The axis reader by axis name; the engine has no named axes, so the
+    // default reads 0 (hosts and tests replace it).
+    static inline std::function<float(const std::string&)> GetAxis;
+    // The pan amount of the last "OnPan" (pan axes times the unscaled frame
+    // time), which the event also carries as its argument.
+    static inline engine::Vector2 lastPanDelta;
+    static inline bool mDisableController = false;
     static inline std::function<void()> onSchemeChange, onScreenResize, onCustomInput;
     // Script function called with every touch position that is cast.
     static inline LuaFunctionPtr TouchCallback;
@@ -132,6 +146,8 @@ public:
     static void set_selectedObject(engine::GameObject* go);
     static engine::GameObject* tooltipObject() { return mTooltip.get(); }
     static engine::GameObject* controllerNavigationObject();
+    // The old object (when another) loses its hover; the new one becomes the
+    // controller's object and the hovered object.
     static void set_controllerNavigationObject(engine::GameObject* go);
     static bool isOverUI();
     static int touchCount();
@@ -148,13 +164,11 @@ public:
     static bool Raycast(engine::Vector3 screenPoint);
     static engine::GameObject* rayHitObject() { return mRayHitObject.get(); }
     static void Notify(engine::GameObject* go, std::string_view eventName, const engine::MessageArg& arg = {});
+    // The same with the name resolved ahead of time (engine::Messages::Id):
+    // the event flow's own path, one table load per component.
+    static void Notify(engine::GameObject* go, engine::MessageId eventId, const engine::MessageArg& arg = {});
     static void ShowTooltip(engine::GameObject* go);
     static void HideTooltip() { ShowTooltip(nullptr); }
-    // Controller panning: a non-zero amount (the pan axes' values this
-    // frame) hides the tooltip, switches to the controller scheme and goes to
-    // the navigation object, scaled by the unscaled frame time, through
-    // onPan and "OnPan".
-    static void Pan(engine::Vector2 amount);
     static MouseOrTouch* GetTouch(int id, bool create = false);
     static void RemoveTouch(int id);
     static MouseOrTouch* GetMouse(int button);
@@ -164,6 +178,9 @@ public:
     // called with the pressed object whose first result must be true). It
     // clears itself 3 s of real time after it was set.
     static void set_filter(PressFilter f);
+    // A script function as the filter: called with the pressed object (and
+    // nil); the filter owns it until replaced or unlocked.
+    static void set_filter(LuaFunctionPtr f);
     static bool hasFilter() { return static_cast<bool>(mFilter); }
     static constexpr float kFilterUnlockSeconds = 3.0f;
 
@@ -186,6 +203,9 @@ private:
     void ProcessPress(bool pressed, float click, float drag);
     void ProcessRelease(bool isMouse, float drag);
     static void StepFilter();
+    // One navigation axis: +1 or -1 once it passes 0.75 either way (and
+    // the step is due), else 0.
+    static int GetDirection(const std::string& axis);
 
     static inline engine::Ref<engine::GameObject> mHover, mSelected, mTooltip, mRayHitObject;
     static inline int mCurrentKey = UIKey::Alpha0;
@@ -194,7 +214,9 @@ private:
     static inline int lastPhase = 4;  // Canceled
     static inline bool mUsingTouchEvents = true;
     static inline PressFilter mFilter;
+    static inline LuaFunctionPtr mScriptFilter;
     static inline float unlockTime = 0;
+    static inline float mNextEvent = 0;  // the next controller navigation step is due
     static inline int screenW = 0, screenH = 0;
 };
 

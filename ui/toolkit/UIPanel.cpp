@@ -39,6 +39,23 @@ bool IsSdfShader(const std::shared_ptr<engine::Shader>& s) {
     return s && Lower(s->name()).find("sdf") != std::string::npos;
 }
 float Sane(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// Appends the first k entries of `from` to `to`, which has room for them.
+template <class L>
+void CopyStream(L& to, const L& from, int k) {
+    auto* d = to.buffer + to.size;
+    const auto* s = from.buffer;
+    if (k == 4) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = s[3];
+    } else {
+        std::copy(s, s + k, d);
+    }
+    to.size += k;
+}
+
 // Labels drawing with one distance-field font share a draw call when they
 // name the same font in the same mode: their effects are per vertex.
 bool CanMergeFontDc(UIWidget* a, UIWidget* b) {
@@ -113,6 +130,7 @@ void UIPanel::UpdatePanel() {
     UITweener::UpdateTweener();
     int frame = Frame();
     mUpdateFrame = currentFrame = frame;
+    passChangeEpoch = engine::Transform::AdvanceChangeEpoch();
     // Widgets waiting for a panel; the walk re-reads the size, so an entry
     // removed on the way is never skipped or read past.
     auto& waiting = creatingPanelList();
@@ -171,12 +189,21 @@ void UIPanel::LateUpdate() {
 }
 
 void UIPanel::UpdaetWidgetsRes() {
+    // The last update left no widget with per-frame hooks and the list is
+    // the same: nothing here would load anything.
+    if (mQuietWalk && mSeenListVersion == mListVersion) return;
     for (std::size_t i = 0; i < widgets.size();) {
         UIWidget* w = widgets[i];
         if (!w || w->hasBeenDestroyed || !w->gameObject()) {
             widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
+            ++mListVersion;
             RenumberWidgets();
             i = 0;
+            continue;
+        }
+        // Widgets without per-frame hooks have nothing to load here.
+        if (!w->mFrameHooks) {
+            ++i;
             continue;
         }
         w->UpdateRes();
@@ -264,15 +291,41 @@ void UIPanel::UpdateWidgets() {
         mForced = forced;
         mResized = true;
     }
+    // Nothing below the panel moved since its last update (and the static
+    // flag is the same): no widget's transform needs reading.
+    engine::Transform* own = cachedTransform();
+    bool transformsQuiet = mLastChangeEpoch != 0 && own && own->changeStamp() <= mLastChangeEpoch &&
+                           mLastWidgetsStatic == widgetsAreStatic;
+    mLastChangeEpoch = passChangeEpoch;
+    mLastWidgetsStatic = widgetsAreStatic;
+    // Every widget was quiet after the last update, and since then no
+    // widget state changed anywhere, the list is the same and nothing below
+    // moved: every step below would pass over every widget.
+    if (transformsQuiet && !mResized && mQuietWalk && mSeenListVersion == mListVersion &&
+        mSeenStateChanges == uiStateChanges)
+        return;
     mIsWidgetRemoved = false;
+    // What this update starts from: a change made while it runs (by a
+    // widget's hooks or callbacks, or by its own clearing of flags) is
+    // looked at again by the next update.
+    const std::uint64_t seenList = mListVersion, seenState = uiStateChanges;
+    // Widgets that were stepped (or could not be seen) in this update; any
+    // of them keeps the next update from passing over the panel.
+    int busy = 0;
     for (std::size_t i = 0; i < widgets.size();) {
         UIWidget* w = widgets[i];
         if (!w || w->hasBeenDestroyed || !w->gameObject()) {
             widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
+            ++mListVersion;
             RenumberWidgets();
             i = 0;
             continue;
         }
+        if (w->SelfStepQuiet()) {
+            ++i;
+            continue;
+        }
+        ++busy;
         w->UpdateSelf(currentFrame);
         if (mIsWidgetRemoved) {
             mIsWidgetRemoved = false;
@@ -285,7 +338,15 @@ void UIPanel::UpdateWidgets() {
     std::size_t n = widgets.size();
     for (std::size_t i = 0; i < n && i < widgets.size(); ++i) {
         UIWidget* w = widgets[i];
-        if (!w || w->panel != this || !w->WidgetActived) continue;
+        if (!w || w->panel != this || !w->WidgetActived) {
+            ++busy;
+            continue;
+        }
+        // An untouched widget whose transform did not move: its transform,
+        // visibility and geometry steps would all do nothing.
+        if (!mResized && w->GeometryQuiet() &&
+            (transformsQuiet || widgetsAreStatic || !w->cachedTransform() || !w->cachedTransform()->hasChanged))
+            continue;
         if ((w->UpdateTransform(currentFrame) || mResized) && calculateAlphaType != CalculateAlphaType::AllIsVisible) {
             bool byAlpha = forced || w->CalculateCumulativeAlpha(currentFrame) > 0.001f;
             bool byPanel = forced || ((clips > 0 || w->hideIfOffScreen) ? IsVisible(w) : true);
@@ -296,9 +357,14 @@ void UIPanel::UpdateWidgets() {
             if (w->drawCall()) w->drawCall()->isDirty = true;
             else FindDrawCall(w);
         }
+        if (!w->GeometryQuiet()) ++busy;
     }
+    if (n < widgets.size()) ++busy;  // widgets added meanwhile were not seen
     if (changed && onGeometryUpdated) onGeometryUpdated();
     mResized = false;
+    mQuietWalk = busy == 0;
+    mSeenListVersion = seenList;
+    mSeenStateChanges = seenState;
 }
 
 // ---------------------------------------------------------------- ordering
@@ -317,9 +383,11 @@ void UIPanel::SortWidgets() {
 void UIPanel::AddWidget(UIWidget* w) {
     if (!w) return;
     widgetListChanged = true;
+    ++mListVersion;
     w->panel = this;
     w->MarkAsChanged();
     mUpdateScroll = true;
+    w->mFrameHooks = w->hasFrameHooks();
     if (std::find(widgets.begin(), widgets.end(), w) != widgets.end()) return;
     if (mRebuild) {
         widgets.push_back(w);
@@ -347,6 +415,7 @@ void UIPanel::RemoveWidget(UIWidget* w) {
     auto it = std::find(widgets.begin(), widgets.end(), w);
     if (it == widgets.end()) return;
     widgetListChanged = true;
+    ++mListVersion;
     mIsWidgetRemoved = true;
     ReleaseDrawCall(w);
     it = std::find(widgets.begin(), widgets.end(), w);
@@ -579,7 +648,19 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
             w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, &dc->uv2s, &dc->uv3s, &dc->norms);
         } else {
             dc->requireUV2 = dc->requireUV3 = dc->requireNormal = false;
-            w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, nullptr, nullptr, nullptr);
+            const UIGeometry& g = w->geometry;
+            const int k = g.mRtpVerts.size;
+            // The usual widget: as many uvs and colours as vertices, with
+            // room in the streams (sized above); copied in place (a quad
+            // without a library call). Anything else takes the general path.
+            if (k > 0 && g.uvs.size == k && g.cols.size == k && dc->verts.size + k <= dc->verts.capacity() &&
+                dc->uvs.size + k <= dc->uvs.capacity() && dc->cols.size + k <= dc->cols.capacity()) {
+                CopyStream(dc->verts, g.mRtpVerts, k);
+                CopyStream(dc->uvs, g.uvs, k);
+                CopyStream(dc->cols, g.cols, k);
+            } else {
+                w->WriteToBuffers(dc->verts, dc->uvs, dc->cols, nullptr, nullptr, nullptr);
+            }
         }
         if (w->mOnRender) hooks.push_back(w->mOnRender);
     }

@@ -78,6 +78,18 @@ public:
     bool bFoundDCDirtyInPanelUpdate = false;
     bool _drawBB = false;
     bool bMustTrimBuffer = false;
+    // The transform change epoch of the panel's last update and the static
+    // flag it ran with: an update whose subtree carries no newer change
+    // stamp leaves the widgets' transforms unread.
+    std::uint64_t mLastChangeEpoch = 0;
+    bool mLastWidgetsStatic = false;
+    // The widget list's edits, and what the last update saw: the list, the
+    // widget state count (uiStateChanges) and whether it left every widget
+    // quiet. While all three stand, an update passes over the widgets.
+    std::uint64_t mListVersion = 0;
+    std::uint64_t mSeenListVersion = ~std::uint64_t{0};
+    std::uint64_t mSeenStateChanges = ~std::uint64_t{0};
+    bool mQuietWalk = false;
 
     static inline bool listChanged = false;
     static inline bool EnableStaticBatch = false;
@@ -91,6 +103,8 @@ public:
     static inline bool selfLateUpdate = true;
     static inline int currentPanelListCount = 0;
     static inline int currentUpdatePanelIndex = 0;
+    // The transform change epoch the running pass reads under.
+    static inline std::uint64_t passChangeEpoch = 0;
     static BetterList<UIPanel*>& list();
     static BetterList<UIWidget*>& creatingPanelList();
     static int SrcAlphaBendModeID();

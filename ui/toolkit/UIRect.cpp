@@ -148,6 +148,21 @@ void UIRect::UpdateRectAnchors(int frame) {
     if (isAnchored()) UpdateAnchorsInternal(frame);
 }
 
+bool UIRect::AnchorsQuiet() {
+    if (!mAnchorsCached) return false;
+    if (updateAnchors != AnchorUpdate::OnUpdate && !mUpdateAnchors) return true;
+    // Otherwise a solve happens only for an anchored rect.
+    AnchorSeen& s = mAnchorSeen;
+    const AnchorPoint* now[4] = {leftAnchor.get(), rightAnchor.get(), bottomAnchor.get(), topAnchor.get()};
+    if (s.edits != AnchorTarget::edits || s.sides[0] != now[0] || s.sides[1] != now[1] || s.sides[2] != now[2] ||
+        s.sides[3] != now[3]) {
+        s.edits = AnchorTarget::edits;
+        for (int i = 0; i < 4; ++i) s.sides[i] = now[i];
+        s.anchored = isAnchored();
+    }
+    return !s.anchored;
+}
+
 void UIRect::UpdateAnchorsInternal(int frame) {
     mUpdateFrame = frame;
     mUpdateAnchors = false;

@@ -5,6 +5,8 @@
 // sides to other objects. Panels drive rects once per frame; the engine's
 // per-frame callbacks are not used for them.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,34 @@ namespace wc {
 
 class UIRoot;
 
+// Changes of the widget state that panels read each frame (dirty flags,
+// anchor modes and targets), counted for all rects together: a panel whose
+// last update left every widget quiet passes over all of them while the
+// count stands still.
+inline std::uint64_t uiStateChanges = 0;
+
+// A field that counts its changes in uiStateChanges; reads and writes like
+// the plain value.
+template <class T>
+class Watched {
+public:
+    Watched(T v = T{}) : v_(v) {}  // NOLINT: implicit by design
+    Watched(const Watched& o) : v_(o.v_) {}
+    Watched& operator=(const Watched& o) { return *this = o.v_; }
+    Watched& operator=(T v) {
+        if (!(v == v_)) {
+            v_ = v;
+            ++uiStateChanges;
+        }
+        return *this;
+    }
+    operator T() const { return v_; }  // NOLINT
+    T get() const { return v_; }
+
+private:
+    T v_;
+};
+
 using Corners = std::array<engine::Vector3, 4>;
 
 class UIRect : public engine::Behaviour {
@@ -27,13 +57,44 @@ public:
     enum class AnchorType { None = 0, Unified = 1, Advanced = 2 };
     enum class AnchorUpdate { OnEnable = 0, OnUpdate = 1, OnStart = 2 };
 
+    // An anchor's target transform. Every assignment is counted, so that
+    // rects can tell cheaply whether any anchor was (re)aimed since they
+    // last looked (the panels' quiet-frame check).
+    class AnchorTarget : public engine::Ref<engine::Transform> {
+    public:
+        AnchorTarget() = default;
+        AnchorTarget(const AnchorTarget& o) : Ref(o) { Count(); }
+        AnchorTarget(engine::Ref<engine::Transform> t) : Ref(std::move(t)) { Count(); }  // NOLINT: implicit by design
+        AnchorTarget(engine::Transform* t) : Ref(t) { Count(); }                         // NOLINT
+        AnchorTarget& operator=(const AnchorTarget& o) {
+            Ref::operator=(o);
+            Count();
+            return *this;
+        }
+        AnchorTarget& operator=(engine::Ref<engine::Transform> t) {
+            Ref::operator=(std::move(t));
+            Count();
+            return *this;
+        }
+        AnchorTarget& operator=(engine::Transform* t) { return *this = engine::Ref<engine::Transform>(t); }
+        AnchorTarget& operator=(std::nullptr_t) { return *this = engine::Ref<engine::Transform>(); }
+        // Assignments of any anchor target so far.
+        static inline std::uint64_t edits = 0;
+
+    private:
+        static void Count() {
+            ++edits;
+            ++uiStateChanges;
+        }
+    };
+
     // One side's anchor: the interpolation (relative: 0 the target's
     // left/bottom side, 1 its right/top) plus a pixel offset.
     class AnchorPoint {
     public:
         AnchorPoint() = default;
         explicit AnchorPoint(float rel) : relative(rel) {}
-        engine::Ref<engine::Transform> target;
+        AnchorTarget target;
         float relative = 0;
         int absolute = 0;
         // The target's rect (a UIRect), resolved when anchors are reset.
@@ -52,16 +113,16 @@ public:
     std::shared_ptr<AnchorPoint> rightAnchor = std::make_shared<AnchorPoint>(1.0f);
     std::shared_ptr<AnchorPoint> bottomAnchor = std::make_shared<AnchorPoint>(0.0f);
     std::shared_ptr<AnchorPoint> topAnchor = std::make_shared<AnchorPoint>(1.0f);
-    AnchorUpdate updateAnchors = AnchorUpdate::OnUpdate;
+    Watched<AnchorUpdate> updateAnchors = AnchorUpdate::OnUpdate;
 
     BetterList<UIRect*> mChildren;
-    bool mChanged = true;
+    Watched<bool> mChanged = true;
     bool mStarted = false;
     bool mParentFound = false;
     bool hasBeenDestroyed = false;
-    bool mUpdateAnchors = true;
+    Watched<bool> mUpdateAnchors = true;
     int mUpdateFrame = -1;
-    bool mAnchorsCached = false;
+    Watched<bool> mAnchorsCached = false;
     bool mRootSet = false;
     bool WidgetActived = false;
     float _finalAlpha = 1;
@@ -109,6 +170,11 @@ public:
     void ClearAnchor();
     // Resolve when needed, then solve at most once per frame.
     void UpdateRectAnchors(int frame);
+    // True when UpdateRectAnchors would do nothing in any frame from now on
+    // until a flag or an anchor changes: resolved, and either solved on
+    // enable only with no solve pending, or not anchored at all (known from
+    // a cache that any anchor edit or side replacement invalidates).
+    bool AnchorsQuiet();
 
     void Awake() override;
     void OnEnable() override;
@@ -146,6 +212,13 @@ protected:
     engine::Ref<engine::Component> mRoot;
     engine::Ref<engine::CameraComponent> mCam;
     engine::Transform* mTrans = nullptr;
+
+private:
+    struct AnchorSeen {
+        std::uint64_t edits = ~std::uint64_t{0};
+        const AnchorPoint* sides[4] = {};
+        bool anchored = true;
+    } mAnchorSeen;
 };
 
 }  // namespace wc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
@@ -13,6 +14,8 @@
 #include "ui/toolkit/UIDrawCall.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UIRoot.h"
+#include "engine/render/Screen.h"
 
 namespace wc {
 
@@ -43,6 +46,8 @@ void UIGeometry::WriteToBuffers(BetterListVector3& v, BetterListVector2& u, Bett
 }
 
 UIWidget::~UIWidget() = default;
+
+bool UIWidget::hasFrameHooks() const { return typeid(*this) != typeid(UIWidget); }
 
 void UIWidget::CopyWidgetFields(const UIWidget& o) {
     CopyRectFields(o);
@@ -445,7 +450,63 @@ void UIWidget::OnAnchor() {
     }
 }
 
+void UIWidget::SetFollowTarget(engine::Transform* target, bool threeMode) {
+    if (!target || target->IsDestroyed()) return;
+    enableFollow = true;
+    mFollowTarget = target;
+    threeDMode = threeMode;
+    mFollowPlaced = false;
+    if (!mGameCamera) mGameCamera = engine::CameraComponent::main();
+    if (!mUICamera)
+        if (UIRoot* r = root()) mUICamera = r->camera();
+    mGameCameraTrans = mGameCamera ? mGameCamera->transform() : nullptr;
+}
+
+void UIWidget::UpdateFollowTarget() {
+    engine::Transform* target = mFollowTarget.get();
+    if (!target) {
+        enableFollow = false;
+        return;
+    }
+    engine::Transform* t = cachedTransform();
+    if (!mGameCamera) mGameCamera = engine::CameraComponent::main();
+    if (!mUICamera)
+        if (UIRoot* r = root()) mUICamera = r->camera();
+    engine::CameraComponent* game = mGameCamera.get();
+    engine::CameraComponent* ui = mUICamera.get();
+    if (!t || !game) return;
+    mGameCameraTrans = game->transform();
+    const int sw = engine::Screen::width(), sh = engine::Screen::height();
+    Vector3 world;
+    if (!threeDMode) {
+        if (!ui) return;
+        Vector3 sp = game->WorldToScreenPoint(target->position(), sw, sh);
+        if (!std::isfinite(sp.x) || !std::isfinite(sp.y) || !std::isfinite(sp.z) || sp.z < 0) sp = vecMax;
+        else sp.z = 0;
+        world = ui->ScreenToWorldPoint(sp, sw, sh);
+    } else {
+        world = target->position();
+        engine::Transform* ct = mGameCameraTrans.get();
+        if (ct) t->LookAt(world + ct->forward(), ct->up());
+        // The world length of half a screen's height at the target's depth.
+        Vector3 sp = game->WorldToScreenPoint(world, sw, sh);
+        Vector3 up = sp + Vector3{0, sizeofThreeDElement * static_cast<float>(sh), 0};
+        float scale = (game->ScreenToWorldPoint(up, sw, sh) - game->ScreenToWorldPoint(sp, sw, sh)).magnitude();
+        if (std::isfinite(scale) && !(t->localScale() == Vector3{scale, scale, scale}))
+            t->set_localScale({scale, scale, scale});
+        if (panel) panel->is3DHudFollow = true;
+    }
+    if (!std::isfinite(world.x) || !std::isfinite(world.y) || !std::isfinite(world.z)) return;
+    // Only a new position moves the widget (an unmoved target keeps the
+    // frame quiet).
+    if (mFollowPlaced && world == mFollowLastPos && (t->position() - world).sqrMagnitude() < 1e-6f) return;
+    mFollowPlaced = true;
+    mFollowLastPos = world;
+    t->set_position(world);
+}
+
 void UIWidget::UpdateSelf(int frame) {
+    if (enableFollow) UpdateFollowTarget();
     UpdateRectAnchors(frame);
     if (mAlphaChanged) ReChangeAlpha(frame);
     OnUpdate();

@@ -39,7 +39,7 @@ public:
     int mWidth = 100;
     int mHeight = 100;
     int mDepth = 0;
-    bool mAlphaChanged = false;
+    Watched<bool> mAlphaChanged = false;
     OnVisibleChange onVisibleChange;
     bool ignorCaculateVisible = false;
     bool visibleByPanel = false;
@@ -66,15 +66,26 @@ public:
     bool mIsVisibleByPanel = true;
     bool mIsInFront = true;
     float mLastAlpha = 0;
-    bool mMoved = false;
+    Watched<bool> mMoved = false;
     std::shared_ptr<LuaFunction> OnDrawCallback;
     int mAlphaFrameID = -1;
     int mMatrixFrame = -1;
     int mTransformFrame = -1;
     float deleteTime = -1;
-    bool enableFollow = false;
+    Watched<bool> enableFollow = false;
+    // Follow target state: the followed transform, the game camera's
+    // transform and the last position the widget was given.
+    engine::Ref<engine::Transform> mFollowTarget;
+    engine::Ref<engine::Transform> mGameCameraTrans;
+    engine::Vector3 mFollowLastPos;
+    bool mFollowPlaced = false;
 
     static inline bool mPlayMode = true;
+    // The cameras follow targets use: the game camera projects the target,
+    // the UI camera turns the screen point back into the UI's world.
+    static inline engine::Ref<engine::CameraComponent> mGameCamera, mUICamera;
+    static inline engine::Vector3 vecMax{-10000, -10000, -10000};
+    static inline float sizeofThreeDElement = 0.5f;
 
     ~UIWidget() override;
 
@@ -120,9 +131,28 @@ public:
     virtual bool requireNormal() const { return false; }
     virtual void UpdateRes() {}
     virtual void OnRelease() {}
+    // Whether the class has per-frame hooks (OnUpdate, UpdateRes) that must
+    // run every frame. Every class derived from UIWidget is taken to have
+    // them unless it answers false itself; the plain widget has none. Read
+    // once when the widget joins its panel (mFrameHooks).
+    virtual bool hasFrameHooks() const;
+    bool mFrameHooks = true;
+    // The widget's own per-frame step (UpdateSelf) would do nothing now.
+    bool SelfStepQuiet() { return !mFrameHooks && !enableFollow && !mAlphaChanged && AnchorsQuiet(); }
+    // The panel's geometry step would do nothing, the transform aside.
+    bool GeometryQuiet() const { return !mChanged && !mMoved && !mAlphaChanged; }
     virtual void MarkAsChanged();
     virtual void MakePixelPerfect();
     virtual void UpgradeFrom265();
+
+    // Keeps the widget over a scene transform: in 2D mode at the target's
+    // screen point (far off screen while the target is behind the game
+    // camera); in 3D mode at the target itself, facing along the game camera
+    // and scaled to keep a constant screen size. A missing target is
+    // ignored. The shared cameras are resolved when missing (the main
+    // camera; the camera of the widget's root).
+    void SetFollowTarget(engine::Transform* target, bool threeMode);
+    void UpdateFollowTarget();
 
     void SetDimensions(int w, int h);
     void SetDirty();

@@ -15,6 +15,11 @@ public:
     int vertexCount = 4;  // a multiple of 4 fills quads; others test the draw call's checks
 
     WidgetType widgetType() const override { return WidgetType::Sprite; }
+    bool hasFrameHooks() const override { return frameHooks; }
+    bool frameHooks = false;  // no OnUpdate or UpdateRes of its own
+    int updates = 0, resSteps = 0;
+    void OnUpdate() override { ++updates; }
+    void UpdateRes() override { ++resSteps; }
     std::shared_ptr<engine::Material> material() const override { return mat; }
     void set_material(std::shared_ptr<engine::Material> m) override { mat = std::move(m); }
     void OnFill(wc::BetterListVector3& v, wc::BetterListVector2& u, wc::BetterListColor32& c) override {

@@ -22,6 +22,10 @@ public:
     std::vector<std::string> calls;
     void Ping() { calls.push_back("Ping"); }
     void Take(int v) { calls.push_back("Take " + std::to_string(v)); }
+    void Place(int x, std::string label, bool flag) {
+        calls.push_back("Place " + std::to_string(x) + " " + label + " " + (flag ? "1" : "0"));
+    }
+    void Own(engine::GameObject* g) { calls.push_back(std::string("Own ") + (g ? g->name() : "-")); }
 };
 
 class EventDelegateTest : public testing::Test {
@@ -31,6 +35,8 @@ protected:
         if (!registered) {
             engine::Messages::Register<Target>("Ping", &Target::Ping);
             engine::Messages::Register<Target>("Take", &Target::Take);
+            engine::Messages::Register<Target>("Place", &Target::Place);
+            engine::Messages::Register<Target>("Own", &Target::Own);
             registered = true;
         }
         engine::Scene::DestroyAll();
@@ -137,6 +143,64 @@ TEST_F(EventDelegateTest, NamedMethodsGoThroughTheRegistryWithTheirErrorTexts) {
     EXPECT_FALSE(ping.isValid());
     EXPECT_FALSE(ping.Execute());
     EXPECT_FALSE(EventDelegate::IsValid(&list));
+}
+
+// Named methods with several parameters: one parameter per method
+// parameter (kept when already set), fixed values, fields of objects and
+// the objects themselves, and the mismatch text naming both sides.
+TEST_F(EventDelegateTest, NamedMethodsTakeOneParameterPerMethodParameter) {
+    auto* go = engine::GameObject::Create("Holder");
+    Target* t = go->AddComponent<Target>();
+    using P = EventDelegate::Parameter;
+    using engine::MessageArg;
+    struct Case {
+        const char* method;
+        std::vector<P> params;
+        bool ok;
+        std::string call;  // the recorded call, or the logged error's tail
+    };
+    const std::vector<Case> cases = {
+        {"Place", {P(MessageArg{std::int64_t{7}}), P(MessageArg{std::string("a")}), P(MessageArg{true})}, true,
+         "Place 7 a 1"},
+        {"Place", {P(MessageArg{2.0}), P(go, "name"), P(MessageArg{false})}, true, "Place 2 Holder 0"},
+        {"Own", {P(go)}, true, "Own Holder"},
+        {"Own", {}, true, "Own -"},  // an object parameter left unset is none
+        {"Place", {}, false, ".Place: \n  Expected: int, string, bool\n  Received: null, null, null\n"},
+        {"Place", {P(MessageArg{std::int64_t{5}})}, false,
+         ".Place: \n  Expected: int, string, bool\n  Received: int, null, null\n"},
+        {"Ping", {P(MessageArg{std::int64_t{1}})}, false, ".Ping: \n  Expected: no arguments\n  Received: int\n"},
+        {"Place", {P(go, "noSuchField"), P(MessageArg{std::string("b")}), P(MessageArg{true})}, false,
+         "Received: null, string, bool\n"},
+    };
+    for (const Case& c : cases) {
+        wctest::LogCapture logs;
+        t->calls.clear();
+        EventDelegate e(t, c.method);
+        e.parameters() = c.params;
+        EXPECT_EQ(e.Execute(), c.ok) << c.call;
+        if (c.ok) {
+            EXPECT_EQ(t->calls, std::vector<std::string>{c.call});
+        } else {
+            EXPECT_TRUE(t->calls.empty()) << c.call;
+            EXPECT_TRUE(logs.Has(c.call)) << c.call;
+        }
+    }
+    // Resolving keeps a parameter already set and adds the missing ones
+    // with their expected kinds.
+    EventDelegate e(t, "Place");
+    e.parameters().emplace_back(MessageArg{std::int64_t{9}});
+    e.Execute();
+    ASSERT_EQ(e.parameters().size(), 3u);
+    const MessageArg kept = e.parameters()[0].value();
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(kept));
+    EXPECT_EQ(std::get<std::int64_t>(kept), 9);
+    EXPECT_EQ(e.parameters()[1].expectedType, "string");
+    EXPECT_EQ(e.parameters()[2].expectedType, "bool");
+    e.parameters()[1].mValue = std::string("c");
+    e.parameters()[2].mValue = true;
+    t->calls.clear();
+    EXPECT_TRUE(e.Execute());
+    EXPECT_EQ(t->calls, std::vector<std::string>{"Place 9 c 1"});
 }
 
 }  // namespace

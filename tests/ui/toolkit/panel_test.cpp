@@ -229,3 +229,89 @@ TEST_F(PanelTest, DestroyedDrawCallsAreParkedAndReused) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+// Quiet frames pass over untouched widgets; every kind of change that comes
+// after them must still reach the draw calls.
+TEST_F(ToolkitTest, ChangesAfterQuietFramesStillReachTheDrawCalls) {
+    struct Case {
+        const char* what;
+        std::function<void(UIPanel*, QuadWidget*, engine::GameObject* holder)> change;
+        float wantX;  // first vertex x of the changed widget's draw call
+    };
+    const Case cases[] = {
+        {"own move", [](UIPanel*, QuadWidget* w, engine::GameObject*) { w->transform()->set_localPosition({30, 0, 0}); },
+         -50 + 30},
+        {"parent move",
+         [](UIPanel*, QuadWidget*, engine::GameObject* h) { h->transform()->set_localPosition({7, 0, 0}); }, -50 + 7},
+        {"resize", [](UIPanel*, QuadWidget* w, engine::GameObject*) { w->set_width(40); }, -20},
+        {"anchored later",
+         [](UIPanel* p, QuadWidget* w, engine::GameObject*) {
+             // Mode OnUpdate and no anchor until now: the cached "not
+             // anchored" must not hide the new target (resolved anchors are
+             // not reset, so the side follows the target's position).
+             w->updateAnchors = wc::UIRect::AnchorUpdate::OnUpdate;
+             w->leftAnchor->target = p->transform();
+             w->leftAnchor->relative = 0;
+             w->leftAnchor->absolute = -10;
+         },
+         -10},
+        {"moved out of its holder",
+         [](UIPanel* p, QuadWidget* w, engine::GameObject*) {
+             w->transform()->SetParent(p->transform(), false);
+             w->transform()->set_localPosition({0, 0, 0});
+         },
+         -50},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        UIPanel* p = NewPanel();
+        auto* holder = engine::GameObject::Create("holder");
+        holder->transform()->SetParent(p->transform(), false);
+        auto* w = NewQuad(p, NewMaterial(), 0, "W");
+        w->transform()->SetParent(holder->transform(), false);
+        NewQuad(p, NewMaterial(), 1, "Other");
+        Frames(4);
+        ASSERT_EQ(p->drawCalls.size, 2) << c.what;
+        c.change(p, w, holder);
+        Frames(2);
+        ASSERT_TRUE(w->drawCall()) << c.what;
+        EXPECT_FLOAT_EQ(w->drawCall()->mesh()->vertices[0].x, c.wantX) << c.what;
+        TearDown();
+    }
+}
+// Quiet panels still call the per-frame hooks of widgets that have them,
+// and see flags that widget code sets directly.
+TEST_F(ToolkitTest, QuietPanelsKeepHooksAndSeeDirectFlagWrites) {
+    UIPanel* p = NewPanel();
+    QuadWidget* plain = NewQuad(p, NewMaterial(), 0, "Plain");
+    Frames(4);
+    const int updatesBefore = plain->updates, fills = plain->fills;
+    Frames(3);
+    EXPECT_EQ(plain->updates, updatesBefore);  // no hooks declared: not stepped while quiet
+    plain->mChanged = true;                     // as derived widgets do
+    Frame();
+    EXPECT_EQ(plain->fills, fills + 1);
+
+    // A change made while the panel updates, to a widget it has passed
+    // already (a callback of a later widget resizing an earlier one).
+    QuadWidget* later = NewQuad(p, NewMaterial(), 5, "Later");
+    Frames(3);
+    later->onChange = [plain] { plain->set_width(60); };
+    later->transform()->set_localPosition({5, 0, 0});
+    Frames(3);
+    ASSERT_TRUE(plain->drawCall());
+    EXPECT_FLOAT_EQ(plain->drawCall()->mesh()->vertices[0].x, -30);
+
+    QuadWidget* hooked = NewQuad(p, NewMaterial(), 1, "Hooked");
+    hooked->frameHooks = true;
+    hooked->RebindPanel();  // the panel reads the declaration when the widget joins
+    Frames(2);
+    const int u = hooked->updates, r = hooked->resSteps;
+    Frames(3);
+    EXPECT_EQ(hooked->updates, u + 3);
+    EXPECT_EQ(hooked->resSteps, r + 3);
+}
+}  // namespace
+}  // namespace uitest

@@ -10,6 +10,8 @@
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UIRoot.h"
+#include "engine/audio/AudioSource.h"
+#include "platform/MiniGameHelper.h"
 
 namespace uitest {
 namespace {
@@ -196,6 +198,47 @@ TEST_F(RootMathTest, PlaySoundOfTheSameClipWithinATenthIsDropped) {
     BrimTools::set_soundVolume(0.5f);
     EXPECT_FLOAT_EQ(BrimTools::soundVolume(), 0.5f);
     BrimTools::set_soundVolume(1);
+}
+
+TEST_F(RootMathTest, PlaySoundGoesThroughTheInterfaceListenersSourceAtTheStoredVolume) {
+    BrimTools::ResetSoundForTests();
+    wc::MiniGameHelperInst::Inst().SetFloat("Sound", 0.25f);
+    auto* camGo = engine::GameObject::Create("Main");
+    camGo->set_tag("MainCamera");
+    camGo->AddComponent<engine::CameraComponent>();
+    auto click = std::make_shared<engine::AudioClip>("click", engine::AudioInfo{}, std::vector<std::uint8_t>{});
+    auto bell = std::make_shared<engine::AudioClip>("bell", engine::AudioInfo{}, std::vector<std::uint8_t>{});
+
+    engine::AudioSource* src = BrimTools::PlaySound(click, 1, 1.5f);
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->gameObject(), camGo);  // a listener was added to the main camera
+    EXPECT_NE(camGo->GetComponent<engine::AudioListener>(), nullptr);
+    EXPECT_EQ(src->clip(), click);
+    EXPECT_FLOAT_EQ(src->volume(), 0.25f);  // read once from the stored "Sound"
+    EXPECT_FLOAT_EQ(src->pitch(), 1.5f);
+    EXPECT_FALSE(src->loop());
+
+    struct Step {
+        double after;
+        std::shared_ptr<engine::AudioClip> clip;
+        float volume;
+        bool plays;
+    };
+    const Step steps[] = {
+        {0.05, click, 1, false},  // the same clip within 0.1 s
+        {0.0, bell, 1, true},     // another clip at once
+        {0.2, bell, 0.02f, false},  // 0.02 x 0.25 is not above 0.01
+        {0.2, bell, 1, true},
+        {0.2, nullptr, 1, false},
+    };
+    for (const Step& st : steps) {
+        clock.Advance(st.after);
+        EXPECT_EQ(BrimTools::PlaySound(st.clip, st.volume, 1) != nullptr, st.plays) << st.after;
+    }
+    BrimTools::set_soundVolume(0.8f);
+    EXPECT_FLOAT_EQ(wc::MiniGameHelperInst::Inst().GetFloat("Sound", 1), 0.8f);  // written back
+    BrimTools::set_soundVolume(1);
+    BrimTools::ResetSoundForTests();
 }
 
 }  // namespace

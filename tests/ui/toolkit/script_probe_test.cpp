@@ -70,14 +70,20 @@ print("unknown " .. tostring(BrimTools.AddChildComp("NoSuchThing", top)))
 local added = MirelEngine.GameObject.New("Extra"):AddComponent(UIWidget.GetClassType())
 print("added " .. tostring(added ~= nil and added.width == 100))
 print("screen " .. BrimTools.screenSize.x .. "x" .. BrimTools.screenSize.y)
+local check = UIWidget.HitCheck(function() return true end)  -- no results
+print("hitcheck " .. tostring(check))
+local corners = panel.worldCorners
+print("corners " .. corners.Length)
 )";
     auto [code, out] = RunCommand(std::string("'") + WCLIENT_PATH + "' --size 1920x1080 --script '" +
                            (dir / "probe.lua").string() + "'");
     EXPECT_EQ(code, 0) << out;
     for (const char* line : {"activeHeight 1080", "depth 950", "depth -999", "alpha 0", "rect 180x90", "clipping 0",
-                             "unknown nil", "added true", "screen 1920x1080"})
+                             "unknown nil", "added true", "screen 1920x1080", "hitcheck nil", "corners 4"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(out.find("AddChildComp: no component kind named NoSuchThing"), std::string::npos) << out;
+    // The toolkit's own delegate types are not made by the delegate factory.
+    EXPECT_NE(out.find("Delegate UIWidget.HitCheck not register"), std::string::npos) << out;
     fs::remove_all(dir);
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
+#include "script/LuaState.h"
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/UIHelper.h"
 
@@ -348,6 +350,127 @@ TEST_F(TouchTest, APinchOnOneWidgetScrollsByWindowUnits) {
     ASSERT_EQ(scrolls.size(), 3u);
     EXPECT_NEAR(scrolls[2], 0.2f, 1e-4f);
     EXPECT_EQ(drags, 0);
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class Navigated : public engine::Cloneable<Navigated, engine::Behaviour> {
+public:
+    std::vector<std::string> got;
+    void OnNavigate(int key) { got.push_back("OnNavigate(" + std::to_string(key) + ")"); }
+    void OnPan() { got.push_back("OnPan"); }
+    void OnKey(int key) { got.push_back("OnKey(" + std::to_string(key) + ")"); }
+};
+
+// Controller axes: a step beyond 0.75 either way navigates once per 0.25 s
+// (vertical first), pan axes send their amount times the frame time.
+TEST_F(TouchTest, ControllerAxesNavigateAndPanTheNavigationObject) {
+    engine::Messages::Register<Navigated>("OnNavigate", &Navigated::OnNavigate);
+    engine::Messages::Register<Navigated>("OnPan", &Navigated::OnPan);
+    engine::Messages::Register<Navigated>("OnKey", &Navigated::OnKey);
+    cam->useController = true;
+    cam->horizontalPanAxisName = "PanX";
+    cam->verticalPanAxisName = "PanY";
+    QuadWidget* target = Button("Target", 300, 300);
+    auto* nav = target->gameObject()->AddComponent<Navigated>();
+    std::map<std::string, float> axes;
+    wc::UICamera::GetAxis = [&axes](const std::string& name) { return axes[name]; };
+    Step();
+    wc::UICamera::set_controllerNavigationObject(target->gameObject());
+
+    struct Frame {
+        double dt;
+        float horizontal, vertical, panX, panY;
+        std::vector<std::string> want;
+    };
+    const Frame frames[] = {
+        {0.1, 0, 0.9f, 0, 0, {"OnNavigate(273)"}},
+        {0.1, 0, 0.9f, 0, 0, {}},  // within 0.25 s of the last step
+        {0.2, 0.8f, -0.8f, 0, 0, {"OnNavigate(274)"}},  // vertical is read first
+        {0.3, 0.8f, 0.5f, 0, 0, {"OnNavigate(275)"}},
+        {0.3, -0.76f, 0, 0, 0, {"OnNavigate(276)"}},
+        {0.3, 0.75f, -0.75f, 0, 0, {}},  // not beyond 0.75
+        {0.5, 0, 0, 2, -1, {"OnPan"}},
+    };
+    for (const Frame& f : frames) {
+        axes["Horizontal"] = f.horizontal;
+        axes["Vertical"] = f.vertical;
+        axes["PanX"] = f.panX;
+        axes["PanY"] = f.panY;
+        nav->got.clear();
+        Step(f.dt);
+        EXPECT_EQ(nav->got, f.want) << f.horizontal << " " << f.vertical;
+    }
+    EXPECT_EQ(wc::UICamera::currentScheme(), wc::UICamera::ControlScheme::Controller);
+    EXPECT_FLOAT_EQ(wc::UICamera::lastPanDelta.x, 2 * 0.5f);
+    EXPECT_FLOAT_EQ(wc::UICamera::lastPanDelta.y, -1 * 0.5f);
+
+    // A disabled controller reads no axes.
+    wc::UICamera::mDisableController = true;
+    axes["Vertical"] = 1;
+    nav->got.clear();
+    Step(0.5);
+    EXPECT_TRUE(nav->got.empty());
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A script function as the press filter: it sees the pressed object, only a
+// first result of true lets the press through, and the filter lets go of
+// the function when it unlocks.
+TEST_F(TouchTest, AScriptFilterDecidesByItsFirstResultAndIsReleasedOnUnlock) {
+    wc::LuaState state;
+    state.DoString(R"(
+        seen = {}
+        allow = false
+        function filter(...) seen[#seen + 1] = select("#", ...) .. ":" .. tostring((select(2, ...))) return allow end
+        function yes() return 1 end
+        function fails() error("no") end
+    )", "filter");
+    Button("A", AX, AY);
+    Button("B", AX + 300, AY);
+    UICamera::runScript = [](const std::string&) {};
+    Frame();
+    struct Case {
+        const char* fn;
+        const char* setup;
+        float x;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"filter", "allow = false", AX, ""},
+        {"filter", "allow = true", AX + 300, "B.OnPress(1) B.OnSelect(1)"},
+        {"yes", "", AX, ""},    // 1 is not true
+        {"fails", "", AX, ""},  // a failing filter lets nothing through
+    };
+    for (const Case& c : cases) {
+        state.DoString(c.setup, "setup");
+        std::weak_ptr<wc::LuaFunction> held;
+        {
+            wc::LuaFunctionPtr f = state.GetFunction(c.fn);
+            held = f;
+            UICamera::set_filter(std::move(f));
+        }
+        log.clear();
+        Down(c.x, AY);
+        Frame(0.1);
+        EXPECT_EQ(Joined(), c.want) << c.fn;
+        Up(c.x, AY);
+        Frame(3.5);  // unlocked: the filter's function is released
+        EXPECT_FALSE(UICamera::hasFilter()) << c.fn;
+        EXPECT_TRUE(held.expired()) << c.fn;
+    }
+    EXPECT_EQ(state["seen"].Get<wc::LuaTablePtr>() != nullptr, true);
+    state.DoString("first = seen[1]", "t");
+    EXPECT_EQ(state["first"].String(), "2:nil");  // the pressed object, then nothing
 }
 
 }  // namespace

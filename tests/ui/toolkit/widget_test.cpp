@@ -164,3 +164,93 @@ TEST_F(WidgetTest, SizesFromScriptsStayWithinLimits) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Follow targets: a game camera looking down +z from z = -10 and an
+// orthographic UI camera over a 1440 x 720 screen.
+class FollowTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        auto* g = engine::GameObject::Create("Game");
+        g->transform()->set_position({0, 0, -10});
+        game = g->AddComponent<engine::CameraComponent>();
+        game->fieldOfView = 60;
+        auto* u = engine::GameObject::Create("UICam");
+        u->transform()->set_position({0, 0, -100});
+        ui = u->AddComponent<engine::CameraComponent>();
+        ui->orthographic = true;
+        ui->orthographicSize = 360;
+        UIWidget::mGameCamera = game;
+        UIWidget::mUICamera = ui;
+        panel = NewPanel();
+        widget = NewQuad(panel, NewMaterial(), 0, "Hud");
+        target = engine::GameObject::Create("Target");
+    }
+    void TearDown() override {
+        UIWidget::mGameCamera.reset();
+        UIWidget::mUICamera.reset();
+        ToolkitTest::TearDown();
+    }
+    engine::CameraComponent *game = nullptr, *ui = nullptr;
+    wc::UIPanel* panel = nullptr;
+    QuadWidget* widget = nullptr;
+    engine::GameObject* target = nullptr;
+};
+
+TEST_F(FollowTest, TwoDimensionalFollowTakesTheScreenPointOrGoesFarOffBehindTheCamera) {
+    struct Case {
+        engine::Vector3 targetAt;
+        bool farOff;
+        float wantX, wantY;
+    };
+    // tan(30 deg) * 10 = 5.7735 world units fill half the screen height.
+    const float unitsToPixels = 360.0f / (10.0f * std::tan(30.0f * 3.14159265f / 180.0f));
+    const Case cases[] = {
+        {{0, 0, 0}, false, 0, 0},
+        {{1, 2, 0}, false, 1 * unitsToPixels, 2 * unitsToPixels},
+        {{0, 0, -20}, true, 0, 0},  // behind the game camera
+    };
+    for (const Case& c : cases) {
+        target->transform()->set_position(c.targetAt);
+        widget->SetFollowTarget(target->transform(), false);
+        Frames(2);
+        engine::Vector3 p = widget->transform()->position();
+        if (c.farOff) {
+            EXPECT_LT(p.x, -5000);
+            EXPECT_LT(p.y, -5000);
+        } else {
+            EXPECT_NEAR(p.x, c.wantX, 0.05f);
+            EXPECT_NEAR(p.y, c.wantY, 0.05f);
+            EXPECT_NEAR(p.z, -100, 1e-3f);  // depth zeroed: the UI camera's plane
+        }
+    }
+    // A lost target ends following; the widget stays where it was.
+    engine::Vector3 before = widget->transform()->position();
+    engine::Object::DestroyImmediate(target);
+    Frames(2);
+    EXPECT_FALSE(widget->enableFollow);
+    EXPECT_EQ(widget->transform()->position(), before);
+}
+
+TEST_F(FollowTest, ThreeDimensionalFollowSitsOnTheTargetWithConstantScreenSize) {
+    target->transform()->set_position({0, 0, 0});
+    widget->SetFollowTarget(target->transform(), true);
+    Frames(2);
+    EXPECT_EQ(widget->transform()->position(), (engine::Vector3{0, 0, 0}));
+    // Half the screen height at depth 10: 10 * tan(30 deg).
+    EXPECT_NEAR(widget->transform()->localScale().x, 5.7735f, 1e-3f);
+    EXPECT_TRUE(panel->is3DHudFollow);
+    target->transform()->set_position({0, 0, 10});  // twice as far: twice the scale
+    Frames(1);
+    EXPECT_NEAR(widget->transform()->localScale().y, 11.547f, 1e-2f);
+    // A missing target is ignored.
+    QuadWidget* other = NewQuad(panel, NewMaterial(), 1, "Other");
+    other->SetFollowTarget(nullptr, false);
+    EXPECT_FALSE(other->enableFollow);
+}
+
+}  // namespace
+}  // namespace uitest
