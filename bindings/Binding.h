@@ -41,7 +41,6 @@ extern "C" {
 }
 
 #include "bindings/BindingTexts.h"
-#include "bindings/DelegateValue.h"
 #include "core/text/Format.h"
 #include "engine/core/MathColor.h"
 #include "engine/core/MathQuaternion.h"
@@ -214,7 +213,6 @@ template <class S> S CheckArg(lua_State* L, int pos) {
     else if constexpr (std::is_same_v<S, std::string>) return CheckString(L, pos).value_or(std::string());
     else if constexpr (std::is_same_v<S, std::optional<std::string>>) return CheckString(L, pos);
     else if constexpr (std::is_same_v<S, LuaFunctionPtr>) return CheckFunction(L, pos);
-    else if constexpr (IsStdFunction<S>::value) return CheckDelegate<S>(L, pos);
     else if constexpr (std::is_same_v<S, LuaTablePtr>) return CheckTable(L, pos);
     else if constexpr (std::is_same_v<S, LuaValue>) return LuaStack::ToVarObject(L, pos);
     else if constexpr (std::is_same_v<S, HostObject>) return CheckObject(L, pos, LuaType::Root());
@@ -297,7 +295,6 @@ template <class R> int PushResult(lua_State* L, R&& value) {
             LuaStack::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
         else if constexpr (std::is_same_v<D, std::string_view>) LuaStack::Push(L, value);
         else if constexpr (kIsValueStruct<D>) LuaStack::PushStruct(L, value);
-        else if constexpr (IsStdFunction<D>::value) PushDelegate<D>(L, value);
         else LuaStack::Push(L, value);
         return 1;
     }
@@ -640,9 +637,7 @@ template <class C, auto KeyGet, auto KeySet> int ThisGetter(lua_State* L) {
 template <class D> int DelegateCtor(lua_State* L) {
     return Frame(L, [L] {
         LuaFunctionPtr f = CheckFunction(L, 1);
-        HostObject d = DelegateFactory::CreateDelegate(LuaType::Of<D>(), std::move(f));
-        if constexpr (IsStdFunction<D>::value) PushDelegateObject<D>(L, std::move(d));
-        else LuaStack::PushObject(L, std::move(d));
+        LuaStack::PushObject(L, DelegateFactory::CreateDelegate(LuaType::Of<D>(), std::move(f)));
         return 1;
     });
 }

@@ -23,13 +23,12 @@ void DeclareFormTypes() {
         LuaType::Declare<UIToggle, UIWidgetContainer>("UIToggle");
         LuaType::Declare<UIInput, engine::Behaviour>("UIInput");
         LuaType::Declare<UIPopupList, UIWidgetContainer>("UIPopupList");
-        bind::RegisterScriptDelegate<UIToggle::Validate>("UIToggle.Validate");
-        bind::RegisterScriptDelegate<UIInput::OnValidate>("UIInput.OnValidate");
         return true;
     }();
     (void)once;
 }
 
+LuaFunctionPtr DelegateFrom(LuaFunctionPtr f) { return f; }
 
 engine::Transform* DoTarget(UIDragObject& d) { return d.target.get(); }
 void DoSetTarget(UIDragObject& d, engine::Transform* t) { d.target = t; }
@@ -112,12 +111,11 @@ ClassReg UIToggleWrap() {
     using T = UIToggle;
     return {LuaType::Of<T>(), LuaType::Of<UIWidgetContainer>(), "UIToggle", false,
             {
-                Delegate<"Validate", UIToggle::Validate>(),
+                Fn<T, "Validate", &DelegateFrom>(),
                 EqEntry<T>(),
                 ToStringFn(),
                 Var<T, "onValueChange", &TgOnValueChange, &TgSetOnValueChange>(),
                 Var<T, "value", &TgValue, &TgSetValue>(),
-                Var<T, "validator", &T::validator>(),
                 ClassTypeEntry<T>(),
             }};
 }
@@ -128,7 +126,7 @@ ClassReg UIInputWrap() {
     return {LuaType::Of<I>(), LuaType::Of<engine::Behaviour>(), "UIInput", false,
             {
                 Fn<I, "BindInputMoveObj", &InBindMove>(),
-                Delegate<"OnValidate", UIInput::OnValidate>(),
+                Fn<I, "OnValidate", &DelegateFrom>(),
                 EqEntry<I>(),
                 ToStringFn(),
                 Var<I, "label", &InLabel, &InSetLabel>(),
@@ -137,7 +135,6 @@ ClassReg UIInputWrap() {
                 Var<I, "onChangeCallBack", &InOnChange, &InSetOnChange>(),
                 Var<I, "defaultText", &InDefault, &InSetDefault>(),
                 Var<I, "value", &InValue, &InSetValue>(),
-                Var<I, "onValidate", &I::onValidate>(),
                 ClassTypeEntry<I>(),
             }};
 }

@@ -211,10 +211,12 @@ void DeclareTweenTypes() {
         LuaType::Declare<UIGrid, UIWidgetContainer>("UIGrid");
         LuaType::Declare<Keyframe, std::nullptr_t>(EngineFullName("animation key frame").c_str());
         LuaType::Declare<AnimationCurve>(EngineFullName("animation curve").c_str());
-        // The progress bar's, grid's and scroll view's notifications share the
-        // parameterless action's shape (and so its script type).
-        bind::RegisterScriptDelegate<UIScrollView::OnDragNotification>("System.Action");
-        bind::RegisterScriptDelegate<UIScrollView::OnPressCallback>("UIScrollView.OnPressCallback");
+        LuaType::Of<UIScrollView::OnPressCallback>()->SetName("UIScrollView.OnPressCallback");
+        DelegateFactory::Register(LuaType::Of<UIScrollView::OnPressCallback>(), [](LuaFunctionPtr f) -> HostObject {
+            static auto idle = std::make_shared<UIScrollView::OnPressCallback>([](bool) {});
+            if (!f || !f->IsAlive()) return HostObject::Shared(idle);
+            return HostObject::Shared(std::make_shared<UIScrollView::OnPressCallback>([f](bool p) { f->Call(p); }));
+        });
         return true;
     }();
     (void)once;
@@ -404,7 +406,6 @@ ClassReg UIProgressBarWrap() {
                 Var<P, "backgroundWidget", &PbBg, &PbSetBg>(),
                 Var<P, "fillDirection", &PbFill, &PbSetFill>(),
                 Var<P, "value", &PbValue, &PbSetValue>(),
-                Var<P, "onDragFinished", &P::onDragFinished>(),
                 Delegate<"OnDragFinished", UIProgressBar::OnDragFinished>(),
                 ClassTypeEntry<P>(),
             }};
@@ -431,10 +432,6 @@ ClassReg UIScrollViewWrap() {
                 EqEntry<S>(),
                 ToStringFn(),
                 Var<S, "movement", &SvMovement, &SvSetMovement>(),
-                Var<S, "onDragStarted", &S::onDragStarted>(),
-                Var<S, "onDragFinished", &S::onDragFinished>(),
-                Var<S, "onMomentumMove", &S::onMomentumMove>(),
-                Var<S, "onStoppedMoving", &S::onStoppedMoving>(),
                 Delegate<"OnDragCallback", S::OnDragCallback>(),
                 Delegate<"OnPressCallback", S::OnPressCallback>(),
                 Delegate<"OnDragNotification", S::OnDragNotification>(),
@@ -458,7 +455,6 @@ ClassReg UIGridWrap() {
                 ToStringFn(),
                 Var<G, "arrangement", &GrArrangement, &GrSetArrangement>(),
                 Var<G, "cellHeight", &GrCellHeight, &GrSetCellHeight>(),
-                Var<G, "onReposition", &G::onReposition>(),
                 Delegate<"OnReposition", UIGrid::OnReposition>(),
                 ClassTypeEntry<G>(),
             }};

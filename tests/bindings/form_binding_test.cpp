@@ -41,8 +41,7 @@ TEST_F(FormBindTest, ScriptsDriveAnInputField) {
     EXPECT_EQ(Eval("field.value"), "h\xC3\xA9");
     EXPECT_EQ(Eval("field.characterLimit"), "5");
     EXPECT_EQ(Eval("field.activeTextColor.r"), "1");
-    EXPECT_EQ(Eval("type(v)"), "userdata");
-    EXPECT_EQ(Eval("v(\"x\", 1, 65)"), "65");
+    EXPECT_EQ(Eval("type(v)"), "function");
     EXPECT_EQ(Eval("field == field"), "true");
 }
 
@@ -63,8 +62,7 @@ TEST_F(FormBindTest, ScriptsHearAToggleAndSetDragSettings) {
     EXPECT_EQ(Eval("drag.restrictWithinPanel"), "true");
     EXPECT_EQ(Eval("drag.dragMovement.y"), "0");
     EXPECT_EQ(Eval("anchor ~= nil"), "true");
-    EXPECT_EQ(Eval("type(valid)"), "userdata");
-    EXPECT_EQ(Eval("valid(true)"), "true");
+    EXPECT_EQ(Eval("type(valid)"), "function");
     engine::FrameLoop loop;
     loop.RunFrame();
     loop.RunFrame();

@@ -439,10 +439,10 @@ TEST_F(MachineryTest, IndexerAndDelegates) {
     EXPECT_EQ(Eval("p.seen"), "2=9");
     // A registered callback type wraps the function.
     ASSERT_EQ(Run("called = 0 d = Probe.OnDone(function() called = called + 1 end)"), "");
-    LuaAction d = bind::CheckDelegate<LuaAction>(L, (lua_getglobal(L, "d"), -1));
+    HostObject o = LuaStack::ToObject(L, (lua_getglobal(L, "d"), -1));
     lua_pop(L, 1);
-    ASSERT_TRUE(d);
-    d();
+    ASSERT_NE(o.As<LuaAction>(), nullptr);
+    (*o.As<LuaAction>())();
     EXPECT_EQ(Eval("called"), "1");
     EXPECT_TRUE(Errors().empty());
 }
