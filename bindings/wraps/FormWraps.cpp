@@ -23,12 +23,14 @@ void DeclareFormTypes() {
         LuaType::Declare<UIToggle, UIWidgetContainer>("UIToggle");
         LuaType::Declare<UIInput, engine::Behaviour>("UIInput");
         LuaType::Declare<UIPopupList, UIWidgetContainer>("UIPopupList");
+        // Named for the binding layer's refusal: neither is among the delegate
+        // types it can make from a script function.
+        LuaType::Of<UIInput::OnValidate>()->SetName("UIInput.OnValidate");
+        LuaType::Of<UIToggle::Validate>()->SetName("UIToggle.Validate");
         return true;
     }();
     (void)once;
 }
-
-LuaFunctionPtr DelegateFrom(LuaFunctionPtr f) { return f; }
 
 engine::Transform* DoTarget(UIDragObject& d) { return d.target.get(); }
 void DoSetTarget(UIDragObject& d, engine::Transform* t) { d.target = t; }
@@ -111,7 +113,7 @@ ClassReg UIToggleWrap() {
     using T = UIToggle;
     return {LuaType::Of<T>(), LuaType::Of<UIWidgetContainer>(), "UIToggle", false,
             {
-                Fn<T, "Validate", &DelegateFrom>(),
+                Delegate<"Validate", UIToggle::Validate>(),
                 EqEntry<T>(),
                 ToStringFn(),
                 Var<T, "onValueChange", &TgOnValueChange, &TgSetOnValueChange>(),
@@ -126,7 +128,7 @@ ClassReg UIInputWrap() {
     return {LuaType::Of<I>(), LuaType::Of<engine::Behaviour>(), "UIInput", false,
             {
                 Fn<I, "BindInputMoveObj", &InBindMove>(),
-                Fn<I, "OnValidate", &DelegateFrom>(),
+                Delegate<"OnValidate", UIInput::OnValidate>(),
                 EqEntry<I>(),
                 ToStringFn(),
                 Var<I, "label", &InLabel, &InSetLabel>(),

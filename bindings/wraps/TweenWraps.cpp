@@ -212,11 +212,6 @@ void DeclareTweenTypes() {
         LuaType::Declare<Keyframe, std::nullptr_t>(EngineFullName("animation key frame").c_str());
         LuaType::Declare<AnimationCurve>(EngineFullName("animation curve").c_str());
         LuaType::Of<UIScrollView::OnPressCallback>()->SetName("UIScrollView.OnPressCallback");
-        DelegateFactory::Register(LuaType::Of<UIScrollView::OnPressCallback>(), [](LuaFunctionPtr f) -> HostObject {
-            static auto idle = std::make_shared<UIScrollView::OnPressCallback>([](bool) {});
-            if (!f || !f->IsAlive()) return HostObject::Shared(idle);
-            return HostObject::Shared(std::make_shared<UIScrollView::OnPressCallback>([f](bool p) { f->Call(p); }));
-        });
         return true;
     }();
     (void)once;

@@ -175,6 +175,7 @@ std::string Messages::ArgKindName(const MessageArg& a) {
         case 4: return "string";
         case 5: return "Object";
         case 6: return "function";
+        case 7: return "Vector2";
         default: return "null";
     }
 }

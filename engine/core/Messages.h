@@ -2,8 +2,9 @@
 // Messages by method name. Each component type registers the names it
 // answers and the member function that handles each; sending a name that a
 // component does not answer does nothing. A handler takes no argument or
-// one (bool, an integer, a floating-point number, a text, an object or a
-// callback, which is how a script function travels as the argument).
+// one (bool, an integer, a floating-point number, a text, an object, a
+// callback, which is how a script function travels as the argument, or a
+// 2D vector: a pan or drag amount).
 //
 //   engine::Messages::Register<Driver>("Restart", &Driver::Restart);
 //   engine::Messages::Register<Driver>("OnQuitGame", &Driver::OnQuitGame);
@@ -28,6 +29,7 @@
 #include <typeindex>
 #include <variant>
 
+#include "engine/core/MathVector.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -35,7 +37,9 @@ namespace engine {
 class Component;
 
 using MessageCallback = std::function<void()>;
-using MessageArg = std::variant<std::monostate, bool, std::int64_t, double, std::string, Ref<Object>, MessageCallback>;
+// New kinds go at the end: the index of a kind names it in logs.
+using MessageArg =
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Ref<Object>, MessageCallback, Vector2>;
 
 // A message name resolved ahead of time.
 using MessageId = std::uint32_t;
@@ -152,6 +156,7 @@ private:
         else if constexpr (std::is_floating_point_v<P>) return "float";
         else if constexpr (std::is_same_v<P, std::string>) return "string";
         else if constexpr (std::is_same_v<P, MessageCallback>) return "function";
+        else if constexpr (std::is_same_v<P, Vector2>) return "Vector2";
         else return "Object";
     }
     template <class T, class... P, std::size_t... I>
@@ -172,6 +177,10 @@ private:
     }
     static bool Convert(const MessageArg& arg, std::string& out) {
         if (auto* s = std::get_if<std::string>(&arg)) return out = *s, true;
+        return false;
+    }
+    static bool Convert(const MessageArg& arg, Vector2& out) {
+        if (auto* v = std::get_if<Vector2>(&arg)) return out = *v, true;
         return false;
     }
     // No argument clears a callback.

@@ -35,13 +35,15 @@ TEST_F(FormBindTest, ScriptsDriveAnInputField) {
         field.value = "h\u{e9}"
         field.activeTextColor = {r = 1, g = 0, b = 0, a = 1}
         field:BindInputMoveObj(root)
-        v = UIInput.OnValidate(function(t, i, c) return c end)
+        made = UIInput.OnValidate(function(t, i, c) return c end)
     )lua"), "");
     EXPECT_EQ(Eval("changes"), "2");
     EXPECT_EQ(Eval("field.value"), "h\xC3\xA9");
     EXPECT_EQ(Eval("field.characterLimit"), "5");
     EXPECT_EQ(Eval("field.activeTextColor.r"), "1");
-    EXPECT_EQ(Eval("type(v)"), "function");
+    EXPECT_EQ(Eval("tostring(made)"), "nil") << "not a delegate type the binding layer makes";
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().front(), "Delegate UIInput.OnValidate not register");
     EXPECT_EQ(Eval("field == field"), "true");
 }
 
@@ -56,13 +58,15 @@ TEST_F(FormBindTest, ScriptsHearAToggleAndSetDragSettings) {
         drag.restrictWithinPanel = true
         drag.dragMovement = {x = 1, y = 0, z = 0}
         anchor = BrimTools.AddChildComp("UIAnchor", root)
-        valid = UIToggle.Validate(function(c) return c end)
+        madeValid = UIToggle.Validate(function(c) return c end)
     )lua"), "");
     EXPECT_EQ(Eval("toggle.value"), "true");
     EXPECT_EQ(Eval("drag.restrictWithinPanel"), "true");
     EXPECT_EQ(Eval("drag.dragMovement.y"), "0");
     EXPECT_EQ(Eval("anchor ~= nil"), "true");
-    EXPECT_EQ(Eval("type(valid)"), "function");
+    EXPECT_EQ(Eval("tostring(madeValid)"), "nil");
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().front(), "Delegate UIToggle.Validate not register");
     engine::FrameLoop loop;
     loop.RunFrame();
     loop.RunFrame();

@@ -143,6 +143,7 @@ void BarFields(Describe<T>& d, float UIProgressBar::*value, UIProgressBar::FillD
 
 void RegisterControlComponents() {
     UIButton::RegisterMessages();
+    UISlider::RegisterMessages();
     UIDragScrollView::RegisterMessages();
     UIButtonScale::RegisterMessages();
     UIKeyNavigation::RegisterMessages();

@@ -808,7 +808,7 @@ void UICamera::ProcessOthers() {
             if (GameObject* go = c.current.get()) {
                 lastPanDelta = pan * engine::Time::unscaledDeltaTime();
                 if (onPan) onPan(go, lastPanDelta);
-                Notify(go, Ev().OnPan);
+                Notify(go, Ev().OnPan, lastPanDelta);
             }
         }
     }

@@ -122,7 +122,7 @@ public:
     // default reads 0 (hosts and tests replace it).
     static inline std::function<float(const std::string&)> GetAxis;
     // The pan amount of the last "OnPan" (pan axes times the unscaled frame
-    // time); the event itself carries no argument.
+    // time), which the event also carries as its argument.
     static inline engine::Vector2 lastPanDelta;
     static inline bool mDisableController = false;
     static inline std::function<void()> onSchemeChange, onScreenResize, onCustomInput;

@@ -17,6 +17,7 @@
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIFont.h"
+#include "ui/toolkit/UIKeyNavigation.h"
 #include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
@@ -399,6 +400,13 @@ void UIInput::LoadValue() {
 
 void UIInput::Start() {
     inputList().push_back(this);
+    if (engine::GameObject* next = selectOnTab.get()) {
+        auto* nav = GetComponent<UIKeyNavigation>();
+        if (nav == nullptr) nav = gameObject()->AddComponent<UIKeyNavigation>();
+        nav->onDown = next;
+        selectOnTab.reset();
+        BrimTools::SetDirty(this);
+    }
     if (mLoadSavedValue && !savedAs.empty()) LoadValue();
     else set_value(WithLineBreaks(mValue));
 }
@@ -609,14 +617,8 @@ void UIInput::OnKey(int key) {
     } else if (key == kTab) {
         mIgnoreKey = frame;
         RemoveFocus();
-        // Handed on to the key-navigation component when the object has one.
-        if (engine::GameObject* go = gameObject()) {
-            for (std::size_t i = 0; i < go->componentCount(); ++i) {
-                engine::Component* c = go->GetComponentAt(i);
-                if (c != this && c && EventDelegate::TypeName(*c).find("UIKeyNavigation") != std::string::npos)
-                    engine::Messages::Deliver(*c, "OnKey", static_cast<std::int64_t>(key));
-            }
-        }
+        // Handed on to the key navigation, which moves to the next control.
+        if (auto* nav = GetComponent<UIKeyNavigation>()) nav->OnKey(key);
     }
 }
 

@@ -57,6 +57,9 @@ public:
     EventDelegate::List onSubmit;
     EventDelegate::List onChange;
     OnValidate onValidate;
+    // The object Tab moves to: at start it becomes the down target of the
+    // object's key navigation (added when missing), and is cleared.
+    engine::Ref<engine::GameObject> selectOnTab;
     EditboxAlign editBoxAlign = EditboxAlign::CENTER;
 
     // Statics.

@@ -274,6 +274,11 @@ void UISlider::OnDragForeground(GameObject*, Vector2) {
     set_value(mOffset + ScreenToValue(UICamera::lastEventPosition()));
 }
 
+void UISlider::RegisterMessages() {
+    static const bool once = (engine::Messages::Register<UISlider>("OnPan", &UISlider::OnPan), true);
+    (void)once;
+}
+
 void UISlider::OnPan(Vector2 delta) {
     if (!enabled() || !std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
     switch (mFill) {

@@ -99,6 +99,7 @@ class UISlider : public engine::Cloneable<UISlider, UIProgressBar> {
 public:
     // Controller panning moves the value along the fill direction.
     void OnPan(engine::Vector2 delta);
+    static void RegisterMessages();
 
 protected:
     void OnStart() override;

@@ -18,6 +18,7 @@
 #include "ui/toolkit/TweenValues.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIInput.h"
+#include "ui/toolkit/UIKeyNavigation.h"
 #include "ui/toolkit/UIRoot.h"
 #include "ui/toolkit/UITexture.h"
 #include "ui/toolkit/UITweener.h"
@@ -390,6 +391,44 @@ TEST_F(InputTest, CancelAndTabEndEditing) {
         f->OnKey(key);
         EXPECT_FALSE(f->isSelected()) << key;
         EXPECT_EQ(wc::UICamera::selectedObject(), nullptr);
+        Frame();
+    }
+}
+
+TEST_F(InputTest, TabMovesTheSelectionToTheSelectOnTabTarget) {
+    struct Case {
+        const char* name;
+        bool ownNavigation;  // the field already carries a key navigation
+        bool targetActive;
+        bool movesThere;
+    } cases[] = {
+        {"added navigation", false, true, true},
+        {"own navigation", true, true, true},
+        {"inactive target", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* next = engine::GameObject::Create("Next");
+        next->transform()->SetParent(panel->transform(), false);
+        next->transform()->set_localPosition({0, -300, 0});
+        next->SetActive(c.targetActive);
+        UIInput* f = Field(u"name", false);
+        if (c.ownNavigation) f->gameObject()->AddComponent<wc::UIKeyNavigation>();
+        f->selectOnTab = next;
+        Frame();
+        auto* nav = f->GetComponent<wc::UIKeyNavigation>();
+        ASSERT_NE(nav, nullptr);
+        EXPECT_EQ(nav->onDown.get(), next);
+        EXPECT_EQ(f->selectOnTab.get(), nullptr) << "the target is handed over once";
+        f->set_isSelected(true);
+        Frame();
+        ASSERT_TRUE(f->isSelected());
+        f->OnKey(UIInput::kTab);
+        EXPECT_FALSE(f->isSelected());
+        EXPECT_EQ(wc::UICamera::selectedObject(), c.movesThere ? next : nullptr);
+        wc::UICamera::set_selectedObject(nullptr);
+        engine::Object::DestroyImmediate(f->gameObject());
+        engine::Object::DestroyImmediate(next);
         Frame();
     }
 }
