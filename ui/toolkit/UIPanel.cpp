@@ -56,16 +56,7 @@ void CopyInto(T* d, const T* s, int k) {
 // Appends the first k entries of `from` to `to`, which has room for them.
 template <class L>
 void CopyStream(L& to, const L& from, int k) {
-    auto* d = to.buffer + to.size;
-    const auto* s = from.buffer;
-    if (k == 4) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = s[3];
-    } else {
-        std::copy(s, s + k, d);
-    }
+    CopyInto(to.buffer + to.size, from.buffer, k);
     to.size += k;
 }
 
