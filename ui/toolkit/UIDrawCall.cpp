@@ -250,18 +250,54 @@ std::vector<std::int32_t> UIDrawCall::GenerateCachedIndexBuffer(int vertexCount,
     return std::vector<std::int32_t>(cache.buffer, cache.buffer + indexCount);
 }
 
+void UIDrawCall::EmptyStreams() {
+    verts.Clear();
+    norms.Clear();
+    tans.Clear();
+    uvs.Clear();
+    cols.Clear();
+    uv2s.Clear();
+    uv3s.Clear();
+}
+
+bool UIDrawCall::PrepareMesh(int count) {
+    if (!mFilter) mFilter = gameObject()->GetComponent<engine::MeshFilter>();
+    if (!mFilter) mFilter = gameObject()->AddComponent<engine::MeshFilter>();
+    int indexCount = count / 2 * 3;
+    if (!mMesh) {
+        mMesh = std::make_shared<engine::Mesh>();
+        mMesh->set_name("[Brim] " + (mMaterial ? mMaterial->name() : std::string("Mesh")));
+        mMesh->MarkDynamic();
+    }
+    bool newIndices = static_cast<int>(mMesh->GetTriangles(0).size()) != indexCount;
+    if (mMesh->vertexCount() != count) {
+        mMesh->Clear();
+        newIndices = true;
+    }
+    return newIndices;
+}
+
+void UIDrawCall::FinishGeometry(int count, bool newIndices, const engine::Bounds* measured) {
+    if (mMesh && count > 0) {
+        mTriangles = count / 2;
+        if (newIndices) mMesh->SetTriangles(GenerateCachedIndexBuffer(count, count / 2 * 3), 0);
+        if (!rebuildBoundingBox) mMesh->set_bounds(engine::Bounds{{0, 0, 0}, {320, 155, 0.5f}});
+        else if (measured) mMesh->set_bounds(*measured);
+        else mMesh->RecalculateBounds();
+        mFilter->mesh = mMesh;
+    }
+    engine::GameObject* go = gameObject();
+    if (!mRenderer) mRenderer = go->GetComponent<engine::MeshRenderer>();
+    if (!mRenderer) mRenderer = go->AddComponent<engine::MeshRenderer>();
+    mRenderer->enabled = mActive && mRendererEnable;
+    mRenderer->sortingOrder = mSortingOrder;
+    UpdateMaterials();
+    EmptyStreams();
+}
+
 void UIDrawCall::UpdateGeometry() {
-    auto emptyStreams = [this] {
-        verts.Clear();
-        norms.Clear();
-        tans.Clear();
-        uvs.Clear();
-        cols.Clear();
-        uv2s.Clear();
-        uv3s.Clear();
-    };
     if (!mRendererEnable && !mIsHudFollow) {
-        emptyStreams();
+        EmptyStreams();
         return;
     }
     engine::GameObject* go = gameObject();
@@ -274,50 +310,54 @@ void UIDrawCall::UpdateGeometry() {
         if (mMesh) mMesh->Clear();
         mTriangles = 0;
         ZLog::LogError("UIWidgets must fill the buffer with 4 vertices per quad. Found " + std::to_string(count));
-        emptyStreams();
+        EmptyStreams();
         return;
     }
-    if (!mFilter) mFilter = go->GetComponent<engine::MeshFilter>();
-    if (!mFilter) mFilter = go->AddComponent<engine::MeshFilter>();
     if (count >= 65000) {
+        if (!mFilter) mFilter = go->GetComponent<engine::MeshFilter>();
+        if (!mFilter) mFilter = go->AddComponent<engine::MeshFilter>();
         mTriangles = 0;
         if (mMesh) mMesh->Clear();
         ZLog::LogWarning("Too many vertices on one panel, verts count: " + std::to_string(count));
         std::string panelName = panel && panel->gameObject() ? panel->gameObject()->name() : std::string();
         ZLog::LogError("Too many vertices on one panel: {0},  dc: {1} greater than  6.5W", panelName, go->name());
-    } else {
-        int indexCount = count / 2 * 3;
-        if (!mMesh) {
-            mMesh = std::make_shared<engine::Mesh>();
-            mMesh->set_name("[Brim] " + (mMaterial ? mMaterial->name() : std::string("Mesh")));
-            mMesh->MarkDynamic();
-        }
-        bool newIndices = static_cast<int>(mMesh->GetTriangles(0).size()) != indexCount;
-        if (mMesh->vertexCount() != count) {
-            mMesh->Clear();
-            newIndices = true;
-        }
-        mMesh->vertices.assign(verts.buffer, verts.buffer + count);
-        mMesh->uv.assign(uvs.buffer, uvs.buffer + count);
-        mMesh->colors32.assign(cols.buffer, cols.buffer + count);
-        if (requireUV2) mMesh->uv2.assign(uv2s.buffer, uv2s.buffer + count);
-        else mMesh->uv2.clear();
-        if (requireUV3) mMesh->tangents.assign(uv3s.buffer, uv3s.buffer + count);
-        else mMesh->tangents.clear();
-        if (requireNormal) mMesh->normals.assign(norms.buffer, norms.buffer + count);
-        else mMesh->normals.clear();
-        mTriangles = count / 2;
-        if (newIndices) mMesh->SetTriangles(GenerateCachedIndexBuffer(count, indexCount), 0);
-        if (rebuildBoundingBox) mMesh->RecalculateBounds();
-        else mMesh->set_bounds(engine::Bounds{{0, 0, 0}, {320, 155, 0.5f}});
-        mFilter->mesh = mMesh;
+        FinishGeometry(0, false, nullptr);
+        return;
     }
-    if (!mRenderer) mRenderer = go->GetComponent<engine::MeshRenderer>();
-    if (!mRenderer) mRenderer = go->AddComponent<engine::MeshRenderer>();
-    mRenderer->enabled = mActive && mRendererEnable;
-    mRenderer->sortingOrder = mSortingOrder;
-    UpdateMaterials();
-    emptyStreams();
+    bool newIndices = PrepareMesh(count);
+    mMesh->vertices.assign(verts.buffer, verts.buffer + count);
+    mMesh->uv.assign(uvs.buffer, uvs.buffer + count);
+    mMesh->colors32.assign(cols.buffer, cols.buffer + count);
+    if (requireUV2) mMesh->uv2.assign(uv2s.buffer, uv2s.buffer + count);
+    else mMesh->uv2.clear();
+    if (requireUV3) mMesh->tangents.assign(uv3s.buffer, uv3s.buffer + count);
+    else mMesh->tangents.clear();
+    if (requireNormal) mMesh->normals.assign(norms.buffer, norms.buffer + count);
+    else mMesh->normals.clear();
+    FinishGeometry(count, newIndices, nullptr);
+}
+
+bool UIDrawCall::BeginMeshFill(int count, MeshStreams& out) {
+    if (!mRendererEnable && !mIsHudFollow) return false;
+    if (!gameObject() || count <= 0 || count % 4 != 0 || count >= 65000) return false;
+    if (requireUV2 || requireUV3 || requireNormal) return false;
+    mMeshFillNewIndices = PrepareMesh(count);
+    const auto n = static_cast<std::size_t>(count);
+    mMesh->vertices.resize(n);
+    mMesh->uv.resize(n);
+    mMesh->colors32.resize(n);
+    mMesh->uv2.clear();
+    mMesh->tangents.clear();
+    mMesh->normals.clear();
+    out.verts = mMesh->vertices.data();
+    out.uvs = mMesh->uv.data();
+    out.cols = mMesh->colors32.data();
+    return true;
+}
+
+void UIDrawCall::EndMeshFill(int count) {
+    FinishGeometry(count, mMeshFillNewIndices, nullptr);
+    mMeshFillNewIndices = false;
 }
 
 void UIDrawCall::CreateMaterial() {

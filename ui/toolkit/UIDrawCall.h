@@ -101,6 +101,18 @@ public:
 
     // Uploads the filled streams (called by the panel after filling).
     void UpdateGeometry();
+    // The fast upload: room for `count` positions, uvs and colours straight
+    // in the mesh, so the panel writes them once. False (nothing changed)
+    // when the mesh cannot take them so (renderer off, no object, a count
+    // UpdateGeometry would refuse); the caller then fills the streams.
+    struct MeshStreams {
+        engine::Vector3* verts = nullptr;
+        engine::Vector2* uvs = nullptr;
+        engine::Color32* cols = nullptr;
+    };
+    bool BeginMeshFill(int count, MeshStreams& out);
+    // Completes a BeginMeshFill of `count` vertices.
+    void EndMeshFill(int count);
     void UpdateMaterials();
     void RebuildMaterial();
     // Before drawing: materials up to date, clip vectors of the panel chain.
@@ -117,6 +129,12 @@ private:
     void CreateMaterial();
     void SetClipping(int index, engine::Vector4 range, engine::Vector2 soft, float angle);
     static std::vector<std::int32_t> GenerateCachedIndexBuffer(int vertexCount, int indexCount);
+    // Mesh and filter ready for `count` vertices; true when the index list
+    // must be rebuilt.
+    bool PrepareMesh(int count);
+    void FinishGeometry(int count, bool newIndices, const engine::Bounds* measured);
+    void EmptyStreams();
+    bool mMeshFillNewIndices = false;
 
     std::shared_ptr<engine::Material> mMaterial;
     std::shared_ptr<engine::Texture> mTexture;

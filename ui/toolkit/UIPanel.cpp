@@ -40,11 +40,9 @@ bool IsSdfShader(const std::shared_ptr<engine::Shader>& s) {
 }
 float Sane(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-// Appends the first k entries of `from` to `to`, which has room for them.
-template <class L>
-void CopyStream(L& to, const L& from, int k) {
-    auto* d = to.buffer + to.size;
-    const auto* s = from.buffer;
+// Copies k entries (a quad without a library call).
+template <class T>
+void CopyInto(T* d, const T* s, int k) {
     if (k == 4) {
         d[0] = s[0];
         d[1] = s[1];
@@ -53,6 +51,12 @@ void CopyStream(L& to, const L& from, int k) {
     } else {
         std::copy(s, s + k, d);
     }
+}
+
+// Appends the first k entries of `from` to `to`, which has room for them.
+template <class L>
+void CopyStream(L& to, const L& from, int k) {
+    CopyInto(to.buffer + to.size, from.buffer, k);
     to.size += k;
 }
 
@@ -630,6 +634,40 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
         ++i;
     }
     if (total <= 0) return false;
+    // The usual case: every widget has exactly positions, uvs and colours of
+    // one length, written once straight into the mesh. The first widget that
+    // needs more sends the whole fill down the general path below, which
+    // overwrites what was written here.
+    UIDrawCall::MeshStreams out;
+    if (dc->BeginMeshFill(total, out)) {
+        std::vector<std::function<void(engine::Material*)>> hooks;
+        int at = 0;
+        bool plain = true;
+        for (int i = 0; i < dc->widgets.size; ++i) {
+            UIWidget* w = dc->widgets.buffer[i];
+            const UIGeometry& g = w->geometry;
+            const int k = g.mRtpVerts.size;
+            if (w->requireUV2() || w->requireUV3() || w->requireNormal() ||
+                (k > 0 && (g.uvs.size != k || g.cols.size != k))) {
+                plain = false;
+                break;
+            }
+            if (k > 0) {
+                CopyInto(out.verts + at, g.mRtpVerts.buffer, k);
+                CopyInto(out.uvs + at, g.uvs.buffer, k);
+                CopyInto(out.cols + at, g.cols.buffer, k);
+                at += k;
+            }
+            if (w->mOnRender) hooks.push_back(w->mOnRender);
+        }
+        if (plain) {
+            mOnRender = nullptr;
+            dc->requireUV2 = dc->requireUV3 = dc->requireNormal = false;
+            dc->EndMeshFill(total);
+            FinishFill(dc, std::move(hooks));
+            return true;
+        }
+    }
     dc->verts.AllocateMoreWithSize(total);
     dc->uvs.AllocateMoreWithSize(total);
     dc->cols.AllocateMoreWithSize(total);
@@ -666,6 +704,11 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
     }
     if (dc->verts.size == 0) return false;
     dc->UpdateGeometry();
+    FinishFill(dc, std::move(hooks));
+    return true;
+}
+
+void UIPanel::FinishFill(UIDrawCall* dc, std::vector<std::function<void(engine::Material*)>> hooks) {
     if (!hooks.empty())
         dc->onRender = [hooks = std::move(hooks)](engine::Material* m) {
             for (auto& h : hooks) h(m);
@@ -675,7 +718,6 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
         dc->dynamicMaterial()->SetInt(SrcAlphaBendModeID(), 1);
         dc->dynamicMaterial()->SetInt(DstAlphaBendModeID(), 1);
     }
-    return true;
 }
 
 void UIPanel::UpdateDrawCalls() {

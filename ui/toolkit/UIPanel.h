@@ -217,6 +217,8 @@ public:
     void UpdateSelf();
     void UpdateDrawCalls();
     bool FillDrawCall(UIDrawCall* dc);
+    // After a fill: the render hooks and the scroll-view blend of `dc`.
+    void FinishFill(UIDrawCall* dc, std::vector<std::function<void(engine::Material*)>> hooks);
     void FindDrawCall(UIWidget* w);
     void ReleaseDrawCall(UIWidget* w);
 

@@ -89,6 +89,78 @@ TEST_F(PanelTest, DifferentMaterialBetweenTwoSplitsAndRemovalMerges) {
     EXPECT_EQ(p->drawCalls[0]->mesh()->vertexCount(), 8);
 }
 
+// A quad that, when asked, also writes the extra streams of effect text.
+class ExtraStreamQuad : public QuadWidget {
+public:
+    bool extra = true;
+    bool requireUV2() const override { return extra; }
+    bool requireUV3() const override { return extra; }
+    bool requireNormal() const override { return extra; }
+    using QuadWidget::OnFill;
+    void OnFill(wc::BetterListVector3& v, wc::BetterListVector2& u, wc::BetterListColor32& c,
+                wc::BetterListVector2* u2, wc::BetterListVector4* u3, wc::BetterListVector3* n) override {
+        int before = v.size;
+        QuadWidget::OnFill(v, u, c);
+        for (int i = before; i < v.size; ++i) {
+            if (u2) u2->Add(engine::Vector2{1, 1});
+            if (u3) u3->Add(engine::Vector4{1, 1, 1, 1});
+            if (n) n->Add(engine::Vector3{0, 0, 1});
+        }
+    }
+};
+
+// One draw call of three quads in depth order, some needing the extra
+// streams: the mesh keeps every quad in order whichever way it is filled,
+// and a fourth quad grows it (positions, streams and indices) next frame.
+TEST_F(PanelTest, DrawCallMeshHoldsEveryQuadInOrderWhateverStreamsTheyNeed) {
+    struct Case {
+        const char* what;
+        bool extra[3];
+        std::size_t wantExtraStreams;  // uv2/uv3/normal entries in the mesh
+    };
+    const Case cases[] = {
+        {"plain quads", {false, false, false}, 0},
+        {"an effect quad between plain ones", {false, true, false}, 0},
+        {"effect quads only", {true, true, true}, 12},
+    };
+    for (const Case& c : cases) {
+        engine::Scene::DestroyAll();
+        auto m = NewMaterial();
+        UIPanel* p = NewPanel();
+        auto add = [&](int i, bool extra) {
+            auto* go = engine::GameObject::Create("Q");
+            go->transform()->SetParent(p->transform(), false);
+            go->transform()->set_localPosition({1000.0f * static_cast<float>(i), 0, 0});
+            auto* w = go->AddComponent<ExtraStreamQuad>();
+            w->extra = extra;
+            w->mat = m;
+            w->set_depth(i);
+        };
+        for (int i = 0; i < 3; ++i) add(i, c.extra[i]);
+        Frames(3);
+        auto check = [&](int quads, std::size_t extraStreams) {
+            ASSERT_EQ(p->drawCalls.size, 1) << c.what;
+            auto mesh = p->drawCalls[0]->mesh();
+            ASSERT_TRUE(mesh) << c.what;
+            ASSERT_EQ(mesh->vertexCount(), 4 * quads) << c.what;
+            for (int q = 0; q < quads; ++q)
+                EXPECT_FLOAT_EQ(mesh->vertices[static_cast<std::size_t>(4 * q)].x, -50 + 1000.0f * q) << c.what;
+            EXPECT_EQ(mesh->uv.size(), static_cast<std::size_t>(4 * quads)) << c.what;
+            EXPECT_EQ(mesh->colors32.size(), static_cast<std::size_t>(4 * quads)) << c.what;
+            EXPECT_EQ(mesh->uv2.size(), extraStreams) << c.what;
+            EXPECT_EQ(mesh->tangents.size(), extraStreams) << c.what;
+            EXPECT_EQ(mesh->normals.size(), extraStreams) << c.what;
+            EXPECT_EQ(mesh->GetTriangles(0).size(), static_cast<std::size_t>(6 * quads)) << c.what;
+            EXPECT_TRUE(mesh->IsConsistent()) << c.what;
+            EXPECT_EQ(p->drawCalls[0]->triangles(), 2 * quads) << c.what;
+        };
+        check(3, c.wantExtraStreams);
+        add(3, c.extra[2]);
+        Frames(2);
+        check(4, c.wantExtraStreams ? c.wantExtraStreams + 4 : 0);
+    }
+}
+
 TEST_F(PanelTest, MovingOneWidgetRefillsOnlyItsDrawCall) {
     UIPanel* p = NewPanel();
     QuadWidget* a = NewQuad(p, NewMaterial(), 0, "A");
