@@ -201,6 +201,34 @@ int main(int argc, char** argv) {
         Write(dir + "/font.bundle", fontBundle);
     }
 
+    // A window whose parts refer to each other by path, one of them to a
+    // path that names nothing.
+    {
+        using nlohmann::json;
+        auto node = [](const char* name, json components, json children) {
+            return json{{"name", name}, {"components", std::move(components)}, {"children", std::move(children)}};
+        };
+        json wired = {
+            {"root",
+             node("W",
+                  {{{"type", "UIScrollView"}, {"fields", {{"verticalScrollBar", "Bar"}, {"horizontalScrollBar", "Gone"}}}},
+                   {{"type", "FuzzGadget"}, {"fields", {{"place", "Bar/Thumb"}}}}},
+                  {node("Bar", {{{"type", "UIScrollBar"}, {"fields", {{"mFG", "Bar/Thumb"}, {"thumb", "Bar/Thumb"}}}}},
+                        {node("Thumb", {{{"type", "UISprite"}}}, json::array())}),
+                   node("Input", {{{"type", "UIInput"}, {"fields", {{"label", "Input/Label"}}}}},
+                        {node("Label", {{{"type", "UILabel"}}}, json::array())}),
+                   node("Button", {{{"type", "UIButtonScale"}, {"fields", {{"tweenTarget", "Button"}}}}},
+                        json::array())})}};
+        std::vector<std::uint8_t> wiredBytes;
+        if (engine::EncodeTemplateJson(wired, {}, wiredBytes, field, error)) {
+            engine::BundleContents refs;
+            refs.name = "refs";
+            refs.entries.push_back({"W", AssetType::GameObject, wiredBytes});
+            refs.mainAsset = 0;
+            Write(dir + "/object_refs.bundle", refs);
+        }
+    }
+
     engine::BundleManifest manifest;
     manifest.entries = {{"a", {"b"}}, {"b", {}}};
     engine::BundleContents m;
