@@ -25,6 +25,7 @@ constexpr int kVersion = 1;
 
 struct Store {
     bool loaded = false;
+    bool changed = false;  // set or deleted since the last successful save
     std::map<std::string, Value> values;
 };
 
@@ -103,6 +104,14 @@ template <class T> std::optional<T> Get(const std::string& key) {
     return std::nullopt;
 }
 
+// Every change goes through here, so the quit-time save knows whether the file
+// is behind memory.
+Store& Changing() {
+    Store& s = Loaded();
+    s.changed = true;
+    return s;
+}
+
 }  // namespace
 
 std::string PlayerPrefs::FilePath() {
@@ -111,19 +120,19 @@ std::string PlayerPrefs::FilePath() {
     return (fs::path(dir) / kFileName).string();
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int value) { Loaded().values[key] = value; }
+void PlayerPrefs::SetInt(const std::string& key, int value) { Changing().values[key] = value; }
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) { return Get<int>(key).value_or(defaultValue); }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Loaded().values[key] = value; }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Changing().values[key] = value; }
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
     return Get<float>(key).value_or(defaultValue);
 }
-void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Loaded().values[key] = value; }
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Changing().values[key] = value; }
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Get<std::string>(key).value_or(defaultValue);
 }
 bool PlayerPrefs::HasKey(const std::string& key) { return Loaded().values.count(key) != 0; }
-void PlayerPrefs::DeleteKey(const std::string& key) { Loaded().values.erase(key); }
-void PlayerPrefs::DeleteAll() { Loaded().values.clear(); }
+void PlayerPrefs::DeleteKey(const std::string& key) { Changing().values.erase(key); }
+void PlayerPrefs::DeleteAll() { Changing().values.clear(); }
 
 bool PlayerPrefs::Save() {
     Store& s = Loaded();
@@ -159,11 +168,15 @@ bool PlayerPrefs::Save() {
         ZLog::LogError("saved preferences not moved into place: {0}", path);
         return false;
     }
+    s.changed = false;
     return true;
 }
 
+bool PlayerPrefs::SaveIfChanged() { return !S().changed || Save(); }
+
 void PlayerPrefs::Unload() {
     S().loaded = false;
+    S().changed = false;
     S().values.clear();
 }
 

@@ -26,6 +26,10 @@ public:
     // Writes the file; false (with an error line) when that failed, the old
     // file then stays as it was.
     static bool Save();
+    // Saves when something was set or deleted since the last save (the host
+    // calls it at quit, so values stored without an explicit save survive);
+    // true when there was nothing to write or the write succeeded.
+    static bool SaveIfChanged();
 
     // The file's path in the writable folder.
     static std::string FilePath();

@@ -20,6 +20,7 @@
 #include "core/util/FolderLock.h"
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
+#include "platform/PlayerPrefs.h"
 #include "engine/app/Application.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/core/GameObject.h"
@@ -178,6 +179,9 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     }
     loop.Quit();
     wc::ShutdownHostSlots();
+    // What the game stored without saving (toggles, fields, saved options)
+    // would otherwise be lost with the process.
+    wc::PlayerPrefs::SaveIfChanged();
     engine::Graphics::Reset();
     engine::RenderDevice::SetCurrent(nullptr);
     engine::AudioDevice::SetCurrent(nullptr);

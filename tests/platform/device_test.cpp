@@ -113,6 +113,29 @@ TEST_F(PlatformTest, SavedLanguageAndPreferencesSurviveARestart) {
     EXPECT_TRUE(helper.HasKey("level")) << "a deletion not saved is lost with the process";
 }
 
+TEST_F(PlatformTest, PreferencesAreWrittenAtQuitOnlyWhenChangedSinceTheLastSave) {
+    namespace fs = std::filesystem;
+    const std::string file = wc::PlayerPrefs::FilePath();
+    fs::remove(file);
+    wc::PlayerPrefs::Unload();
+    EXPECT_EQ(wc::PlayerPrefs::GetInt("x", 3), 3);
+    EXPECT_TRUE(wc::PlayerPrefs::SaveIfChanged());
+    EXPECT_FALSE(fs::exists(file)) << "reads alone write nothing";
+
+    wc::PlayerPrefs::SetString("name", "Aria");  // stored, never saved by the game
+    EXPECT_TRUE(wc::PlayerPrefs::SaveIfChanged());
+    wc::PlayerPrefs::Unload();  // as a new process
+    EXPECT_EQ(wc::PlayerPrefs::GetString("name", ""), "Aria");
+
+    fs::remove(file);
+    EXPECT_TRUE(wc::PlayerPrefs::SaveIfChanged());
+    EXPECT_FALSE(fs::exists(file)) << "nothing changed since the file was read";
+    wc::PlayerPrefs::DeleteKey("name");
+    EXPECT_TRUE(wc::PlayerPrefs::SaveIfChanged());
+    wc::PlayerPrefs::Unload();
+    EXPECT_FALSE(wc::PlayerPrefs::HasKey("name")) << "a deletion counts as a change";
+}
+
 TEST_F(PlatformTest, DamagedPreferencesAreRefusedWithOneError) {
     const std::vector<std::string> damaged = {
         "",

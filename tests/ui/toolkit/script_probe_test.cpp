@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,13 +134,10 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The packaged demo run with its replay: a tap, a 60-pixel drag and a 1.3 s
-// hold on its icon reach the icon's listener and the touch callback.
-// The log of the packaged demo run for `frames` frames with one of its
-// replays (samples/demo/replay/NAME); empty when the run failed.
-std::string DemoLog(const std::string& replayName, int frames) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_" + replayName + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+// The log of one run of the packaged demo for `frames` frames with one of
+// its replays (samples/demo/replay/NAME) on the writable folder `dir`, from
+// the run's start; empty when the run failed.
+std::string RunDemo(const fs::path& dir, const std::string& replayName, int frames) {
     const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
     const std::string replay = std::string(WC_SOURCE_DIR) + "/samples/demo/replay/" + replayName;
     auto [code, out] = RunCommand(std::string(WCLIENT_PATH) + " --frames " + std::to_string(frames) +
@@ -151,8 +149,23 @@ std::string DemoLog(const std::string& replayName, int frames) {
     std::getline(index, logName);
     std::ifstream in(dir / logName);
     std::string log((std::istreambuf_iterator<char>(in)), {});
+    // A log of the same day may hold earlier runs: this run starts at the
+    // last start line.
+    const std::size_t start = log.rfind("Lua (Info): demo: start");
+    if (code != 0 || start == std::string::npos) return std::string();
+    return log.substr(start);
+}
+
+// The packaged demo run with its replay: a tap, a 60-pixel drag and a 1.3 s
+// hold on its icon reach the icon's listener and the touch callback.
+// The log of the packaged demo run for `frames` frames with one of its
+// replays on a fresh writable folder; empty when the run failed.
+std::string DemoLog(const std::string& replayName, int frames) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_" + replayName + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
-    return code == 0 ? log : std::string();
+    std::string log = RunDemo(dir, replayName, frames);
+    fs::remove_all(dir);
+    return log;
 }
 
 TEST(DemoReplay, TheReplayTapsDragsAndHoldsTheIcon) {
@@ -226,6 +239,51 @@ TEST(DemoReplay, TheWidgetsReplayClicksFillsAndScrollsTheList) {
     const int offset = std::stoi(log.substr(p + 26));
     EXPECT_NE(offset, 0) << log;
     EXPECT_EQ(((offset + 400) % 200 + 200) % 200, 0) << log;
+}
+
+// The demo's settings survive a restart: the replay picks "Hard" in the
+// radio group, types a name and presses "Apply" (its tween grows the button
+// on the press and shrinks it back on the release, its sound plays on the
+// press); the demo stops, and a
+// second run on the same writable folder starts with the choice and the
+// name restored from the stored settings.
+TEST(DemoReplay, TheDemosSettingsSurviveARestart) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_demo_settings_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    struct Run {
+        std::vector<std::string> present;  // in this order
+        std::vector<std::string> absent;
+    };
+    const std::vector<Run> runs = {
+        {{"demo settings: restored difficulty none, quality Low, name (none)",
+          "demo settings: no stored difficulty, Easy by default", "demo settings: difficulty Hard chosen",
+          "demo settings: name now Aria", "demo settings: apply button at scale 1.15",
+          "demo settings: applied difficulty Hard, quality Low, name Aria", "demo settings: apply button at scale 1.00",
+          "demo settings: saved difficulty Hard, quality Low, name Aria"},
+         {"demo settings: name now Ariaa"}},
+        // The second run: restored before the replay taps anything; the
+        // replay's tap on the chosen option changes nothing, and the typed
+        // name replaces the whole restored one (selected on focus).
+        {{"demo settings: restored difficulty Hard, quality Low, name Aria",
+          "demo settings: applied difficulty Hard, quality Low, name Aria",
+          "demo settings: saved difficulty Hard, quality Low, name Aria"},
+         {"restored difficulty none", "no stored difficulty", "difficulty Hard chosen", "name AriaAria", "name (none)"}},
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        const std::string log = RunDemo(dir, "settings.txt", 240);
+        ASSERT_FALSE(log.empty());
+        std::size_t at = 0;
+        for (const std::string& line : runs[i].present) {
+            const std::size_t p = log.find(line, at);
+            ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+            at = p;
+        }
+        for (const std::string& line : runs[i].absent) EXPECT_EQ(CountOf(log, line), 0u) << line;
+        // One press on "Apply", one click sound.
+        EXPECT_EQ(CountOf(log, "audio: play click voice"), 1u) << log;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -53,6 +53,14 @@ local function Picture(parent, w, h, depth, color)
     return t
 end
 
+-- A caption in the dynamic font over a widget.
+local function Caption(parent, text, size, x, y)
+    local label = UILabel.Create(parent, text, size, "semibold")
+    label.transform.localPosition = Vector3.New(x or 0, y or 0, 0)
+    label.depth = 8
+    return label
+end
+
 local function BuildWidgets(uiRoot)
     AsyncResLoader.LoadGameObjectFromBundle("demo/widgets.mirel3d", function(template)
         if not template then return end
@@ -66,6 +74,7 @@ local function BuildWidgets(uiRoot)
         local clicksGo = window.transform:Find("Clicks").gameObject
         Picture(clicksGo, 200, 100, 5, Color.New(1, 0.8, 0.3, 1))
         local clicks = 0
+        local caption = Caption(clicksGo, "Click me", 22)
         local button = clicksGo:GetComponent(UIButton.GetClassType())
         local function at(what)
             print(string.format("demo widgets: button %s at %.3f", what, MirelEngine.Time.realtimeSinceStartup))
@@ -75,6 +84,7 @@ local function BuildWidgets(uiRoot)
         button:BindReleaseEvent(function() at("release") end)
         button:BindClickEvent(function()
             clicks = clicks + 1
+            caption.text = "Clicks: " .. clicks
             at("click " .. clicks)
         end)
 
@@ -83,6 +93,7 @@ local function BuildWidgets(uiRoot)
         bar.backgroundWidget = Picture(barGo, 800, 30, 3, Color.New(0.15, 0.15, 0.2, 1))
         bar.foregroundWidget = Picture(barGo, 800, 30, 4, Color.New(0.4, 1, 0.5, 1))
         bar.value = 0
+        Caption(barGo, "Experience", 18)
         bar:OnValueChange(function(v)
             if v >= 0.8 then print("demo widgets: experience full at " .. string.format("%.2f", v)) end
         end)
@@ -105,7 +116,9 @@ local function BuildWidgets(uiRoot)
         columnGrid.cellHeight = 50
         widgets.column = {}
         for i = 1, 3 do
-            widgets.column[i] = Picture(column, 120, 40, 6, Color.New(0.9, 0.5 + i * 0.15, 0.3, 1)).transform
+            local cell = Picture(column, 120, 40, 6, Color.New(0.9, 0.5 + i * 0.15, 0.3, 1))
+            Caption(cell.gameObject, "Row " .. i, 18)
+            widgets.column[i] = cell.transform
         end
     end)
 end
@@ -119,6 +132,120 @@ local function StepWidgets()
         print("demo widgets: column at " .. table.concat(ys, " "))
         widgets.column = nil
     end
+end
+
+-- The settings window from its template, left of the icon row: a radio
+-- group of difficulties and a popup list of qualities, both kept in the
+-- stored settings; a name field (the demo's replay replay/settings.txt
+-- types into it) kept there too; a press-played tween and sound on its
+-- button; a table of stats; and two buttons pinned to the screen's top
+-- corners. The choices are written to disk when the demo stops.
+local settings = {}
+
+local function ReportSettings(when)
+    local chosen = "none"
+    for _, t in ipairs(settings.toggles) do
+        if t.toggle.value then chosen = t.name end
+    end
+    print("demo settings: " .. when .. " difficulty " .. chosen .. ", quality " .. settings.quality.value ..
+          ", name " .. (settings.name.value == "" and "(none)" or settings.name.value))
+end
+
+local function BuildSettings(uiRoot)
+    AsyncResLoader.LoadGameObjectFromBundle("demo/settings.mirel3d", function(template)
+        if not template then return end
+        local go = BrimTools.AddChild(uiRoot, template)
+        settings.root = go
+        local window = go.transform:Find("Window").gameObject
+        Picture(window, 520, 170, 0, Color.New(0.1, 0.12, 0.2, 0.85)).transform.localPosition = Vector3.New(0, 5, 0)
+        Caption(window, "Settings", 20, -215, 70)
+
+        local group = window.transform:Find("Difficulty").gameObject
+        settings.toggles = {}
+        for _, name in ipairs({"Easy", "Normal", "Hard"}) do
+            local tgo = group.transform:Find(name).gameObject
+            local box = Picture(tgo, 100, 32, 2, Color.New(0.3, 0.3, 0.4, 1))
+            Caption(tgo, name, 18)
+            local entry = {name = name, toggle = tgo:GetComponent(UIToggle.GetClassType()), box = box}
+            local function show()
+                local on = entry.toggle.value
+                entry.box.color = on and Color.New(0.95, 0.7, 0.2, 1) or Color.New(0.3, 0.3, 0.4, 1)
+            end
+            entry.toggle.onValueChange = function(v)
+                show()
+                if v and settings.ready then print("demo settings: difficulty " .. name .. " chosen") end
+            end
+            show()
+            settings.toggles[#settings.toggles + 1] = entry
+        end
+
+        local qgo = window.transform:Find("Quality").gameObject
+        Picture(qgo, 150, 32, 2, Color.New(0.25, 0.4, 0.6, 1))
+        local qlabel = Caption(qgo, "", 18)
+        settings.quality = qgo:GetComponent(UIPopupList.GetClassType())
+        settings.quality.onChangeCallBack = function() qlabel.text = "Quality: " .. settings.quality.value end
+        qlabel.text = "Quality: " .. settings.quality.value
+
+        local ngo = window.transform:Find("Name").gameObject
+        Picture(ngo, 240, 32, 2, Color.New(0.05, 0.05, 0.1, 1))
+        settings.name = ngo:GetComponent(UIInput.GetClassType())
+        local nlabel = Caption(ngo, "", 18)
+        nlabel.width = 220
+        settings.name.label = nlabel
+        settings.name.defaultText = "Your name"
+        settings.name.onChangeCallBack = function()
+            if settings.ready then print("demo settings: name now " .. settings.name.value) end
+        end
+
+        local ago = window.transform:Find("Apply").gameObject
+        Picture(ago, 150, 32, 2, Color.New(0.3, 0.6, 0.35, 1))
+        Caption(ago, "Apply", 18)
+        -- The button's tween waits for a press (its player runs it forward
+        -- on the press and back on the release).
+        local grow = ago:GetComponent(TweenScale.GetClassType())
+        grow.enabled = false
+        grow.onFinishedCallBack = function()
+            print(string.format("demo settings: apply button at scale %.2f", ago.transform.localScale.x))
+        end
+        UIEventListener.Get(ago).on_click = function() ReportSettings("applied") end
+
+        local stats = window.transform:Find("Stats").gameObject
+        for _, text in ipairs({"Level", "12", "Gold", "340", "Wins", "7", "Rank", "Silver"}) do
+            local cell = Caption(stats, text, 16)
+            cell.pivot = 0
+        end
+
+        for _, corner in ipairs({"Help", "Quit"}) do
+            local cgo = go.transform:Find(corner).gameObject
+            Picture(cgo, 120, 40, 2, Color.New(0.5, 0.3, 0.6, 1))
+            Caption(cgo, corner, 18)
+        end
+        settings.reportAt = frames + 5
+    end)
+end
+
+local function StepSettings()
+    if settings.reportAt and frames >= settings.reportAt then
+        settings.reportAt = nil
+        ReportSettings("restored")
+        -- Nothing stored leaves every option of the group off: the first
+        -- is the default.
+        local any = false
+        for _, t in ipairs(settings.toggles) do any = any or t.toggle.value end
+        if not any then
+            settings.toggles[1].toggle.value = true
+            print("demo settings: no stored difficulty, " .. settings.toggles[1].name .. " by default")
+        end
+        settings.ready = true
+    end
+end
+
+-- The settings window closes on quit (the radio group writes its choice
+-- then); the client writes the stored settings to disk as it quits.
+local function SaveSettings()
+    if not settings.root then return end
+    ReportSettings("saved")
+    settings.root:SetActive(false)
 end
 
 -- Text on the game screen: a title in the distance-field font, a line
@@ -143,13 +270,13 @@ function CreateLabels(root)
         "[ff5050]red[-], [50ff50]green[-] and [60a0ff]blue[-] markup: \u{3b1}\u{3b2}\u{3b3} [80]faded", 28,
         "semibold"), 0, 130)
     line.effectStyle = 1
-    local chat = place(UILabel.Create(parent, "", 22, "semibold"), -300, -90)
+    local chat = place(UILabel.Create(parent, "", 22, "semibold"), -620, -90)
     chat.pivot = 0
     chat.overflowMethod = 3
     chat.width = 600
     chat.text = "[ffd040]Guide[-]: welcome to the north gate, traveller. The raid starts at dusk; " ..
         "bring potions, a torch and a friend.\n[80c0ff]Player[-]: on my way, save me a seat by the fire!"
-    local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), 0, -230)
+    local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), -350, -230)
     fit.overflowMethod = 0
     fit.width = 300
     fit.height = 32
@@ -205,6 +332,7 @@ local function CreateUiRoot()
         AsyncResLoader.LoadTextureFromBundle("demo/screen.mirel3d", "picture", function(picture)
             widgets.picture = picture
             BuildWidgets(go)
+            BuildSettings(go)
         end)
     end)
 end
@@ -322,6 +450,7 @@ function update()
     -- The update screen gives way to the game screen after a moment.
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
     StepWidgets()
+    StepSettings()
     if raiseScriptError and (frames == 30 or frames == 31) then
         local screen = nil
         print(screen.title)
@@ -344,6 +473,7 @@ function OnNetRecv(msgType, netId)
 end
 
 function Stop()
+    SaveSettings()
     if widgets.list then
         print(string.format("demo widgets: list offset %d", math.floor(widgets.list.clipOffset.x + 0.5)))
     end
