@@ -208,21 +208,15 @@ TEST_F(ObjectRefs, TheToolRefusesMalformedPathsNamingTheField) {
 
 // One Holder whose field `name` carries the given kind and path bytes.
 Bytes HolderPayload(const std::string& name, std::uint8_t type, const std::function<void(ByteWriter&)>& value) {
-    ByteWriter w;
-    w.U32(1);
-    w.Str16("A");
-    w.Str16("Untagged");
-    w.I32(0);
-    w.U8(1);
-    w.I32(-1);
-    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f}) w.F32(f);
-    w.U16(1);
-    w.Str16("Holder");
-    w.U16(1);
-    w.Str16(name);
-    w.U8(type);
-    value(w);
-    return std::move(w.bytes());
+    return wctest::OneObjectTemplate(
+        [&](ByteWriter& w) {
+            w.Str16("Holder");
+            w.U16(1);
+            w.Str16(name);
+            w.U8(type);
+            value(w);
+        },
+        1);
 }
 
 TEST_F(ObjectRefs, TheReaderRefusesDamagedReferences) {
