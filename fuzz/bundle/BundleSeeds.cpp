@@ -1,5 +1,6 @@
 // Writes small intact bundles of every asset kind into argv[1] as the seed
 // corpus of the bundle reader's fuzz target.
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -214,9 +215,9 @@ int main(int argc, char** argv) {
                   {{{"type", "UIScrollView"}, {"fields", {{"verticalScrollBar", "Bar"}, {"horizontalScrollBar", "Gone"}}}},
                    {{"type", "FuzzGadget"}, {"fields", {{"place", "Bar/Thumb"}}}}},
                   {node("Bar", {{{"type", "UIScrollBar"}, {"fields", {{"mFG", "Bar/Thumb"}, {"thumb", "Bar/Thumb"}}}}},
-                        {node("Thumb", {{{"type", "UISprite"}}}, json::array())}),
+                        json::array({node("Thumb", {{{"type", "UISprite"}}}, json::array())})),
                    node("Input", {{{"type", "UIInput"}, {"fields", {{"label", "Input/Label"}}}}},
-                        {node("Label", {{{"type", "UILabel"}}}, json::array())}),
+                        json::array({node("Label", {{{"type", "UILabel"}}}, json::array())})),
                    node("Button", {{{"type", "UIButtonScale"}, {"fields", {{"tweenTarget", "Button"}}}}},
                         json::array())})}};
         std::vector<std::uint8_t> wiredBytes;
@@ -226,6 +227,8 @@ int main(int argc, char** argv) {
             refs.entries.push_back({"W", AssetType::GameObject, wiredBytes});
             refs.mainAsset = 0;
             Write(dir + "/object_refs.bundle", refs);
+        } else {
+            std::fprintf(stderr, "seed_bundle: object_refs: %s: %s\n", field.c_str(), error.c_str());
         }
     }
 
