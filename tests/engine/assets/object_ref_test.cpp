@@ -82,10 +82,10 @@ protected:
     // Window { Holder -> Body, Body/Bar, Body/Bar (SubPeer) }, Body { Bar { Thumb }, Side (Holder -> ../Body/Bar) }.
     static json WindowTemplate() {
         return Node("Window",
-                    {HolderWith({{"other", "Body"}, {"place", "Body/Bar/Thumb"}, {"peer", "Body/Bar"}, {"count", 2}})},
-                    {Node("Body", json::array(),
-                          {Node("Bar", {{{"type", "SubPeer"}, {"fields", {{"id", 7}}}}}, {Node("Thumb")}),
-                           Node("Side", {HolderWith({{"other", "Body/Bar"}, {"peer", "Body/Bar"}}), {{"type", "Peer"}}})})});
+                    json::array({HolderWith({{"other", "Body"}, {"place", "Body/Bar/Thumb"}, {"peer", "Body/Bar"}, {"count", 2}})}),
+                    json::array({Node("Body", json::array(),
+                          {Node("Bar", json::array({json{{"type", "SubPeer"}, {"fields", {{"id", 7}}}}}), json::array({Node("Thumb")})),
+                           Node("Side", {HolderWith({{"other", "Body/Bar"}, {"peer", "Body/Bar"}}), json{{"type", "Peer"}}})})}));
     }
 };
 
@@ -148,8 +148,8 @@ TEST_F(ObjectRefs, ReferenceThatFindsNothingIsLeftEmptyWithOneWarning) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         json root = Node("Window", json::array(),
-                         {Node("Body", json::array(), {Node("Bar", json::array(), {Node("Thumb")})}),
-                          Node("Broken", {HolderWith(c.holderFields)})});
+                         {Node("Body", json::array(), json::array({Node("Bar", json::array(), json::array({Node("Thumb")}))})),
+                          Node("Broken", json::array({HolderWith(c.holderFields)}))});
         wctest::LogCapture log;
         auto bundle = Load(Encode(root), "Dialog");
         ASSERT_TRUE(bundle);
@@ -191,7 +191,7 @@ TEST_F(ObjectRefs, TheToolRefusesMalformedPathsNamingTheField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        json root = Node("Window", {HolderWith({{"other", c.value}})});
+        json root = Node("Window", json::array({HolderWith({{"other", c.value}})}));
         Bytes out;
         std::string field, error;
         EXPECT_FALSE(EncodeTemplateJson(json{{"root", root}}, {}, out, field, error));
@@ -201,7 +201,7 @@ TEST_F(ObjectRefs, TheToolRefusesMalformedPathsNamingTheField) {
     // Names with dots or spaces are ordinary steps.
     Bytes out;
     std::string field, error;
-    EXPECT_TRUE(EncodeTemplateJson(json{{"root", Node("W", {HolderWith({{"other", "a.b/.c/d e/.../x"}})})}}, {}, out,
+    EXPECT_TRUE(EncodeTemplateJson(json{{"root", Node("W", json::array({HolderWith({{"other", "a.b/.c/d e/.../x"}})}))}}, {}, out,
                                    field, error))
         << error;
 }

@@ -69,14 +69,15 @@ protected:
     static json WindowTemplate(const std::string& inputLabel) {
         return Node(
             "Window", {Comp("UIPanel"), Comp("UIScrollView", {{"movement", "Vertical"}, {"verticalScrollBar", "Bar"}})},
-            {Node("Bar", {Comp("UIScrollBar", {{"mFG", "Bar/Fore"}, {"mBG", "Bar/Back"}, {"thumb", "Bar/Back/Knob"}})},
-                  {Node("Fore", {Comp("UISprite")}), Node("Back", {Comp("UISprite")}, {Node("Knob")})}),
+            {Node("Bar", json::array({Comp("UIScrollBar", {{"mFG", "Bar/Fore"}, {"mBG", "Bar/Back"}, {"thumb", "Bar/Back/Knob"}})}),
+                  {Node("Fore", json::array({Comp("UISprite")})),
+                   Node("Back", json::array({Comp("UISprite")}), json::array({Node("Knob")}))}),
              Node("Button", {Comp("UIButtonScale", {{"tweenTarget", "Button/Face"}}), Comp("UIKeyNavigation", {{"onDown", "Input"}})},
-                  {Node("Face", {Comp("UISprite")})}),
-             Node("Input", {Comp("UIInput", {{"label", inputLabel}})}, {Node("Label", {Comp("UILabel")})}),
+                  json::array({Node("Face", json::array({Comp("UISprite")}))})),
+             Node("Input", json::array({Comp("UIInput", {{"label", inputLabel}})}),
+                  json::array({Node("Label", json::array({Comp("UILabel")}))})),
              Node("Check", {Comp("UIToggle", {{"activeSprite", "Check/Mark"}}), Comp("UIAnchor", {{"container", "Bar"}})},
-                  {Node("Mark", {Comp("UISprite")})})});
-    }
+                  json::array({Node("Mark", json::array({Comp("UISprite")}))}))});    }
 
     std::shared_ptr<engine::AssetBundle> bundle_;
 };
