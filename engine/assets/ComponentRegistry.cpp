@@ -16,6 +16,32 @@ std::map<std::string, Registered, std::less<>>& Types() {
     static std::map<std::string, Registered, std::less<>> t;
     return t;
 }
+// typeid name -> type name, for the types with object-reference fields:
+// only those need work when a copy is made.
+std::map<std::string, std::string, std::less<>>& TypesWithObjectRefs() {
+    static std::map<std::string, std::string, std::less<>> t;
+    return t;
+}
+
+// A copied component's object references still point into the original;
+// those inside the copied hierarchy move to their copies, others stay.
+void RemapObjectFields(Component& copy, const CopyMap& map) {
+    auto& refs = TypesWithObjectRefs();
+    if (refs.empty()) return;
+    auto named = refs.find(std::string_view(typeid(copy).name()));
+    if (named == refs.end()) return;
+    auto it = Types().find(named->second);
+    if (it == Types().end()) return;
+    for (const auto& f : it->second.description.fields) {
+        if (f.type != FieldType::ObjectRef || !f.get || !f.set) continue;
+        FieldValue v = f.get(copy);
+        const auto* target = std::get_if<std::shared_ptr<Object>>(&v);
+        if (!target || !*target) continue;
+        auto to = map.find(target->get());
+        if (to == map.end()) continue;
+        f.set(copy, FieldValue(to->second->weak_from_this().lock()));
+    }
+}
 }  // namespace
 
 std::string_view FieldTypeName(FieldType type) {
@@ -33,8 +59,25 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::StringList: return "string list";
         case FieldType::RecordList: return "record list";
         case FieldType::TextRecordList: return "text record list";
+        case FieldType::ObjectRef: return "object reference";
     }
     return "unknown";
+}
+
+std::string CheckObjectPath(std::string_view path) {
+    if (path.size() > kMaxObjectPathLength) return "longer than " + std::to_string(kMaxObjectPathLength) + " bytes";
+    if (path.find('\0') != std::string_view::npos) return "holds a NUL byte";
+    if (path.empty()) return {};
+    if (path.front() == '/') return "must be relative to the template's root, not start with '/'";
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view step = path.substr(at, end - at);
+        if (step.empty()) return "has an empty step";
+        if (step == "." || step == "..") return "must not hold '" + std::string(step) + "' steps";
+        at = end + 1;
+    }
+    return {};
 }
 
 std::string FieldDescription::CheckRange(const FieldValue& value) const {
@@ -105,6 +148,14 @@ void ComponentRegistry::Register(ComponentDescription description) {
             typeId = typeid(c).name();
         }
     std::string key = description.typeName;
+    bool hasRefs = false;
+    for (const auto& f : description.fields) hasRefs = hasRefs || f.type == FieldType::ObjectRef;
+    for (auto it = TypesWithObjectRefs().begin(); it != TypesWithObjectRefs().end();)
+        it = it->second == key ? TypesWithObjectRefs().erase(it) : std::next(it);
+    if (hasRefs && !typeId.empty()) {
+        TypesWithObjectRefs()[typeId] = key;
+        GameObject::SetCopyRemap(&RemapObjectFields);
+    }
     Types()[key] = Registered{std::move(description), std::move(typeId)};
 }
 

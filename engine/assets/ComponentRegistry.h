@@ -52,7 +52,16 @@ enum class FieldType : std::uint8_t {
     StringList = 10,
     RecordList = 11,
     TextRecordList = 12,  // a record list whose rows also carry text columns
+    ObjectRef = 13,
 };
+
+// Object references inside one template: a path of object names from the
+// template's root ("Window/Bar/Thumb"; empty = none), resolved once every
+// object of the template exists.
+inline constexpr std::size_t kMaxObjectPathLength = 4096;
+// Empty when `path` may be stored, else why not (absolute, "." or ".."
+// steps, empty steps, NUL bytes, too long).
+std::string CheckObjectPath(std::string_view path);
 
 // One row of a record-list field: a name and the integer columns the field
 // describes, in the description's column order (and, for a text record
@@ -83,6 +92,10 @@ struct FieldDescription {
     // TextRecordList also the names of the text columns after those.
     std::vector<std::string> columns;
     std::vector<std::string> textColumns;
+    // ObjectRef: the component kind the path must hold ("GameObject" for
+    // the object itself) and the lookup of it on a resolved object.
+    std::string objectKind;
+    std::function<Object*(GameObject&)> findObject;
     // A check of the whole value beyond ranges (duplicate names, sizes that
     // do not fit): false with the part at fault (a suffix of the field's
     // path such as "[2].borderLeft", may be empty) and why. The bundle tool
@@ -261,6 +274,39 @@ public:
             T* t = (static_cast<const C&>(c).*member).get();
             GameObject* go = t ? t->gameObject() : nullptr;
             return FieldValue(go ? go->weak_from_this().lock() : std::shared_ptr<Object>());
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A reference to an object of the same template, or to its component K
+    // (UIScrollBar in a member held as Ref<Component>); `kind` is K's
+    // registered type name. Written as a path from the template's root and
+    // resolved when the template is built; copies made by Instantiate point
+    // at the copied objects.
+    template <class K = void, class T, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& ObjectField(std::string name, Ref<T> B::*member, std::string kind = {}) {
+        using A = std::conditional_t<std::is_void_v<K>, T, K>;
+        static_assert(std::is_base_of_v<T, A>, "the object kind must fit the member");
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::ObjectRef;
+        if constexpr (std::is_same_v<A, GameObject>) f.objectKind = "GameObject";
+        else if constexpr (std::is_same_v<A, Transform>) f.objectKind = "Transform";
+        else f.objectKind = std::move(kind);
+        f.findObject = [](GameObject& go) -> Object* {
+            if constexpr (std::is_same_v<A, GameObject>) return &go;
+            else return go.template GetComponent<A>();
+        };
+        f.defaultValue = std::shared_ptr<Object>();
+        f.set = [member](Component& c, const FieldValue& v) {
+            const auto* p = std::get_if<std::shared_ptr<Object>>(&v);
+            static_cast<C&>(c).*member = Ref<T>(p ? dynamic_cast<A*>(p->get()) : nullptr);
+        };
+        f.get = [member](const Component& c) {
+            Object* o = (static_cast<const C&>(c).*member).get();
+            return FieldValue(o ? o->weak_from_this().lock() : std::shared_ptr<Object>());
         };
         d_.fields.push_back(std::move(f));
         return *this;

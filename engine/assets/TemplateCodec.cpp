@@ -4,6 +4,7 @@
 
 #include "engine/assets/ByteIO.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -213,6 +214,14 @@ private:
             }
             case FieldType::RecordList:
             case FieldType::TextRecordList: return Records(d, v, path, out);
+            case FieldType::ObjectRef: {
+                // A path from the template's root; resolved when read.
+                if (!v.is_string()) return Fail(path, "must be a path of objects from the template's root");
+                std::string p = v.get<std::string>();
+                if (std::string why = CheckObjectPath(p); !why.empty()) return Fail(path, "object path " + why);
+                out = std::move(p);
+                return true;
+            }
         }
         return Fail(path, want);
     }
@@ -317,6 +326,12 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
             }
             break;
         }
+        case FieldType::ObjectRef:
+            // The kind travels with the path so a reader refuses a field
+            // whose declared kind changed.
+            w.Str16(d.objectKind);
+            w.Str16(std::get<std::string>(v));
+            break;
     }
 }
 
@@ -408,6 +423,18 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
                 list.push_back(std::move(rec));
             }
             out = std::move(list);
+            return true;
+        }
+        case FieldType::ObjectRef: {
+            std::string kind = r.Str16(kMaxNameLength);
+            std::string path = r.Str16(kMaxObjectPathLength);
+            if (!r.ok()) return true;
+            if (kind != d.objectKind)
+                return error = "field '" + d.name + "': refers to a " + kind + " where a " + d.objectKind + " is declared",
+                       false;
+            if (std::string why = CheckObjectPath(path); !why.empty())
+                return error = "field '" + d.name + "': object path " + why, false;
+            out = std::move(path);  // resolved once every object exists
             return true;
         }
     }
@@ -510,6 +537,13 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
         return nullptr;
     }
     std::vector<GameObject*> made(count, nullptr);
+    struct PendingRef {
+        std::uint32_t node;
+        Component* component;
+        const ComponentDescription* type;
+        const FieldRecord* field;
+    };
+    std::vector<PendingRef> pending;
     for (std::uint32_t i = 0; i < count; ++i) {
         const NodeRecord& n = nodes[i];
         GameObject* go = GameObject::CreateTemplate(n.name);
@@ -522,9 +556,31 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
         go->transform()->set_localScale(n.scale);
         for (const auto& c : n.components) {
             auto component = c.description->Create();
-            for (const auto& f : c.fields) f.description->set(*component, f.value);
+            for (const auto& f : c.fields) {
+                if (f.description->type == FieldType::ObjectRef) {
+                    if (!std::get<std::string>(f.value).empty()) pending.push_back({i, component.get(), c.description, &f});
+                    continue;
+                }
+                f.description->set(*component, f.value);
+            }
             go->AddComponent(std::move(component), c.description->callbacks);
         }
+    }
+    // A reference that finds nothing is left empty: the template still
+    // loads, and the warning says which part of it to mend.
+    for (const PendingRef& p : pending) {
+        const std::string& path = std::get<std::string>(p.field->value);
+        const FieldDescription& d = *p.field->description;
+        Transform* t = made[0]->transform()->Find(path);
+        Object* target = t && d.findObject ? d.findObject(*t->gameObject()) : nullptr;
+        if (!target) {
+            Debug::LogWarning("template '" + entry.name + "': object '" + nodes[p.node].name + "' field '" +
+                              p.type->typeName + "." + d.name + "': path '" + path + "' names " +
+                              (t ? "an object without a " + d.objectKind : std::string("no object")) +
+                              "; left empty");
+            continue;
+        }
+        d.set(*p.component, FieldValue(target->weak_from_this().lock()));
     }
     for (std::uint32_t i = 0; i < count; ++i)
         if (!nodes[i].active) made[i]->SetActive(false);

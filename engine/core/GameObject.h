@@ -32,6 +32,11 @@ public:
     // before this returns. Null or destroyed originals give nullptr.
     static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,
                                    bool worldPositionStays = false);
+    // Called by Instantiate for every copied component after its own
+    // RemapReferences: the asset layer points described object-reference
+    // fields at the copies through it.
+    using CopyRemap = void (*)(Component& copy, const CopyMap& map);
+    static void SetCopyRemap(CopyRemap remap) { copyRemap_ = remap; }
 
     // The first active scene object with this name. A name containing '/'
     // is a path ("UI Root/Camera"); a leading '/' anchors it at the top
@@ -137,6 +142,7 @@ public:
 
 private:
     static GameObject* Make(std::string name, bool isTemplate);
+    static inline CopyRemap copyRemap_ = nullptr;
     static GameObject* CopyTree(const GameObject* src, CopyMap& map, std::vector<std::pair<const Component*, Component*>>& copies);
     friend class Component;
     friend class Behaviour;

@@ -373,7 +373,10 @@ GameObject* GameObject::Instantiate(const GameObject* original, Transform* paren
         t->localPosition_ = src->position();
         t->localRotation_ = src->rotation();
     }
-    for (auto& [from, to] : copies) to->RemapReferences(map);
+    for (auto& [from, to] : copies) {
+        to->RemapReferences(map);
+        if (copyRemap_) copyRemap_(*to, map);
+    }
     copy->RefreshActive();
     return copy;
 }

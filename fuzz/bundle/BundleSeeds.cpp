@@ -1,5 +1,6 @@
 // Writes small intact bundles of every asset kind into argv[1] as the seed
 // corpus of the bundle reader's fuzz target.
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,36 @@ int main(int argc, char** argv) {
         fontBundle.entries.push_back({"atlas_bitmap", AssetType::GameObject, atlasFontBytes});
         fontBundle.mainAsset = 3;
         Write(dir + "/font.bundle", fontBundle);
+    }
+
+    // A window whose parts refer to each other by path, one of them to a
+    // path that names nothing.
+    {
+        using nlohmann::json;
+        auto node = [](const char* name, json components, json children) {
+            return json{{"name", name}, {"components", std::move(components)}, {"children", std::move(children)}};
+        };
+        json wired = {
+            {"root",
+             node("W",
+                  {{{"type", "UIScrollView"}, {"fields", {{"verticalScrollBar", "Bar"}, {"horizontalScrollBar", "Gone"}}}},
+                   {{"type", "FuzzGadget"}, {"fields", {{"place", "Bar/Thumb"}}}}},
+                  {node("Bar", {{{"type", "UIScrollBar"}, {"fields", {{"mFG", "Bar/Thumb"}, {"thumb", "Bar/Thumb"}}}}},
+                        json::array({node("Thumb", {{{"type", "UISprite"}}}, json::array())})),
+                   node("Input", {{{"type", "UIInput"}, {"fields", {{"label", "Input/Label"}}}}},
+                        json::array({node("Label", {{{"type", "UILabel"}}}, json::array())})),
+                   node("Button", {{{"type", "UIButtonScale"}, {"fields", {{"tweenTarget", "Button"}}}}},
+                        json::array())})}};
+        std::vector<std::uint8_t> wiredBytes;
+        if (engine::EncodeTemplateJson(wired, {}, wiredBytes, field, error)) {
+            engine::BundleContents refs;
+            refs.name = "refs";
+            refs.entries.push_back({"W", AssetType::GameObject, wiredBytes});
+            refs.mainAsset = 0;
+            Write(dir + "/object_refs.bundle", refs);
+        } else {
+            std::fprintf(stderr, "seed_bundle: object_refs: %s: %s\n", field.c_str(), error.c_str());
+        }
     }
 
     engine::BundleManifest manifest;

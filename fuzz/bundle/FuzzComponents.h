@@ -22,6 +22,7 @@ public:
     Mode mode = Mode::A;
     std::vector<std::string> names;
     std::shared_ptr<engine::Texture2D> texture;
+    engine::Ref<engine::Transform> place;
 };
 
 inline void RegisterFuzzComponents() {
@@ -38,7 +39,8 @@ inline void RegisterFuzzComponents() {
                                             .Enum("mode", &FuzzGadget::mode, FuzzGadget::Mode::A,
                                                   {{"A", FuzzGadget::Mode::A}, {"B", FuzzGadget::Mode::B}})
                                             .Field("names", &FuzzGadget::names, std::vector<std::string>{})
-                                            .AssetField("texture", &FuzzGadget::texture));
+                                            .AssetField("texture", &FuzzGadget::texture)
+                                            .ObjectField("place", &FuzzGadget::place));
 }
 
 }  // namespace wcfuzz

@@ -128,7 +128,8 @@ void RegisterTweenComponents() {
 namespace {
 
 template <class T>
-void BarFields(Describe<T>& d, float UIProgressBar::*value, UIProgressBar::FillDirection UIProgressBar::*fill) {
+void BarFields(Describe<T>& d, float UIProgressBar::*value, UIProgressBar::FillDirection UIProgressBar::*fill,
+               engine::Ref<engine::Component> UIProgressBar::*bg, engine::Ref<engine::Component> UIProgressBar::*fg) {
     using F = UIProgressBar::FillDirection;
     d.Field("mValue", As<T>(value), 1.0f)
         .Range(0, 1)
@@ -136,7 +137,10 @@ void BarFields(Describe<T>& d, float UIProgressBar::*value, UIProgressBar::FillD
               {{"LeftToRight", F::LeftToRight}, {"RightToLeft", F::RightToLeft}, {"BottomToTop", F::BottomToTop},
                {"TopToBottom", F::TopToBottom}})
         .Field("numberOfSteps", As<T>(&UIProgressBar::numberOfSteps), 0)
-        .Range(0, UIProgressBar::kMaxSteps);
+        .Range(0, UIProgressBar::kMaxSteps)
+        .ObjectField("thumb", As<T>(&UIProgressBar::thumb))
+        .template ObjectField<UIWidget>("mBG", As<T>(bg), "UIWidget")
+        .template ObjectField<UIWidget>("mFG", As<T>(fg), "UIWidget");
 }
 
 }  // namespace
@@ -152,14 +156,16 @@ void RegisterControlComponents() {
                                     .Field("isReaponseClose", &UIButton::isReaponseClose, false));
     float UIProgressBar::*value = &UIProgressBar::mValue;
     UIProgressBar::FillDirection UIProgressBar::*fill = &UIProgressBar::mFill;
+    engine::Ref<engine::Component> UIProgressBar::*bg = &UIProgressBar::mBG;
+    engine::Ref<engine::Component> UIProgressBar::*fg = &UIProgressBar::mFG;
     Describe<UIProgressBar> bar("UIProgressBar");
-    BarFields(bar, value, fill);
+    BarFields(bar, value, fill, bg, fg);
     ComponentRegistry::Register(bar);
     Describe<UISlider> slider("UISlider");
-    BarFields(slider, value, fill);
+    BarFields(slider, value, fill, bg, fg);
     ComponentRegistry::Register(slider);
     Describe<UIScrollBar> scrollBar("UIScrollBar");
-    BarFields(scrollBar, value, fill);
+    BarFields(scrollBar, value, fill, bg, fg);
     scrollBar.Field("mSize", &UIScrollBar::mSize, 1.0f).Range(0, 1);
     ComponentRegistry::Register(scrollBar);
 
@@ -192,8 +198,12 @@ void RegisterControlComponents() {
                   {{"Always", SC::Always}, {"OnlyIfNeeded", SC::OnlyIfNeeded}, {"WhenDragging", SC::WhenDragging}})
             .Field("customMovement", &UIScrollView::customMovement, engine::Vector2{1, 0})
             .Range(-1000, 1000)
-            .Enum("contentPivot", &UIScrollView::contentPivot, P::TopLeft, pivots));
-    ComponentRegistry::Register(Describe<UIDragScrollView>("UIDragScrollView"));
+            .Enum("contentPivot", &UIScrollView::contentPivot, P::TopLeft, pivots)
+            .ObjectField<UIProgressBar>("horizontalScrollBar", &UIScrollView::horizontalScrollBar, "UIProgressBar")
+            .ObjectField<UIProgressBar>("verticalScrollBar", &UIScrollView::verticalScrollBar, "UIProgressBar"));
+    ComponentRegistry::Register(Describe<UIDragScrollView>("UIDragScrollView")
+                                    .ObjectField<UIScrollView>("scrollView", &UIDragScrollView::scrollView,
+                                                               "UIScrollView"));
     using A = UIGrid::Arrangement;
     using S = UIGrid::Sorting;
     ComponentRegistry::Register(
@@ -237,13 +247,20 @@ void RegisterControlComponents() {
                                     .Field("pressed", &UIButtonScale::pressed, engine::Vector3{1.05f, 1.05f, 1.05f})
                                     .Range(-1000, 1000)
                                     .Field("duration", &UIButtonScale::duration, 0.2f)
-                                    .Range(0, UITweener::kMaxSeconds));
+                                    .Range(0, UITweener::kMaxSeconds)
+                                    .ObjectField("tweenTarget", &UIButtonScale::tweenTarget));
     using NC = UIKeyNavigation::Constraint;
     ComponentRegistry::Register(Describe<UIKeyNavigation>("UIKeyNavigation")
                                     .Enum("constraint", &UIKeyNavigation::constraint, NC::None,
                                           {{"None", NC::None}, {"Vertical", NC::Vertical},
                                            {"Horizontal", NC::Horizontal}, {"Explicit", NC::Explicit}})
-                                    .Field("startsSelected", &UIKeyNavigation::startsSelected, false));
+                                    .Field("startsSelected", &UIKeyNavigation::startsSelected, false)
+                                    .ObjectField("onUp", &UIKeyNavigation::onUp)
+                                    .ObjectField("onDown", &UIKeyNavigation::onDown)
+                                    .ObjectField("onLeft", &UIKeyNavigation::onLeft)
+                                    .ObjectField("onRight", &UIKeyNavigation::onRight)
+                                    .ObjectField("onClick", &UIKeyNavigation::onClick)
+                                    .ObjectField("onTab", &UIKeyNavigation::onTab));
     using KM = UIKeyBinding::Modifier;
     using KA = UIKeyBinding::Action;
     ComponentRegistry::Register(

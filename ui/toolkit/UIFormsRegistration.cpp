@@ -8,6 +8,7 @@
 #include "ui/toolkit/UIDragObject.h"
 #include "ui/toolkit/UIEventTriggered.h"
 #include "ui/toolkit/UIInput.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIPlayAnimation.h"
 #include "ui/toolkit/UIPlaySound.h"
 #include "ui/toolkit/UIPopupList.h"
@@ -67,7 +68,9 @@ void RegisterFormComponents() {
             .Field("relativeOffset", &UIAnchor::relativeOffset, engine::Vector2{})
             .Range(-100000, 100000)
             .Field("pixelOffset", &UIAnchor::pixelOffset, engine::Vector2{})
-            .Range(-100000, 100000));
+            .Range(-100000, 100000)
+            .ObjectField("container", &UIAnchor::container)
+            .ObjectField<UIWidget>("widgetContainer", &UIAnchor::widgetContainer, "UIWidget"));
     using St = UIStretch::Style;
     ComponentRegistry::Register(
         Describe<UIStretch>("UIStretch")
@@ -81,7 +84,8 @@ void RegisterFormComponents() {
             .Field("initialSize", &UIStretch::initialSize, engine::Vector2{1, 1})
             .Range(-100000, 100000)
             .Field("borderPadding", &UIStretch::borderPadding, engine::Vector2{})
-            .Range(-100000, 100000));
+            .Range(-100000, 100000)
+            .ObjectField("container", &UIStretch::container));
     using DE = UIDragObject::DragEffect;
     ComponentRegistry::Register(
         Describe<UIDragObject>("UIDragObject")
@@ -95,7 +99,9 @@ void RegisterFormComponents() {
             .Field("scale", &UIDragObject::scale, engine::Vector3{1, 1, 0})
             .Range(-100000, 100000)
             .Field("scrollWheelFactor", &UIDragObject::scrollWheelFactor, 0.0f)
-            .Range(-100000, 100000));
+            .Range(-100000, 100000)
+            .ObjectField("target", &UIDragObject::target)
+            .ObjectField<UIRect>("contentRect", &UIDragObject::contentRect, "UIRect"));
     using R = UIDragDropItem::Restriction;
     ComponentRegistry::Register(
         Describe<UIDragDropItem>("UIDragDropItem")
@@ -157,7 +163,8 @@ void RegisterFormComponents() {
             .Field("selectionColor", &UIInput::selectionColor, engine::Color{1, 0.8745098f, 0.5529412f, 0.5f})
             .Range(0, 1)
             .Enum("editBoxAlign", &UIInput::editBoxAlign, EA::CENTER,
-                  {{"TOP", EA::TOP}, {"CENTER", EA::CENTER}, {"BOTTOM", EA::BOTTOM}}));
+                  {{"TOP", EA::TOP}, {"CENTER", EA::CENTER}, {"BOTTOM", EA::BOTTOM}})
+            .ObjectField<UILabel>("label", &UIInput::label, "UILabel"));
     using PP = UIPopupList::Position;
     using PO = UIPopupList::OpenOn;
     using TA = BrimText::Alignment;
@@ -199,7 +206,9 @@ void RegisterFormComponents() {
                                     .Field("startsChecked", &UIToggle::startsChecked, false)
                                     .Field("instantTween", &UIToggle::instantTween, false)
                                     .Field("optionCanBeNone", &UIToggle::optionCanBeNone, false)
-                                    .Field("functionName", &UIToggle::functionName, std::string("OnActivate")));
+                                    .Field("functionName", &UIToggle::functionName, std::string("OnActivate"))
+                                    .ObjectField<UIWidget>("activeSprite", &UIToggle::activeSprite, "UIWidget")
+                                    .ObjectField("activeAnimation", &UIToggle::activeAnimation, "Animation"));
     ComponentRegistry::Register(Describe<UIToggledObjects>("UIToggledObjects")
                                     .Field("inverse", &UIToggledObjects::inverse, false));
     ComponentRegistry::Register(Describe<UIToggledComponents>("UIToggledComponents")
@@ -245,7 +254,8 @@ void RegisterFormComponents() {
             .Field("clearSelection", &UIPlayAnimation::clearSelection, false)
             .Enum("ifDisabledOnPlay", &UIPlayAnimation::ifDisabledOnPlay, EC::DoNothing, enables)
             .Enum("disableWhenFinished", &UIPlayAnimation::disableWhenFinished, DC::DoNotDisable, disables)
-            .Field("callWhenFinished", &UIPlayAnimation::callWhenFinished, std::string()));
+            .Field("callWhenFinished", &UIPlayAnimation::callWhenFinished, std::string())
+            .ObjectField("target", &UIPlayAnimation::target, "Animation"));
     ComponentRegistry::Register(
         Describe<UIPlayTween>("UIPlayTween")
             .Field("tweenGroup", &UIPlayTween::tweenGroup, 0)
@@ -256,21 +266,24 @@ void RegisterFormComponents() {
             .Enum("ifDisabledOnPlay", &UIPlayTween::ifDisabledOnPlay, EC::DoNothing, enables)
             .Enum("disableWhenFinished", &UIPlayTween::disableWhenFinished, DC::DoNotDisable, disables)
             .Field("includeChildren", &UIPlayTween::includeChildren, false)
-            .Field("callWhenFinished", &UIPlayTween::callWhenFinished, std::string()));
+            .Field("callWhenFinished", &UIPlayTween::callWhenFinished, std::string())
+            .ObjectField("tweenTarget", &UIPlayTween::tweenTarget));
     ComponentRegistry::Register(Describe<UIButtonOffset>("UIButtonOffset")
                                     .Field("hover", &UIButtonOffset::hover, engine::Vector3{})
                                     .Range(-100000, 100000)
                                     .Field("pressed", &UIButtonOffset::pressed, engine::Vector3{2, -2, 0})
                                     .Range(-100000, 100000)
                                     .Field("duration", &UIButtonOffset::duration, 0.2f)
-                                    .Range(0, 86400));
+                                    .Range(0, 86400)
+                                    .ObjectField("tweenTarget", &UIButtonOffset::tweenTarget));
     ComponentRegistry::Register(Describe<UIButtonRotation>("UIButtonRotation")
                                     .Field("hover", &UIButtonRotation::hover, engine::Vector3{})
                                     .Range(-100000, 100000)
                                     .Field("pressed", &UIButtonRotation::pressed, engine::Vector3{})
                                     .Range(-100000, 100000)
                                     .Field("duration", &UIButtonRotation::duration, 0.2f)
-                                    .Range(0, 86400));
+                                    .Range(0, 86400)
+                                    .ObjectField("tweenTarget", &UIButtonRotation::tweenTarget));
     using BM = UIButtonMessage::Trigger;
     ComponentRegistry::Register(
         Describe<UIButtonMessage>("UIButtonMessage")

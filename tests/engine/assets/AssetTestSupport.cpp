@@ -60,4 +60,19 @@ std::uint32_t GetU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 void Reseal(std::vector<std::uint8_t>& bundle) { PutU32(bundle, 12, engine::BundleChecksum(bundle)); }
 
+std::vector<std::uint8_t> OneObjectTemplate(const std::function<void(engine::ByteWriter&)>& components,
+                                            std::uint16_t componentCount) {
+    engine::ByteWriter w;
+    w.U32(1);
+    w.Str16("A");
+    w.Str16("Untagged");
+    w.I32(0);
+    w.U8(1);
+    w.I32(-1);
+    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f}) w.F32(f);
+    w.U16(componentCount);
+    components(w);
+    return std::move(w.bytes());
+}
+
 }  // namespace wctest

@@ -3,9 +3,11 @@
 // folder, file helpers and re-sealing of hand-edited bundles.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/assets/ByteIO.h"
 #include "engine/core/Debug.h"
 
 namespace wctest {
@@ -45,5 +47,11 @@ std::filesystem::path FixtureBundle(const std::string& name);
 void Reseal(std::vector<std::uint8_t>& bundle);
 void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value);
 std::uint32_t GetU32(const std::vector<std::uint8_t>& bytes, std::size_t at);
+
+// A hand-written template payload of one object "A" at rest whose
+// `componentCount` components `components` writes: what a forged bundle
+// could say.
+std::vector<std::uint8_t> OneObjectTemplate(const std::function<void(engine::ByteWriter&)>& components,
+                                            std::uint16_t componentCount);
 
 }  // namespace wctest

@@ -258,17 +258,7 @@ TEST_F(Templates, MakingATemplateRefusesWhatTheDescriptionsDoNotAllow) {
 
 // Hand-written template payloads: what a forged bundle could say.
 Bytes NodePayload(const std::function<void(ByteWriter&)>& components, std::uint16_t componentCount) {
-    ByteWriter w;
-    w.U32(1);
-    w.Str16("A");
-    w.Str16("Untagged");
-    w.I32(0);
-    w.U8(1);
-    w.I32(-1);
-    for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f}) w.F32(f);
-    w.U16(componentCount);
-    components(w);
-    return std::move(w.bytes());
+    return wctest::OneObjectTemplate(components, componentCount);
 }
 
 TEST_F(Templates, ReadingRefusesForgedTemplatesAndLeavesNoObjects) {
