@@ -70,4 +70,23 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv,
     return r;
 }
 
+// Runs a shell command line to its end with standard error joined to its
+// output; the exit code is -1 when the command did not exit normally.
+struct CommandRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+inline CommandRun RunCommand(const std::string& command) {
+    CommandRun r;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 }  // namespace wctest

@@ -12,28 +12,14 @@
 #include <unistd.h>
 
 #include "engine/render/Texture.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs a shell command line with its output captured.
-RunResult RunCommand(const std::string& command) {
-    RunResult r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using RunResult = wctest::CommandRun;
+using wctest::RunCommand;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -13,22 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/RunProgram.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::pair<int, std::string> RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return {-1, out};
-    char buf[512];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using wctest::RunCommand;
 
 fs::path TempDir(const std::string& name) {
     fs::path dir = fs::path(testing::TempDir()) / (name + std::to_string(getpid()));

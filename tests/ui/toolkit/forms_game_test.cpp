@@ -4,11 +4,11 @@
 // reports a written value.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -22,14 +22,9 @@ TEST(FormsGame, ControlsReportTheirChanges) {
     fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
     fs::copy_file(WC_FORMS_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     const std::string cmd = std::string(WCLIENT_PATH) + " --frames 40 --writable '" + (dir / "writable").string() +
-                            "' --packaged '" + packaged.string() + "' 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[512];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+                            "' --packaged '" + packaged.string() + "'";
+    const auto [code, out] = wctest::RunCommand(cmd);
+    ASSERT_EQ(code, 0) << out;
     for (const char* line : {"forms game: placeholder Your name", "forms game: value abcde", "forms game: changes 2",
                              "forms game: toggle true heard false;true;", "forms game: popup High calls 1"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
