@@ -307,7 +307,15 @@ char16_t UIInput::Validate(const std::u16string& text, int pos, char16_t ch) con
 
 void UIInput::Insert(const std::u16string& text) {
     const int len = static_cast<int>(mValue.size());
-    const int lo = std::min(mSelectionStart, mSelectionEnd), hi = std::max(mSelectionStart, mSelectionEnd);
+    int lo = std::min(mSelectionStart, mSelectionEnd), hi = std::max(mSelectionStart, mSelectionEnd);
+    // A selection edge set between the halves of a pair takes the whole
+    // character, so no half is left behind in the value.
+    auto splitsPair = [&](int at) {
+        return at > 0 && at < len && IsLow(mValue[static_cast<std::size_t>(at)]) &&
+               IsHigh(mValue[static_cast<std::size_t>(at - 1)]);
+    };
+    if (splitsPair(lo)) --lo;
+    if (splitsPair(hi)) ++hi;
     std::u16string built = (len > 0 && lo >= 0 && lo <= len) ? mValue.substr(0, static_cast<std::size_t>(lo)) : u"";
     const std::u16string right =
         (len > 0 && hi >= 0 && hi < len) ? mValue.substr(static_cast<std::size_t>(hi)) : std::u16string();

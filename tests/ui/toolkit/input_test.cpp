@@ -166,6 +166,31 @@ TEST_F(InputTest, RulesAndTheLimitHoldForSetAndTypedText) {
     }
 }
 
+// Scripts and clicks can put a selection edge between the halves of a
+// pair; typing over it replaces the whole character.
+TEST_F(InputTest, TypingOverASelectionEdgeInsideAPairTakesTheWholeCharacter) {
+    const std::string smile = "\xF0\x9F\x98\x80";  // one pair of UTF-16 units
+    struct Case {
+        int start, end;  // in UTF-16 units of smile + "b"
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, "xb"},           // the caret inside the pair
+        {1, 3, "x"},            // the start inside, the end after "b"
+        {0, 1, "xb"},           // the end inside
+        {2, 2, smile + "xb"},   // between whole characters nothing else goes
+    };
+    for (const Case& c : cases) {
+        UIInput* f = Field();
+        f->set_valueUtf8(smile + "b");
+        f->mSelectionStart = c.start;
+        f->mSelectionEnd = c.end;
+        f->Insert(u"x");
+        EXPECT_EQ(f->valueUtf8(), c.expected) << c.start << ".." << c.end;
+        engine::Object::DestroyImmediate(f->gameObject());
+    }
+}
+
 TEST_F(InputTest, ACustomValidatorReplacesTheRule) {
     UIInput* f = Field();
     f->validation = V::Integer;
