@@ -855,6 +855,12 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
     auto gradientColor = [&](float vy) {
         return ToColor32(LerpColor(gb, gt, Clamp01((sizePD + vy / fontScale) / sizePD)));
     };
+    // The colours of `n` copies of a quad spanning v0y..v1y: the gradient
+    // from bottom to top, else the one colour `flat`.
+    auto putQuadColours = [&](float v0y, float v1y, int n, Color32 flat) {
+        const Color32 c0 = gradient ? gradientColor(v0y) : flat, c1 = gradient ? gradientColor(v1y) : flat;
+        for (int k = 0; k < n; ++k) Put4(cols, c0, c1, c1, c0);
+    };
     // A quad whose pen would end past the region moves to the start of the
     // next line (the line before is aligned first); false when it does not
     // fit even at a line's start, which ends the print.
@@ -990,17 +996,7 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
         for (int k = 0; k < n; ++k) Put4(uvs, g.u0, g.u1, g.u2, g.u3);
         // Colours.
         if (g.channel == 0 || g.channel == 15) {
-            if (gradient) {
-                Color32 c0 = gradientColor(g.v0.y), c1 = gradientColor(g.v1.y);
-                for (int k = 0; k < n; ++k) {
-                    cols.Add(c0);
-                    cols.Add(c1);
-                    cols.Add(c1);
-                    cols.Add(c0);
-                }
-            } else {
-                for (int k = 0; k < n; ++k) Put4(cols, uc, uc, uc, uc);
-            }
+            putQuadColours(g.v0.y, g.v1.y, n, uc);
         } else {
             Color c = currentColor * 0.49f;
             switch (g.channel) {
@@ -1070,17 +1066,7 @@ void BrimText::Print(const std::u16string& text, BetterListVector3& verts, Bette
                 verts.Add(Vector3{x, dv1, 0});
                 verts.Add(Vector3{x, dv0, 0});
             }
-            if (gradient) {
-                Color32 c0 = gradientColor(d.v0.y), c1 = gradientColor(d.v1.y);
-                for (int k = 0; k < n; ++k) {
-                    cols.Add(c0);
-                    cols.Add(c1);
-                    cols.Add(c1);
-                    cols.Add(c0);
-                }
-            } else {
-                for (int k = 0; k < 4 * n; ++k) cols.Add(uc);
-            }
+            putQuadColours(d.v0.y, d.v1.y, n, uc);
             for (int k = 0; k < n; ++k) extra(d, true);
         }
     }
