@@ -155,12 +155,11 @@ void PlatformMsgHandler::Init() {
     native::HostActivity::SetMessageReceiver([](const std::string& method, const std::string& arg) {
         if (engine::GameObject* target = engine::GameObject::Find("GameMain")) target->SendMessage(method, arg);
     });
-    // The platform-side GET of the HTTP layer: the callback is parked here,
-    // then the platform is asked.
-    HttpHooks::PlatformGet = [](const std::string& address, LuaFunctionPtr callback) {
-        SetHttpCallBack(std::move(callback));
-        PlatformSDK::GetInstance().CallPlatformFunc("DoGetRequest", address, "");
-    };
+}
+
+void PlatformMsgHandler::PlatformGet(const std::string& address, LuaFunctionPtr callback) {
+    SetHttpCallBack(std::move(callback));
+    PlatformSDK::GetInstance().CallPlatformFunc("DoGetRequest", address, "");
 }
 
 PlatformMsgHandler* PlatformMsgHandler::GetInstance() {

@@ -50,6 +50,9 @@ public:
     static PlatformMsgHandler* GetInstance();
     // Parks the script callback of the next "HttpGetResponse".
     static void SetHttpCallBack(LuaFunctionPtr callback) { call_back = std::move(callback); }
+    // The platform-side GET of the HTTP layer (HttpHooks::PlatformGet): the
+    // callback is parked here, then the platform is asked.
+    static void PlatformGet(const std::string& address, LuaFunctionPtr callback);
     static std::string GetNetType();
     // PlatformTable.common[key] as an integer, non-zero is true; on an error
     // logs "Read Config Error: {0}" and leaves `value` unchanged.

@@ -122,7 +122,6 @@ void LuaLoader::Init() {
     InitSeed();
     LuaScriptMgr::LuaPath([](const std::string& name) { return Util::LuaPath(name); });
     LuaScriptMgr::LuaGetBuf([](const std::string& path) { return LuaLoader::GetInstance().ReadScript(path); });
-    Util::hooks.luaFileExists = [](const std::string& path) { return LuaLoader::GetInstance().IsFileExist(path); };
 }
 
 void LuaLoader::InitPakfiles() {

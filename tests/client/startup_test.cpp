@@ -335,6 +335,29 @@ TEST_F(ReloadTest, FailedPackageReloadIsLoggedAndTheReloadGoesOn) {
     EXPECT_EQ(Count("@LuaScriptMgr.DoFile(main.lua)"), 1);
 }
 
+TEST_F(ReloadTest, LoginModeSixLeavesTheDownloadedConfigurationPackageOut) {
+    struct Case {
+        int loginMode;
+        int configAdded;
+    };
+    for (Case c : {Case{0, 1}, Case{5, 1}, Case{6, 0}}) {
+        SCOPED_TRACE(c.loginMode);
+        TearDown();
+        SetUp();
+        // Downloaded script packages (their bytes do not matter here: which
+        // ones the loader takes up is logged before it opens them).
+        const auto dir = root_ / "writable" / "scriptspak" / "android";
+        std::filesystem::create_directories(dir);
+        for (const char* name : {"config.pak", "extra.pak"}) std::ofstream(dir / name) << "x";
+        StartUp();
+        // As the configuration reply sets it.
+        ClientInfo::LoginMode = c.loginMode;
+        wClientProxy::instance->Reload();
+        EXPECT_EQ(Count("ReInitPakFiles add pak config.pak"), c.configAdded);
+        EXPECT_EQ(Count("ReInitPakFiles add pak extra.pak"), 1);
+    }
+}
+
 TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {
     auto read = [] { return MainStart::DllStatus::Read(); };
     EXPECT_FALSE(read().Replace);
