@@ -284,8 +284,39 @@ void wClientProxy::InstallHooks() {
             FirstScreenCtrlProgress::Instance->EnterErrorState(
                 FirstScreenCtrlProgress::FirstScreenErrorState::LuaProgressError, what);
     };
+    // The scene side reads the tile cache time the scripts may change.
+    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+}
+
+int wClientProxy::CheckRequiredHooks() {
+    // One line per hook table.
+    const RequiredHookList tables[] = {
+        Util::RequiredHooks(),
+        ZLog::RequiredHooks(),
+        LuaLoader::RequiredHooks(),
+        HttpHooks::RequiredHooks(),
+        ResCommon::RequiredHooks(),
+        BatchManager::RequiredHooks(),
+        PlatformSDK::RequiredHooks(),
+        WDevice::RequiredHooks(),
+        PlatformMsgHandler::RequiredHooks(),
+        StatHelper::RequiredHooks(),
+        ShaderManager::RequiredHooks(),
+        SceneHooks::RequiredHooks(),
+        ConfigHooks::RequiredHooks(),
+        UpdateControllerEx::RequiredHooks(),
+    };
+    int missing = 0;
+    for (const RequiredHookList& table : tables) {
+        for (const RequiredHook& hook : table) {
+            if (!hook.atDefault()) continue;
+            ZLog::LogError("Required hook left at its default: {0}", std::string(hook.name));
+            ++missing;
+        }
+    }
+    return missing;
 }
 
 void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
@@ -294,6 +325,7 @@ void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
 
 void wClientProxy::Awake() {
     InstallHooks();
+    CheckRequiredHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -309,8 +341,6 @@ void wClientProxy::Awake() {
     web::WebGL_Confing::Init(CommonConst::EngineVersion);
 
     IUIResourceManager::Get().InitDelegate();
-    // The scene side reads the tile cache time the scripts may change.
-    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
     engine::SystemInfo& device = engine::SystemInfo::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),

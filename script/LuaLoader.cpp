@@ -102,6 +102,10 @@ LuaLoader::Hooks DefaultHooks() {
 
 LuaLoader::Hooks LuaLoader::hooks = DefaultHooks();
 
+RequiredHookList LuaLoader::RequiredHooks() {
+    return {WC_REQUIRED_HOOK(LuaLoader::hooks, DefaultHooks(), loginMode)};
+}
+
 LuaLoader& LuaLoader::GetInstance() {
     auto& instance = Instance();
     if (!instance) instance.reset(new LuaLoader());

@@ -1,20 +1,14 @@
 #include "client/config/ConfigHooks.h"
 
 #include <ctime>
-#include <set>
 
+#include "client/config/ClientInfo.h"
 #include "engine/assets/AssetBundle.h"
-#include "engine/render/Shader.h"
 #include "native/activity/HostActivity.h"
 
 namespace wc {
 
 namespace {
-std::set<std::string>& MiniGameKeys() {
-    static std::set<std::string> keys;
-    return keys;
-}
-
 int LocalDate() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -32,21 +26,21 @@ ConfigHooks ConfigHooks::Defaults() {
     h.screenSize = [] { return ScreenSize{}; };
     h.localLanguage = [] { return std::string("en"); };
     h.today = [] { return LocalDate(); };
-    h.showProgress = [](const std::string&) {};
-    h.closeProgress = [] {};
-    h.addShader = [](const std::shared_ptr<engine::Shader>& shader) {
-        if (shader) engine::Shader::Register(shader);
-    };
     h.delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
         if (bundle) bundle->Unload(false);
     };
     h.isUpdateError = [] { return false; };
     h.toFirstTimeGame = [] {};
-    h.uiRoot = []() -> engine::GameObject* { return nullptr; };
-    MiniGameKeys().clear();
-    h.miniGameHasKey = [](const std::string& key) { return MiniGameKeys().count(key) > 0; };
-    h.miniGameSetInt = [](const std::string& key, int) { MiniGameKeys().insert(key); };
     return h;
+}
+
+RequiredHookList ConfigHooks::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), callPlatformFunc),
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), localLanguage),
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), isUpdateError),
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), toFirstTimeGame),
+    };
 }
 
 }  // namespace wc

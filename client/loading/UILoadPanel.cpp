@@ -19,6 +19,7 @@ extern "C" {
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/WebGL_Confing.h"
+#include "platform/Mirel3DHelper.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
 #include "resource/FileHelperEx.h"
@@ -120,9 +121,9 @@ void UILoadPanel::OpenView() {
 
 void UILoadPanel::ShowLoadCircle(bool isShow) {
     if (isShow)
-        ClientInfo::hooks.showProgress("Loading...");
+        Mirel3DHelper::showProgress("Loading...");
     else
-        ClientInfo::hooks.closeProgress();
+        Mirel3DHelper::closeProgress();
 }
 
 void UILoadPanel::ReadLoadingModuleString(const std::string& key, std::string& str) {

@@ -23,6 +23,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
 #include "tests/bindings/BindingFixture.h"
+#include "ui/toolkit/UIRoot.h"
 #include "tests/support/LogCapture.h"
 
 namespace bindtest {
@@ -188,7 +189,7 @@ TEST_F(ClientBindTest, MissingRecordIsRefusedAndTheTierKeepsItsOwn) {
 TEST_F(ClientBindTest, UpdateScreenHelpers) {
     wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
     engine::GameObject* ui = engine::GameObject::Create("UIRoot");
-    wc::ClientInfo::hooks.uiRoot = [ui] { return ui; };
+    ui->AddComponent<wc::UIRoot>();
     ASSERT_EQ(Run(R"(
         w, h = UpdateRes.ScreenSize(0, 0)
         isRoot = UpdateRes.root == MirelEngine.GameObject.Find("UIRoot")

@@ -77,9 +77,10 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     for (const auto& c : native::HostActivity::TakeCalls()) calls.push_back(c.key + ":" + c.data);
     // The package text for the log and for the text cipher key; the
     // configuration asks for the orientation, the script package loader for
-    // the packaged script packages.
+    // the packaged script packages; the loading panel shows the platform's
+    // progress circle.
     EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "GetPackageVersion:", "IsOpenObb:", "GetOrientation:", "CloseSplashDialog:",
-                                               "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
+                                               "ShowProgress:Loading...", "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
     EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
@@ -356,6 +357,19 @@ TEST_F(ReloadTest, LoginModeSixLeavesTheDownloadedConfigurationPackageOut) {
         EXPECT_EQ(Count("ReInitPakFiles add pak config.pak"), c.configAdded);
         EXPECT_EQ(Count("ReInitPakFiles add pak extra.pak"), 1);
     }
+}
+
+TEST_F(ClientTest, RealStartUpLeavesNoRequiredHookAtItsDefault) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(1);
+    ASSERT_NE(wClientProxy::instance, nullptr);
+    EXPECT_TRUE(Only({"Required hook left at its default"}).empty());
+    EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 0);
+    // The check does see a field put back to its default.
+    Util::hooks.pathsReady = nullptr;
+    EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 1);
+    EXPECT_EQ(Count("Required hook left at its default: Util::hooks.pathsReady"), 1);
 }
 
 TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {

@@ -17,6 +17,8 @@
 #include "engine/render/Shader.h"
 #include "engine/task/Task.h"
 #include "native/activity/HostActivity.h"
+#include "platform/PlayerPrefs.h"
+#include "scene/ShaderManager.h"
 #include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
 
@@ -54,6 +56,10 @@ void ClientTest::SetUp() {
     wc::LuaScriptMgr::DestroyInstance();
     wc::ClientInfo::ResetToDefaults();
     wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
+    // The shader registry and the saved keys start empty (a fresh process
+    // in a fresh writable folder).
+    wc::ShaderManager::ResetInstance();
+    wc::PlayerPrefs::Unload();
     wc::FirstScreenCtrlProgress::ResetStatics();
     wc::UILoadPanel::ResetStatics();
     wc::UpdateRes::updateBundle.reset();
@@ -71,6 +77,8 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
     engine::Scene::DestroyAll();
+    wc::ShaderManager::ResetInstance();
+    wc::PlayerPrefs::Unload();
     engine::Tasks::Clear();
     engine::Time::SetClock(nullptr);
     loop_.reset();

@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "script/LuaScriptMgr.h"
 #include "resource/ResService.h"
+#include "native/activity/HostActivity.h"
 #include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
@@ -242,11 +243,14 @@ TEST_F(LoadPanel, ForceUpdateAlertUnlessTheSwitchFileExists) {
 
 TEST_F(LoadPanel, LoadCircleUsesThePlatformProgress) {
     UILoadPanel* panel = Make();
-    std::vector<std::string> seen;
-    wc::ClientInfo::hooks.showProgress = [&](const std::string& text) { seen.push_back("show " + text); };
-    wc::ClientInfo::hooks.closeProgress = [&] { seen.push_back("close"); };
+    native::HostActivity::TakeCalls();
     panel->Init();
     panel->ShowLoadCircle(false);
+    std::vector<std::string> seen;
+    for (const auto& call : native::HostActivity::TakeCalls()) {
+        if (call.key == "ShowProgress") seen.push_back("show " + call.data);
+        if (call.key == "CloseProgress") seen.push_back("close");
+    }
     EXPECT_EQ(seen, (std::vector<std::string>{"show Loading...", "close"}));
 }
 
