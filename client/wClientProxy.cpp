@@ -147,13 +147,6 @@ void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::str
 // ---------------------------------------------------------------- hooks
 
 void wClientProxy::InstallHooks() {
-    // The configuration's platform and device services are the platform
-    // bridge and the device facade; the resource service is reached directly.
-    ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string& data,
-                                          const std::string& callback) {
-        return PlatformSDK::GetInstance().CallPlatformFunc(key, data, callback);
-    };
-    ClientInfo::hooks.localLanguage = [] { return WDevice::GetInstance().getLocalLanguage(); };
     // What the platform bridge and the device facade read and start of the
     // configuration, the loading panel, the update and the driver.
     PlatformSDK::hooks.loginInLoading = [] { return ClientInfo::login_in_loading; };

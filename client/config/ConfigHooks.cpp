@@ -4,7 +4,7 @@
 
 #include "client/config/ClientInfo.h"
 #include "engine/assets/AssetBundle.h"
-#include "native/activity/HostActivity.h"
+#include "engine/render/Screen.h"
 
 namespace wc {
 
@@ -18,13 +18,10 @@ int LocalDate() {
 
 }  // namespace
 
+ScreenSize CurrentScreenSize() { return ScreenSize{engine::Screen::width(), engine::Screen::height()}; }
+
 ConfigHooks ConfigHooks::Defaults() {
     ConfigHooks h;
-    h.callPlatformFunc = [](const std::string& key, const std::string& data, const std::string& callback) {
-        return native::HostActivity::CallPlatformFunc(key, data, callback);
-    };
-    h.screenSize = [] { return ScreenSize{}; };
-    h.localLanguage = [] { return std::string("en"); };
     h.today = [] { return LocalDate(); };
     h.delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
         if (bundle) bundle->Unload(false);
@@ -36,8 +33,6 @@ ConfigHooks ConfigHooks::Defaults() {
 
 RequiredHookList ConfigHooks::RequiredHooks() {
     return {
-        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), callPlatformFunc),
-        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), localLanguage),
         WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), isUpdateError),
         WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), toFirstTimeGame),
     };

@@ -1,9 +1,11 @@
 #pragma once
 // The calls the configuration, the first screen, the update-screen resources
-// and the loading panel make upward, or to subsystems not built yet: a table
-// of plain functions owned here (ClientInfo::hooks), each with a working
-// default, so these classes run (and test) alone; the driver and the hot
-// update install their own functions at start-up.
+// and the loading panel make upward (to the hot update), or to what is not
+// built yet: a table of plain functions owned here (ClientInfo::hooks), each
+// with a working default, so these classes run (and test) alone; the hot
+// update's binding installs its own at start-up. What lies below (the
+// platform, the device, the screen, the shader registry, the UI root, the
+// mini-game host) is called directly.
 #include "core/util/RequiredHooks.h"
 #include <functional>
 #include <memory>
@@ -23,16 +25,10 @@ struct ScreenSize {
     int height = 720;
 };
 
+// The screen the frame is drawn for, in pixels.
+ScreenSize CurrentScreenSize();
+
 struct ConfigHooks {
-    // The platform's named call (answer text, or nothing). Default: the host
-    // activity.
-    std::function<std::optional<std::string>(const std::string& key, const std::string& data,
-                                                     const std::string& callback)>
-        callPlatformFunc;  // [required]
-    // The screen in pixels. Default: the desktop window's 1280 x 720.
-    std::function<ScreenSize()> screenSize;  // [optional]
-    // The device language ("zh", "en", ...). Default: "en".
-    std::function<std::string()> localLanguage;  // [required]
     // The device's local date as yyyymmdd. Default: the system clock.
     std::function<int()> today;  // [optional]
     // Unloads a bundle later, keeping the assets already taken. Default: at once.

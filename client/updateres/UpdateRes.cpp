@@ -70,7 +70,7 @@ std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::stri
 }
 
 void UpdateRes::ScreenSize(float& x, float& y) {
-    const wc::ScreenSize screen = ClientInfo::hooks.screenSize();
+    const wc::ScreenSize screen = CurrentScreenSize();
     x = static_cast<float>(screen.width);
     y = static_cast<float>(screen.height);
 }

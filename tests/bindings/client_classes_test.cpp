@@ -23,6 +23,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
 #include "tests/bindings/BindingFixture.h"
+#include "engine/render/Graphics.h"
 #include "ui/toolkit/UIRoot.h"
 #include "tests/support/LogCapture.h"
 
@@ -187,7 +188,7 @@ TEST_F(ClientBindTest, MissingRecordIsRefusedAndTheTierKeepsItsOwn) {
 }
 
 TEST_F(ClientBindTest, UpdateScreenHelpers) {
-    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
+    engine::Graphics::SetScreenSize(800, 600);
     engine::GameObject* ui = engine::GameObject::Create("UIRoot");
     ui->AddComponent<wc::UIRoot>();
     ASSERT_EQ(Run(R"(
@@ -201,6 +202,7 @@ TEST_F(ClientBindTest, UpdateScreenHelpers) {
     )"),
               "");
     EXPECT_EQ(Eval("w") + "x" + Eval("h"), "800x600");
+    engine::Graphics::Reset();
     EXPECT_EQ(Eval("isRoot"), "true");
     engine::Transform* t = engine::GameObject::Find("bg")->transform();
     EXPECT_FLOAT_EQ(t->localPosition().z, 3);

@@ -17,6 +17,9 @@
 #include "engine/render/Shader.h"
 #include "engine/task/Task.h"
 #include "native/activity/HostActivity.h"
+#include "engine/render/Graphics.h"
+#include "platform/PlatformSDK.h"
+#include "platform/WDevice.h"
 #include "platform/PlayerPrefs.h"
 #include "scene/ShaderManager.h"
 #include "resource/ResService.h"
@@ -60,6 +63,8 @@ void ClientTest::SetUp() {
     // in a fresh writable folder).
     wc::ShaderManager::ResetInstance();
     wc::PlayerPrefs::Unload();
+    wc::WDevice::ResetStatics();
+    wc::PlatformSDK::DestroyInstance();
     wc::FirstScreenCtrlProgress::ResetStatics();
     wc::UILoadPanel::ResetStatics();
     wc::UpdateRes::updateBundle.reset();
@@ -77,6 +82,7 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
     engine::Scene::DestroyAll();
+    engine::Graphics::Reset();
     wc::ShaderManager::ResetInstance();
     wc::PlayerPrefs::Unload();
     engine::Tasks::Clear();

@@ -16,6 +16,8 @@
 #include "script/LuaScriptMgr.h"
 #include "resource/ResService.h"
 #include "native/activity/HostActivity.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/WDevice.h"
 #include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
@@ -126,7 +128,8 @@ TEST_F(LoadPanel, TextsComeFromTheDeviceLanguageOrTheDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language + std::string("/") + c.key);
         wctest::LogCapture lines;
-        wc::ClientInfo::hooks.localLanguage = [&] { return std::string(c.language); };
+        // The player's saved language.
+        wc::PlayerPrefs::SetString(wc::WDevice::GetLanguagePrefsKey(), c.language);
         std::string text = "default text";
         wc::ClientInfo::ReadLoadingModuleString(c.key, text);
         EXPECT_EQ(text, c.expected);
@@ -136,7 +139,7 @@ TEST_F(LoadPanel, TextsComeFromTheDeviceLanguageOrTheDefault) {
 
 TEST_F(LoadPanel, DeviceLanguageStaysAValue) {
     UILoadPanel* panel = Make();
-    wc::ClientInfo::hooks.localLanguage = [] { return std::string("en\"; broken = true --\\"); };
+    wc::PlayerPrefs::SetString(wc::WDevice::GetLanguagePrefsKey(), "en\"; broken = true --\\");
     panel->OpenView();
     EXPECT_EQ(Global("broken"), "nil");
     EXPECT_EQ(Global("application_default_language"), "en\"; broken = true --\\");

@@ -15,6 +15,7 @@
 #include "sound/soundManager.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Png.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -167,7 +168,7 @@ TEST_F(UpdateResTest, SyncBundleOffTheWebNeverAsksForADownload) {
 }
 
 TEST_F(UpdateResTest, ScreenSizeAndTransformHelpers) {
-    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
+    engine::Graphics::SetScreenSize(800, 600);
     float x = 0, y = 0;
     UpdateRes::ScreenSize(x, y);
     EXPECT_EQ(x, 800);
