@@ -81,6 +81,7 @@ bool CollectGarbage(std::string& error) {
     ManagerTrace::Note("GC.Collect");
     return Scripts().CollectGarbage(error);
 }
+
 UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
 
 // The request, download and extraction work of the update states, alive
