@@ -9,6 +9,7 @@
 // Levels: 0 Critical, 1 Error, 2 Maintance, 3 Warn, 4 Info, 5 Debug, 6 Count;
 // any other level shows as "Info", and so does every level before OpenLog
 // fills the names.
+#include "core/util/RequiredHooks.h"
 #include <array>
 #include <atomic>
 #include <functional>
@@ -122,14 +123,18 @@ public:
     // Line builder of LuaLog and DebugLog; one per thread, so a stray call
     // from a worker cannot tear a main-thread line.
     static inline thread_local std::string logStringBuffer;
-    static inline AlertWindow alertWindow;
-    static inline GetOpenLogDebug getOpenLogDebug;
+    static inline AlertWindow alertWindow;  // [required]
+    static inline GetOpenLogDebug getOpenLogDebug;  // [required]
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks() {
+        return {WC_REQUIRED_HOOK_SET(ZLog::alertWindow), WC_REQUIRED_HOOK_SET(ZLog::getOpenLogDebug)};
+    }
 
     // ---- replaceable for tests ----
     // Console output; unset, lines go to the standard error stream.
-    static inline ConsoleSink consoleSink;
+    static inline ConsoleSink consoleSink;  // [optional]
     // "Now"; unset, the system's local time.
-    static inline Clock clock;
+    static inline Clock clock;  // [optional]
     // Back to the state before the first line: file closed, folder, counts,
     // level names and index list forgotten, console off, start date taken
     // again on the next line. Not for use while other threads log.
