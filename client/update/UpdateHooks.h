@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "client/update/LoadingError.h"
+
 namespace wc {
 
 class ResService;
@@ -88,6 +90,9 @@ struct UpdateResourcesHooks {
     std::function<void(int)> SetInstallNumber;
     std::function<void()> OnUpdateFinish;
     std::function<void()> Reset;
+    // The storage error that keeps the update database closed (its file
+    // left in place), or nothing; the update waits on it.
+    std::function<std::optional<LoadingError>()> StorageError;
     std::function<void()> StopDownloadThread;
     std::function<void()> StopDownloadOrWriteFile;
     // A packaged text file; nothing when it cannot be read.
