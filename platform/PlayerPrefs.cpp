@@ -111,7 +111,7 @@ bool ParseInto(const std::string& text, std::map<std::string, Value>& out, std::
         }
         if (v.contains("int") && v["int"].is_number()) {
             if (std::optional<int> n = AsInt(v["int"])) parsed[key] = *n;
-            else left.push_back({key, "int out of range (32-bit integers only)"});
+            else left.push_back({key, "int out of range or not whole (32-bit integers only)"});
         } else if (v.contains("float") && v["float"].is_number()) {
             if (std::optional<float> f = AsFloat(v["float"])) parsed[key] = *f;
             else left.push_back({key, "float out of range"});
