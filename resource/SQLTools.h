@@ -96,7 +96,6 @@ public:
     // waiting for the disk, and a killed process loses no committed record
     // (a power cut may lose the last commits, never the file's integrity).
     static void SetDBWriteAheadLog(DbHandle handle);
-
 };
 
 // One prepared statement kept for repeated use on one handle. Its uses are

@@ -174,7 +174,8 @@ bool ReadSdfFont(std::span<const std::uint8_t> bytes, SdfFont& out, std::string&
         int gw = g.maxX - g.minX, gh = g.maxY - g.minY;
         if (gw < 0 || gh < 0) return fail(which + ": box with a negative size");
         // In 64 bits: a position near 2^32 must not wrap back into the atlas.
-        if (std::uint64_t{x} + static_cast<std::uint64_t>(gw) > w || std::uint64_t{y} + static_cast<std::uint64_t>(gh) > h)
+        if (std::uint64_t{x} + static_cast<std::uint64_t>(gw) > w ||
+            std::uint64_t{y} + static_cast<std::uint64_t>(gh) > h)
             return fail(which + ": glyph outside the atlas");
         g.uvBottomLeft = {static_cast<float>(x) / static_cast<float>(w),
                           1.0f - static_cast<float>(y + static_cast<std::uint32_t>(gh)) / static_cast<float>(h)};
