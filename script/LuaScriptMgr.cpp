@@ -53,6 +53,7 @@ LuaScriptMgr::LuaScriptMgr() {
     lua = std::make_unique<LuaState>();
     _translator = lua->translator.get();
     lua->loader = [this](const std::string& name) { return Loader(name); };
+    lua->sourcePath = [](const std::string& name) { return mLuaPath ? mLuaPath(name) : std::string(); };
     lua_pushnumber(lua->L, 0);
     lua_setglobal(lua->L, "_LuaScriptMgr");
     CopyPaths();

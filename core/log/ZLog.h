@@ -83,8 +83,22 @@ public:
     // ---- static state ----
     // Highest level that reaches the file.
     static inline int m_record_level = 5;
-    // Console sink on; read by every logging thread, set by start-up.
+    // Console sink on for every level; read by every logging thread, set by
+    // start-up. Error and critical lines reach the console whatever it says.
     static inline std::atomic<bool> m_out_to_console{false};
+    // Highest level that reaches the console (the file keeps every level up
+    // to m_record_level): 5 shows every line, 4 info and below, 1 errors
+    // only. The client program sets it from its options.
+    static inline std::atomic<int> m_console_level{5};
+    // The same error text again within a second is held back on the console
+    // and shown a second later with its count (the file keeps every line).
+    // The client program turns it on; off, every line is shown.
+    static inline std::atomic<bool> m_hold_repeats{false};
+    // Script error lines written since the start (the client's exit code
+    // reports them when asked).
+    static inline std::atomic<long> m_script_errors{0};
+    // Whether a line of `level` goes to the console.
+    static bool ShowsOnConsole(int level);
     // "log_" + the start date as yyyy_MM_dd.
     static inline std::string m_log_name;
     // Folder of the log files; no file is written while it is empty.
@@ -128,6 +142,9 @@ private:
     static void EnsureStarted();
     static void AppendLinePrefix(std::string& line, int level, std::string_view origin);
     static void WriteFileLine(int level, std::string_view content, bool shownOnConsole);
+    // The console side of a line: an error text repeated within a second is
+    // held back and counted, and shown again with its count a second later.
+    static void ConsoleLine(int level, std::string_view text, std::string_view line);
     static bool OpenCurrentFile(std::string& report);
     static void ReportFileFailure(const std::string& path, int error, std::string& report);
     static void ReportIndexFailure(const std::string& path, int error);
