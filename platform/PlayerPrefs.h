@@ -36,7 +36,8 @@ public:
     // Forgets what is in memory; the next access reads the file again (a
     // restart, in tests).
     static void Unload();
-    // Parses the file's text; nothing (with the reason) when it is damaged.
+    // Checks the file's text as Save writes it: false (with the reason) when
+    // it is damaged or holds a value the store refuses.
     static bool Parse(const std::string& text, std::string& error);
 };
 

@@ -117,7 +117,7 @@ void ResService::Reset() {
     CloseAllDB();
     {
         std::unique_lock<std::shared_mutex> g(dbLock_);
-        if (!SQLTools::OpenOrCreateDB(m_info_db.handle, kInfoDbName, true)) {
+        if (!SQLTools::OpenOrCreateDB(m_info_db.handle, kInfoDbName, true, &infoDbFault_)) {
             ZLog::LogError("open info db error");
         } else {
             if (BOpenDatabaseWithSyncOff && m_info_db.handle != nullptr) {

@@ -124,6 +124,9 @@ public:
     std::optional<std::vector<std::string>> ReadResPriorityList();
 
     bool InfoDbOpen() const { return m_info_db.handle != nullptr; }
+    // Why the update database did not open at the last Reset (None when it
+    // did). A storage failure leaves the file for the next Reset.
+    DbFault InfoDbFault() const { return infoDbFault_; }
     bool DataNetDbOpen() const { return m_data_db_from_net.handle != nullptr; }
 
     // Versions and decisions.
@@ -218,6 +221,7 @@ private:
     // Guards opening and closing against worker threads that write records.
     mutable std::shared_mutex dbLock_;
     VersionDb m_info_db;
+    DbFault infoDbFault_ = DbFault::None;
     VersionDb m_data_db_from_net;
     VersionDb m_data_db_from_package;
     std::optional<std::unordered_map<std::string, ResInfo>> local_res_list;

@@ -13,6 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Below this much free space an I/O failure counts as a full disk.
+constexpr std::uintmax_t kNoSpaceFloor = 1u << 20;
+// Damaged files moved aside are kept, at most this many numbered ones.
+constexpr int kMaxBrokenBackups = 99;
+
 const char* ResultCodeName(int rc) {
     switch (rc & 0xFF) {
         case SQLITE_OK: return "SQLITE_OK";
@@ -121,19 +126,37 @@ const std::vector<BasicTable>& BasicTables() {
     return tables;
 }
 
-}  // namespace
+// What a failed SQLite call says about the file. Only the answers that
+// speak of the file's own bytes count as damage; everything else is the
+// storage or the moment, and the file may still hold every record.
+DbFault FaultOf(int rc, const std::string& file) {
+    switch (rc & 0xFF) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT: return DbFault::Damaged;
+        case SQLITE_FULL: return DbFault::NoSpace;
+        default: break;
+    }
+    // A full disk often shows as an I/O error (the journal or the shared
+    // memory file cannot grow) or as a file that cannot be opened.
+    std::error_code ec;
+    fs::space_info space = fs::space(fs::path(file).parent_path(), ec);
+    if (!ec && space.available < kNoSpaceFloor) return DbFault::NoSpace;
+    return DbFault::Storage;
+}
 
-bool SQLTools::EnsureBasicSchema(DbHandle handle) {
+// Makes the tables that are missing and checks the columns of the others.
+DbFault SchemaFault(DbHandle handle, const std::string& file) {
     for (const BasicTable& t : BasicTables()) {
-        auto info = ExecuteQuery(handle, std::string("PRAGMA table_info(") + t.name + ")");
-        if (!info) return false;
+        auto info = SQLTools::ExecuteQuery(handle, std::string("PRAGMA table_info(") + t.name + ")");
+        if (!info) return FaultOf(sqlite3_extended_errcode(handle), file);
         if (info->Rows.empty()) {
             // A table that went missing is made again; the other tables and
             // their records stay.
             ZLog::LogWarning("database lacks the table {0}; it is created", t.name);
-            if (ExecuteQueryNoResult(handle, t.create) != SQLITE_OK) {
-                ZLog::LogError("Create Table {0} error ({1})", t.name, GetErrmsg(handle));
-                return false;
+            if (int rc = SQLTools::ExecuteQueryNoResult(handle, t.create); rc != SQLITE_OK) {
+                ZLog::LogError("Create Table {0} error ({1})", t.name, SQLTools::GetErrmsg(handle));
+                return FaultOf(sqlite3_extended_errcode(handle), file);
             }
             continue;
         }
@@ -145,12 +168,33 @@ bool SQLTools::EnsureBasicSchema(DbHandle handle) {
             }
             if (!found) {
                 ZLog::LogError("database table {0} lacks the column {1}", t.name, column);
-                return false;
+                return DbFault::Damaged;
             }
         }
     }
-    return true;
+    return DbFault::None;
 }
+
+std::string FileOf(DbHandle handle) {
+    const char* name = handle == nullptr ? nullptr : sqlite3_db_filename(handle, "main");
+    return name ? name : "";
+}
+
+// The first free name for a damaged file moved aside; empty when every one
+// is taken (earlier backups are never replaced).
+std::string FreeBackupName(const std::string& file) {
+    for (int n = 0; n <= kMaxBrokenBackups; ++n) {
+        std::string name = file + ".broken" + (n == 0 ? std::string() : "." + std::to_string(n));
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(name, ec))) return name;
+        ZLog::Log("backup database already exist, keep it.\tbackupDBPath[{0}]", name);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool SQLTools::EnsureBasicSchema(DbHandle handle) { return SchemaFault(handle, FileOf(handle)) == DbFault::None; }
 
 const DbValue& DataRow::operator[](const std::string& column) const {
     static const DbValue kNull;
@@ -169,12 +213,19 @@ bool DataTable::AddRow(std::vector<DbValue> row) {
     return true;
 }
 
-bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB) {
+bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB,
+                              DbFault* fault) {
+    DbFault unused;
+    DbFault& why = fault != nullptr ? *fault : unused;
+    why = DbFault::None;
     bool mayDelete = allowDeleteDB;
     for (int pass = 0; pass < 2; ++pass) {
         handle = nullptr;
         std::string file = Util::GetWritablePath(dbFileName);
-        if (file.empty()) return false;
+        if (file.empty()) {
+            why = DbFault::Storage;
+            return false;
+        }
         sqlite3* h = nullptr;
         const char* broken = nullptr;
         std::error_code ec;
@@ -186,29 +237,34 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, b
                     ZLog::LogError(
                         "[KeyPath] OpenOrCreateDB create directory error\tWritablePath[{0}]\tdbPath[{1}]\terror[{2}]",
                         Util::m_persistent_data_path, file, ec.message());
+                    why = ec == std::errc::no_space_on_device ? DbFault::NoSpace : DbFault::Storage;
                     return false;
                 }
             }
-            if (sqlite3_open_v2(file.c_str(), &h, kOpenCreateFlags, nullptr) != SQLITE_OK) {
+            if (int rc = sqlite3_open_v2(file.c_str(), &h, kOpenCreateFlags, nullptr); rc != SQLITE_OK) {
                 ZLog::LogError("create database error.\tdbPath[{0}]", file);
+                why = FaultOf(h != nullptr ? sqlite3_extended_errcode(h) : rc, file);
                 CloseRaw(h);
                 return false;
             }
             if (CreateBasicDbInfo(h) != SQLITE_OK) {
                 ZLog::LogError("Create Table for database {0} error ({1})", dbFileName, GetErrmsg(h));
+                why = FaultOf(sqlite3_extended_errcode(h), file);
                 CloseRaw(h);
                 return false;
             }
-            if (DBIntegrityCheck(h)) {
+            why = CheckIntegrity(h);
+            if (why == DbFault::None) {
                 handle = h;
                 return true;
             }
             broken = "database open success but not valid.\tdbPath[{0}]";
-        } else if (sqlite3_open_v2(file.c_str(), &h, kOpenWriteFlags, nullptr) != SQLITE_OK) {
+        } else if (int rc = sqlite3_open_v2(file.c_str(), &h, kOpenWriteFlags, nullptr); rc != SQLITE_OK) {
             broken = "database open error.\tdbPath[{0}]";
-        } else if (!DBIntegrityCheck(h)) {
+            why = FaultOf(h != nullptr ? sqlite3_extended_errcode(h) : rc, file);
+        } else if (why = CheckIntegrity(h); why != DbFault::None) {
             broken = "database open success but not valid.\tdbPath[{0}]";
-        } else if (!EnsureBasicSchema(h)) {
+        } else if (why = SchemaFault(h, file); why != DbFault::None) {
             broken = "database tables not usable.\tdbPath[{0}]";
         } else {
             handle = h;
@@ -217,13 +273,20 @@ bool SQLTools::OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, b
 
         ZLog::LogError(broken, file);
         CloseRaw(h);
+        if (why != DbFault::Damaged) {
+            // The storage failed, not the file: it stays as it is, with its
+            // journal, for the next try once the storage works again.
+            ZLog::LogError("database left in place, the storage failed ({0}).\tdbPath[{1}]",
+                           why == DbFault::NoSpace ? "no space" : "not usable", file);
+            return false;
+        }
         if (!mayDelete) return false;
         mayDelete = false;
         ZLog::Log("backup the broken database and try create one.");
-        std::string backup = file + ".broken";
-        if (fs::exists(backup, ec)) {
-            ZLog::Log("backup database already exist, delete it first.\tbackupDBPath[{0}]", backup);
-            fs::remove_all(backup, ec);
+        std::string backup = FreeBackupName(file);
+        if (backup.empty()) {
+            ZLog::LogError("backup database failed, every backup name is taken.\tdbPath[{0}]", file);
+            return false;
         }
         ec.clear();
         fs::rename(file, backup, ec);
@@ -267,15 +330,31 @@ bool SQLTools::OpenDB(DbHandle& handle, const std::string& dbPath) {
 
 void SQLTools::CloseDB(DbHandle& handle) { CloseRaw(handle); }
 
-bool SQLTools::DBIntegrityCheck(DbHandle handle) {
-    if (hooks.integrityCheck) return hooks.integrityCheck(handle);
-    auto table = ExecuteQuery(handle, "PRAGMA integrity_check;");
-    if (!table || table->Rows.empty()) return false;
-    auto* text = std::get_if<std::string>(&table->Rows[0]["integrity_check"]);
-    return text != nullptr && *text == "ok";
-}
+bool SQLTools::DBIntegrityCheck(DbHandle handle) { return CheckIntegrity(handle) == DbFault::None; }
 
-SQLTools::Hooks SQLTools::hooks;
+DbFault SQLTools::CheckIntegrity(DbHandle handle) {
+    if (handle == nullptr) return DbFault::Storage;
+    const std::string file = FileOf(handle);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA integrity_check;", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK || stmt == nullptr) {
+        DbFault f = FaultOf(sqlite3_extended_errcode(handle), file);
+        ZLog::LogWarning(GetErrmsg(handle));
+        sqlite3_finalize(stmt);
+        return f;
+    }
+    DbFault f;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        f = t != nullptr && std::string_view(t) == "ok" ? DbFault::None : DbFault::Damaged;
+    } else {
+        f = FaultOf(sqlite3_extended_errcode(handle), file);
+        ZLog::LogWarning(GetErrmsg(handle));
+    }
+    sqlite3_finalize(stmt);
+    return f;
+}
 
 int SQLTools::CreateBasicDbInfo(DbHandle handle) {
     for (const BasicTable& t : BasicTables()) {

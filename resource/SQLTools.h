@@ -3,7 +3,6 @@
 // goes: open, check, create and close database files, and run a query with
 // bound parameters into a small in-memory result table.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,16 +50,34 @@ public:
     const DataRow& operator[](size_t row) const { return Rows[row]; }
 };
 
+// Why a database did not open or pass its check.
+enum class DbFault {
+    None,
+    // The file is not a sound database (its check failed, or it is not one).
+    Damaged,
+    // The storage is full: the file may be sound and is left in place.
+    NoSpace,
+    // The storage could not be read or written (an I/O error, a file that
+    // cannot be opened): the file may be sound and is left in place.
+    Storage,
+};
+
 class SQLTools {
 public:
-    // Opens or creates the file below the writable folder and checks it; a
-    // broken file is moved to ".broken" and rebuilt when allowDeleteDB.
-    static bool OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB);
+    // Opens or creates the file below the writable folder and checks it. Only
+    // a damaged file is moved aside (to the first free name of ".broken",
+    // ".broken.1" ... ".broken.99", never over an earlier one) and rebuilt,
+    // and only when allowDeleteDB; a storage failure leaves the file as it
+    // is. `fault`, when given, tells why the result is false.
+    static bool OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB,
+                               DbFault* fault = nullptr);
     // Opens an existing file (full path) read-only and checks it.
     static bool OpenDB(DbHandle& handle, const std::string& dbPath);
     // Closes and nulls the handle; the null handle is left alone.
     static void CloseDB(DbHandle& handle);
     static bool DBIntegrityCheck(DbHandle handle);
+    // The check, telling damage apart from a storage failure on the way.
+    static DbFault CheckIntegrity(DbHandle handle);
     // Makes the tables of the update database that are missing and keeps
     // the others; false when one cannot be made or a table lacks a column
     // the service reads.
@@ -79,13 +96,6 @@ public:
     // waiting for the disk, and a killed process loses no committed record
     // (a power cut may lose the last commits, never the file's integrity).
     static void SetDBWriteAheadLog(DbHandle handle);
-
-    struct Hooks {
-        // Replaces the integrity check when set (tests); empty: the
-        // database's own check. Set before databases are opened.
-        std::function<bool(DbHandle)> integrityCheck;
-    };
-    static Hooks hooks;
 };
 
 // One prepared statement kept for repeated use on one handle. Its uses are

@@ -112,11 +112,17 @@ MapFileResult TerrainLoader::Analyse(std::span<const std::uint8_t> bytes, std::i
         if (compressed > static_cast<std::size_t>(INT32_MAX)) throw MapReadError("compressed body too large");
         std::vector<std::uint8_t> body(head.orient_length);
         static std::uint8_t none = 0;
+        int consumed = 0;
         if (DataDeflate::Inflate(bytes.data() + kHeaderBytes, static_cast<int>(compressed),
-                                 body.empty() ? &none : body.data(), static_cast<int>(body.size())) < 0) {
+                                 body.empty() ? &none : body.data(), static_cast<int>(body.size()), nullptr,
+                                 &consumed) < 0) {
             r.status = MapFileStatus::InflateFailed;
             return r;
         }
+        // The stream runs to the end of the file: anything after it is not
+        // part of a map this reader knows.
+        if (static_cast<std::size_t>(consumed) != compressed)
+            throw MapReadError(FormatText("{0} bytes after the zlib stream", compressed - consumed));
         ReadBody(body, gridX, gridY, keepRecords, r.content);
     } catch (const std::bad_alloc&) {
         r.status = MapFileStatus::Error;

@@ -79,7 +79,9 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
                 std::fprintf(stderr, "wclient: the writable folder %s is in use by the client with process id %ld\n",
                              engine::Application::persistentDataPath.c_str(), holder);
             } else {
-                std::fprintf(stderr, "wclient: the writable folder %s is in use by another client\n",
+                std::fprintf(stderr,
+                             "wclient: the writable folder %s is in use by another client (its process id cannot be "
+                             "told)\n",
                              engine::Application::persistentDataPath.c_str());
             }
             return 1;
@@ -119,8 +121,11 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
         engine::AudioDevice::SetCurrent(std::move(null));
     }
 
+    // A closed terminal (SIGHUP) ends the session like any other stop: the
+    // quit path saves what the game stored.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);
 
     engine::Time::Reset();
     engine::FrameLoop loop;

@@ -35,6 +35,13 @@ UpdateResourcesHooks DefaultUpdateResources() {
     h.SetInstallNumber = [](int v) { Res().SetInstallNumber(v); };
     h.OnUpdateFinish = [] { Res().OnUpdateFinish(); };
     h.Reset = [] { Res().Reset(); };
+    h.StorageError = []() -> std::optional<LoadingError> {
+        switch (Res().InfoDbFault()) {
+            case DbFault::NoSpace: return LoadingError::LS_SPACE_NOT_ENOUGH;
+            case DbFault::Storage: return LoadingError::LS_SD_CARD_UNMOUNT;
+            default: return std::nullopt;
+        }
+    };
     // The queue's stop ends its workers; the next configuration request
     // starts them again.
     h.StopDownloadThread = [] { Res().DownloadQueue().StopDownloadOrWriteFile(); };

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "client/update/LoadingError.h"
+
 namespace wc {
 
 class ResService;
@@ -88,6 +90,9 @@ struct UpdateResourcesHooks {
     std::function<void(int)> SetInstallNumber;  // [optional]
     std::function<void()> OnUpdateFinish;  // [optional]
     std::function<void()> Reset;  // [optional]
+    // The storage error that keeps the update database closed (its file
+    // left in place), or nothing; the update waits on it.
+    std::function<std::optional<LoadingError>()> StorageError;  // [optional]
     std::function<void()> StopDownloadThread;  // [optional]
     std::function<void()> StopDownloadOrWriteFile;  // [optional]
     // A packaged text file; nothing when it cannot be read.

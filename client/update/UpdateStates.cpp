@@ -50,6 +50,17 @@ void ShowLoadingPanelState::OnStateUpdate(StateMachine::StateMachineState*, floa
 
 void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
     UpdateStateBase::OnStateEnter(s);
+    // Without its records (the storage failed, the file kept for later) the
+    // client would take itself for a first start and fetch everything again.
+    UpdateResourcesHooks& res = owner_.Resources();
+    if (res.StorageError) {
+        if (std::optional<LoadingError> error = res.StorageError()) {
+            ZLog::LogError("[keypath] the update database is on unusable storage, the update waits ({0})",
+                           static_cast<int>(*error));
+            owner_.ToUpdateError(*error);
+            return;
+        }
+    }
     const int installed = DoFirstTimeBookkeeping();
     ZLog::Log("[keypath] the user installed number is {0}", installed);
     owner_.ToConfigRequest();

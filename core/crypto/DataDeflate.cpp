@@ -5,8 +5,9 @@
 namespace wc {
 
 int DataDeflate::Inflate(const std::uint8_t* compr, int comprLen, std::uint8_t* uncompr, int uncomprLen,
-                         int* produced) {
+                         int* produced, int* consumed) {
     if (produced) *produced = 0;
+    if (consumed) *consumed = 0;
     if (compr == nullptr || uncompr == nullptr || comprLen < 0 || uncomprLen < 0) return -1;
     z_stream zs{};
     zs.next_in = const_cast<Bytef*>(compr);
@@ -23,6 +24,7 @@ int DataDeflate::Inflate(const std::uint8_t* compr, int comprLen, std::uint8_t* 
         if (rc == Z_OK && zs.avail_in == inBefore && zs.avail_out == outBefore) break;
     }
     if (produced) *produced = static_cast<int>(static_cast<uInt>(uncomprLen) - zs.avail_out);
+    if (consumed) *consumed = static_cast<int>(static_cast<uInt>(comprLen) - zs.avail_in);
     const bool ended = rc == Z_STREAM_END;
     const bool closed = inflateEnd(&zs) == Z_OK;
     return ended && closed ? uncomprLen : -1;

@@ -1,6 +1,7 @@
 #include "core/util/FolderLock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,16 +16,33 @@ namespace wc {
 
 namespace {
 
+// Whether process pid is running and has the lock file open: an id left in
+// the file by an ended holder (or one whose id a new process got since) is
+// no holder. Without /proc a running process is taken at its word.
+bool HoldsFile(long pid, const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    std::error_code ec;
+    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+    if (!fs::is_directory("/proc/self/fd", ec)) return true;
+    const fs::path target = fs::weakly_canonical(file, ec);
+    for (fs::directory_iterator it(fds, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(it->path(), linkError) == target && !linkError) return true;
+    }
+    return false;
+}
+
 // The holder writes its id just after taking the lock; a reader that comes in
-// between waits a moment for it.
-long ReadHolder(int fd) {
+// between waits a moment for it. 0 when no running holder can be named.
+long ReadHolder(int fd, const std::filesystem::path& file) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         char buf[32] = {0};
         const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
         if (n > 0) {
             char* end = nullptr;
             const long pid = std::strtol(buf, &end, 10);
-            if (end != buf && pid > 0) return pid;
+            if (end != buf && pid > 0 && HoldsFile(pid, file)) return pid;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -48,7 +66,7 @@ FolderLock::Result FolderLock::Acquire(const std::string& folder, long& holderPi
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         if (e == EWOULDBLOCK) {
-            holderPid = ReadHolder(fd);
+            holderPid = ReadHolder(fd, file);
             ::close(fd);
             return Result::Held;
         }

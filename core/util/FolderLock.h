@@ -17,8 +17,9 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     enum class Result { Taken, Held, Failed };
-    // Takes the lock on folder. Held: another process has it (holderPid its
-    // id, 0 when it could not be read). Failed: the lock file cannot be
+    // Takes the lock on folder. Held: another process has it (holderPid the
+    // id of the running process that holds the file open, 0 when that cannot
+    // be told: never the id of an ended holder). Failed: the lock file cannot be
     // opened (error says why).
     Result Acquire(const std::string& folder, long& holderPid, std::string& error);
     bool Holding() const { return fd_ >= 0; }

@@ -2,6 +2,7 @@
 // The "key = value" text files of the desktop build (settings, platform
 // answers): one pair a line, blank lines and lines starting with '#' skipped.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,17 +19,15 @@ inline std::string_view TrimSpace(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-// Reads every pair of the file. False, with `out` left empty, when the file
-// cannot be read or a line has no '=' or an empty key: a half-read file is
-// never taken.
-inline bool ReadKeyValueFile(const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
+// Reads every pair of a text. False, with `out` left empty, when a line has
+// no '=' or an empty key: a half-read text is never taken.
+inline bool ParseKeyValueText(std::string_view text, std::vector<std::pair<std::string, std::string>>& out) {
     out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     std::vector<std::pair<std::string, std::string>> parsed;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view t = TrimSpace(line);
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view t = TrimSpace(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (t.empty() || t[0] == '#') continue;
         auto eq = t.find('=');
         if (eq == std::string_view::npos) return false;
@@ -38,6 +37,17 @@ inline bool ReadKeyValueFile(const std::string& path, std::vector<std::pair<std:
     }
     out = std::move(parsed);
     return true;
+}
+
+// Reads every pair of the file, as ParseKeyValueText; false too when the
+// file cannot be read.
+inline bool ReadKeyValueFile(const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
+    out.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    return ParseKeyValueText(text, out);
 }
 
 }  // namespace engine

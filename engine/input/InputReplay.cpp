@@ -39,6 +39,30 @@ bool Int(std::string_view w, int& out, int lo, int hi) {
     return ec == std::errc() && ptr == w.data() + w.size() && out >= lo && out <= hi;
 }
 
+// Whether text is well-formed UTF-8: no stray or missing continuation byte,
+// no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t len = c < 0x80                 ? 1
+                                : c >= 0xC2 && c <= 0xDF ? 2
+                                : c >= 0xE0 && c <= 0xEF ? 3
+                                : c >= 0xF0 && c <= 0xF4 ? 4
+                                                         : 0;
+        if (len == 0 || i + len > text.size()) return false;
+        std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const bool overlongOrSurrogate = len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF));
+        if (overlongOrSurrogate || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+        i += len;
+    }
+    return true;
+}
+
 // A quoted text with \" and \\ escapes; the rest of the line must be empty.
 bool Quoted(Cursor& c, std::string& out, std::string& why) {
     c.Space();
@@ -165,6 +189,9 @@ bool InputReplay::Parse(std::string_view text, const std::string& name, std::vec
         } else if (kind == "text" || kind == "compose") {
             e.kind = kind == "text" ? InputEventKind::Text : InputEventKind::Composition;
             if (!Quoted(c, e.text, why)) return fail(why);
+            // Text goes to fields and labels as UTF-8; broken bytes would
+            // reach them as they stand.
+            if (!IsUtf8(e.text)) return fail("text is not valid UTF-8");
         } else if (kind.empty()) {
             return fail("an event must follow the time");
         } else {

@@ -151,9 +151,9 @@ bool ReadSdfFont(std::span<const std::uint8_t> bytes, SdfFont& out, std::string&
     f.lineHeight = r.F();
     std::uint32_t w = r.U32(), h = r.U32(), glyphs = r.U32(), pairs = r.U32();
     if (!r.ok) return fail("truncated header");
-    if (f.emSize <= 0 || f.emSize > 1024 || f.spread < 0 || f.spread > 128 || !Finite(f.ascent) ||
-        !Finite(f.descent) || !Finite(f.lineHeight))
-        return fail("header values out of range");
+    if (!Finite(f.ascent) || !Finite(f.descent) || !Finite(f.lineHeight))
+        return fail("a line metric is not a finite number");
+    if (f.emSize <= 0 || f.emSize > 1024 || f.spread < 0 || f.spread > 128) return fail("header values out of range");
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return fail("atlas size out of range");
     if (glyphs > kMaxGlyphs || pairs > kMaxKerning) return fail("too many glyphs or kerning pairs");
     for (std::uint32_t i = 0; i < glyphs; ++i) {
@@ -167,10 +167,16 @@ bool ReadSdfFont(std::span<const std::uint8_t> bytes, SdfFont& out, std::string&
         g.maxY = r.I16();
         std::uint32_t x = r.U32(), y = r.U32();
         if (!r.ok) return fail("truncated glyph table");
+        const std::string which = "glyph " + std::to_string(i) + " (code point " + std::to_string(g.index) + ")";
+        if (g.index > 0x10FFFF) return fail(which + ": code point beyond U+10FFFF");
+        if (f.glyphs.count(g.index) != 0) return fail(which + ": duplicate glyph of a code point already listed");
+        if (!Finite(g.advance)) return fail(which + ": advance is not a finite number");
         int gw = g.maxX - g.minX, gh = g.maxY - g.minY;
-        if (!Finite(g.advance) || gw < 0 || gh < 0 || x + static_cast<std::uint32_t>(gw) > w ||
-            y + static_cast<std::uint32_t>(gh) > h || g.index > 0x10FFFF)
-            return fail("glyph outside the atlas");
+        if (gw < 0 || gh < 0) return fail(which + ": box with a negative size");
+        // In 64 bits: a position near 2^32 must not wrap back into the atlas.
+        if (std::uint64_t{x} + static_cast<std::uint64_t>(gw) > w ||
+            std::uint64_t{y} + static_cast<std::uint64_t>(gh) > h)
+            return fail(which + ": glyph outside the atlas");
         g.uvBottomLeft = {static_cast<float>(x) / static_cast<float>(w),
                           1.0f - static_cast<float>(y + static_cast<std::uint32_t>(gh)) / static_cast<float>(h)};
         g.uvTopRight = {static_cast<float>(x + static_cast<std::uint32_t>(gw)) / static_cast<float>(w),
@@ -181,7 +187,7 @@ bool ReadSdfFont(std::span<const std::uint8_t> bytes, SdfFont& out, std::string&
         char32_t a = r.U32(), b = r.U32();
         float k = r.F();
         if (!r.ok) return fail("truncated kerning table");
-        if (!Finite(k)) return fail("kerning value out of range");
+        if (!Finite(k)) return fail("kerning amount is not a finite number");
         f.kerning[{a, b}] = k;
     }
     std::uint32_t packed = r.U32();

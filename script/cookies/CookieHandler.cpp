@@ -465,11 +465,30 @@ bool CookieHandler::SerializeTableType(lua_State* L, int index, const std::strin
     return true;
 }
 
-void CookieHandler::WriteCookie(const std::string& file_name, const std::string& table_list,
+// Whether the storage can take a save now: the writer keeps a backup of the
+// old file while the new one (a header and a body as long as the text) is
+// written, so both must fit. A full disk is told to the script at once; what
+// fails later on the writer's thread is only logged.
+bool CookieHandler::RoomToSave(const std::string& folder, const std::string& name, std::size_t textBytes) {
+    std::error_code ec;
+    fs::path existing = folder;
+    while (!existing.empty() && !fs::exists(existing, ec)) existing = existing.parent_path();
+    const fs::space_info space = fs::space(existing.empty() ? fs::path(".") : existing, ec);
+    if (ec) return true;  // nothing known: the writer reports what happens
+    constexpr std::uintmax_t kBlock = 4096;
+    auto blocks = [&](std::uintmax_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; };
+    const std::uintmax_t old = fs::file_size(folder + name + ".cfg", ec);
+    const std::uintmax_t needed = blocks(12 + textBytes) + (ec ? 0 : blocks(old));
+    if (space.available >= needed) return true;
+    Log(1, FormatText("CookieHandler save of {0} refused: {1} bytes needed, {2} free", name, needed, space.available));
+    return false;
+}
+
+bool CookieHandler::WriteCookie(const std::string& file_name, const std::string& table_list,
                                 const std::string& ext_path) {
-    if (!SafeName(file_name)) return;
+    if (!SafeName(file_name)) return false;
     std::optional<std::string> folder = ResolveFolder(ext_path);
-    if (!folder) return;
+    if (!folder) return false;
     std::vector<std::string> segments;
     if (table_list.empty()) {
         segments.emplace_back(Define::COOKIE_COMMON);
@@ -490,7 +509,7 @@ void CookieHandler::WriteCookie(const std::string& file_name, const std::string&
     lua_getglobal(L, Define::COOKIE_VAR);
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
-        return;
+        return false;
     }
     for (std::size_t i = 0; i < segments.size(); ++i) {
         lua_pushlstring(L, segments[i].data(), segments[i].size());
@@ -498,7 +517,7 @@ void CookieHandler::WriteCookie(const std::string& file_name, const std::string&
         if (!lua_istable(L, -1)) {
             if (i + 1 == segments.size()) Log(4, "Need Table Here!");
             lua_settop(L, top);
-            return;
+            return false;
         }
         lua_remove(L, -2);
         std::string key;
@@ -510,7 +529,8 @@ void CookieHandler::WriteCookie(const std::string& file_name, const std::string&
     std::vector<const void*> ancestors;
     const bool ok = SerializeTableType(L, -1, path, text, Lower(file_name), ancestors);
     lua_settop(L, top);
-    if (!ok) return;
+    if (!ok) return false;
+    if (!RoomToSave(*folder, Lower(file_name), text.size())) return false;
 
     CookieHeadData request{Lower(file_name), *folder, SplitIntoParts(text)};
     const std::string key = request.extpath + request.filename;
@@ -522,6 +542,7 @@ void CookieHandler::WriteCookie(const std::string& file_name, const std::string&
         ++running_;
         writers_.emplace_back(&CookieHandler::ThreadCookieSave, this, key);
     }
+    return true;
 }
 
 void CookieHandler::ThreadCookieSave(const std::string& key) {

@@ -36,7 +36,9 @@ public:
     // Loads the saved file of cookie_name, else sets Cookies[cookie_name] to
     // a new empty table. True.
     bool CreateCookie(const std::string& cookie_name, const std::string& ext_path);
-    void WriteCookie(const std::string& file_name, const std::string& table_list, const std::string& ext_path);
+    // Starts a save of the subtree; false when nothing is saved (no such
+    // table, a value that cannot be written, or no room on the storage).
+    bool WriteCookie(const std::string& file_name, const std::string& table_list, const std::string& ext_path);
     bool ReadCookie4Native(const std::string& name, const std::string& folder);
     bool ReadCookie(const std::string& name, const std::string& folder) { return ReadCookie4Native(name, folder); }
 
@@ -47,6 +49,7 @@ public:
 
     static void SaveToFile(const std::string& name, const std::string& text, const std::string& folder);
     static bool CreateDir(const std::string& folder);
+    static bool RoomToSave(const std::string& folder, const std::string& name, std::size_t textBytes);
     static std::string NormalizePath(const std::string& path);
     const std::string& GetCookiePath() const { return m_cookie_path; }
 

@@ -26,9 +26,9 @@ bool CookieManager::CreateCookie(const std::string& cookie_name, const std::stri
     return m_cookie_handler->CreateCookie(cookie_name, ext_path);
 }
 
-void CookieManager::WriteSingleCookie(const std::string& file_name, const std::string& table_list,
+bool CookieManager::WriteSingleCookie(const std::string& file_name, const std::string& table_list,
                                       const std::string& ext_path) {
-    m_cookie_handler->WriteCookie(file_name, table_list, ext_path);
+    return m_cookie_handler->WriteCookie(file_name, table_list, ext_path);
 }
 
 }  // namespace wc

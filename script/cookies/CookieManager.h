@@ -19,7 +19,8 @@ public:
     static void DestroyInstance();
 
     bool CreateCookie(const std::string& cookie_name, const std::string& ext_path);
-    void WriteSingleCookie(const std::string& file_name, const std::string& table_list, const std::string& ext_path);
+    // False when the save is not made (see CookieHandler::WriteCookie).
+    bool WriteSingleCookie(const std::string& file_name, const std::string& table_list, const std::string& ext_path);
     std::string GetCookiePath() const { return m_cookie_handler->GetCookiePath(); }
 
     static std::unique_ptr<CookieManager> s_cookie_manager;

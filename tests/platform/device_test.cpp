@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/WDevice.h"
 #include "script/LuaScriptMgr.h"
 #include "tests/platform/PlatformFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace platformtest {
 namespace {
@@ -156,6 +158,98 @@ TEST_F(PlatformTest, DamagedPreferencesAreRefusedWithOneError) {
     EXPECT_EQ(wc::PlayerPrefs::GetInt("a", 7), 7);
     EXPECT_EQ(wc::PlayerPrefs::GetInt("a", 7), 7);
     EXPECT_EQ(log_->Count("are damaged"), 1u);
+}
+
+// A number the store cannot hold costs its own key only: the other keys
+// load, one line names it, and the next save writes numbers only, which the
+// start after reads without a complaint.
+TEST_F(PlatformTest, AnOutOfRangeNumberIsRefusedForItsKeyAlone) {
+    struct Case {
+        const char* value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"float":1e300})", "float out of range"},
+        {R"({"float":-1e39})", "float out of range"},
+        {R"({"int":18446744073709551615})", "int out of range"},
+        {R"({"int":1180591620717411303424})", "int out of range"},
+        {R"({"int":-2147483649})", "int out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string file = wc::PlayerPrefs::FilePath();
+        Write(file, std::string(R"({"format":"wclient-player-prefs","version":1,"values":{)") +
+                        R"("level":{"int":42},"bad":)" + c.value + R"(,"name":{"string":"Aria"},)" +
+                        R"("tiny":{"float":1e-50},"big":{"float":3.0e38}}})");
+        wctest::LogCapture log;
+        wc::PlayerPrefs::Unload();
+        EXPECT_EQ(wc::PlayerPrefs::GetInt("level", 0), 42);
+        EXPECT_EQ(wc::PlayerPrefs::GetString("name", ""), "Aria");
+        EXPECT_FLOAT_EQ(wc::PlayerPrefs::GetFloat("big", 0), 3.0e38f);
+        EXPECT_EQ(wc::PlayerPrefs::GetFloat("tiny", 1), 0.0f) << "a value that small is a float zero";
+        EXPECT_FALSE(wc::PlayerPrefs::HasKey("bad"));
+        EXPECT_EQ(wc::PlayerPrefs::GetInt("bad", -7), -7) << "2^64-1 is no -1";
+        EXPECT_EQ(log.Count("saved preference bad in " + file + " refused (" + c.reason), 1u) << log.Text();
+        EXPECT_EQ(log.Count("refused"), 1u) << log.Text();
+        EXPECT_FALSE(log.Has("are damaged")) << log.Text();
+
+        wc::PlayerPrefs::SetFloat("volume", 0.5f);
+        ASSERT_TRUE(wc::PlayerPrefs::Save());
+        std::ifstream in(file);
+        const std::string saved((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
+        std::string error;
+        EXPECT_TRUE(wc::PlayerPrefs::Parse(saved, error)) << error;
+        wc::PlayerPrefs::Unload();
+        EXPECT_EQ(wc::PlayerPrefs::GetInt("level", 0), 42);
+        EXPECT_FLOAT_EQ(wc::PlayerPrefs::GetFloat("volume", 0), 0.5f);
+        EXPECT_EQ(log.Count("refused"), 1u) << "the saved file holds nothing to refuse";
+    }
+}
+
+// A float the file cannot hold as a number is refused when set; the value
+// before it stays and is what the file keeps.
+TEST_F(PlatformTest, ANonFiniteFloatIsRefusedWhenSet) {
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        wc::PlayerPrefs::DeleteAll();
+        wc::PlayerPrefs::SetFloat("volume", 0.25f);
+        wctest::LogCapture log;
+        wc::PlayerPrefs::SetFloat("volume", bad);
+        EXPECT_EQ(log.Count("saved preference volume refused"), 1u) << log.Text();
+        EXPECT_FLOAT_EQ(wc::PlayerPrefs::GetFloat("volume", 0), 0.25f);
+        ASSERT_TRUE(wc::PlayerPrefs::Save());
+        wc::PlayerPrefs::Unload();
+        EXPECT_FLOAT_EQ(wc::PlayerPrefs::GetFloat("volume", 0), 0.25f);
+    }
+}
+
+// The file has a size bound: a larger file is refused unread, and a save
+// that would pass it writes nothing and keeps the old file.
+TEST_F(PlatformTest, PreferencesLargerThanTheBoundAreNeitherReadNorWritten) {
+    const std::string file = wc::PlayerPrefs::FilePath();
+    const std::string head = R"({"format":"wclient-player-prefs","version":1,"values":{"s":{"string":")";
+    Write(file, head + std::string((1u << 20) + 1 - head.size() - 4, 'a') + R"("}}})");
+    ASSERT_EQ(std::filesystem::file_size(file), (1u << 20) + 1);
+    {
+        wctest::LogCapture log;
+        wc::PlayerPrefs::Unload();
+        EXPECT_FALSE(wc::PlayerPrefs::HasKey("s"));
+        EXPECT_TRUE(log.Has("saved preferences " + file + " are too large (1048577 bytes, at most 1048576)"))
+            << log.Text();
+    }
+    std::string error;
+    EXPECT_FALSE(wc::PlayerPrefs::Parse(head + std::string(1u << 20, 'a') + R"("}}})", error));
+
+    wc::PlayerPrefs::SetInt("level", 3);
+    ASSERT_TRUE(wc::PlayerPrefs::Save());
+    wc::PlayerPrefs::SetString("s", std::string(1u << 20, 'b'));
+    wctest::LogCapture log;
+    EXPECT_FALSE(wc::PlayerPrefs::Save());
+    EXPECT_TRUE(log.Has("saved preferences not written")) << log.Text();
+    wc::PlayerPrefs::Unload();
+    EXPECT_EQ(wc::PlayerPrefs::GetInt("level", 0), 3) << "the old file stays";
+    EXPECT_FALSE(wc::PlayerPrefs::HasKey("s"));
 }
 
 TEST_F(PlatformTest, MiniGameBridgeDefaultsDoNothing) {

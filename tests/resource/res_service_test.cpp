@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "resource/download/ResDownloadManager.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/resource/ResServiceFixture.h"
 
 namespace {
@@ -247,17 +248,26 @@ TEST_F(SourceDecision, BrokenUpdateDatabaseIsRebuiltAndRecordsReadZero) {
     EXPECT_FALSE(log.Has("open info db error"));
 }
 
+// A database that cannot be made (the disk is full) leaves the service
+// running without records, and says why.
 TEST_F(SourceDecision, ServiceRunsWithoutAnUpdateDatabaseThatCannotBeRebuilt) {
-    wc::SQLTools::hooks.integrityCheck = [](wc::DbHandle) { return false; };
+    wctest::SmallDisk disk(256 * 1024);
+    WC_REQUIRE_SMALL_DISK(disk);
+    writable_ = disk.Path() / "w";
+    fs::create_directories(writable_ / "pack/rawpack");
+    engine::Application::persistentDataPath = writable_.string();
+    wc::Util::Initpath();
+    disk.Fill();
     LogCapture log;
     svc_.Reset();
-    wc::SQLTools::hooks.integrityCheck = nullptr;
     EXPECT_TRUE(log.Has("open info db error")) << log.Text();
     EXPECT_FALSE(svc_.InfoDbOpen());
+    EXPECT_EQ(svc_.InfoDbFault(), wc::DbFault::NoSpace);
     svc_.SetLocalLevel(40);  // dropped
     EXPECT_EQ(svc_.GetLocalLevel(), 0);
     svc_.UpdateRes("/a.ab", 3, "m");
     EXPECT_EQ(svc_.GetLocalInfoDBResVersion("/a.ab"), 0);
+    svc_.CloseAllDB();
 }
 
 TEST_F(SourceDecision, BrokenDataDatabaseStaysClosedAndUntouched) {

@@ -4,6 +4,7 @@
 
 #include "resource/SQLTools.h"
 #include "tests/resource/TestSupport.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ class SQLToolsTest : public restest::RootsTest {
 protected:
     void TearDown() override {
         SQLTools::CloseDB(db_);
-        SQLTools::hooks.integrityCheck = nullptr;
         RootsTest::TearDown();
     }
     fs::path DbFile() const { return writable_ / kDb; }
@@ -110,19 +110,99 @@ TEST_F(SQLToolsTest, GarbageFileIsMovedAsideAndRebuilt) {
     restest::WriteBytes(DbFile(), "this is not a database, just some words long enough to fill a header......");
     restest::WriteBytes(DbFile().string() + ".broken", "an older backup");
     LogCapture log;
-    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    wc::DbFault fault = wc::DbFault::Damaged;
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true, &fault));
+    EXPECT_EQ(fault, wc::DbFault::None);
     const std::string file = DbFile().string();
     EXPECT_TRUE(log.Has("database open success but not valid.\tdbPath[" + file + "]")) << log.Text();
     EXPECT_TRUE(log.Has("backup the broken database and try create one.")) << log.Text();
-    EXPECT_TRUE(log.Has("backup database already exist, delete it first.\tbackupDBPath[" + file + ".broken]"))
-        << log.Text();
-    EXPECT_EQ(ReadBytes(file + ".broken").substr(0, 16), "this is not a da") << "the older backup is replaced";
+    EXPECT_TRUE(log.Has("backup database already exist, keep it.\tbackupDBPath[" + file + ".broken]")) << log.Text();
+    EXPECT_EQ(ReadBytes(file + ".broken"), "an older backup") << "an earlier backup is never replaced";
+    EXPECT_EQ(ReadBytes(file + ".broken.1").substr(0, 16), "this is not a da");
     EXPECT_TRUE(HasTable(db_, "update_file_info"));
     EXPECT_TRUE(HasTable(db_, "client_info"));
     SqlParam p[] = {std::string_view("local_version")};
     auto t = SQLTools::ExecuteQuery(db_, "SELECT info_value FROM client_info WHERE info_type=?", p);
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->Rows.empty()) << "a rebuilt database starts empty";
+}
+
+// Every damaged file moved aside is kept, under the first free number; when
+// every number is taken the file stays where it is.
+TEST_F(SQLToolsTest, EveryBackupIsKeptUnderTheFirstFreeNumber) {
+    const std::string file = DbFile().string();
+    struct Case {
+        std::vector<std::string> taken;
+        const char* expected;  // null: every name is taken
+    };
+    std::vector<std::string> all = {".broken"};
+    for (int n = 1; n <= 99; ++n) all.push_back(".broken." + std::to_string(n));
+    const Case cases[] = {
+        {{}, ".broken"},
+        {{".broken", ".broken.1"}, ".broken.2"},
+        {{".broken.1"}, ".broken"},
+        {{".broken", ".broken.2"}, ".broken.1"},
+        {all, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected ? c.expected : "all taken");
+        fs::remove_all(DbFile().parent_path());
+        for (const std::string& t : c.taken) restest::WriteBytes(file + t, "older " + t);
+        restest::WriteBytes(DbFile(), std::string(1024, 'g'));
+        const bool opened = SQLTools::OpenOrCreateDB(db_, kDb, true);
+        SQLTools::CloseDB(db_);
+        for (const std::string& t : c.taken) EXPECT_EQ(ReadBytes(file + t), "older " + t);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(ReadBytes(file), std::string(1024, 'g')) << "nothing is deleted to make room";
+        } else {
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(ReadBytes(file + c.expected), std::string(1024, 'g'));
+        }
+    }
+}
+
+// Makes a sound update database with one record, in write-ahead-log mode as
+// the service keeps it, and closes it.
+void MakeSoundDatabase(DbHandle& db) {
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db, kDb, true));
+    SQLTools::SetDBWriteAheadLog(db);
+    ASSERT_EQ(SQLTools::ExecuteQueryNoResult(db, "INSERT INTO client_info VALUES('local_version',7)"), SQLITE_OK);
+    SQLTools::CloseDB(db);
+}
+
+// A full disk makes the check fail with an I/O error, not with damage: the
+// file stays in place with every record, nothing is moved aside, and the
+// caller hears of a full disk. Once space is back the same file opens.
+TEST_F(SQLToolsTest, FullDiskLeavesASoundDatabaseInPlace) {
+    wctest::SmallDisk disk(512 * 1024);
+    WC_REQUIRE_SMALL_DISK(disk);
+    writable_ = disk.Path() / "w";
+    fs::create_directories(writable_);
+    engine::Application::persistentDataPath = writable_.string();
+    wc::Util::Initpath();
+    MakeSoundDatabase(db_);
+    const std::string before = ReadBytes(DbFile());
+    disk.Fill();
+
+    LogCapture log;
+    wc::DbFault fault = wc::DbFault::None;
+    EXPECT_FALSE(SQLTools::OpenOrCreateDB(db_, kDb, true, &fault)) << log.Text();
+    EXPECT_EQ(db_, nullptr);
+    EXPECT_EQ(fault, wc::DbFault::NoSpace) << log.Text();
+    EXPECT_FALSE(log.Has("backup the broken database")) << log.Text();
+    EXPECT_TRUE(log.Has("database left in place, the storage failed (no space).")) << log.Text();
+    for (const auto& e : fs::directory_iterator(DbFile().parent_path()))
+        EXPECT_EQ(e.path().string().find(".broken"), std::string::npos) << e.path();
+    EXPECT_EQ(ReadBytes(DbFile()), before);
+
+    disk.Free();
+    ASSERT_TRUE(SQLTools::OpenOrCreateDB(db_, kDb, true, &fault));
+    auto t = SQLTools::ExecuteQuery(db_, "SELECT info_value FROM client_info WHERE info_type='local_version'");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->Rows.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(t->Rows[0]["info_value"]), 7);
+    SQLTools::CloseDB(db_);
 }
 
 TEST_F(SQLToolsTest, StaleJournalOfTheBrokenFileIsNotReplayedIntoTheNewOne) {
@@ -133,20 +213,26 @@ TEST_F(SQLToolsTest, StaleJournalOfTheBrokenFileIsNotReplayedIntoTheNewOne) {
     EXPECT_TRUE(SQLTools::DBIntegrityCheck(db_));
 }
 
+// A damaged file on a full disk is moved aside once; the new file cannot
+// be made there, and no second backup is taken.
 TEST_F(SQLToolsTest, RebuiltDatabaseThatFailsAgainIsGivenUpWithoutASecondBackup) {
+    wctest::SmallDisk disk(256 * 1024);
+    WC_REQUIRE_SMALL_DISK(disk);
+    writable_ = disk.Path() / "w";
+    engine::Application::persistentDataPath = writable_.string();
+    wc::Util::Initpath();
     restest::WriteBytes(DbFile(), "garbage garbage garbage garbage garbage garbage garbage garbage garbage");
-    int checks = 0;
-    SQLTools::hooks.integrityCheck = [&](DbHandle) {
-        ++checks;
-        return false;
-    };
+    disk.Fill();
     LogCapture log;
-    EXPECT_FALSE(SQLTools::OpenOrCreateDB(db_, kDb, true));
+    wc::DbFault fault = wc::DbFault::None;
+    EXPECT_FALSE(SQLTools::OpenOrCreateDB(db_, kDb, true, &fault));
     EXPECT_EQ(db_, nullptr);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(fault, wc::DbFault::NoSpace);
     EXPECT_EQ(log.Count("backup the broken database and try create one."), 1u) << log.Text();
-    EXPECT_EQ(log.Count("database open success but not valid."), 2u) << log.Text();
+    EXPECT_EQ(log.Count("database open success but not valid."), 1u) << log.Text();
+    EXPECT_TRUE(log.Has("Create Table for database " + std::string(kDb) + " error")) << log.Text();
     EXPECT_EQ(ReadBytes(DbFile().string() + ".broken").substr(0, 7), "garbage") << "the first backup stays";
+    EXPECT_FALSE(fs::exists(DbFile().string() + ".broken.1"));
     EXPECT_FALSE(fs::exists(DbFile().string() + ".broken.broken"));
 }
 

@@ -158,6 +158,21 @@ TEST_F(MapFileTest, FilesAsATable) {
              return MapFileWriter::Wrap(body, 10);
          },
          {false, "read past the end of the body at byte 8 (4 bytes wanted, 2 left)", 0, 0}},
+        {"bytes after the zlib stream",
+         [] {
+             Bytes f = MapFileWriter::File(Map4x3());
+             f.insert(f.end(), {1, 2, 3});
+             return f;
+         },
+         {false, "Please check the map file! 3 bytes after the zlib stream", 0, 0}},
+        {"a second stream after the first",
+         [] {
+             Bytes f = MapFileWriter::File(Map4x3());
+             const Bytes again = MapFileWriter::File(Map4x3());
+             f.insert(f.end(), again.begin() + 12, again.end());
+             return f;
+         },
+         {false, "bytes after the zlib stream", 0, 0}},
         {"100 x 70 with 32 x 32 cells", [] { return MapFileWriter::File(Map4x3()); }, {true, "", 4, 3}},
     };
     for (const Case& c : cases) {

@@ -17,6 +17,7 @@ extern "C" {
 #include "script/LuaScriptMgr.h"
 #include "script/cookies/CookieFile.h"
 #include "script/cookies/CookieManager.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -425,6 +426,43 @@ TEST_F(Cookies, SavesOfOneFileEndWithTheLastRequest) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "race.cfg" || name == "other.cfg") << "no temporary or backup file left: " << name;
     }
+}
+
+// A save the storage cannot take is refused at once and the script hears
+// of it (false); the saved file keeps the last good save, and once there is
+// room again saves go through. A save of a table that is not there is
+// refused the same way.
+TEST_F(Cookies, ASaveOnAFullDiskReturnsFalseAndKeepsTheLastGoodFile) {
+    wctest::SmallDisk disk(256 * 1024);
+    WC_REQUIRE_SMALL_DISK(disk);
+    Stop();
+    wc::Util::m_persistent_data_path = (disk.Path() / "writable").string();
+    Start();
+    mgr_->CreateCookie("s", "");
+    Run("Cookies.s.v = 1");
+    EXPECT_TRUE(mgr_->WriteSingleCookie("s", "s", ""));
+    Wait();
+    EXPECT_FALSE(mgr_->WriteSingleCookie("s", "missing.table", ""));
+
+    disk.Fill();
+    Run("Cookies.s.v = 2");
+    EXPECT_FALSE(mgr_->WriteSingleCookie("s", "s", ""));
+    Wait();
+    EXPECT_TRUE(LoggedStart("CookieHandler save of s refused", 1));
+    Restart();
+    mgr_->CreateCookie("s", "");
+    EXPECT_EQ(Eval("Cookies.s.v"), "1");
+
+    disk.Free();
+    Run("Cookies.s.v = 3");
+    EXPECT_TRUE(mgr_->WriteSingleCookie("s", "s", ""));
+    Wait();
+    Restart();
+    mgr_->CreateCookie("s", "");
+    EXPECT_EQ(Eval("Cookies.s.v"), "3");
+    Stop();
+    wc::Util::m_persistent_data_path = root_ + "/writable";
+    Start();
 }
 
 }  // namespace

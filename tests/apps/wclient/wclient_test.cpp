@@ -186,7 +186,7 @@ TEST_F(WclientTest, SecondClientOnOneWritableFolderIsRefused) {
 }
 
 TEST_F(WclientTest, SignalsQuitThroughTheNormalPath) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         RunResult r = Start({"--writable", writable, "--packaged", packaged}, sig);
         EXPECT_EQ(r.exitCode, 0) << sig << "\n" << r.out;
         EXPECT_NE(r.out.find(" frames; log folder "), std::string::npos) << r.out;

@@ -104,6 +104,8 @@ public:
     std::string ResPlatform() { return "android"; }
 
     bool firstGame = true;
+    // The storage error that keeps the update database closed.
+    std::optional<wc::LoadingError> storageError;
     std::map<std::string, int> rec;
     std::map<std::string, std::string> packaged{{"version/version.txt", " 120\n"}, {"version/level.txt", "40"}};
     std::map<std::string, std::string> files;
@@ -169,6 +171,7 @@ inline wc::UpdateResourcesHooks HooksOf(std::shared_ptr<FakeResources> r) {
     h.SetInstallNumber = [r](int v) { r->SetInstallNumber(v); };
     h.OnUpdateFinish = [r] { r->OnUpdateFinish(); };
     h.Reset = [r] { r->Reset(); };
+    h.StorageError = [r] { return r->storageError; };
     h.StopDownloadThread = [r] { r->StopDownloadThread(); };
     h.StopDownloadOrWriteFile = [r] { r->StopDownloadOrWriteFile(); };
     h.ReadStreamingAssetText = [r](const std::string& path) { return r->ReadStreamingAssetText(path); };

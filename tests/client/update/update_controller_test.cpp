@@ -213,6 +213,35 @@ TEST_F(UpdateControllerTest, UnreadablePackagedVersionLeavesTheRecords) {
     EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
 }
 
+// An update database kept closed by the storage (its file left in place)
+// reads as a first start: the update waits with the storage error instead
+// of recording a first start and fetching everything again; once the
+// storage is back a restart goes on as usual.
+TEST_F(UpdateControllerTest, StorageErrorOfTheUpdateDatabaseMakesTheUpdateWait) {
+    for (LoadingError code : {LoadingError::LS_SPACE_NOT_ENOUGH, LoadingError::LS_SD_CARD_UNMOUNT}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        const size_t configEntries = log.Count("Enter State: ConfigRequest");
+        res->storageError = code;
+        c.m_config_request->body = &config;
+        c.ToShowPanel();
+        Frames(3);
+        ASSERT_TRUE(c.IsUpdateError());
+        EXPECT_EQ(c.m_update_error->CurrentError(), code);
+        EXPECT_TRUE(res->rec.empty()) << "no first-start records";
+        EXPECT_TRUE(res->firstGame);
+        EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
+        EXPECT_EQ(log.Count("Enter State: ConfigRequest"), configEntries);
+
+        res->storageError.reset();
+        c.OnApplicationFocus(true);
+        EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
+        EXPECT_FALSE(res->firstGame);
+        res->firstGame = true;
+        res->rec.clear();
+        j.calls.clear();
+    }
+}
+
 struct ErrorCase {
     LoadingError code;
     const char* defaultText;

@@ -68,6 +68,11 @@ TEST(InputReplay, ABadLineRefusesTheFileWithItsNumber) {
         {"0 jump\n", "input replay: f:1: unknown event 'jump'"},
         {"0\n", "input replay: f:1: an event must follow the time"},
         {"0 move nan 1\n", "input replay: f:1: move needs X and Y"},
+        {"0 text \"ok\"\n1 text \"\xC3\"\n", "input replay: f:2: text is not valid UTF-8"},
+        {"0 compose \"\xC0\xAF\"\n", "input replay: f:1: text is not valid UTF-8"},
+        {"0 text \"\xED\xA0\x80\"\n", "input replay: f:1: text is not valid UTF-8"},
+        {"0 text \"\xF4\x90\x80\x80\"\n", "input replay: f:1: text is not valid UTF-8"},
+        {"0 text \"a\x80" "b\"\n", "input replay: f:1: text is not valid UTF-8"},
     };
     for (const Case& c : cases) {
         std::vector<ReplayLine> lines;
@@ -76,6 +81,10 @@ TEST(InputReplay, ABadLineRefusesTheFileWithItsNumber) {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
         EXPECT_TRUE(lines.empty());
     }
+    // Every length of a well-formed character, up to U+10FFFF, is text.
+    std::vector<ReplayLine> lines;
+    std::string error;
+    EXPECT_TRUE(InputReplay::Parse("0 text \"a\xC3\xA9\xE2\x82\xAC\xF4\x8F\xBF\xBF\"\n", "f", lines, error)) << error;
 }
 
 TEST(InputReplay, PumpPostsLinesOnceTheirTimeHasPassedSinceStart) {

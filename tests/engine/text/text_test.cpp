@@ -212,8 +212,43 @@ TEST_F(SdfAsset, DamagedFilesAreRefusedWithAReason) {
     hugeAtlas[32] = 0xFF, hugeAtlas[33] = 0xFF;  // atlas width
     auto glyphOutside = bytes_;
     std::memset(glyphOutside.data() + 44 + 16, 0xF0, 4);  // first glyph's atlas x
+    // A glyph record's fields, by the record's place in the table.
+    auto glyphAt = [](std::vector<std::uint8_t>& b, std::size_t i) { return b.data() + 44 + 24 * i; };
+    auto put32 = [](std::uint8_t* at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(v >> (8 * k));
+    };
+    auto i16 = [](const std::uint8_t* at) { return static_cast<std::int16_t>(at[0] | (at[1] << 8)); };
+    auto duplicate = bytes_;
+    std::memcpy(glyphAt(duplicate, 1), glyphAt(duplicate, 0), 4);  // the second glyph takes the first's code point
+    auto beyondUnicode = bytes_;
+    put32(glyphAt(beyondUnicode, 0), 0x110000);
+    auto nanAdvance = bytes_;
+    put32(glyphAt(nanAdvance, 0) + 4, 0x7FC00000u);
+    auto inverted = bytes_;
+    std::memcpy(glyphAt(inverted, 0) + 8, "\x10\x00\x00\x00", 4);  // minX 16, maxX 0
+    // A glyph with a box whose atlas x is so large that x + width wraps to 0.
+    auto wrapping = bytes_;
+    for (std::size_t i = 0; i < font_.glyphs.size(); ++i) {
+        std::uint8_t* g = glyphAt(wrapping, i);
+        const int width = i16(g + 10) - i16(g + 8);
+        if (width <= 0) continue;
+        put32(g + 16, static_cast<std::uint32_t>(0x100000000ull - static_cast<std::uint64_t>(width)));
+        break;
+    }
+    auto nanKerning = bytes_;
+    put32(nanKerning.data() + 44 + 24 * font_.glyphs.size() + 8, 0x7F800000u);
+    auto nanAscent = bytes_;
+    put32(nanAscent.data() + 16, 0x7FC00000u);
     struct Case { const char* name; std::vector<std::uint8_t> bytes; const char* reason; };
     const Case cases[] = {
+        {"duplicate glyph", withCrc(duplicate), "glyph 1 (code point "},
+        {"duplicate glyph's reason", withCrc(duplicate), "duplicate glyph"},
+        {"code point beyond Unicode", withCrc(beyondUnicode), "code point beyond U+10FFFF"},
+        {"advance not a number", withCrc(nanAdvance), "advance is not a finite number"},
+        {"box of negative size", withCrc(inverted), "box with a negative size"},
+        {"atlas position that wraps", withCrc(wrapping), "outside the atlas"},
+        {"kerning amount not a number", withCrc(nanKerning), "kerning amount is not a finite number"},
+        {"line metric not a number", withCrc(nanAscent), "line metric is not a finite number"},
         {"empty", {}, "signature"},
         {"truncated", std::vector<std::uint8_t>(bytes_.begin(), bytes_.begin() + 40), "checksum"},
         {"flipped byte", flipped, "checksum"},
