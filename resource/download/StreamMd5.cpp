@@ -5,7 +5,8 @@
 
 namespace wc {
 
-StreamMd5::StreamMd5() {
+StreamMd5::StreamMd5(bool withSha256) {
+    if (withSha256) sha256_ = std::make_unique<Sha256>();
     current_.reserve(kBlockSize);
     thread_ = std::thread([this] { Run(); });
 }
@@ -29,6 +30,7 @@ void StreamMd5::Run() {
         busy_ = true;
         g.unlock();
         md5_.Update(block.data(), block.size());
+        if (sha256_) sha256_->Update(block.data(), block.size());
         g.lock();
         busy_ = false;
         block.clear();
@@ -72,6 +74,7 @@ void StreamMd5::Reset() {
     done_.wait(g, [this] { return !busy_; });
     current_.clear();
     md5_.Reset();
+    if (sha256_) sha256_->Reset();
     error_.clear();
 }
 
@@ -82,6 +85,17 @@ std::string StreamMd5::Final() {
     std::string hex = md5_.Final();
     if (hex.empty()) error_ = md5_.error();
     return hex;
+}
+
+}  // namespace wc
+
+namespace wc {
+
+std::string StreamMd5::FinalSha256() {
+    if (!sha256_) return {};
+    std::unique_lock<std::mutex> g(lock_);
+    done_.wait(g, [this] { return waiting_.empty() && !busy_; });
+    return sha256_->Final();
 }
 
 }  // namespace wc

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +23,8 @@ public:
     static constexpr std::size_t kBlockSize = 1u << 20;
     static constexpr std::size_t kMaxWaiting = 8;
 
-    StreamMd5();
+    // withSha256: the same bytes also go through SHA-256 on the same thread.
+    explicit StreamMd5(bool withSha256 = false);
     ~StreamMd5();
     StreamMd5(const StreamMd5&) = delete;
     StreamMd5& operator=(const StreamMd5&) = delete;
@@ -33,6 +35,8 @@ public:
     // The digest of every byte taken since the start or the last Reset, or
     // empty when the digest failed (error() says why).
     std::string Final();
+    // The SHA-256 of the same bytes, after Final (empty without it).
+    std::string FinalSha256();
     const std::string& error() const { return error_; }
 
 private:
@@ -48,6 +52,7 @@ private:
     bool busy_ = false;
     bool stop_ = false;
     Md5 md5_;
+    std::unique_ptr<Sha256> sha256_;
     std::string error_;
     std::thread thread_;
 };

@@ -119,6 +119,7 @@ int WWWDownloader2::StartRequestGetEx(const DownResInfo& request) {
     job.info->Url = urlFn_(request.Path, request.version, request.RetryTime > 0);
     job.timeoutMs = static_cast<long>(service_.ResDownloadTimeoutSecond) * 1000L;
     job.checkMd5 = service_.BCheckMd5;
+    if (!request.KeepInMemory) job.sha = service_.ExpectedSha256(request.Path);
     const int id = job.info->Id;
     ZLog::Log("[key-path]WWWDownloader2 Request Enqueue {0}", job.info->Url);
     {
@@ -195,6 +196,19 @@ bool WWWDownloader2::MustCheckMd5(const DownResInfo& info, bool checkSwitch) {
     return endsWith(".pak") || endsWith(".lua");
 }
 
+bool WWWDownloader2::Sha256Passes(const Job& job, const std::string& received) {
+    if (!job.sha.required) return true;
+    const DownResInfoEx& info = *job.info;
+    if (job.sha.sha256.empty()) {
+        ZLog::LogError("[KeyPath]sha256 error    path[{0}]   not named by a verified update list", info.Path);
+        return false;
+    }
+    if (received == job.sha.sha256) return true;
+    ZLog::LogError("[KeyPath]sha256 error    path[{0}]   signed_sha256[{1}] really_download_sha256[{2}]", info.Path,
+                   job.sha.sha256, received);
+    return false;
+}
+
 namespace {
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -238,6 +252,8 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
     // Hashed as the bytes arrive, on this worker: the digest is ready with
     // the last byte.
     Md5 md5;
+    std::optional<Sha256> sha;
+    if (job.sha.required) sha.emplace();
     bool noBody = false;
     auto stop = [this] { return abort_.load(); };
     auto head = [&](long status, std::int64_t) {
@@ -258,6 +274,7 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         }
         bytes.insert(bytes.end(), d, d + n);
         md5.Update(d, n);
+        if (sha) sha->Update(d, n);
         _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
         return true;
     };
@@ -289,7 +306,13 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
     }
     md5Builder = md5.Final();
     if (md5Builder.empty()) ZLog::LogError("MD5BufferInThread() fail, error:{0}", md5.error());
-    if (MustCheckMd5(info, job.checkMd5)) {
+    if (info.KeepInMemory) {
+        info.Result = DownloadResult::SUCCESS;
+        info.size = static_cast<std::int64_t>(bytes.size());
+        info.Buffer = std::move(bytes);
+    } else if (!Sha256Passes(job, sha ? sha->Final() : std::string())) {
+        info.Result = DownloadResult::MD5_NOT_MATCH;
+    } else if (MustCheckMd5(info, job.checkMd5)) {
         if (md5Builder == Lower(info.md5)) {
             info.Result = DownloadResult::SUCCESS;
             GetStreamComplete(info, std::move(bytes));
@@ -380,7 +403,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     }
     // Hashed on a second thread while the bytes arrive; what is already on
     // disk is the one part read back, as the transfer goes on after it.
-    StreamMd5 md5Stream;
+    StreamMd5 md5Stream(job.sha.required);
     std::string prefixError;
     if (L > 0 && !HashPrefix(T, L, md5Stream, prefixError)) {
         fail(prefixError, false);
@@ -462,7 +485,11 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     }
     std::string md5 = md5Stream.Final();
     if (md5.empty()) ZLog::LogError("md5file() fail, error:{0}", md5Stream.error());
-    if (MustCheckMd5(info, job.checkMd5)) {
+    if (!Sha256Passes(job, md5Stream.FinalSha256())) {
+        info.Result = DownloadResult::MD5_NOT_MATCH;
+        service_.UpdateRes(info.Path, 0, md5);
+        fs::remove(T, ec);
+    } else if (MustCheckMd5(info, job.checkMd5)) {
         if (!md5.empty() && md5 == Lower(info.md5)) {
             info.Result = DownloadResult::SUCCESS;
             service_.UpdateRes(info.Path, info.version, md5);
