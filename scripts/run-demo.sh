@@ -6,7 +6,7 @@
 # a free loopback port and points a copy of the demo's platform file at it,
 # so the client updates itself (scripts and a pack) before the game starts.
 # The second version is signed with the build's demo key and the packaged
-# folder holds its public half: the log shows "signature verified".
+# folder holds its public half: the output shows "signature verified".
 # Extra arguments go to wclient (for example --frames 300, or --input
 # samples/demo/replay/tap_icon.txt to replay taps on the demo's icon).
 set -euo pipefail
@@ -47,8 +47,4 @@ fi
 mkdir -p "$writable"
 "$root/build/apps/wclient/wclient" --packaged "$packaged" --writable "$writable" --frames 200 \
   --screenshot "$writable/screenshot.png" "$@"
-if [ "$update" = 1 ]; then
-  # The update's signature check, as the client logged it.
-  grep -h "signature verified\|file list is refused" "$writable"/log_*.log 2>/dev/null | sed 's/^/client: /' || true
-fi
 echo "log folder: $writable (log_*.log); screenshot: $writable/screenshot.png"

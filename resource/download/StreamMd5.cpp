@@ -5,8 +5,11 @@
 
 namespace wc {
 
-StreamMd5::StreamMd5(bool withSha256) {
-    if (withSha256) sha256_ = std::make_unique<Sha256>();
+StreamMd5::StreamMd5(bool sha256) {
+    if (sha256)
+        digest_ = std::make_unique<Sha256>();
+    else
+        digest_ = std::make_unique<Md5>();
     current_.reserve(kBlockSize);
     thread_ = std::thread([this] { Run(); });
 }
@@ -29,8 +32,7 @@ void StreamMd5::Run() {
         waiting_.pop_front();
         busy_ = true;
         g.unlock();
-        md5_.Update(block.data(), block.size());
-        if (sha256_) sha256_->Update(block.data(), block.size());
+        digest_->Update(block.data(), block.size());
         g.lock();
         busy_ = false;
         block.clear();
@@ -73,8 +75,7 @@ void StreamMd5::Reset() {
     waiting_.clear();
     done_.wait(g, [this] { return !busy_; });
     current_.clear();
-    md5_.Reset();
-    if (sha256_) sha256_->Reset();
+    digest_->Reset();
     error_.clear();
 }
 
@@ -82,20 +83,10 @@ std::string StreamMd5::Final() {
     if (!current_.empty()) HandOver();
     std::unique_lock<std::mutex> g(lock_);
     done_.wait(g, [this] { return waiting_.empty() && !busy_; });
-    std::string hex = md5_.Final();
-    if (hex.empty()) error_ = md5_.error();
+    std::string hex = digest_->Final();
+    if (hex.empty()) error_ = digest_->error();
     return hex;
 }
 
 }  // namespace wc
 
-namespace wc {
-
-std::string StreamMd5::FinalSha256() {
-    if (!sha256_) return {};
-    std::unique_lock<std::mutex> g(lock_);
-    done_.wait(g, [this] { return waiting_.empty() && !busy_; });
-    return sha256_->Final();
-}
-
-}  // namespace wc

@@ -1,5 +1,5 @@
 #pragma once
-// The MD5 of a large download computed on a thread of its own while the
+// The MD5 (or SHA-256) of a large download computed on a thread of its own while the
 // bytes arrive, so that the digest is ready about when the last byte is and
 // the file is never read back. Bytes are copied into blocks handed to the
 // hashing thread; at most a few blocks wait, after which Update waits for
@@ -23,8 +23,9 @@ public:
     static constexpr std::size_t kBlockSize = 1u << 20;
     static constexpr std::size_t kMaxWaiting = 8;
 
-    // withSha256: the same bytes also go through SHA-256 on the same thread.
-    explicit StreamMd5(bool withSha256 = false);
+    // sha256: the digest is SHA-256 instead (a signed update's check, on a
+    // thread of its own beside the MD5's).
+    explicit StreamMd5(bool sha256 = false);
     ~StreamMd5();
     StreamMd5(const StreamMd5&) = delete;
     StreamMd5& operator=(const StreamMd5&) = delete;
@@ -35,8 +36,6 @@ public:
     // The digest of every byte taken since the start or the last Reset, or
     // empty when the digest failed (error() says why).
     std::string Final();
-    // The SHA-256 of the same bytes, after Final (empty without it).
-    std::string FinalSha256();
     const std::string& error() const { return error_; }
 
 private:
@@ -51,8 +50,7 @@ private:
     std::vector<std::uint8_t> current_;
     bool busy_ = false;
     bool stop_ = false;
-    Md5 md5_;
-    std::unique_ptr<Sha256> sha256_;
+    std::unique_ptr<Digest> digest_;
     std::string error_;
     std::thread thread_;
 };

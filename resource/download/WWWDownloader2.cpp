@@ -217,7 +217,7 @@ std::string Lower(std::string s) {
 
 // Feeds the first `length` bytes of `file` (the part a resumed transfer
 // goes on after) into the digest.
-bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, std::string& error) {
+bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, StreamMd5* sha, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot open " + file;
@@ -232,6 +232,7 @@ bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, st
             return false;
         }
         md5.Update(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(want));
+        if (sha) sha->Update(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(want));
         length -= want;
     }
     return true;
@@ -403,9 +404,11 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     }
     // Hashed on a second thread while the bytes arrive; what is already on
     // disk is the one part read back, as the transfer goes on after it.
-    StreamMd5 md5Stream(job.sha.required);
+    StreamMd5 md5Stream;
+    std::optional<StreamMd5> shaStream;
+    if (job.sha.required) shaStream.emplace(true);
     std::string prefixError;
-    if (L > 0 && !HashPrefix(T, L, md5Stream, prefixError)) {
+    if (L > 0 && !HashPrefix(T, L, md5Stream, shaStream ? &*shaStream : nullptr, prefixError)) {
         fail(prefixError, false);
         return;
     }
@@ -427,6 +430,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
                 // The whole file: what is on disk is not kept.
                 have = 0;
                 md5Stream.Reset();
+                if (shaStream) shaStream->Reset();
                 out.close();
                 out.open(T, std::ios::binary | std::ios::trunc);
                 if (!out) {
@@ -455,6 +459,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
                 return false;
             }
             md5Stream.Update(d, n);
+            if (shaStream) shaStream->Update(d, n);
             _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
             _downloadSizeForProgress.fetch_add(static_cast<std::int64_t>(n));
             return true;
@@ -485,7 +490,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     }
     std::string md5 = md5Stream.Final();
     if (md5.empty()) ZLog::LogError("md5file() fail, error:{0}", md5Stream.error());
-    if (!Sha256Passes(job, md5Stream.FinalSha256())) {
+    if (!Sha256Passes(job, shaStream ? shaStream->Final() : std::string())) {
         info.Result = DownloadResult::MD5_NOT_MATCH;
         service_.UpdateRes(info.Path, 0, md5);
         fs::remove(T, ec);
