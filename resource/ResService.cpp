@@ -389,14 +389,10 @@ std::shared_ptr<const VerifiedList> ResService::GetVerifiedList() const {
     return verified_;
 }
 
-namespace {
-// Script code: what the client runs (packages and loose scripts).
-bool IsScriptCode(std::string_view path) {
-    std::string lower(path);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+bool ResService::IsScriptCode(std::string_view path) {
+    const std::string lower = StringUtil::ToLowerAscii(std::string(path));
     return lower.ends_with(".pak") || lower.ends_with(".lua");
 }
-}  // namespace
 
 ExpectedHash ResService::ExpectedSha256(std::string_view path) const {
     if (!keyConfigured_) return {};

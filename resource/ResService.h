@@ -185,6 +185,8 @@ public:
     // The list the current update verified; any thread.
     void SetVerifiedList(std::shared_ptr<const VerifiedList> list);
     std::shared_ptr<const VerifiedList> GetVerifiedList() const;
+    // Script code (packages and loose scripts) by its file name.
+    static bool IsScriptCode(std::string_view path);
     // What a download or an extracted entry of path must hash to; any thread.
     ExpectedHash ExpectedSha256(std::string_view path) const;
     // The bytes of a script the client runs, writable copy first: that copy

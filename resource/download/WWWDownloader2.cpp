@@ -187,13 +187,7 @@ void WWWDownloader2::HandleHttpRequest(int index) {
 
 bool WWWDownloader2::MustCheckMd5(const DownResInfo& info, bool checkSwitch) {
     if (checkSwitch) return true;
-    if (info.md5.empty()) return false;
-    std::string lower = info.Path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto endsWith = [&](std::string_view s) {
-        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
-    };
-    return endsWith(".pak") || endsWith(".lua");
+    return !info.md5.empty() && ResService::IsScriptCode(info.Path);
 }
 
 bool WWWDownloader2::Sha256Passes(const Job& job, const std::string& received) {
