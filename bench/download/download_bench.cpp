@@ -290,6 +290,18 @@ void BM_Md5Rate(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
 }
 
+// The SHA-256 alone over the same bytes: what a signed update adds per byte.
+void BM_Sha256Rate(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes(kLargeSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (auto _ : state) {
+        wc::Sha256 sha;
+        sha.Update(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(sha.Final());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
+}
+
 }  // namespace
 
 // Curl_SmallFiles/0 fetches one file after another, /1 six at a time.
@@ -299,3 +311,4 @@ BENCHMARK(BM_Curl_SmallFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_Queue_LargeFile)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_LargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Md5Rate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sha256Rate)->Unit(benchmark::kMillisecond)->UseRealTime();
