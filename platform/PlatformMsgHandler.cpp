@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/util/RequiredHooks.h"
+#include "core/http/AddressPolicy.h"
 #include "core/log/ZLog.h"
+#include "core/util/RequiredHooks.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
@@ -360,7 +361,9 @@ std::vector<HttpFormPart> PlatformMsgHandler::ReportFields(const UploadContext& 
     parts.push_back(Field("game", "w4kgame"));
     parts.push_back(Field("netType", ctx.netType));
     parts.push_back(Field("problemMsg", "log upload"));
-    parts.push_back(Field("platUserName", ctx.platUserName));
+    // The field stays for the peer's form; a user name never leaves the
+    // device in a log upload.
+    parts.push_back(Field("platUserName", ""));
     return parts;
 }
 
@@ -369,12 +372,8 @@ std::string PlatformMsgHandler::LogUploadAddress(const std::string& configured) 
         ZLog::LogWarning("StartPostUpload error, request_url is null or empty");
         return {};
     }
-    const auto scheme = configured.find("://");
-    if (scheme == std::string::npos) return "https://" + configured;
-    std::string lower = configured.substr(0, scheme);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "https") return configured;
-    if (lower == "http" && (native::IsLoopbackAddress(configured) || kReportAllowPlainHttp.Value() == "true")) return configured;
+    if (AddressScheme(configured).empty()) return "https://" + configured;
+    if (SecureOrAllowedAddress(configured, kReportAllowPlainHttp)) return configured;
     ZLog::LogWarning("StartPostUpload error, the log upload address {0} is not HTTPS, nothing is sent",
                      std::string(AddressWithoutQuery(configured)));
     return {};
@@ -421,7 +420,10 @@ void PlatformMsgHandler::PostLog(const std::string& path, const UploadContext& c
     std::vector<HttpFormPart> form = ReportFields(ctx, "log");
     ZLog::Log(" Upload Last GameLog " + path);
     HttpFormPart file = LogFilePart();
-    file.data.assign(path.begin(), path.end());
+    // The line naming the file gives its name only: the folder is the
+    // device's, not the peer's to know.
+    const std::string name = fs::path(path).filename().string();
+    file.data.assign(name.begin(), name.end());
     file.data.push_back('\n');
     std::ifstream in(path, std::ios::binary);
     const std::uintmax_t size = fs::file_size(path, ec);

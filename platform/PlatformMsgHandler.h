@@ -18,14 +18,11 @@
 #include "core/settings/Settings.h"
 #include "engine/core/Component.h"
 #include "engine/task/Task.h"
+#include "core/http/AddressPolicy.h"
 #include "net/HttpAccessor.h"
 #include "script/LuaValue.h"
 
 namespace wc {
-
-// A log upload address given in plain HTTP is used only for a loopback host
-// unless this is "true": the files carry device ids and user names.
-inline constexpr Setting kReportAllowPlainHttp{"report.allow_plain_http", "false"};
 
 class PlatformMsgHandler : public engine::Behaviour {
 public:

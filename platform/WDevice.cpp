@@ -17,6 +17,7 @@
 #include "platform/PlatformSDK.h"
 #include "platform/RunChunk.h"
 #include "resource/FileHelperEx.h"
+#include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
 
 namespace wc {
@@ -131,7 +132,7 @@ std::string WDevice::getLocalLanguage() {
     if (!readConfig) {
         readConfig = true;
         bool ran = false;
-        std::optional<Bytes> bytes = FileHelperEx::Instance().ReadFileByPath("misc/loading.lua");
+        std::optional<Bytes> bytes = ResService::GetInstance().ReadRecordedScript("misc/loading.lua");
         if (bytes)
             ran = RunChunk(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
                            "misc/loading.lua");

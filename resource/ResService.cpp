@@ -2,6 +2,7 @@
 
 #include "resource/download/ResDownloadManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
+#include "core/crypto/Md5.h"
 #include "core/crypto/ROTEncrypt.h"
 #include "core/json/JsonHelper.h"
 #include "core/util/Util.h"
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSelectVersion = "SELECT version FROM update_file_info WHERE path=?";
+constexpr const char* kSelectMd5 = "SELECT md5 FROM update_file_info WHERE path=? AND version>0";
 constexpr const char* kSelectData = "SELECT data FROM update_file_info WHERE path=?";
 constexpr const char* kSelectInfo = "SELECT info_value FROM client_info WHERE info_type=?";
 constexpr const char* kWriteInfo = "INSERT OR REPLACE INTO client_info(info_type,info_value) VALUES(?,?)";
@@ -55,6 +58,7 @@ const char* LocalResourceStatusName(LocalResourceStatus status) {
 
 void ResService::VersionDb::PrepareStatements(bool writable) {
     selVersion = std::make_unique<PreparedQuery>(handle, kSelectVersion);
+    selMd5 = std::make_unique<PreparedQuery>(handle, kSelectMd5);
     selData = std::make_unique<PreparedQuery>(handle, kSelectData);
     selInfo = std::make_unique<PreparedQuery>(handle, kSelectInfo);
     if (writable) {
@@ -66,6 +70,7 @@ void ResService::VersionDb::PrepareStatements(bool writable) {
 
 void ResService::VersionDb::Close() {
     selVersion.reset();
+    selMd5.reset();
     selData.reset();
     selInfo.reset();
     setInfo.reset();
@@ -115,8 +120,16 @@ std::string ResService::Checked(std::string_view path) { return Util::JoinRootPa
 
 void ResService::Reset() {
     CloseAllDB();
+    LoadUpdateKey();
+    OpenInfoDB();
+    OpenDataNetDB();
+    InitLocalVersionJson();
+}
+
+void ResService::OpenInfoDB() {
     {
         std::unique_lock<std::shared_mutex> g(dbLock_);
+        if (m_info_db.handle != nullptr) return;
         if (!SQLTools::OpenOrCreateDB(m_info_db.handle, kInfoDbName, true, &infoDbFault_)) {
             ZLog::LogError("open info db error");
         } else {
@@ -129,8 +142,6 @@ void ResService::Reset() {
             m_info_db.PrepareStatements(true);
         }
     }
-    OpenDataNetDB();
-    InitLocalVersionJson();
 }
 
 void ResService::CloseAllDB() {
@@ -341,6 +352,87 @@ int ResService::JsonVersion(const std::string& normalized) {
         return 0;
     }
     return it->second.version;
+}
+
+// ---- signed updates ---------------------------------------------------------
+
+void ResService::LoadUpdateKey() {
+    if (keyLoaded_) return;
+    keyLoaded_ = true;
+    const std::string file = kUpdatePublicKeyFile.Value();
+    const auto pem = file.empty() ? std::nullopt : FileHelperEx::Instance().ReadAllBytesInStreamingAsset(file);
+    if (!pem) {
+        ZLog::LogWarning("[KeyPath] updates are not signed: the packaged folder holds no update key ({0})", file);
+        SetUpdateKey(std::nullopt, false);
+        return;
+    }
+    std::string error;
+    auto key = UpdateKey::ReadPublic(std::string_view(reinterpret_cast<const char*>(pem->data()), pem->size()), error);
+    if (!key) ZLog::LogError("[KeyPath] the update key {0} is damaged ({1}): every update is refused", file, error);
+    SetUpdateKey(std::move(key), true);
+}
+
+void ResService::SetUpdateKey(std::optional<UpdateKey> key, bool configured) {
+    keyLoaded_ = true;
+    updateKey_ = std::move(key);
+    keyConfigured_ = configured;
+    SetVerifiedList(nullptr);
+}
+
+void ResService::SetVerifiedList(std::shared_ptr<const VerifiedList> list) {
+    std::lock_guard<std::mutex> g(verifiedLock_);
+    verified_ = std::move(list);
+}
+
+std::shared_ptr<const VerifiedList> ResService::GetVerifiedList() const {
+    std::lock_guard<std::mutex> g(verifiedLock_);
+    return verified_;
+}
+
+bool ResService::IsScriptCode(std::string_view path) {
+    const std::string lower = StringUtil::ToLowerAscii(std::string(path));
+    return lower.ends_with(".pak") || lower.ends_with(".lua");
+}
+
+ExpectedHash ResService::ExpectedSha256(std::string_view path) const {
+    if (!keyConfigured_) return {};
+    if (auto list = GetVerifiedList()) return {true, list->Find(path).value_or("")};
+    // No verified list in this run: code never comes unchecked; other
+    // resources follow the lists' MD5 as without a key.
+    if (IsScriptCode(path)) return {true, ""};
+    return {};
+}
+
+std::string ResService::GetLocalInfoDBResMd5(std::string_view path) {
+    const std::string p = Checked(path);
+    if (p.empty()) return {};
+    std::shared_lock<std::shared_mutex> g(dbLock_);
+    if (m_info_db.handle == nullptr || !m_info_db.selMd5) return {};
+    SqlParam q[] = {std::string_view(p)};
+    const auto md5 = m_info_db.selMd5->QueryBlob(q);
+    return md5 ? std::string(md5->begin(), md5->end()) : std::string();
+}
+
+std::optional<Bytes> ResService::ReadRecordedScript(std::string_view path) {
+    FileHelperEx& files = FileHelperEx::Instance();
+    const std::string full = Util::GetWritablePath(path);
+    std::error_code ec;
+    if (full.empty() || !fs::is_regular_file(full, ec)) return files.ReadAllBytesInStreamingAsset(path);
+    // Scripts run at start-up come before the service's reset.
+    if (!InfoDbOpen()) OpenInfoDB();
+    if (auto bytes = files.ReadFileByPath(path)) {
+        const std::string recorded = GetLocalInfoDBResMd5(path);
+        Md5 md5;
+        md5.Update(bytes->data(), bytes->size());
+        if (!recorded.empty() && md5.Final() == StringUtil::ToLowerAscii(recorded)) return bytes;
+    }
+    const std::string name(path);
+    if (std::find(scriptWarned_.begin(), scriptWarned_.end(), name) == scriptWarned_.end()) {
+        scriptWarned_.push_back(name);
+        ZLog::LogWarning("[KeyPath] the writable copy of {0} did not come through an update, the packaged copy runs",
+                         name);
+    }
+    return files.ReadAllBytesInStreamingAsset(path);
 }
 
 int ResService::GetLocalInfoDBResVersion(std::string_view path) {

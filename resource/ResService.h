@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -18,12 +19,25 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/crypto/SignedList.h"
+#include "core/settings/Settings.h"
 #include "resource/FileHelperEx.h"
 #include "resource/SQLTools.h"
 
 namespace wc {
 
 class ResDownloadManager;
+
+// The publisher's public key for signed updates: a file of the packaged
+// folder, by asset path. Without the file updates are taken unsigned.
+inline constexpr Setting kUpdatePublicKeyFile{"update.public_key_file", "update/publisher.pub"};
+
+// What a download must hash to. required with an empty sha256: the file is
+// refused (a key is set and nothing verified names it).
+struct ExpectedHash {
+    bool required = false;
+    std::string sha256;
+};
 
 enum class LocalResourceStatus : std::int32_t {
     READ_STREAMINGASSETS = 0,
@@ -100,6 +114,8 @@ public:
 
     // Life cycle and lists.
     void Reset();
+    // Opens the update database unless it is open.
+    void OpenInfoDB();
     void CloseAllDB();
     void OpenDataNetDB();
     void CloseDataNetDB();
@@ -161,6 +177,29 @@ public:
     // Writes data to the writable copy of path and records it. Any thread.
     bool UpdateResData(std::string_view path, int version, std::string_view md5, std::span<const std::uint8_t> data);
 
+    // Signed updates. LoadUpdateKey reads the packaged public key (the
+    // setting above) and warns once per service when there is none;
+    // SetUpdateKey gives it directly (tests).
+    void LoadUpdateKey();
+    void SetUpdateKey(std::optional<UpdateKey> key, bool configured);
+    bool HasUpdateKey() const { return keyConfigured_; }
+    // The key, or nothing when it is configured but unreadable.
+    const std::optional<UpdateKey>& UpdateKeyValue() const { return updateKey_; }
+    // The list the current update verified; any thread.
+    void SetVerifiedList(std::shared_ptr<const VerifiedList> list);
+    std::shared_ptr<const VerifiedList> GetVerifiedList() const;
+    // Script code (packages and loose scripts) by its file name.
+    static bool IsScriptCode(std::string_view path);
+    // What a download or an extracted entry of path must hash to; any thread.
+    ExpectedHash ExpectedSha256(std::string_view path) const;
+    // The bytes of a script the client runs, writable copy first: that copy
+    // only when the update database records it with the MD5 it has now
+    // (it came through an update); otherwise the packaged copy, with one
+    // warning naming the file.
+    std::optional<Bytes> ReadRecordedScript(std::string_view path);
+    // The MD5 the update database records for path (empty when none).
+    std::string GetLocalInfoDBResMd5(std::string_view path);
+
     // Client records.
     int GetClientInfo(std::string_view key);
     void SetClientInfo(std::string_view key, int value);
@@ -197,7 +236,7 @@ private:
     // A database handle with the statements the service reuses on it.
     struct VersionDb {
         DbHandle handle = nullptr;
-        std::unique_ptr<PreparedQuery> selVersion, selData, selInfo, setInfo, setFile, delFile;
+        std::unique_ptr<PreparedQuery> selVersion, selMd5, selData, selInfo, setInfo, setFile, delFile;
         void PrepareStatements(bool writable);
         void Close();
     };
@@ -227,6 +266,12 @@ private:
     std::optional<std::unordered_map<std::string, ResInfo>> local_res_list;
     std::optional<std::map<std::string, ResInfo>> remote_res_list;
     int m_temp_version = INT_MIN;
+    bool keyConfigured_ = false;
+    bool keyLoaded_ = false;
+    std::optional<UpdateKey> updateKey_;
+    mutable std::mutex verifiedLock_;
+    std::shared_ptr<const VerifiedList> verified_;
+    std::vector<std::string> scriptWarned_;
 };
 
 }  // namespace wc

@@ -5,6 +5,8 @@
 # --update also serves the demo's second version with the content server on
 # a free loopback port and points a copy of the demo's platform file at it,
 # so the client updates itself (scripts and a pack) before the game starts.
+# The second version is signed with the build's demo key and the packaged
+# folder holds its public half: the output shows "signature verified".
 # Extra arguments go to wclient (for example --frames 300, or --input
 # samples/demo/replay/tap_icon.txt to replay taps on the demo's icon).
 set -euo pipefail

@@ -2,6 +2,11 @@
 //          [--config-json FILE] [--config-lua FILE] [--remote-version N]
 //          [--faults "key=value&..."]
 // Serves DIR until it is interrupted; prints "port N" once it listens.
+// wcontent keygen PREFIX
+//          Makes an update signing key pair: PREFIX.key (private, 0600) and
+//          PREFIX.pub (the public key the client's packaged folder holds).
+// wcontent publish --root DIR --key FILE [--platform P] [--file PATH]...
+//          Signs the remote file list of the served folder DIR.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +15,8 @@
 #include <unistd.h>
 
 #include "apps/wcontent/ContentServer.h"
+#include "apps/wcontent/Publish.h"
+#include "core/crypto/SignedList.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -17,14 +24,52 @@ void OnSignal(int) { g_stop = 1; }
 
 constexpr const char* kUsage =
     "usage: wcontent --root DIR --port N [--host ADDR] [--config-path P] [--config-json FILE]\n"
-    "                [--config-lua FILE] [--remote-version N] [--faults \"key=value&...\"]\n";
+    "                [--config-lua FILE] [--remote-version N] [--faults \"key=value&...\"]\n"
+    "       wcontent keygen PREFIX\n"
+    "       wcontent publish --root DIR --key FILE [--platform P] [--file PATH]...\n";
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
 }
+
+int Keygen(int argc, char** argv) {
+    if (argc != 3) return Usage();
+    std::string error;
+    if (!wc::MakeKeyPair(argv[2], error)) {
+        std::fprintf(stderr, "wcontent keygen: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("wrote %s.key and %s.pub\n", argv[2], argv[2]);
+    return 0;
+}
+
+int Publish(int argc, char** argv) {
+    wc::PublishOptions o;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const std::string v = argv[++i];
+        if (a == "--root") o.root = v;
+        else if (a == "--key") o.keyFile = v;
+        else if (a == "--platform") o.platform = v;
+        else if (a == "--file") o.files.push_back(v);
+        else return Usage();
+    }
+    if (o.root.empty() || o.keyFile.empty()) return Usage();
+    std::string error;
+    if (!wc::PublishFolder(o, error)) {
+        std::fprintf(stderr, "wcontent publish: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string list = wc::SignedListPath(o.platform);
+    std::printf("signed %s (%s)\n", list.c_str(), wc::SignatureDocumentPath(list).c_str());
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "keygen") return Keygen(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "publish") return Publish(argc, argv);
     wc::ContentServer::Options options;
     bool havePort = false;
     std::string faults;

@@ -4,9 +4,12 @@
 // once its digest is). The files are made at start in a temporary folder and
 // deleted at exit.
 //
-// The queue runs twice: with frames as fast as they come (argument 0) and
-// with frames paced at 60 a second (argument 1), where the queue's one start
-// and one result per frame set the pace of many small files.
+// The queue runs with frames as fast as they come (first argument 0) and
+// with frames paced at 60 a second (1), where the queue's one start and one
+// result per frame set the pace of many small files. The second argument 1
+// runs the same downloads as a signed update: the signature of the list is
+// verified first and every file's SHA-256 is checked as its bytes arrive;
+// 0 is the same downloads without a key, the baseline of the same run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,12 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apps/wcontent/ContentServer.h"
 #include "core/crypto/Md5.h"
+#include "core/crypto/SignedList.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
@@ -76,6 +81,9 @@ struct World {
     std::unique_ptr<wc::ContentServer> server;
     std::unique_ptr<wc::ResService> svc;
     wc::ResDownloadManager* q = nullptr;
+    // The signed list of every file served, its document and the key.
+    std::string list, document;
+    std::optional<wc::UpdateKey> publicKey;
 
     World() {
         base = fs::temp_directory_path() / ("wc_dl_bench_" + std::to_string(::getpid()));
@@ -105,6 +113,44 @@ struct World {
         svc->Reset();
         q = &svc->DownloadQueue();
         svc->Start();
+        SignFiles();
+    }
+    void SignFiles() {
+        std::string listText = "{";
+        auto add = [&](const std::string& rel) {
+            std::ifstream in(base / "srv/main" / rel, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            if (listText.size() > 1) listText += ",";
+            listText += "\"/" + rel + "\":{\"version\":1,\"size\":" + std::to_string(bytes.size()) +
+                        ",\"sha256\":\"" + wc::Sha256::Of(bytes.data(), bytes.size()) + "\"}";
+        };
+        for (int i = 0; i < kSmallCount; ++i) add(SmallRel(i));
+        add("large/big.pack");
+        list = listText + "}";
+        std::string privatePem, publicPem, error;
+        if (!wc::UpdateKey::Generate(privatePem, publicPem, error)) std::abort();
+        auto priv = wc::UpdateKey::ReadPrivate(privatePem, error);
+        publicKey = wc::UpdateKey::ReadPublic(publicPem, error);
+        const wc::SignedFile listFile{static_cast<std::int64_t>(list.size()), wc::Sha256::Of(list.data(), list.size())};
+        auto doc = wc::MakeSignedList("/version/remote/android_remote_file.json", listFile, {}, *priv, error);
+        if (!doc || !publicKey) std::abort();
+        document = *doc;
+    }
+    // A signed update verifies its list before the downloads start; the
+    // unsigned one has no key.
+    void BeginUpdate(bool isSigned, benchmark::State& state) {
+        if (!isSigned) {
+            svc->SetUpdateKey(std::nullopt, false);
+            return;
+        }
+        svc->SetUpdateKey(publicKey, true);
+        std::string error;
+        auto verified = wc::VerifySignedList(document, list, *publicKey, error);
+        if (!verified) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        svc->SetVerifiedList(std::make_shared<const wc::VerifiedList>(std::move(*verified)));
     }
     ~World() {
         svc->OnDestroy();
@@ -166,6 +212,7 @@ void BM_Queue_SmallFiles(benchmark::State& state) {
             reqs.push_back(std::move(d));
         }
         state.ResumeTiming();
+        w.BeginUpdate(state.range(1) != 0, state);
         RunQueue(w, std::move(reqs), state, state.range(0) != 0);
     }
     state.SetBytesProcessed(state.iterations() * kSmallCount * static_cast<std::int64_t>(kSmallSize));
@@ -185,6 +232,7 @@ void BM_Queue_LargeFile(benchmark::State& state) {
         d.FileType = wc::FileType::ZipFile;
         d.OutputPath = target.string();
         state.ResumeTiming();
+        w.BeginUpdate(state.range(1) != 0, state);
         RunQueue(w, {d}, state, state.range(0) != 0);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
@@ -242,11 +290,25 @@ void BM_Md5Rate(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
 }
 
+// The SHA-256 alone over the same bytes: what a signed update adds per byte.
+void BM_Sha256Rate(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes(kLargeSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    for (auto _ : state) {
+        wc::Sha256 sha;
+        sha.Update(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(sha.Final());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeSize));
+}
+
 }  // namespace
 
 // Curl_SmallFiles/0 fetches one file after another, /1 six at a time.
-BENCHMARK(BM_Queue_SmallFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Queue_*/P/S: P paced frames, S a signed update (S 0 is its baseline).
+BENCHMARK(BM_Queue_SmallFiles)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_SmallFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Queue_LargeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Queue_LargeFile)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curl_LargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Md5Rate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sha256Rate)->Unit(benchmark::kMillisecond)->UseRealTime();

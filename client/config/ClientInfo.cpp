@@ -347,7 +347,7 @@ void ClientInfo::ReadEngineConfig() {
     FileHelperEx& files = FileHelperEx::Instance();
     try {
         std::string error;
-        if (RunChunk(files.ReadAllBytes(fileName), fileName, error)) return;
+        if (RunChunk(ResService::GetInstance().ReadRecordedScript(fileName), fileName, error)) return;
         ZLog::LogError(
             "EngineConfig Lua may have compile error, try load engineconfig from read only path, error = {0}", error);
         if (RunChunk(files.ReadAllBytesInStreamingAsset(fileName), fileName, error)) return;
@@ -397,8 +397,18 @@ void ClientInfo::ReadDebugConfig() {
         ReadPlatformConfig();
     }
 
+    // Checksums stay on unless the configuration turns them off by name: a
+    // configuration that merely lacks the key keeps them.
     service.BCheckMd5 = true;
-    ReadConfigBool("check_md5", service.BCheckMd5);
+    try {
+        std::string member = "check_md5";
+        if (ConfigMember(member).IsNil())
+            ZLog::LogWarning("ConfigTable has no check_md5: checksum checks stay on");
+        else
+            ReadConfigBool("check_md5", service.BCheckMd5);
+    } catch (const std::exception& e) {
+        LogReadError(e, "check_md5");
+    }
 
     int timeout = ReadConfigNumber("res_download_timeout_second");
     service.ResDownloadTimeoutSecond = timeout < 1 ? 120 : timeout;

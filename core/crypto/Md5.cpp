@@ -4,22 +4,22 @@
 
 namespace wc {
 
-void Md5::Free::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
+void Digest::Free::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
 
-Md5::Md5() : ctx_(EVP_MD_CTX_new()) { Reset(); }
+Digest::Digest(const evp_md_st* algorithm) : algorithm_(algorithm), ctx_(EVP_MD_CTX_new()) { Reset(); }
 
-Md5::~Md5() = default;
+Digest::~Digest() = default;
 
-void Md5::Reset() {
+void Digest::Reset() {
     error_.clear();
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1) error_ = "digest set-up failed";
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), algorithm_, nullptr) != 1) error_ = "digest set-up failed";
 }
 
-void Md5::Update(const void* data, std::size_t len) {
+void Digest::Update(const void* data, std::size_t len) {
     if (error_.empty() && len > 0 && EVP_DigestUpdate(ctx_.get(), data, len) != 1) error_ = "digest update failed";
 }
 
-std::string Md5::Final() {
+std::string Digest::Final() {
     if (!error_.empty()) return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
@@ -35,6 +35,16 @@ std::string Md5::Final() {
         out += kHex[digest[i] & 0x0F];
     }
     return out;
+}
+
+Md5::Md5() : Digest(EVP_md5()) {}
+
+Sha256::Sha256() : Digest(EVP_sha256()) {}
+
+std::string Sha256::Of(const void* data, std::size_t len) {
+    Sha256 d;
+    d.Update(data, len);
+    return d.Final();
 }
 
 }  // namespace wc

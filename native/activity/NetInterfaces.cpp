@@ -56,19 +56,25 @@ bool HasOutsideLink(const std::vector<NetInterface>& interfaces) {
                        [](const NetInterface& i) { return i.up && !i.loopback && !i.unicast.empty(); });
 }
 
-bool IsLoopbackAddress(const std::string& address) {
+std::string HostOfAddress(const std::string& address) {
     std::string host = address;
     if (auto scheme = host.find("://"); scheme != std::string::npos) host = host.substr(scheme + 3);
-    if (auto slash = host.find('/'); slash != std::string::npos) host.resize(slash);
+    if (auto end = host.find_first_of("/?#"); end != std::string::npos) host.resize(end);
     if (auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
     if (!host.empty() && host.front() == '[') {
         auto close = host.find(']');
-        if (close == std::string::npos) return false;
+        if (close == std::string::npos) return {};
         host = host.substr(1, close - 1);
     } else if (auto colon = host.find(':'); colon != std::string::npos && host.find(':', colon + 1) == std::string::npos) {
         host.resize(colon);
     }
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    return host;
+}
+
+bool IsLoopbackAddress(const std::string& address) {
+    const std::string host = HostOfAddress(address);
+    if (host.empty()) return false;
     if (host == "localhost" || host == "::1") return true;
     in_addr v4{};
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;

@@ -32,6 +32,10 @@ std::string LastIPv4Address(const std::vector<NetInterface>& interfaces);
 // True when an interface other than loopback is up and has an address.
 bool HasOutsideLink(const std::vector<NetInterface>& interfaces);
 
+// The host part of an address, lower-cased, without port, user or the
+// brackets of an IPv6 literal; empty when it has none.
+std::string HostOfAddress(const std::string& address);
+
 // True when the host part of an address ("http://127.0.0.1:8080/x",
 // "[::1]:80", "localhost") names the loopback interface.
 bool IsLoopbackAddress(const std::string& address);

@@ -61,6 +61,9 @@ struct DownResInfo : DataInfo {
     std::vector<std::uint8_t> Buffer;
     std::string OutputPath;
     wc::FileType FileType = wc::FileType::NormalFile;
+    // Fetched into Buffer only: nothing is checked, stored or recorded (the
+    // signed list and its document, checked by their caller).
+    bool KeepInMemory = false;
 };
 
 // The copy of a request handed to a worker; the callbacks receive it.

@@ -5,7 +5,11 @@
 
 namespace wc {
 
-StreamMd5::StreamMd5() {
+StreamMd5::StreamMd5(bool sha256) {
+    if (sha256)
+        digest_ = std::make_unique<Sha256>();
+    else
+        digest_ = std::make_unique<Md5>();
     current_.reserve(kBlockSize);
     thread_ = std::thread([this] { Run(); });
 }
@@ -28,7 +32,7 @@ void StreamMd5::Run() {
         waiting_.pop_front();
         busy_ = true;
         g.unlock();
-        md5_.Update(block.data(), block.size());
+        digest_->Update(block.data(), block.size());
         g.lock();
         busy_ = false;
         block.clear();
@@ -71,7 +75,7 @@ void StreamMd5::Reset() {
     waiting_.clear();
     done_.wait(g, [this] { return !busy_; });
     current_.clear();
-    md5_.Reset();
+    digest_->Reset();
     error_.clear();
 }
 
@@ -79,9 +83,10 @@ std::string StreamMd5::Final() {
     if (!current_.empty()) HandOver();
     std::unique_lock<std::mutex> g(lock_);
     done_.wait(g, [this] { return waiting_.empty() && !busy_; });
-    std::string hex = md5_.Final();
-    if (hex.empty()) error_ = md5_.error();
+    std::string hex = digest_->Final();
+    if (hex.empty()) error_ = digest_->error();
     return hex;
 }
 
 }  // namespace wc
+

@@ -1,5 +1,5 @@
 #pragma once
-// The MD5 of a large download computed on a thread of its own while the
+// The MD5 (or SHA-256) of a large download computed on a thread of its own while the
 // bytes arrive, so that the digest is ready about when the last byte is and
 // the file is never read back. Bytes are copied into blocks handed to the
 // hashing thread; at most a few blocks wait, after which Update waits for
@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +23,9 @@ public:
     static constexpr std::size_t kBlockSize = 1u << 20;
     static constexpr std::size_t kMaxWaiting = 8;
 
-    StreamMd5();
+    // sha256: the digest is SHA-256 instead (a signed update's check, on a
+    // thread of its own beside the MD5's).
+    explicit StreamMd5(bool sha256 = false);
     ~StreamMd5();
     StreamMd5(const StreamMd5&) = delete;
     StreamMd5& operator=(const StreamMd5&) = delete;
@@ -47,7 +50,7 @@ private:
     std::vector<std::uint8_t> current_;
     bool busy_ = false;
     bool stop_ = false;
-    Md5 md5_;
+    std::unique_ptr<Digest> digest_;
     std::string error_;
     std::thread thread_;
 };

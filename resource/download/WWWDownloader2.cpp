@@ -119,6 +119,7 @@ int WWWDownloader2::StartRequestGetEx(const DownResInfo& request) {
     job.info->Url = urlFn_(request.Path, request.version, request.RetryTime > 0);
     job.timeoutMs = static_cast<long>(service_.ResDownloadTimeoutSecond) * 1000L;
     job.checkMd5 = service_.BCheckMd5;
+    if (!request.KeepInMemory) job.sha = service_.ExpectedSha256(request.Path);
     const int id = job.info->Id;
     ZLog::Log("[key-path]WWWDownloader2 Request Enqueue {0}", job.info->Url);
     {
@@ -186,13 +187,20 @@ void WWWDownloader2::HandleHttpRequest(int index) {
 
 bool WWWDownloader2::MustCheckMd5(const DownResInfo& info, bool checkSwitch) {
     if (checkSwitch) return true;
-    if (info.md5.empty()) return false;
-    std::string lower = info.Path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto endsWith = [&](std::string_view s) {
-        return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
-    };
-    return endsWith(".pak") || endsWith(".lua");
+    return !info.md5.empty() && ResService::IsScriptCode(info.Path);
+}
+
+bool WWWDownloader2::Sha256Passes(const Job& job, const std::string& received) {
+    if (!job.sha.required) return true;
+    const DownResInfoEx& info = *job.info;
+    if (job.sha.sha256.empty()) {
+        ZLog::LogError("[KeyPath]sha256 error    path[{0}]   not named by a verified update list", info.Path);
+        return false;
+    }
+    if (received == job.sha.sha256) return true;
+    ZLog::LogError("[KeyPath]sha256 error    path[{0}]   signed_sha256[{1}] really_download_sha256[{2}]", info.Path,
+                   job.sha.sha256, received);
+    return false;
 }
 
 namespace {
@@ -203,7 +211,7 @@ std::string Lower(std::string s) {
 
 // Feeds the first `length` bytes of `file` (the part a resumed transfer
 // goes on after) into the digest.
-bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, std::string& error) {
+bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, StreamMd5* sha, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot open " + file;
@@ -218,6 +226,7 @@ bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, st
             return false;
         }
         md5.Update(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(want));
+        if (sha) sha->Update(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(want));
         length -= want;
     }
     return true;
@@ -238,6 +247,8 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
     // Hashed as the bytes arrive, on this worker: the digest is ready with
     // the last byte.
     Md5 md5;
+    std::optional<Sha256> sha;
+    if (job.sha.required) sha.emplace();
     bool noBody = false;
     auto stop = [this] { return abort_.load(); };
     auto head = [&](long status, std::int64_t) {
@@ -258,6 +269,7 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         }
         bytes.insert(bytes.end(), d, d + n);
         md5.Update(d, n);
+        if (sha) sha->Update(d, n);
         _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
         return true;
     };
@@ -289,7 +301,13 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
     }
     md5Builder = md5.Final();
     if (md5Builder.empty()) ZLog::LogError("MD5BufferInThread() fail, error:{0}", md5.error());
-    if (MustCheckMd5(info, job.checkMd5)) {
+    if (info.KeepInMemory) {
+        info.Result = DownloadResult::SUCCESS;
+        info.size = static_cast<std::int64_t>(bytes.size());
+        info.Buffer = std::move(bytes);
+    } else if (!Sha256Passes(job, sha ? sha->Final() : std::string())) {
+        info.Result = DownloadResult::MD5_NOT_MATCH;
+    } else if (MustCheckMd5(info, job.checkMd5)) {
         if (md5Builder == Lower(info.md5)) {
             info.Result = DownloadResult::SUCCESS;
             GetStreamComplete(info, std::move(bytes));
@@ -381,8 +399,10 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     // Hashed on a second thread while the bytes arrive; what is already on
     // disk is the one part read back, as the transfer goes on after it.
     StreamMd5 md5Stream;
+    std::optional<StreamMd5> shaStream;
+    if (job.sha.required) shaStream.emplace(true);
     std::string prefixError;
-    if (L > 0 && !HashPrefix(T, L, md5Stream, prefixError)) {
+    if (L > 0 && !HashPrefix(T, L, md5Stream, shaStream ? &*shaStream : nullptr, prefixError)) {
         fail(prefixError, false);
         return;
     }
@@ -404,6 +424,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
                 // The whole file: what is on disk is not kept.
                 have = 0;
                 md5Stream.Reset();
+                if (shaStream) shaStream->Reset();
                 out.close();
                 out.open(T, std::ios::binary | std::ios::trunc);
                 if (!out) {
@@ -432,6 +453,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
                 return false;
             }
             md5Stream.Update(d, n);
+            if (shaStream) shaStream->Update(d, n);
             _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
             _downloadSizeForProgress.fetch_add(static_cast<std::int64_t>(n));
             return true;
@@ -462,7 +484,11 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     }
     std::string md5 = md5Stream.Final();
     if (md5.empty()) ZLog::LogError("md5file() fail, error:{0}", md5Stream.error());
-    if (MustCheckMd5(info, job.checkMd5)) {
+    if (!Sha256Passes(job, shaStream ? shaStream->Final() : std::string())) {
+        info.Result = DownloadResult::MD5_NOT_MATCH;
+        service_.UpdateRes(info.Path, 0, md5);
+        fs::remove(T, ec);
+    } else if (MustCheckMd5(info, job.checkMd5)) {
         if (!md5.empty() && md5 == Lower(info.md5)) {
             info.Result = DownloadResult::SUCCESS;
             service_.UpdateRes(info.Path, info.version, md5);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "resource/ResService.h"
 #include "resource/download/DownResInfo.h"
 
 namespace wc {
@@ -76,6 +77,8 @@ private:
         std::shared_ptr<DownResInfoEx> info;
         long timeoutMs = 120000;
         bool checkMd5 = false;
+        // The SHA-256 a signed update requires of the file.
+        ExpectedHash sha;
     };
     struct Worker {
         WWWDownloader2* owner = nullptr;
@@ -94,6 +97,9 @@ private:
     // The MD5 must match: the service's switch, or script code with a known
     // checksum (a changed script is code run unchecked).
     static bool MustCheckMd5(const DownResInfo& info, bool checkSwitch);
+    // False (and the reason logged) when a signed update requires another
+    // SHA-256 than the one received.
+    static bool Sha256Passes(const Job& job, const std::string& received);
 
     ResService& service_;
     CompleteFn onComplete_;

@@ -40,6 +40,8 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
         {2, "@ShaderManager.Init"},
         {2, "@LuaBinder.Bind"},
         {2, "@ResService.Reset"},
+        // No publisher's key in the packaged folder: said once.
+        {2, "[KeyPath] updates are not signed: the packaged folder holds no update key (update/publisher.pub)"},
         {2, "@UILoadPanel.OpenView"},
         // The panel's language query, the first, runs the loading script
         // (there is none here).

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/Md5.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/task/Task.h"
 #include "platform/MiniGameHelper.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/WDevice.h"
+#include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
 #include "tests/platform/PlatformFixture.h"
 #include "tests/support/LogCapture.h"
@@ -74,13 +76,23 @@ TEST_F(PlatformTest, GameLanguageCases) {
 }
 
 TEST_F(PlatformTest, LoadingScriptRunsOnceAndItsFailureIsOnlyLogged) {
-    Write(writable_ + "/misc/loading.lua", "loads = (loads or 0) + 1 LanguageMapTable = { English = 'en-GB' }");
+    const std::string script = "loads = (loads or 0) + 1 LanguageMapTable = { English = 'en-GB' }";
+    Write(writable_ + "/misc/loading.lua", script);
     HostActivity::SetAnswer(HostActivity::kSystemLanguageKey, "English");
+    // A writable copy no update recorded does not run.
+    wc::ResService& service = wc::ResService::GetInstance();
+    service.CloseAllDB();
+    EXPECT_EQ(WDevice::GetInstance().getLocalLanguage(), "en");
+    EXPECT_TRUE(log_->Has("the writable copy of misc/loading.lua did not come through an update"));
+    WDevice::ResetStatics();
+    wc::Md5 md5;
+    md5.Update(script.data(), script.size());
+    service.UpdateRes("/misc/loading.lua", 1, md5.Final());
     EXPECT_EQ(WDevice::GetInstance().getLocalLanguage(), "en-GB");
     EXPECT_EQ(WDevice::GetInstance().getLocalLanguage(), "en-GB");
     EXPECT_EQ(Global("loads"), "1");
     EXPECT_EQ(log_->Count("Get Local Language :en-GB"), 1u);
-    EXPECT_FALSE(log_->Has("Read loading.lua error"));
+    EXPECT_EQ(log_->Count("Read loading.lua error"), 1u) << "only the unrecorded copy's attempt";
 
     WDevice::ResetStatics();
     Write(writable_ + "/misc/loading.lua", "this is not lua");

@@ -330,14 +330,15 @@ TEST_F(ReportTest, LogUploadSendsThePreviousRunsFilesInNameOrderWithTheFieldsInO
         {"appName", "Velmaris"},   {"appVersion", "321"},         {"engineVersion", "137544"},
         {"mirelVersion", "9.9"},   {"client_uid", "dev-1"},       {"deviceInfo", "desktop"},
         {"ditch_name", "12"},      {"fileType", "log"},           {"game", "w4kgame"},
-        {"netType", "wifi"},       {"problemMsg", "log upload"},  {"platUserName", "player"}};
+        {"netType", "wifi"},       {"problemMsg", "log upload"},  {"platUserName", ""}};
     for (const auto& r : requests) {
         EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.Path(), "/upload");
         EXPECT_EQ(Fields(r), expected);
     }
-    // Started one after another in name order; each is its path line and
-    // at most 4194304 bytes of the file.
+    // Started one after another in name order; each is a line naming the
+    // file (no folder: no absolute path leaves the device) and at most
+    // 4194304 bytes of the file.
     std::vector<std::string> bodies;
     for (const auto& r : requests) bodies.push_back(FilePart(r).data);
     std::sort(bodies.begin(), bodies.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
@@ -345,10 +346,11 @@ TEST_F(ReportTest, LogUploadSendsThePreviousRunsFilesInNameOrderWithTheFieldsInO
     EXPECT_EQ(part.name, "clientLog");
     EXPECT_EQ(part.fileName, "clientLog.dat");
     EXPECT_EQ(part.contentType, "application/octet-stream");
-    EXPECT_EQ(bodies[0].size(), small.size() + 1 + 100);
-    EXPECT_EQ(bodies[0].substr(0, small.size() + 1), small + "\n");
-    EXPECT_EQ(bodies[1].size(), big.size() + 1 + 4194304u);
-    EXPECT_EQ(bodies[1].substr(0, big.size() + 1), big + "\n");
+    EXPECT_EQ(bodies[0].size(), std::string("last_log_0.log\n").size() + 100);
+    EXPECT_EQ(bodies[0].substr(0, 15), "last_log_0.log\n");
+    EXPECT_EQ(bodies[1].size(), std::string("last_log_1.log\n").size() + 4194304u);
+    EXPECT_EQ(bodies[1].substr(0, 15), "last_log_1.log\n");
+    for (const auto& r : requests) EXPECT_EQ(r.body.find(writable_), std::string::npos);
     EXPECT_TRUE(wc::test::DriveUntil([&] { return log_->Count("Status Code: 200") == 2; }, 30000));
     EXPECT_LT(log_->Text().find(" Upload Last GameLog " + small), log_->Text().find(" Upload Last GameLog " + big));
     // Once per run.
@@ -421,7 +423,7 @@ TEST_F(ReportTest, LogcatGoesOnceWholeWithItsFileTypeAndBlocksALaterLogUpload) {
     auto fields = Fields(requests[0]);
     ASSERT_EQ(fields.size(), 12u);
     EXPECT_EQ(fields[7], (std::pair<std::string, std::string>{"fileType", "logcat"}));
-    EXPECT_EQ(fields[11], (std::pair<std::string, std::string>{"platUserName", "cat"}));
+    EXPECT_EQ(fields[11], (std::pair<std::string, std::string>{"platUserName", ""}));
     EXPECT_EQ(FilePart(requests[0]).data.size(), 5u * 1024 * 1024);
     EXPECT_TRUE(log_->Has("Upload logcat finished."));
     wc::WDevice::GetInstance().PostUploadLogcat("cat");

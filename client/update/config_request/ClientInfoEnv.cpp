@@ -2,6 +2,8 @@
 
 #include "client/config/ClientInfo.h"
 #include "core/util/Util.h"
+#include "native/activity/NetInterfaces.h"
+#include "script/LuaScriptMgr.h"
 
 namespace wc {
 
@@ -21,6 +23,17 @@ void ReadRequestEnvFromClientInfo(ConfigRequestEnv& env) {
     q.sdk_version = ClientInfo::LocalSDKVersion.value_or("");
     q.allow_download_sqlite = ClientInfo::AllowDownloadSqlite();
     q.res_config_ver = ClientInfo::ResConfigVer;
+    // The hosts of the packaged platform file's own upload addresses.
+    env.uploadHosts.clear();
+    if (LuaTablePtr common = LuaScriptMgr::GetInstance().GetLuaTable("PlatformTable.common", false)) {
+        for (const char* key : {"upload_error_url", "upLoad_clientLog_url"}) {
+            LuaValue v = common->Get(key);
+            if (v.Is<std::string>()) {
+                const std::string host = native::HostOfAddress(v.String());
+                if (!host.empty()) env.uploadHosts.push_back(host);
+            }
+        }
+    }
 }
 
 void StoreReplyInClientInfo(const ConfigRequestEnv& env) {

@@ -1,5 +1,6 @@
 #include "client/update/config_request/ConfigRequestWork.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <lua.hpp>
@@ -7,8 +8,10 @@
 
 #include "client/update/UpdateControllerEx.h"
 #include "client/update/download/DownloadManager.h"
+#include "core/http/AddressPolicy.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
+#include "native/activity/NetInterfaces.h"
 #include "net/ConfuseParamUtil.h"
 #include "net/HTTPParser.h"
 #include "resource/FileHelperEx.h"
@@ -43,6 +46,12 @@ void ConfigRequestWork::OnStateEnter(StateMachine::StateMachineState*) {
         owner_.ToUpdateError(LoadingError::LS_SD_CARD_UNMOUNT);
         return;
     }
+    if (!SecureOrAllowedAddress(env.ConfigUrl, kUpdateAllowPlainHttp) &&
+        !SecureOrAllowedAddress(env.ConfigUrl2, kUpdateAllowPlainHttp)) {
+        ZLog::LogError("[EngineKeyPath] mobile config refused: the configuration addresses are not HTTPS");
+        owner_.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+        return;
+    }
     owner_.LoadPanel().ShowTips(_tipsConfig);
     downloads_.Reset();
     service_.DownloadQueue().StopDownloadOrWriteFile();
@@ -57,6 +66,12 @@ void ConfigRequestWork::OnStateQuit(StateMachine::StateMachineState*) {
 }
 
 void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
+    if (!SecureOrAllowedAddress(configUrl, kUpdateAllowPlainHttp)) {
+        // The other address may still be HTTPS; the resend timers go on.
+        ZLog::LogWarning("[EngineKeyPath] mobile config refused, not HTTPS: {0}",
+                         std::string(AddressWithoutQuery(configUrl)));
+        return;
+    }
     owner_.Platform().WebLog("config_request_s1", 0);
     ConfigQueryValues q = env.query;
     q.local_res_version = owner_.Config().GetIsFullPackage() ? owner_.Config().GetLocalResVersion() : 0;
@@ -190,6 +205,15 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
     owner_.LoadPanel().SetProgress(0.1f);
     const int local = owner_.Config().GetLocalResVersion();
     FillFromMobileTable(L);
+    if (!ResourceRootsAllowed()) {
+        ZLog::LogError("[KeyPath] the reply's resource roots are refused, not HTTPS: {0} {1}",
+                       std::string(AddressWithoutQuery(env.resRoot)), std::string(AddressWithoutQuery(env.resRootBak)));
+        env.resRoot.clear();
+        env.resRootBak.clear();
+        if (env.onMobileTable) env.onMobileTable(env);
+        owner_.ToUpdateError(LoadingError::LS_CONFIG_PARAMTER_ERROR);
+        return;
+    }
     ZLog::Log("[keypath] res_root {0}", env.resRoot);
     ZLog::Log("key-path>>localVersion[{0}]  remoteVersion[{1}]  tempVersion[{2}]", local,
               owner_.Config().GetRemoteResVersion(), service_.GetTempVersion());
@@ -236,8 +260,10 @@ void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
     env.resRootBak = MobileTableText(L, "res_root_bak").value_or("");
     env.UpdateOption = MobileTableInt(L, "force_update").value_or(0);
     env.forceUpdateUrl = MobileTableText(L, (env.query.os_type + "_update_url").c_str()).value_or("");
-    env.error_url = MobileTableText(L, "error_url").value_or("");
+    env.error_url = UploadAddress(MobileTableText(L, "error_url").value_or(""), "error_url");
     env.upLoad_clientLog_url = MobileTableText(L, "upLoad_clientLog_url");
+    if (env.upLoad_clientLog_url)
+        env.upLoad_clientLog_url = UploadAddress(*env.upLoad_clientLog_url, "upLoad_clientLog_url");
     env.upLoad_last_clientLog_flag = MobileTableInt(L, "upLoad_last_clientLog_flag").value_or(0) != 0;
     env.bOpenUrlRewrite = MobileTableInt(L, "open_urlrewrite").value_or(0) == 1;
     c.SetIsOpenDllUpdate(MobileTableInt(L, "open_dllupdate").value_or(0) == 1);
@@ -246,6 +272,23 @@ void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
     if (env.login_in_loading) env.login_in_loading = MobileTableInt(L, "login_in_loading").value_or(0) == 1;
     if (auto ign = MobileTableInt(L, "ignore_remain_json")) service_.ignoreRemainJson = *ign == 1;
     if (env.onMobileTable) env.onMobileTable(env);
+}
+
+bool ConfigRequestWork::ResourceRootsAllowed() const {
+    for (const std::string* root : {&env.resRoot, &env.resRootBak})
+        if (!root->empty() && !SecureOrAllowedAddress(*root, kUpdateAllowPlainHttp)) return false;
+    return true;
+}
+
+std::string ConfigRequestWork::UploadAddress(const std::string& url, const char* member) const {
+    if (url.empty()) return url;
+    const std::string host = native::HostOfAddress(url);
+    const bool hostAllowed = native::IsLoopbackAddress(url) ||
+                             std::find(env.uploadHosts.begin(), env.uploadHosts.end(), host) != env.uploadHosts.end();
+    if (hostAllowed && SecureOrAllowedAddress(url, kReportAllowPlainHttp)) return url;
+    ZLog::LogWarning("[KeyPath] the reply's {0} is not used: not HTTPS on a host the packaged configuration names",
+                     member);
+    return {};
 }
 
 void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {

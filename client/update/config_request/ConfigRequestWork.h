@@ -21,6 +21,10 @@ class UpdateControllerEx;
 class ResService;
 class DownloadManager;
 
+// "true" lets the configuration and resource addresses be plain HTTP off
+// the loopback interface; otherwise they must be HTTPS.
+inline constexpr Setting kUpdateAllowPlainHttp{"update.allow_plain_http", "false"};
+
 // What the request reads of the client configuration and the device, and
 // where it leaves what the reply set.
 struct ConfigRequestEnv {
@@ -54,6 +58,9 @@ struct ConfigRequestEnv {
     std::string forceUpdateUrl;
     std::string error_url;
     std::optional<std::string> upLoad_clientLog_url;
+    // Hosts the packaged configuration names for uploads: the reply's
+    // upload addresses are taken only on one of them (or on loopback).
+    std::vector<std::string> uploadHosts;
     bool upLoad_last_clientLog_flag = false;
     bool bOpenUrlRewrite = false;
     bool IsUpdateAfterLogin = false;
@@ -87,6 +94,10 @@ private:
     void StartResourceCheck(MobileJsonTable table, FileType fileType);
     void StepResourceCheck();
     void FillFromMobileTable(lua_State* L);
+    // The reply's resource roots may be used (HTTPS, or allowed plain HTTP).
+    bool ResourceRootsAllowed() const;
+    // url when the reply may name it as an upload address, else empty.
+    std::string UploadAddress(const std::string& url, const char* member) const;
 
     UpdateControllerEx& owner_;
     ResService& service_;

@@ -5,7 +5,9 @@
 #include "client/update/UpdateControllerEx.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
+#include "core/util/Util.h"
 #include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
 
 namespace wc {
 
@@ -29,6 +31,15 @@ void FileDownloadWork::OnStateEnter(StateMachine::StateMachineState*) {
         mTipsConfigArray.push_back(mTipsConfig + dots);
     }
     owner_.LoadPanel().ShowTopTips(mTipsConfig);
+    ++run_;
+    if (service_.HasUpdateKey()) {
+        FetchSignedList();
+        return;
+    }
+    StartBatch();
+}
+
+void FileDownloadWork::StartBatch() {
     DiffFileList list;
     if (const auto* l = std::any_cast<DiffFileList>(&owner_.m_file_download->DownloadList)) list = *l;
     const auto type = static_cast<FileType>(owner_.m_file_download->fileType);
@@ -37,9 +48,54 @@ void FileDownloadWork::OnStateEnter(StateMachine::StateMachineState*) {
         type);
 }
 
+void FileDownloadWork::FetchSignedList() {
+    service_.SetVerifiedList(nullptr);
+    awaitingSignature_ = true;
+    signedDoc_ = {};
+    signedListBytes_ = {};
+    const std::string list = SignedListPath(Util::GetResPlatform(false));
+    auto fetch = [this](const std::string& path, Fetched& into) {
+        DownResInfo d;
+        d.Path = path;
+        d.priority = 0;
+        d.version = manager_.remoteResVersion;
+        d.KeepInMemory = true;
+        const std::uint64_t run = run_;
+        d.Callback = MakeDownloadCallback([this, run, &into](const DownResInfo& r) {
+            if (run != run_ || !current_) return;
+            into.done = true;
+            into.ok = r.Result == DownloadResult::SUCCESS;
+            into.bytes.assign(r.Buffer.begin(), r.Buffer.end());
+        });
+        service_.DownloadQueue().CreateNewLoadQuest(std::move(d));
+    };
+    fetch(SignatureDocumentPath(list), signedDoc_);
+    fetch(list, signedListBytes_);
+}
+
+void FileDownloadWork::StepSignedList() {
+    if (!signedDoc_.done || !signedListBytes_.done) return;
+    awaitingSignature_ = false;
+    std::string error;
+    std::optional<VerifiedList> verified;
+    if (!signedDoc_.ok) error = "the signature document could not be fetched";
+    else if (!signedListBytes_.ok) error = "the list could not be fetched";
+    else if (!service_.UpdateKeyValue()) error = "the packaged update key is damaged";
+    else verified = VerifySignedList(signedDoc_.bytes, signedListBytes_.bytes, *service_.UpdateKeyValue(), error);
+    if (!verified) {
+        ZLog::LogError("[KeyPath] the update's file list is refused, nothing is written: {0}", error);
+        owner_.ToUpdateError(LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
+        return;
+    }
+    ZLog::Log("[KeyPath] signature verified: the update's list names {0} files", verified->Count());
+    service_.SetVerifiedList(std::make_shared<const VerifiedList>(std::move(*verified)));
+    StartBatch();
+}
+
 void FileDownloadWork::OnStateQuit(StateMachine::StateMachineState*) {
     ZLog::Log("Quit State: {0}", "FileDownload");
     current_ = false;
+    awaitingSignature_ = false;
     service_.OpenDataNetDB();
 }
 
@@ -51,6 +107,10 @@ void FileDownloadWork::UpdateDownloadCompleted(DownloadResult result, const std:
 }
 
 void FileDownloadWork::OnStateUpdate(StateMachine::StateMachineState*, float elapseTime) {
+    if (awaitingSignature_) {
+        StepSignedList();
+        return;
+    }
     manager_.Update();
     if (pending_) {
         const DownloadResult result = *pending_;

@@ -1,6 +1,7 @@
 #pragma once
 // The work of the states "FileDownload" and "FileExtract", installed as the
 // bodies of the controller's two listener objects.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,9 +29,23 @@ public:
     std::function<int()> loginMode = [] { return 0; };
 
 private:
+    // With a publisher's key: fetches the signed list and its document into
+    // memory; the batch starts once they verify (nothing is written before).
+    void FetchSignedList();
+    void StepSignedList();
+    void StartBatch();
+
     UpdateControllerEx& owner_;
     ResService& service_;
     DownloadManager& manager_;
+    struct Fetched {
+        bool done = false;
+        bool ok = false;
+        std::string bytes;
+    };
+    bool awaitingSignature_ = false;
+    Fetched signedDoc_, signedListBytes_;
+    std::uint64_t run_ = 0;
     std::string downloading_tips1, downloading_tips2, downloading_tips3, downloading_tips4;
     std::string download_finish_tips;
     std::string mTipsConfig;

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <openssl/evp.h>
 #include <zip.h>
 
+#include "core/crypto/Md5.h"
 #include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
@@ -198,6 +200,10 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
         std::uint64_t written = 0;
         std::unique_ptr<EVP_MD_CTX, MdCloser> md(EVP_MD_CTX_new());
         if (!md || EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr) != 1) return fail("no MD5 digest");
+        // A signed update names the bytes of every entry it may write.
+        const ExpectedHash expected = service_.ExpectedSha256(name);
+        std::optional<Sha256> sha;
+        if (expected.required) sha.emplace();
         // The entry goes to a file of its own beside its place and is renamed
         // there only when whole and matching: a failure leaves the old file.
         std::error_code ec;
@@ -222,6 +228,7 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
                     return fail("entry " + name + " passes its listed size of " + std::to_string(limit) + " bytes");
                 }
                 EVP_DigestUpdate(md.get(), buffer.data(), static_cast<std::size_t>(n));
+                if (sha) sha->Update(buffer.data(), static_cast<std::size_t>(n));
                 if (writeOk) {
                     out.write(reinterpret_cast<const char*>(buffer.data()), n);
                     writeOk = static_cast<bool>(out);
@@ -236,6 +243,16 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
         unsigned len = 0;
         EVP_DigestFinal_ex(md.get(), digest, &len);
         const std::string md5 = Hex(digest, len);
+        if (sha) {
+            const std::string got = sha->Final();
+            if (expected.sha256.empty() || got != expected.sha256) {
+                ZLog::LogError("[keypath] ZipLoader res_sha256_error\tres[{0}]\tres_sha256[{1}]\tsigned_sha256[{2}]",
+                               name, got, expected.sha256);
+                request.Result = UnzipResult::ResMd5Error;
+                fs::remove(tmp, ec);
+                continue;
+            }
+        }
         if (service_.BCheckMd5) {
             const std::string remote = service_.GetRemoteResMd5(name);
             if (StringUtil::ToLowerAscii(md5) != StringUtil::ToLowerAscii(remote)) {

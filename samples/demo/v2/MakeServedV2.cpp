@@ -1,9 +1,10 @@
 // Lays out what the content server serves for the demo's second version:
 // the update pack holding the new script package and the news text, the
-// remote version list naming every file of the pack, and the two parts of
-// the configuration reply.
+// remote version list naming every file of the pack (signed with KEY, the
+// demo's private key, when given), and the two parts of the configuration
+// reply.
 //
-//   demo_v2_gen SCRIPT_PAK NEWS_TXT OUT_DIR [VERSION]
+//   demo_v2_gen SCRIPT_PAK NEWS_TXT OUT_DIR [VERSION [KEY]]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <zip.h>
+
+#include "apps/wcontent/Publish.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +58,7 @@ std::string Md5(const std::string& s) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: demo_v2_gen SCRIPT_PAK NEWS_TXT OUT_DIR [VERSION]\n");
+        std::fprintf(stderr, "usage: demo_v2_gen SCRIPT_PAK NEWS_TXT OUT_DIR [VERSION [KEY]]\n");
         return 2;
     }
     const std::string pak = Read(argv[1]), news = Read(argv[2]);
@@ -87,8 +90,19 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json remote = nlohmann::ordered_json::object();
     for (const auto& [name, content] : entries)
         remote["/" + name] = {{"version", version}, {"md5", Md5(content)}, {"size", content.size()}};
-    const std::string remoteText = remote.dump(2);
+    std::string remoteText = remote.dump(2);
     if (!Write(out / "version/remote/android_remote_file.json", remoteText)) return 1;
+    if (argc > 5) {
+        wc::PublishOptions publish;
+        publish.root = out.string();
+        publish.files = {"/pack/demo_v2.zip"};
+        publish.keyFile = argv[5];
+        std::string error;
+        if (!wc::PublishFolder(publish, error, &remoteText)) {
+            std::fprintf(stderr, "demo_v2_gen: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
     nlohmann::ordered_json reply = {
         {"status", 0},

@@ -70,6 +70,8 @@ void ClientTest::SetUp() {
     wc::UpdateRes::updateBundle.reset();
     wc::UpdateRes::confirmCallback = nullptr;
     wc::ResService& service = wc::ResService::GetInstance();
+    // Records of an earlier test's writable folder never count here.
+    service.CloseAllDB();
     service.BResReadOutSide = false;
     service.BCheckMd5 = false;
     service.ResDownloadTimeoutSecond = 120;

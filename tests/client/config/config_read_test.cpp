@@ -1,6 +1,7 @@
 // The start-up read of the platform file and the engine configuration:
 // which copy is used, what falls back to what, the first screen's error
 // states, the typed readers' rules and the store-review dating.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "client/config/ClientInfo.h"
 #include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
+#include "core/crypto/Md5.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "engine/core/GameObject.h"
@@ -82,6 +84,10 @@ TEST_F(ConfigRead, FilesFallBackAndReportTheirErrorStates) {
              EXPECT_EQ(ClientInfo::targets.HttpAccessor.threadStackSize, 0);
              EXPECT_EQ(ClientInfo::targets.BrimText.standardString, ")_-");
          }},
+        {"writable copy no update recorded: the packaged one runs", "PlatformTable = { common = {} }",
+         writable.c_str(), good.c_str(), "",
+         {"the writable copy of scriptspak/engineconfig.lua did not come through an update, the packaged copy runs"},
+         [] { EXPECT_EQ(wc::ResService::GetInstance().ResDownloadTimeoutSecond, 30); }},
         {"platform value of the wrong kind keeps its default", "PlatformTable = { common = { login_mode = 'abc',"
          " ditch_name = 'shop', appstore = 1, force_open_cfslinkl = 1 } }", nullptr, good.c_str(), "",
          {"Read Config Error, error = ", "table = PlatformTable.common.login_mode"},
@@ -98,7 +104,16 @@ TEST_F(ConfigRead, FilesFallBackAndReportTheirErrorStates) {
         TearDown();
         SetUp();
         if (c.platform) Packaged("platform/platform.lua", c.platform);
-        if (c.writableConfig) Writable("scriptspak/engineconfig.lua", c.writableConfig);
+        if (c.writableConfig) {
+            Writable("scriptspak/engineconfig.lua", c.writableConfig);
+            // A writable copy runs only as an update recorded it.
+            if (std::string(c.name).find("no update recorded") == std::string::npos) {
+                wc::Md5 md5;
+                md5.Update(c.writableConfig, std::strlen(c.writableConfig));
+                wc::ResService::GetInstance().OpenInfoDB();
+                wc::ResService::GetInstance().UpdateRes("/scriptspak/engineconfig.lua", 1, md5.Final());
+            }
+        }
         if (c.packagedConfig) Packaged("scriptspak/engineconfig.lua", c.packagedConfig);
         FirstScreenCtrlProgress* first = FirstScreen();
         ASSERT_NE(first, nullptr);
@@ -146,13 +161,22 @@ TEST_F(ConfigRead, DownloadTimeoutBelowOneSecondIsTheDefault) {
     }
 }
 
-TEST_F(ConfigRead, ChecksumSwitchMissingFromAnExistingTableIsOff) {
-    Run(Config(""));
-    ClientInfo::ReadDebugConfig();
-    EXPECT_FALSE(wc::ResService::GetInstance().BCheckMd5);
-    Run(Config("check_md5 = 1,"));
-    ClientInfo::ReadDebugConfig();
-    EXPECT_TRUE(wc::ResService::GetInstance().BCheckMd5);
+TEST_F(ConfigRead, ChecksumSwitchIsOffOnlyWhenTurnedOffByName) {
+    struct Case {
+        const char* member;
+        bool expected;
+        bool warned;
+    };
+    for (const Case& c : std::vector<Case>{{"", true, true},
+                                           {"check_md5 = 0,", false, false},
+                                           {"check_md5 = 1,", true, false}}) {
+        SCOPED_TRACE(c.member);
+        Run(Config(c.member));
+        wctest::LogCapture lines;
+        ClientInfo::ReadDebugConfig();
+        EXPECT_EQ(wc::ResService::GetInstance().BCheckMd5, c.expected);
+        EXPECT_EQ(lines.Count("ConfigTable has no check_md5: checksum checks stay on"), c.warned ? 1 : 0);
+    }
 }
 
 TEST_F(ConfigRead, TypedReadersKeepOrReplaceTheVariable) {

@@ -2,6 +2,8 @@
 // answers, and abort at quit.
 #include <gtest/gtest.h>
 
+#include "core/crypto/Md5.h"
+#include "core/crypto/SignedList.h"
 #include "tests/resource/download/DownloadFixture.h"
 
 namespace dltest {
@@ -239,6 +241,73 @@ TEST_F(DownloadTest, ContentServerDoesNotFollowLinksOutOfItsRoot) {
             EXPECT_EQ(ReadBytes(writable_ / c.path), "inside");
         }
     }
+}
+
+}  // namespace
+}  // namespace dltest
+
+namespace dltest {
+namespace {
+
+// A signed update: the SHA-256 the verified list names decides, on both
+// the in-memory path and the resumable one (past 10 MiB), before anything
+// is stored or recorded; a file the list does not name is never stored.
+TEST_F(DownloadTest, SignedUpdateChecksEverySha256BeforeStoring) {
+    const std::string small = Content(5000, 3), large = Content(11 * 1024 * 1024, 4);
+    const std::string other = Content(5000, 5);
+    Serve("s/ok.ab", small);
+    Serve("s/changed.ab", other);
+    Serve("s/unnamed.lua", small);
+    Serve("l/ok.pack", large);
+    Serve("l/changed.pack", large);
+    std::string changedLarge = large;
+    changedLarge[7] ^= 1;
+    auto sha = [](const std::string& s) { return wc::Sha256::Of(s.data(), s.size()); };
+    const std::string list = "{\"/s/ok.ab\":{\"sha256\":\"" + sha(small) + "\"},\"/s/changed.ab\":{\"sha256\":\"" +
+                             sha(small) + "\"},\"/l/ok.pack\":{\"sha256\":\"" + sha(large) +
+                             "\"},\"/l/changed.pack\":{\"sha256\":\"" + sha(changedLarge) + "\"}}";
+    std::string privatePem, publicPem, error;
+    ASSERT_TRUE(wc::UpdateKey::Generate(privatePem, publicPem, error));
+    auto priv = wc::UpdateKey::ReadPrivate(privatePem, error);
+    auto pub = wc::UpdateKey::ReadPublic(publicPem, error);
+    auto doc = wc::MakeSignedList("/l.json", {static_cast<std::int64_t>(list.size()), sha(list)}, {}, *priv, error);
+    ASSERT_TRUE(doc) << error;
+    auto verified = wc::VerifySignedList(*doc, list, *pub, error);
+    ASSERT_TRUE(verified) << error;
+    svc_.SetUpdateKey(pub, true);
+    svc_.SetVerifiedList(std::make_shared<const wc::VerifiedList>(std::move(*verified)));
+    struct Case {
+        const char* path;
+        std::int64_t size;
+        wc::DownloadResult result;
+    };
+    const Case cases[] = {
+        {"s/ok.ab", 0, wc::DownloadResult::SUCCESS},
+        {"s/changed.ab", 0, wc::DownloadResult::MD5_NOT_MATCH},
+        {"s/unnamed.lua", 0, wc::DownloadResult::MD5_NOT_MATCH},
+        {"l/ok.pack", static_cast<std::int64_t>(large.size()), wc::DownloadResult::SUCCESS},
+        {"l/changed.pack", static_cast<std::int64_t>(large.size()), wc::DownloadResult::MD5_NOT_MATCH},
+    };
+    svc_.Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto out = std::make_shared<Outcome>();
+        auto r = Request(c.path, "", c.size);
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+        ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+        EXPECT_EQ(out->last.Result, c.result);
+        EXPECT_EQ(fs::exists(writable_ / c.path), c.result == wc::DownloadResult::SUCCESS);
+        EXPECT_EQ(svc_.GetLocalInfoDBResVersion(c.path) > 0, c.result == wc::DownloadResult::SUCCESS);
+    }
+    // Without a verified list in the run, script code is never fetched.
+    svc_.SetUpdateKey(pub, true);
+    auto out = std::make_shared<Outcome>();
+    auto r = Request("s/unnamed.lua", "");
+    r.Callback = Recorder(out);
+    q_->CreateNewLoadQuest(r);
+    ASSERT_TRUE(RunUntil([&] { return out->calls == 1; }));
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::MD5_NOT_MATCH);
 }
 
 }  // namespace
