@@ -15,12 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/Settings.h"
 #include "resource/download/DownResInfo.h"
+#include "resource/download/HttpFetch.h"
 
 namespace wc {
 
 class ResService;
-class HttpFetch;
+
+// The most a body held in memory may bring when neither the request nor the
+// remote version list gives a usable size (0 or less).
+inline constexpr Setting kDownloadUnsizedLimitBytes{"download.unsized_limit_bytes", "33554432"};
 
 // Wakes one waiter per Set; a Set with nobody waiting stays until taken.
 class AutoResetEvent {
@@ -76,6 +81,10 @@ private:
         std::shared_ptr<DownResInfoEx> info;
         long timeoutMs = 120000;
         bool checkMd5 = false;
+        // The most bytes the body may bring, and whether a list gave it.
+        std::int64_t sizeLimit = 0;
+        bool sizeListed = false;
+        HttpFetch::MinRate minRate;
     };
     struct Worker {
         WWWDownloader2* owner = nullptr;
@@ -94,6 +103,8 @@ private:
     // The MD5 must match: the service's switch, or script code with a known
     // checksum (a changed script is code run unchecked).
     static bool MustCheckMd5(const DownResInfo& info, bool checkSwitch);
+    // The cap of a body whose size no list gives (kDownloadUnsizedLimitBytes).
+    static std::int64_t UnsizedLimit();
 
     ResService& service_;
     CompleteFn onComplete_;
