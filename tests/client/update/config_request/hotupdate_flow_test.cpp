@@ -3,6 +3,10 @@
 // the server can provoke, and replies that come too late.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "client/config/ClientInfo.h"
@@ -78,6 +82,42 @@ TEST_F(HotUpdateFlow, PacksAreDownloadedExtractedAndRecorded) {
     ctl_->ToShowPanel();
     ASSERT_TRUE(RunUntilState("UpdateFinish"));
     EXPECT_TRUE(server_->Requests().empty());
+}
+
+// A disk that fills while a pack is extracted: the update ends in the
+// storage error for want of space (61), not in "extract failed" (40), and
+// the half-written entry does not stay to keep the disk full. The small disk
+// is a tmpfs mounted over the folder the entry goes to; without the right to
+// mount one the test is skipped.
+TEST_F(HotUpdateFlow, DiskFullDuringExtractionShowsTheStorageError) {
+    const fs::path small = writable_ / "data";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a 64 KiB tmpfs (needs root and the right to mount): " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    // A megabyte of one letter: a small pack that cannot fit once unpacked.
+    const std::string lua = "return 'v2'", data(1 << 20, 'z');
+    ASSERT_TRUE(MakeZip(srv_ / "main/pack/full.zip", {{"ui/new.lua", lua}, {"data/x.bin", data}}));
+    fs::create_directories(srv_ / "bak/pack");
+    fs::copy_file(srv_ / "main/pack/full.zip", srv_ / "bak/pack/full.zip", fs::copy_options::overwrite_existing);
+    const std::string zipBytes = ReadBytes(srv_ / "main/pack/full.zip");
+    nlohmann::json list = {{"list", {{"/pack/full.zip", {{"priority", 0}, {"md5", Md5Of(zipBytes)},
+                                                         {"version", kRemoteVersion}, {"size", zipBytes.size()}}}}},
+                           {"size", zipBytes.size()},
+                           {"file_type", 1}};
+    WriteReply(0, 1, list);
+    nlohmann::json remote = {{"/ui/new.lua", {{"version", kRemote}, {"md5", Md5Of(lua)}, {"size", lua.size()}}},
+                             {"/data/x.bin", {{"version", kRemote}, {"md5", Md5Of(data)}, {"size", data.size()}}}};
+    Writable("version/remote/android_remote_file.json", remote.dump());
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateError")) << ctl_->CurrentStateName();
+    EXPECT_EQ(ErrorCode(), static_cast<int>(wc::LoadingError::LS_SPACE_NOT_ENOUGH));
+    EXPECT_FALSE(fs::exists(small / "x.bin"));
+    EXPECT_FALSE(fs::exists(small / "x.bin.unzip_tmp"));
+    EXPECT_EQ(svc_.GetLocalResVersion("/data/x.bin"), 0);
 }
 
 // A script package whose checksum the list matches but that does not open:
