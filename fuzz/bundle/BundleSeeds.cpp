@@ -9,10 +9,10 @@
 
 #include "engine/assets/AssetCodec.h"
 #include "engine/assets/BundleFile.h"
-#include "engine/assets/ByteIO.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateCodec.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "tests/support/ChainTemplate.h"
 #include "ui/toolkit/UILoader.h"
 
 namespace {
@@ -243,26 +243,12 @@ int main(int argc, char** argv) {
 
     // Templates that are one parent chain, at the depth limit (loads) and
     // one level past it (refused), each object as small as the format
-    // allows (one-letter name, empty tag, no components), so the fuzzer
-    // starts next to the depth check with inputs of a few KiB.
-    auto chain = [](std::uint32_t levels) {
-        engine::ByteWriter w;
-        w.U32(levels);
-        for (std::uint32_t i = 0; i < levels; ++i) {
-            w.Str16("n");
-            w.Str16("");
-            w.I32(0);
-            w.U8(1);
-            w.I32(static_cast<std::int32_t>(i) - 1);
-            for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f}) w.F32(f);
-            w.U16(0);
-        }
-        return std::move(w.bytes());
-    };
+    // allows, so the fuzzer starts next to the depth check with inputs of a
+    // few KiB.
     for (std::uint32_t levels : {engine::kMaxTemplateDepth, engine::kMaxTemplateDepth + 1}) {
         engine::BundleContents deep;
         deep.name = "deep";
-        deep.entries.push_back({"chain", AssetType::GameObject, chain(levels)});
+        deep.entries.push_back({"chain", AssetType::GameObject, wctest::ChainTemplate(levels, false)});
         deep.mainAsset = 0;
         Write(dir + "/deep_template_" + std::to_string(levels) + ".bundle", deep);
     }

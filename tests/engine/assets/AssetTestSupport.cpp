@@ -75,19 +75,4 @@ std::vector<std::uint8_t> OneObjectTemplate(const std::function<void(engine::Byt
     return std::move(w.bytes());
 }
 
-std::vector<std::uint8_t> ChainTemplate(std::uint32_t levels) {
-    engine::ByteWriter w;
-    w.U32(levels);
-    for (std::uint32_t i = 0; i < levels; ++i) {
-        w.Str16("n" + std::to_string(i));
-        w.Str16("Untagged");
-        w.I32(0);
-        w.U8(1);
-        w.I32(static_cast<std::int32_t>(i) - 1);
-        for (float f : {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f}) w.F32(f);
-        w.U16(0);
-    }
-    return std::move(w.bytes());
-}
-
 }  // namespace wctest

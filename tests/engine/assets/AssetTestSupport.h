@@ -54,8 +54,4 @@ std::uint32_t GetU32(const std::vector<std::uint8_t>& bytes, std::size_t at);
 std::vector<std::uint8_t> OneObjectTemplate(const std::function<void(engine::ByteWriter&)>& components,
                                             std::uint16_t componentCount);
 
-// A template payload of one parent chain "n0" (the root) ... "n{levels-1}",
-// objects without components, as deep as `levels`.
-std::vector<std::uint8_t> ChainTemplate(std::uint32_t levels);
-
 }  // namespace wctest

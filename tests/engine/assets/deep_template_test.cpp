@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "tests/engine/assets/AssetTestSupport.h"
+#include "tests/support/ChainTemplate.h"
 
 namespace {
 
