@@ -119,11 +119,10 @@ int WWWDownloader2::StartRequestGetEx(const DownResInfo& request) {
     job.info->Url = urlFn_(request.Path, request.version, request.RetryTime > 0);
     job.timeoutMs = static_cast<long>(service_.ResDownloadTimeoutSecond) * 1000L;
     job.checkMd5 = service_.BCheckMd5;
-    // A listed size of 0 or less says nothing: the remote list's size bounds
-    // the body then, and without one the cap does.
-    const std::int64_t listed = request.size > 0 ? request.size : service_.GetRemoteResSize(request.Path);
-    job.sizeListed = listed > 0;
-    job.sizeLimit = job.sizeListed ? listed : UnsizedLimit();
+    // A listed size of 0 or less says nothing about the file: the cap bounds
+    // the body then.
+    job.sizeListed = request.size > 0;
+    job.sizeLimit = job.sizeListed ? request.size : UnsizedLimit();
     job.minRate = HttpFetch::MinRate::FromSettings();
     const int id = job.info->Id;
     ZLog::Log("[key-path]WWWDownloader2 Request Enqueue {0}", job.info->Url);

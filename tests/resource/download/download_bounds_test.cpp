@@ -110,15 +110,12 @@ protected:
     }
 };
 
-// Against a 2 GB stream: a listed size of 0 or less is no size at all, so the
-// remote list's size bounds the body, and without one the cap does; every
-// try is cut there, so what was held never passes the bound.
+// Against a 2 GB stream: a listed size bounds the body, and a size of 0 or
+// less is no size at all, so the cap does; every try is cut there, so what
+// was held never passes the bound.
 TEST_F(DownloadBoundsTest, UnusableListedSizeNeverLiftsTheLimit) {
     const std::int64_t cap = 256 * 1024;
     wc::Settings::Set(wc::kDownloadUnsizedLimitBytes.Key(), std::to_string(cap));
-    nlohmann::json remote = {{"/bounded/listed.ab", {{"size", 70000}, {"version", 7}, {"md5", ""}}}};
-    Writable("version/remote/android_remote_file.json", remote.dump());
-    svc_.ReloadRemoteVersionJson();
     struct Case {
         const char* path;
         std::int64_t size;
@@ -130,7 +127,7 @@ TEST_F(DownloadBoundsTest, UnusableListedSizeNeverLiftsTheLimit) {
     const Case cases[] = {
         {"/bounded/zero.ab", 0, cap, capped},
         {"/bounded/negative.ab", -5, cap, capped},
-        {"/bounded/listed.ab", -5, 70000, "the body passes its listed size of 70000 bytes"},
+        {"/bounded/listed.ab", 70000, 70000, "the body passes its listed size of 70000 bytes"},
     };
     svc_.Start();
     for (const Case& c : cases) {
