@@ -67,7 +67,6 @@ public:
         fd_ = -1;
         return error_;
     }
-    int error() const { return error_; }
 
 private:
     int fd_;
