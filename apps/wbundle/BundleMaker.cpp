@@ -183,8 +183,6 @@ private:
         return true;
     }
 
-    // The description of a structured kind: a JSON file named by "file", or
-    // the entry itself.
     // The description of a structured asset: the entry itself, or the JSON
     // file it names (read into `fromFile`). Never a copy of the entry: a
     // copy recurses as deep as the JSON nests, and a template may nest far
