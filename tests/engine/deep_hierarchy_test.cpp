@@ -17,7 +17,6 @@ namespace {
 
 using engine::GameObject;
 using engine::Object;
-using engine::Ref;
 using engine::Vector3;
 
 // 20,000 levels would take megabytes of stack for any recursive walk; the
