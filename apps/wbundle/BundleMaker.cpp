@@ -183,21 +183,24 @@ private:
         return true;
     }
 
-    // The description of a structured kind: a JSON file named by "file", or
-    // the entry itself.
-    bool Description(const json& entry, const std::string& field, json& desc, std::string& descFile,
-                     std::string& descField) {
+    // The description of a structured asset: the entry itself, or the JSON
+    // file it names (read into `fromFile`). Never a copy of the entry: a
+    // copy recurses as deep as the JSON nests, and a template may nest far
+    // deeper than it is allowed to before its encoder refuses it.
+    bool Description(const json& entry, const std::string& field, json& fromFile, const json*& desc,
+                     std::string& descFile, std::string& descField) {
         if (Has(entry, "file")) {
             std::string file;
             if (!String(entry, "file", field, manifestPath_, file, true)) return false;
             fs::path p = fs::path(file).is_absolute() ? fs::path(file) : baseDir_ / file;
             descFile = p.string();
             descField = "(root)";
-            if (!ReadJsonFile(descFile, "(file)", desc)) return false;
-            if (!desc.is_object()) return Fail(descFile, "(root)", "must be an object");
+            if (!ReadJsonFile(descFile, "(file)", fromFile)) return false;
+            if (!fromFile.is_object()) return Fail(descFile, "(root)", "must be an object");
+            desc = &fromFile;
             return true;
         }
-        desc = entry;
+        desc = &entry;
         descFile = manifestPath_;
         descField = field;
         return true;
@@ -447,10 +450,11 @@ private:
                 break;
             }
             default: {
-                json desc;
+                json fromFile;
+                const json* desc = nullptr;
                 std::string descFile, descField;
-                if (!Description(entry, field, desc, descFile, descField)) return false;
-                if (!BuildStructured(e, desc, descFile, descField, out)) return false;
+                if (!Description(entry, field, fromFile, desc, descFile, descField)) return false;
+                if (!BuildStructured(e, *desc, descFile, descField, out)) return false;
                 break;
             }
         }

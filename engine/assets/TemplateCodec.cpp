@@ -32,6 +32,11 @@ struct NodeRecord {
     std::vector<ComponentRecord> components;
 };
 
+std::string DeeperThanAllowed(std::uint32_t depth) {
+    return "object at level " + std::to_string(depth) + ": a template holds at most " +
+           std::to_string(kMaxTemplateDepth) + " levels of objects";
+}
+
 // ---------------------------------------------------------------- writing
 
 class JsonEncoder {
@@ -39,7 +44,10 @@ public:
     JsonEncoder(const AssetLookup& assets, std::string& field, std::string& error)
         : assets_(assets), field_(field), error_(error) {}
 
-    bool Node(const json& n, const std::string& path, std::int32_t parent, std::vector<NodeRecord>& out) {
+    // Recursive, but never deeper than a template may be.
+    bool Node(const json& n, const std::string& path, std::int32_t parent, std::uint32_t depth,
+              std::vector<NodeRecord>& out) {
+        if (depth > kMaxTemplateDepth) return Fail(path, DeeperThanAllowed(depth));
         if (!n.is_object()) return Fail(path, "must be an object");
         if (out.size() >= kMaxTemplateNodes) return Fail(path, "too many objects in one template");
         NodeRecord r;
@@ -78,7 +86,7 @@ public:
         if (auto it = n.find("children"); it != n.end()) {
             if (!it->is_array()) return Fail(path + ".children", "must be an array");
             for (std::size_t i = 0; i < it->size(); ++i)
-                if (!Node((*it)[i], path + ".children[" + std::to_string(i) + "]", index, out)) return false;
+                if (!Node((*it)[i], path + ".children[" + std::to_string(i) + "]", index, depth + 1, out)) return false;
         }
         return true;
     }
@@ -450,7 +458,7 @@ bool EncodeTemplateJson(const json& description, const AssetLookup& assets, std:
     auto root = description.find("root");
     if (!description.is_object() || root == description.end()) return enc.Fail("root", "missing template object");
     std::vector<NodeRecord> nodes;
-    if (!enc.Node(*root, "root", -1, nodes)) return false;
+    if (!enc.Node(*root, "root", -1, 1, nodes)) return false;
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(nodes.size()));
     for (const auto& n : nodes) {
@@ -486,6 +494,7 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
     }
     // Everything is read and checked before the first object is made.
     std::vector<NodeRecord> nodes(count);
+    std::vector<std::uint32_t> depth(count, 1);  // the root is level 1
     for (std::uint32_t i = 0; i < count; ++i) {
         NodeRecord& n = nodes[i];
         n.name = r.Str16(kMaxNameLength);
@@ -503,6 +512,8 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
         n.active = active == 1;
         if ((i == 0) != (n.parent == -1) || n.parent >= static_cast<std::int32_t>(i) || n.parent < -1)
             return error = where + "parent index out of order", nullptr;
+        if (n.parent >= 0 && (depth[i] = depth[static_cast<std::size_t>(n.parent)] + 1) > kMaxTemplateDepth)
+            return error = where + DeeperThanAllowed(depth[i]), nullptr;
         if (comps > kMaxNodeComponents) return error = where + "too many components", nullptr;
         for (std::uint16_t c = 0; c < comps && r.ok(); ++c) {
             ComponentRecord rec;

@@ -18,6 +18,10 @@
 namespace engine {
 
 inline constexpr std::uint32_t kMaxTemplateNodes = 65536;
+// Levels of objects from the root (level 1) down to the deepest object.
+// Far beyond any real window or model, and shallow enough that code above
+// the engine that walks a copied hierarchy recursively has stack to spare.
+inline constexpr std::uint32_t kMaxTemplateDepth = 256;
 inline constexpr std::uint32_t kMaxNodeComponents = 256;
 inline constexpr std::uint32_t kMaxComponentFields = 256;
 inline constexpr std::uint32_t kMaxFieldRecords = 65536;  // rows of one record-list field

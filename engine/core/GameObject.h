@@ -96,12 +96,32 @@ public:
     // asked for.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (IsDestroyed() || (!includeInactive && !activeInHierarchy_)) return nullptr;
-        if (auto* t = GetComponent<T>()) return t;
-        for (Transform* child : transform_->children_) {
-            if (auto* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        T* found = nullptr;
+        VisitTree(includeInactive, [&](GameObject* go) { return (found = go->GetComponent<T>()) != nullptr; });
+        return found;
+    }
+    // Visits this object and every object below it depth-first, parents
+    // before their children and children in order, skipping inactive
+    // subtrees unless asked for; stops when `visit` answers true (and then
+    // answers true). Hierarchies may be as deep as scripts make them, so the
+    // walk keeps its own stack instead of recursing. `visit` must not change
+    // the hierarchy.
+    template <class F>
+    bool VisitTree(bool includeInactive, F&& visit) const {
+        if (IsDestroyed()) return false;
+        // The objects belong to the scene; a const walk still hands them on
+        // as the scene's own.
+        std::vector<GameObject*> stack{const_cast<GameObject*>(this)};
+        while (!stack.empty()) {
+            GameObject* go = stack.back();
+            stack.pop_back();
+            if (!includeInactive && !go->activeInHierarchy_) continue;
+            if (visit(go)) return true;
+            const auto& children = go->transform_->children_;
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (GameObject* child = (*it)->gameObject()) stack.push_back(child);
         }
-        return nullptr;
+        return false;
     }
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
@@ -153,15 +173,19 @@ private:
     bool Attach(std::shared_ptr<Component> c, std::uint8_t callbacks);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (IsDestroyed() || (!includeInactive && !activeInHierarchy_)) return;
-        for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
-        }
-        for (Transform* child : transform_->children_) child->gameObject()->CollectInChildren<T>(out, includeInactive);
+        VisitTree(includeInactive, [&](GameObject* go) {
+            for (auto& c : go->components_) {
+                if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            }
+            return false;
+        });
     }
     // Recomputes activeInHierarchy below this object and delivers the calls
     // that follow from the change.
     void RefreshActive();
+    // This object's part of it: true when its state changed and its
+    // children are to be refreshed in turn.
+    bool RefreshActiveSelf();
     void DestroyNow() override;
 
     std::string tag_ = "Untagged";

@@ -147,18 +147,38 @@ struct SceneAccess {
     }
 
     // Destroys a whole subtree: each object's components (OnDisable, then
-    // OnDestroy), then its children, then the object itself.
-    static void DestroyTree(GameObject* go) {
-        if (go->IsDestroyed()) return;
-        go->destroying_ = true;
-        auto comps = go->components_;
-        for (auto& c : comps) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) DestroyBehaviour(b);
+    // OnDestroy), then its children, then the object itself. The walk keeps
+    // its own stack: a hierarchy may be deeper than the thread's stack.
+    static void DestroyTree(GameObject* top) {
+        struct Frame {
+            GameObject* go;
+            std::vector<Transform*> children;  // as they were after the object's callbacks
+            std::size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        auto enter = [&stack](GameObject* go) {
+            if (go->IsDestroyed()) return;
+            go->destroying_ = true;
+            auto comps = go->components_;
+            for (auto& c : comps) {
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) DestroyBehaviour(b);
+            }
+            stack.push_back({go, go->transform_->children_});
+        };
+        enter(top);
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next < f.children.size()) {
+                if (GameObject* cg = f.children[f.next++]->owner_) enter(cg);  // may move f
+                continue;
+            }
+            GameObject* go = f.go;
+            stack.pop_back();
+            Finish(go);
         }
-        auto children = go->transform_->children_;
-        for (Transform* child : children) {
-            if (GameObject* cg = child->owner_) DestroyTree(cg);
-        }
+    }
+    // The object's own end, once its children are gone.
+    static void Finish(GameObject* go) {
         for (auto& c : go->components_) {
             c->Object::DestroyNow();
             Bury(c);
@@ -313,42 +333,59 @@ GameObject* GameObject::Create(std::string name) { return Make(std::move(name), 
 
 GameObject* GameObject::CreateTemplate(std::string name) { return Make(std::move(name), true); }
 
-GameObject* GameObject::CopyTree(const GameObject* src, CopyMap& map,
+GameObject* GameObject::CopyTree(const GameObject* top, CopyMap& map,
                                  std::vector<std::pair<const Component*, Component*>>& copies) {
-    GameObject* go = Make(src->name(), false);
-    SceneAccess::EraseRoot(go);  // placed by the caller
-    go->tag_ = src->tag_;
-    go->layer_ = src->layer_;
-    go->activeSelf_ = src->activeSelf_;
-    go->activeInHierarchy_ = false;  // woken by the caller
-    Transform* t = go->transform_;
-    t->localPosition_ = src->transform_->localPosition_;
-    t->localRotation_ = src->transform_->localRotation_;
-    t->localScale_ = src->transform_->localScale_;
-    map[src] = go;
-    map[src->transform_] = t;
-    for (auto& c : src->components_) {
-        if (c.get() == src->transform_ || c->IsDestroyed()) continue;
-        std::shared_ptr<Component> copy = c->Clone();
-        if (!copy) {
-            Debug::LogWarning("Instantiate: a component of \"" + src->name() + "\" cannot be copied and is left out");
-            continue;
+    // Objects are copied parents first and children in order (the order
+    // of their instance ids), with a stack of our own rather than recursion:
+    // the original may be deeper than the thread's stack.
+    auto copyOne = [&](const GameObject* src) {
+        GameObject* go = Make(src->name(), false);
+        SceneAccess::EraseRoot(go);  // placed by the caller
+        go->tag_ = src->tag_;
+        go->layer_ = src->layer_;
+        go->activeSelf_ = src->activeSelf_;
+        go->activeInHierarchy_ = false;  // woken by the caller
+        Transform* t = go->transform_;
+        t->localPosition_ = src->transform_->localPosition_;
+        t->localRotation_ = src->transform_->localRotation_;
+        t->localScale_ = src->transform_->localScale_;
+        map[src] = go;
+        map[src->transform_] = t;
+        for (auto& c : src->components_) {
+            if (c.get() == src->transform_ || c->IsDestroyed()) continue;
+            std::shared_ptr<Component> copy = c->Clone();
+            if (!copy) {
+                Debug::LogWarning("Instantiate: a component of \"" + src->name() + "\" cannot be copied and is left out");
+                continue;
+            }
+            copy->owner_ = go;
+            if (auto* b = dynamic_cast<Behaviour*>(copy.get())) {
+                b->awoken_ = b->started_ = b->enableDelivered_ = b->startQueued_ = b->destroying_ = false;
+                b->slot_[0] = b->slot_[1] = b->slot_[2] = -1;
+            }
+            map[c.get()] = copy.get();
+            copies.emplace_back(c.get(), copy.get());
+            go->components_.push_back(std::move(copy));
         }
-        copy->owner_ = go;
-        if (auto* b = dynamic_cast<Behaviour*>(copy.get())) {
-            b->awoken_ = b->started_ = b->enableDelivered_ = b->startQueued_ = b->destroying_ = false;
-            b->slot_[0] = b->slot_[1] = b->slot_[2] = -1;
-        }
-        map[c.get()] = copy.get();
-        copies.emplace_back(c.get(), copy.get());
-        go->components_.push_back(std::move(copy));
+        return go;
+    };
+    GameObject* root = copyOne(top);
+    // (original, the copy of its parent), the next one on top.
+    std::vector<std::pair<const GameObject*, Transform*>> stack;
+    auto pushChildren = [&stack](const GameObject* src, Transform* copyParent) {
+        const auto& children = src->transform_->children_;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back((*it)->owner_, copyParent);
+    };
+    pushChildren(top, root->transform_);
+    while (!stack.empty()) {
+        auto [src, parent] = stack.back();
+        stack.pop_back();
+        GameObject* cc = copyOne(src);
+        cc->transform_->parent_ = parent;
+        parent->children_.push_back(cc->transform_);
+        pushChildren(src, cc->transform_);
     }
-    for (Transform* child : src->transform_->children_) {
-        GameObject* cc = CopyTree(child->owner_, map, copies);
-        cc->transform_->parent_ = t;
-        t->children_.push_back(cc->transform_);
-    }
-    return go;
+    return root;
 }
 
 GameObject* GameObject::Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
@@ -390,19 +427,21 @@ namespace {
 
 template <class F>
 GameObject* FirstActive(GameObject* go, const F& match) {
-    if (!go->activeInHierarchy()) return nullptr;
-    if (match(go)) return go;
-    for (int i = 0; i < go->transform()->childCount(); ++i) {
-        if (GameObject* hit = FirstActive(go->transform()->GetChild(i)->gameObject(), match)) return hit;
-    }
-    return nullptr;
+    GameObject* hit = nullptr;
+    go->VisitTree(false, [&](GameObject* g) {
+        if (!match(g)) return false;
+        hit = g;
+        return true;
+    });
+    return hit;
 }
 
 template <class F>
 void EachActive(GameObject* go, const F& fn) {
-    if (!go->activeInHierarchy()) return;
-    fn(go);
-    for (int i = 0; i < go->transform()->childCount(); ++i) EachActive(go->transform()->GetChild(i)->gameObject(), fn);
+    go->VisitTree(false, [&](GameObject* g) {
+        fn(g);
+        return false;
+    });
 }
 
 std::vector<GameObject*> Roots() {
@@ -479,11 +518,11 @@ void GameObject::SetActive(bool active) {
     RefreshActive();
 }
 
-void GameObject::RefreshActive() {
-    if (IsDestroyed()) return;
+bool GameObject::RefreshActiveSelf() {
+    if (IsDestroyed()) return false;
     Transform* p = transform_->parent_;
     bool now = activeSelf_ && (p == nullptr || p->owner_->activeInHierarchy_);
-    if (now == activeInHierarchy_) return;
+    if (now == activeInHierarchy_) return false;
     activeInHierarchy_ = now;
     if (!template_) {
         auto comps = components_;
@@ -496,12 +535,34 @@ void GameObject::RefreshActive() {
                 SceneAccess::Deactivate(b);
                 Tasks::StopOwnedBy(b->GetInstanceID());
             }
-            if (IsDestroyed() || activeInHierarchy_ != now) return;  // a callback changed things
+            if (IsDestroyed() || activeInHierarchy_ != now) return false;  // a callback changed things
         }
     }
-    auto children = transform_->children_;
-    for (Transform* child : children) {
-        if (!child->IsDestroyed() && child->parent_ == transform_) child->owner_->RefreshActive();
+    return true;
+}
+
+void GameObject::RefreshActive() {
+    // Depth-first with a stack of our own (the hierarchy may be deeper than
+    // the thread's stack). Each object's children are taken as they are
+    // after its own callbacks; a child moved away meanwhile is passed over.
+    struct Frame {
+        Transform* parent;
+        std::vector<Transform*> children;
+        std::size_t next = 0;
+    };
+    if (!RefreshActiveSelf()) return;
+    std::vector<Frame> stack;
+    stack.push_back({transform_, transform_->children_});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        Transform* child = f.children[f.next++];
+        if (child->IsDestroyed() || child->parent_ != f.parent) continue;
+        GameObject* go = child->owner_;
+        if (go->RefreshActiveSelf()) stack.push_back({go->transform_, go->transform_->children_});  // may move f
     }
 }
 
@@ -563,15 +624,31 @@ bool GameObject::SendMessage(MessageId id, const MessageArg& arg) {
 }
 
 void GameObject::BroadcastMessage(std::string_view method, const MessageArg& arg, bool includeInactive) {
-    if (IsDestroyed() || (!includeInactive && !activeInHierarchy_)) return;
-    Ref<GameObject> self(this);
-    SendMessage(method, arg);
-    if (!self) return;
-    auto children = transform_->children_;
-    std::vector<Ref<GameObject>> refs;
-    for (Transform* c : children) refs.emplace_back(c->owner_);
-    for (auto& r : refs) {
-        if (GameObject* g = r.get()) g->BroadcastMessage(method, arg, includeInactive);
+    // Each object's children are taken after its own handlers ran, and held
+    // by handle, so objects a handler destroys are passed over. The walk
+    // keeps its own stack: the hierarchy may be deeper than the thread's.
+    auto deliver = [&](GameObject* go, std::vector<std::vector<Ref<GameObject>>>& stack) {
+        if (go->IsDestroyed() || (!includeInactive && !go->activeInHierarchy_)) return;
+        Ref<GameObject> self(go);
+        go->SendMessage(method, arg);
+        if (!self) return;
+        std::vector<Ref<GameObject>> refs;
+        refs.reserve(go->transform_->children_.size());
+        for (auto it = go->transform_->children_.rbegin(); it != go->transform_->children_.rend(); ++it)
+            refs.emplace_back((*it)->owner_);
+        stack.push_back(std::move(refs));
+    };
+    std::vector<std::vector<Ref<GameObject>>> stack;  // each level's children still to visit, last first
+    deliver(this, stack);
+    while (!stack.empty()) {
+        auto& level = stack.back();
+        if (level.empty()) {
+            stack.pop_back();
+            continue;
+        }
+        Ref<GameObject> next = std::move(level.back());
+        level.pop_back();
+        if (GameObject* g = next.get()) deliver(g, stack);  // may move level
     }
 }
 

@@ -113,9 +113,16 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     if (IsDestroyed()) return {};
-    // Undo the parents' placement first, then this level's.
-    Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    return Vector3::SafeDivide(Quaternion::Inverse(localRotation_) * (p - localPosition_), localScale_);
+    // Undo the placement of the top ancestor first, then each level's down
+    // to this one.
+    std::vector<const Transform*> chain;
+    for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
+    Vector3 p = world;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Transform* t = *it;
+        p = Vector3::SafeDivide(Quaternion::Inverse(t->localRotation_) * (p - t->localPosition_), t->localScale_);
+    }
+    return p;
 }
 
 void Transform::Rotate(Vector3 eulerDegrees, bool worldSpace) {
@@ -141,10 +148,16 @@ void Transform::Translate(Vector3 delta, bool worldSpace) {
 }
 
 void Transform::MarkSubtree() {
-    hasChanged = true;
-    changeStamp_ = sChangeEpoch;
-    for (Transform* c : children_)
-        if (c && !c->IsDestroyed()) c->MarkSubtree();
+    // A stack of our own: the subtree may be deeper than the thread's.
+    std::vector<Transform*> stack{this};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->hasChanged = true;
+        t->changeStamp_ = sChangeEpoch;
+        for (Transform* c : t->children_)
+            if (c && !c->IsDestroyed()) stack.push_back(c);
+    }
 }
 
 void Transform::MarkChanged() {

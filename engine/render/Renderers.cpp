@@ -28,17 +28,13 @@ void MeshRenderer::Submit(RenderQueue& queue) const {
     }
 }
 
-namespace {
-void SubmitTree(GameObject* go, RenderQueue& queue) {
-    if (!go || !go->activeInHierarchy()) return;
-    for (auto* r : go->GetComponents<MeshRenderer>()) r->Submit(queue);
-    Transform* t = go->transform();
-    for (int i = 0; i < t->childCount(); ++i) SubmitTree(t->GetChild(i)->gameObject(), queue);
-}
-}  // namespace
-
 void MeshRenderer::SubmitScene(RenderQueue& queue) {
-    for (GameObject* root : Scene::GetRootGameObjects()) SubmitTree(root, queue);
+    for (GameObject* root : Scene::GetRootGameObjects()) {
+        root->VisitTree(false, [&queue](GameObject* go) {
+            for (auto* r : go->GetComponents<MeshRenderer>()) r->Submit(queue);
+            return false;
+        });
+    }
 }
 
 }  // namespace engine

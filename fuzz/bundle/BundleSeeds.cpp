@@ -12,6 +12,7 @@
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateCodec.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "tests/support/ChainTemplate.h"
 #include "ui/toolkit/UILoader.h"
 
 namespace {
@@ -238,6 +239,18 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "seed_bundle: object_refs: %s: %s\n", field.c_str(), error.c_str());
         }
+    }
+
+    // Templates that are one parent chain, at the depth limit (loads) and
+    // one level past it (refused), each object as small as the format
+    // allows, so the fuzzer starts next to the depth check with inputs of a
+    // few KiB.
+    for (std::uint32_t levels : {engine::kMaxTemplateDepth, engine::kMaxTemplateDepth + 1}) {
+        engine::BundleContents deep;
+        deep.name = "deep";
+        deep.entries.push_back({"chain", AssetType::GameObject, wctest::ChainTemplate(levels, false)});
+        deep.mainAsset = 0;
+        Write(dir + "/deep_template_" + std::to_string(levels) + ".bundle", deep);
     }
 
     engine::BundleManifest manifest;

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,29 @@ struct Transfer {
     long timeoutMs = 0;
     Clock::time_point lastActivity;
     curl_off_t lastNow = 0;
+    // The rate floor: body bytes so far, and where the current window began.
+    HttpFetch::MinRate minRate;
+    bool tooSlow = false;
+    std::int64_t bodyBytes = 0;
+    std::int64_t windowBytes = 0;
+    Clock::time_point windowStart;
 };
+
+// True when a whole window has passed below the floor; a window that
+// passed above it starts the next one.
+bool BelowFloor(Transfer& t, Clock::time_point now) {
+    if (!t.headDone || t.minRate.bytesPerSecond <= 0 || t.minRate.windowMs <= 0) return false;
+    const auto window = std::chrono::milliseconds(t.minRate.windowMs);
+    if (now - t.windowStart < window) return false;
+    // Integer bytes x milliseconds: no rounding.
+    if ((t.bodyBytes - t.windowBytes) * 1000 < t.minRate.bytesPerSecond * t.minRate.windowMs) {
+        t.tooSlow = t.timedOut = true;
+        return true;
+    }
+    t.windowStart = now;
+    t.windowBytes = t.bodyBytes;
+    return false;
+}
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -56,6 +80,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
     t->lastActivity = Clock::now();
     if (!t->headDone) {
         t->headDone = true;
+        t->windowStart = t->lastActivity;
         long status = 0;
         curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
         if (*t->onHead && !(*t->onHead)(status, t->rangeStart)) {
@@ -67,6 +92,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t n, void* user) {
         t->stopped = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    t->bodyBytes += static_cast<std::int64_t>(len);
+    if (BelowFloor(*t, t->lastActivity)) return CURL_WRITEFUNC_ERROR;
     return len;
 }
 
@@ -77,6 +104,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t)
         return 1;
     }
     auto now = Clock::now();
+    if (BelowFloor(*t, now)) return 1;
     if (dlnow != t->lastNow) {
         t->lastNow = dlnow;
         t->lastActivity = now;
@@ -95,6 +123,23 @@ long ConnectTimeoutMs(long timeoutMs) {
 
 }  // namespace
 
+std::int64_t DownloadSettingNumber(const Setting& setting, std::int64_t fallback) {
+    const std::string v = setting.Value();
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(v.c_str(), &end, 10);
+    return end != v.c_str() && *end == '\0' && errno == 0 && n >= 0 ? n : fallback;
+}
+
+FetchMinRate FetchMinRate::FromSettings() {
+    FetchMinRate r;
+    // Clamped so that rate x window stays far inside 64 bits (a floor above
+    // 1 GiB/s or a window beyond a day means nothing here).
+    r.bytesPerSecond = std::min<std::int64_t>(DownloadSettingNumber(kDownloadMinRateBytesPerSecond, 1024), 1 << 30);
+    r.windowMs = static_cast<long>(std::min<std::int64_t>(DownloadSettingNumber(kDownloadMinRateWindowMs, 60000), 86400000));
+    return r;
+}
+
 HttpFetch::HttpFetch() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -106,7 +151,8 @@ HttpFetch::~HttpFetch() {
 }
 
 HttpFetch::Answer HttpFetch::Get(const std::string& url, std::int64_t rangeFrom, long timeoutMs,
-                                 const std::function<bool()>& stop, const HeadFn& onHead, const BodyFn& onBody) {
+                                 const std::function<bool()>& stop, const HeadFn& onHead, const BodyFn& onBody,
+                                 MinRate minRate) {
     Answer a;
     CURL* c = static_cast<CURL*>(curl_);
     if (c == nullptr) {
@@ -122,6 +168,7 @@ HttpFetch::Answer HttpFetch::Get(const std::string& url, std::int64_t rangeFrom,
     t.onBody = &onBody;
     t.timeoutMs = timeoutMs;
     t.lastActivity = Clock::now();
+    t.minRate = minRate;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     curl_easy_reset(c);
@@ -154,6 +201,9 @@ HttpFetch::Answer HttpFetch::Get(const std::string& url, std::int64_t rangeFrom,
     } else if (t.timedOut) {
         a.webError = true;
         a.error = "The operation has timed out";
+        if (t.tooSlow)
+            a.error += ": fewer than " + std::to_string(minRate.bytesPerSecond) + " bytes per second over " +
+                       std::to_string(minRate.windowMs) + " ms";
     } else if (rc != CURLE_OK) {
         a.webError = true;
         a.error = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));

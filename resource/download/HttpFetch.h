@@ -14,6 +14,24 @@ namespace wc {
 // Longest wait for the connection itself; the request time-out covers the
 // rest.
 inline constexpr Setting kDownloadConnectTimeoutMs{"download.connect_timeout_ms", "10000"};
+// The slowest a body may come: fewer than `min_rate_bytes_per_s` on average
+// over a whole window of `min_rate_window_ms` (windows counted from the
+// first body byte) ends the transfer as a time-out, as a silent line does.
+// A mobile link at 2 KB/s stays well above the default. 0 turns it off.
+inline constexpr Setting kDownloadMinRateBytesPerSecond{"download.min_rate_bytes_per_s", "1024"};
+inline constexpr Setting kDownloadMinRateWindowMs{"download.min_rate_window_ms", "60000"};
+
+// A download setting read as a whole decimal number of at least 0;
+// `fallback` when it is anything else.
+std::int64_t DownloadSettingNumber(const Setting& setting, std::int64_t fallback);
+
+// The rate floor of one transfer (off when either part is 0).
+struct FetchMinRate {
+    std::int64_t bytesPerSecond = 0;
+    long windowMs = 0;
+    // The floor the settings give.
+    static FetchMinRate FromSettings();
+};
 
 class HttpFetch {
 public:
@@ -33,15 +51,18 @@ public:
     // A piece of body; false stops.
     using BodyFn = std::function<bool(const std::uint8_t* data, std::size_t len)>;
 
+    using MinRate = FetchMinRate;
+
     HttpFetch();
     ~HttpFetch();
     HttpFetch(const HttpFetch&) = delete;
     HttpFetch& operator=(const HttpFetch&) = delete;
 
     // rangeFrom >= 0 asks for the bytes from there to the end. timeoutMs
-    // bounds the wait for the answer and any silence within the body.
+    // bounds the wait for the answer and any silence within the body;
+    // `minRate` bounds a body that trickles. Either ends as a time-out.
     Answer Get(const std::string& url, std::int64_t rangeFrom, long timeoutMs, const std::function<bool()>& stop,
-               const HeadFn& onHead, const BodyFn& onBody);
+               const HeadFn& onHead, const BodyFn& onBody, MinRate minRate = {});
 
 private:
     void* curl_ = nullptr;

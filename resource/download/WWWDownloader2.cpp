@@ -120,6 +120,11 @@ int WWWDownloader2::StartRequestGetEx(const DownResInfo& request) {
     job.timeoutMs = static_cast<long>(service_.ResDownloadTimeoutSecond) * 1000L;
     job.checkMd5 = service_.BCheckMd5;
     if (!request.KeepInMemory) job.sha = service_.ExpectedSha256(request.Path);
+    // A listed size of 0 or less says nothing about the file: the cap bounds
+    // the body then.
+    job.sizeListed = request.size > 0;
+    job.sizeLimit = job.sizeListed ? request.size : UnsizedLimit();
+    job.minRate = HttpFetch::MinRate::FromSettings();
     const int id = job.info->Id;
     ZLog::Log("[key-path]WWWDownloader2 Request Enqueue {0}", job.info->Url);
     {
@@ -234,7 +239,16 @@ bool HashPrefix(const std::string& file, std::int64_t length, StreamMd5& md5, St
 std::string PassesListedSize(std::int64_t size) {
     return "the body passes its listed size of " + std::to_string(size) + " bytes";
 }
+std::string PassesLimit(std::int64_t limit, bool listed) {
+    return listed ? PassesListedSize(limit)
+                  : "the body passes " + std::to_string(limit) + " bytes, the limit for a file of unknown size";
+}
 }  // namespace
+
+std::int64_t WWWDownloader2::UnsizedLimit() {
+    const std::int64_t n = DownloadSettingNumber(kDownloadUnsizedLimitBytes, 33554432);
+    return n > 0 ? n : 33554432;
+}
 
 void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::string& md5Builder) {
     DownResInfoEx& info = *job.info;
@@ -259,11 +273,12 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         // Only a whole-file answer is the file.
         return status == 200;
     };
-    // A body longer than its listed size is refused as it passes it, before
-    // it can take more memory than the file should.
+    // A body longer than its listed size (or, with none, than the cap) is
+    // refused as it passes it, before it can take more memory than the file
+    // should.
     bool tooLong = false;
     auto body = [&](const std::uint8_t* d, std::size_t n) {
-        if (info.size > 0 && static_cast<std::uint64_t>(bytes.size()) + n > static_cast<std::uint64_t>(info.size)) {
+        if (static_cast<std::uint64_t>(bytes.size()) + n > static_cast<std::uint64_t>(job.sizeLimit)) {
             tooLong = true;
             return false;
         }
@@ -273,7 +288,7 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
         _downloadSizeForSpeed.fetch_add(static_cast<std::int64_t>(n));
         return true;
     };
-    HttpFetch::Answer a = fetch.Get(info.Url, -1, job.timeoutMs, stop, head, body);
+    HttpFetch::Answer a = fetch.Get(info.Url, -1, job.timeoutMs, stop, head, body, job.minRate);
     if (noBody) {
         ZLog::LogWarning("receive stream is null!!");
         info.Result = DownloadResult::FAILED;
@@ -284,7 +299,7 @@ void WWWDownloader2::StartRequestInThread(Job& job, HttpFetch& fetch, std::strin
     if (tooLong) {
         a.ok = false;
         a.webError = false;
-        a.error = PassesListedSize(info.size);
+        a.error = PassesLimit(job.sizeLimit, job.sizeListed);
     }
     if (!a.ok) {
         if (a.webError) {
@@ -458,7 +473,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
             _downloadSizeForProgress.fetch_add(static_cast<std::int64_t>(n));
             return true;
         };
-        HttpFetch::Answer a = fetch.Get(info.Url, L, job.timeoutMs, stop, head, body);
+        HttpFetch::Answer a = fetch.Get(info.Url, L, job.timeoutMs, stop, head, body, job.minRate);
         out.close();
         if (!a.ok) {
             if (tooLong) {

@@ -16,12 +16,17 @@
 #include <vector>
 
 #include "resource/ResService.h"
+#include "core/settings/Settings.h"
 #include "resource/download/DownResInfo.h"
+#include "resource/download/HttpFetch.h"
 
 namespace wc {
 
 class ResService;
-class HttpFetch;
+
+// The most a body held in memory may bring when neither the request nor the
+// remote version list gives a usable size (0 or less).
+inline constexpr Setting kDownloadUnsizedLimitBytes{"download.unsized_limit_bytes", "33554432"};
 
 // Wakes one waiter per Set; a Set with nobody waiting stays until taken.
 class AutoResetEvent {
@@ -79,6 +84,10 @@ private:
         bool checkMd5 = false;
         // The SHA-256 a signed update requires of the file.
         ExpectedHash sha;
+        // The most bytes the body may bring, and whether a list gave it.
+        std::int64_t sizeLimit = 0;
+        bool sizeListed = false;
+        HttpFetch::MinRate minRate;
     };
     struct Worker {
         WWWDownloader2* owner = nullptr;
@@ -100,6 +109,8 @@ private:
     // False (and the reason logged) when a signed update requires another
     // SHA-256 than the one received.
     static bool Sha256Passes(const Job& job, const std::string& received);
+    // The cap of a body whose size no list gives (kDownloadUnsizedLimitBytes).
+    static std::int64_t UnsizedLimit();
 
     ResService& service_;
     CompleteFn onComplete_;

@@ -169,6 +169,10 @@ void FileExtractWork::OnUnzipFinished(ZipLoader::UnzipResult result) {
         ZLog::Log("key->path>>>>> unzip file completed");
         owner_.LoadPanel().SetProgress(1);
         owner_.ToUpdateFinish();
+    } else if (result == ZipLoader::UnzipResult::ResNoSpace) {
+        // The storage error the update gives for want of space, not a
+        // broken pack: the same pack extracts once there is room.
+        owner_.ToUpdateError(LoadingError::LS_SPACE_NOT_ENOUGH);
     } else {
         owner_.ToUpdateError(LoadingError::LS_EXTRACT_ERROR);
     }

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <openssl/evp.h>
 #include <zip.h>
@@ -37,6 +42,41 @@ struct ZipFileCloser {
 struct MdCloser {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
+
+// A file written through its descriptor, so that a failure keeps its cause
+// (a full disk is told apart from any other write error). The first error
+// sticks; later writes do nothing.
+class EntryFile {
+public:
+    explicit EntryFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), error_(fd_ < 0 ? errno : 0) {}
+    ~EntryFile() { Close(); }
+    EntryFile(const EntryFile&) = delete;
+    EntryFile& operator=(const EntryFile&) = delete;
+    void Write(const std::uint8_t* data, std::size_t n) {
+        while (error_ == 0 && n > 0) {
+            const ssize_t w = ::write(fd_, data, n);
+            if (w < 0) {
+                if (errno != EINTR) error_ = errno;
+                continue;
+            }
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+    // Closes the file; the error of the whole write, 0 when it all went.
+    int Close() {
+        if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
+        return error_;
+    }
+
+private:
+    int fd_;
+    int error_;
+};
+
+bool NoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string Hex(const unsigned char* d, unsigned n) {
     static const char* k = "0123456789abcdef";
@@ -208,37 +248,33 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
         // there only when whole and matching: a failure leaves the old file.
         std::error_code ec;
         fs::create_directories(fs::path(dst).parent_path(), ec);
+        const int folderError = ec ? ec.value() : 0;
         const std::string tmp = dst + ".unzip_tmp";
-        bool writeOk = true;
+        int writeError = 0;
         {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            writeOk = static_cast<bool>(out);
+            EntryFile out(tmp);
             for (;;) {
                 const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
                 if (n < 0) {
-                    out.close();
+                    out.Close();
                     fs::remove(tmp, ec);
                     return fail(zip_file_strerror(file.get()));
                 }
                 if (n == 0) break;
                 written += static_cast<std::uint64_t>(n);
                 if (written > limit) {
-                    out.close();
+                    out.Close();
                     fs::remove(tmp, ec);
                     return fail("entry " + name + " passes its listed size of " + std::to_string(limit) + " bytes");
                 }
                 EVP_DigestUpdate(md.get(), buffer.data(), static_cast<std::size_t>(n));
                 if (sha) sha->Update(buffer.data(), static_cast<std::size_t>(n));
-                if (writeOk) {
-                    out.write(reinterpret_cast<const char*>(buffer.data()), n);
-                    writeOk = static_cast<bool>(out);
-                }
+                out.Write(buffer.data(), static_cast<std::size_t>(n));
             }
-            if (writeOk) {
-                out.flush();
-                writeOk = static_cast<bool>(out);
-            }
+            writeError = out.Close();
         }
+        // The folder could not be made when the file could not be opened in it.
+        if (writeError == ENOENT && folderError != 0) writeError = folderError;
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned len = 0;
         EVP_DigestFinal_ex(md.get(), digest, &len);
@@ -263,13 +299,20 @@ bool ZipLoader::UnzipPack(const std::string& pack, UnzipRequest& request, std::v
                 continue;
             }
         }
-        if (writeOk) {
+        if (writeError == 0) {
             fs::rename(tmp, dst, ec);
-            writeOk = !ec;
+            if (ec) writeError = ec.value();
         }
-        if (!writeOk) {
+        if (writeError != 0) {
             fs::remove(tmp, ec);
             ZLog::LogError("[keypath]\tZipLoader res_write_error\tres[{0}]", name);
+            ZLog::LogError("[keypath]\tZipLoader write error: {0}", std::strerror(writeError));
+            if (NoSpace(writeError)) {
+                // Every later entry would fail the same way: the request
+                // ends here, and the update reports the storage error.
+                request.Result = UnzipResult::ResNoSpace;
+                return false;
+            }
             request.Result = UnzipResult::ResWriteError;
             return true;  // the rest of this pack is skipped, the next pack goes on
         }

@@ -30,6 +30,8 @@ public:
         ResMd5Error = 3,
         ResWriteError = 4,
         UserCancel = 5,
+        // An entry could not be written for want of space (a full disk).
+        ResNoSpace = 6,
     };
     using UnzipCallback = std::function<void(UnzipResult)>;
 

@@ -3,6 +3,10 @@
 // the server can provoke, and replies that come too late.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "client/config/ClientInfo.h"
@@ -17,7 +21,26 @@
 namespace hue2e {
 namespace {
 
-class HotUpdateFlow : public HotUpdateTest {};
+class HotUpdateFlow : public HotUpdateTest {
+protected:
+    // A reply listing one pack "/pack/NAME" of `entries` (served on both
+    // roots), and the remote list its file entries are checked against.
+    void ServePack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+        ASSERT_TRUE(MakeZip(srv_ / "main/pack" / name, entries));
+        fs::create_directories(srv_ / "bak/pack");
+        fs::copy_file(srv_ / "main/pack" / name, srv_ / "bak/pack" / name, fs::copy_options::overwrite_existing);
+        const std::string zipBytes = ReadBytes(srv_ / "main/pack" / name);
+        nlohmann::json list = {{"list", {{"/pack/" + name, {{"priority", 0}, {"md5", Md5Of(zipBytes)},
+                                                            {"version", kRemoteVersion}, {"size", zipBytes.size()}}}}},
+                               {"size", zipBytes.size()},
+                               {"file_type", 1}};
+        WriteReply(0, 1, list);
+        nlohmann::json remote = nlohmann::json::object();
+        for (const auto& [path, content] : entries)
+            if (path.back() != '/') remote["/" + path] = {{"version", kRemote}, {"md5", Md5Of(content)}, {"size", content.size()}};
+        Writable("version/remote/android_remote_file.json", remote.dump());
+    }
+};
 
 TEST_F(HotUpdateFlow, CleanInstallOfFilesThenReRunFetchesNothing) {
     const std::string one = Content(3000, 1), two = Content(70000, 2);
@@ -53,19 +76,7 @@ TEST_F(HotUpdateFlow, ListedFilesAlreadyUpToDateAreNotFetchedAgain) {
 
 TEST_F(HotUpdateFlow, PacksAreDownloadedExtractedAndRecorded) {
     const std::string lua = "return 'v2'", data = Content(5000, 5);
-    ASSERT_TRUE(MakeZip(srv_ / "main/pack/p1.zip", {{"ui/new.lua", lua}, {"data/", ""}, {"data/x.bin", data}}));
-    fs::create_directories(srv_ / "bak/pack");
-    fs::copy_file(srv_ / "main/pack/p1.zip", srv_ / "bak/pack/p1.zip", fs::copy_options::overwrite_existing);
-    const std::string zipBytes = ReadBytes(srv_ / "main/pack/p1.zip");
-    nlohmann::json list = {{"list", {{"/pack/p1.zip", {{"priority", 0}, {"md5", Md5Of(zipBytes)}, {"version", kRemoteVersion},
-                                                       {"size", zipBytes.size()}}}}},
-                           {"size", zipBytes.size()},
-                           {"file_type", 1}};
-    WriteReply(0, 1, list);
-    // The remote list the packs' entries are checked against.
-    nlohmann::json remote = {{"/ui/new.lua", {{"version", kRemote}, {"md5", Md5Of(lua)}, {"size", lua.size()}}},
-                             {"/data/x.bin", {{"version", kRemote}, {"md5", Md5Of(data)}, {"size", data.size()}}}};
-    Writable("version/remote/android_remote_file.json", remote.dump());
+    ServePack("p1.zip", {{"ui/new.lua", lua}, {"data/", ""}, {"data/x.bin", data}});
     svc_.BCheckMd5 = true;
     ctl_->ToConfigRequest();
     ASSERT_TRUE(RunUntilState("UpdateFinish")) << ctl_->CurrentStateName() << " error " << ErrorCode();
@@ -78,6 +89,31 @@ TEST_F(HotUpdateFlow, PacksAreDownloadedExtractedAndRecorded) {
     ctl_->ToShowPanel();
     ASSERT_TRUE(RunUntilState("UpdateFinish"));
     EXPECT_TRUE(server_->Requests().empty());
+}
+
+// A disk that fills while a pack is extracted: the update ends in the
+// storage error for want of space (61), not in "extract failed" (40), and
+// the half-written entry does not stay to keep the disk full. The small disk
+// is a tmpfs mounted over the folder the entry goes to; without the right to
+// mount one the test is skipped.
+TEST_F(HotUpdateFlow, DiskFullDuringExtractionShowsTheStorageError) {
+    const fs::path small = writable_ / "data";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a 64 KiB tmpfs (needs root and the right to mount): " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    // A megabyte of one letter: a small pack that cannot fit once unpacked.
+    const std::string lua = "return 'v2'", data(1 << 20, 'z');
+    ServePack("full.zip", {{"ui/new.lua", lua}, {"data/x.bin", data}});
+    ctl_->ToConfigRequest();
+    ASSERT_TRUE(RunUntilState("UpdateError")) << ctl_->CurrentStateName();
+    EXPECT_EQ(ErrorCode(), static_cast<int>(wc::LoadingError::LS_SPACE_NOT_ENOUGH));
+    EXPECT_FALSE(fs::exists(small / "x.bin"));
+    EXPECT_FALSE(fs::exists(small / "x.bin.unzip_tmp"));
+    EXPECT_EQ(svc_.GetLocalResVersion("/data/x.bin"), 0);
 }
 
 // A script package whose checksum the list matches but that does not open:
