@@ -56,7 +56,8 @@ public:
     // Opens or creates the file below the writable folder and checks it; a
     // broken file is moved to ".broken" and rebuilt when allowDeleteDB.
     static bool OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB);
-    // Opens an existing file (full path) read-only and checks it.
+    // Opens an existing file (full path) read-only, in defensive mode with an
+    // untrusted schema, and checks it.
     static bool OpenDB(DbHandle& handle, const std::string& dbPath);
     // Closes and nulls the handle; the null handle is left alone.
     static void CloseDB(DbHandle& handle);
