@@ -292,7 +292,7 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
     CURL* c = curl_easy_init();
     a->easy = c;
     curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
-    ApplyHttpClientOptions(c, true);
+    ApplyHttpClientOptions(c, t.url, true);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int32_t>(0, t.timeoutMs)));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(a->limit));
