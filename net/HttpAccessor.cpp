@@ -100,6 +100,12 @@ std::string AppendQuery(std::string_view address, const HttpParams& params) {
 
 std::string_view AddressWithoutQuery(std::string_view url) { return url.substr(0, url.find('?')); }
 
+std::string AddressForLog(std::string_view url) {
+    const std::size_t q = url.find('?');
+    if (q == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, q)) + "?" + ValueSummary(url.substr(q + 1));
+}
+
 std::string DecodeUtf8(std::string_view bytes) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
