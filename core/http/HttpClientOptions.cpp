@@ -17,8 +17,7 @@ long SettingNumber(const Setting& s, long fallback) {
     return v;
 }
 
-}  // namespace
-
+// True when url names the https scheme (any letter case).
 bool IsHttpsAddress(std::string_view url) {
     constexpr std::string_view scheme = "https://";
     if (url.size() < scheme.size()) return false;
@@ -26,6 +25,8 @@ bool IsHttpsAddress(std::string_view url) {
         if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
     return true;
 }
+
+}  // namespace
 
 void ApplyHttpClientOptions(void* curlEasy, std::string_view url, bool followRedirects) {
     CURL* c = static_cast<CURL*>(curlEasy);

@@ -28,9 +28,6 @@ inline constexpr Setting kTlsCaFile{"tls.ca_file", ""};
 // redirect as a failure.
 void ApplyHttpClientOptions(void* curlEasy, std::string_view url, bool followRedirects);
 
-// True when url names the https scheme (any letter case).
-bool IsHttpsAddress(std::string_view url);
-
 // kHttpMaxHostConnections as a number (at least 1).
 long HttpMaxHostConnections();
 
