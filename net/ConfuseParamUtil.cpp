@@ -96,8 +96,8 @@ std::string ConfuseParamUtil::BuildLinkRecord(std::string_view url, std::int32_t
 std::optional<std::vector<std::uint8_t>> ConfuseParamUtil::EncryptLinkParametersPost(std::string_view url) {
     if (url.empty()) return std::nullopt;
     const std::string record = BuildLinkRecord(url, GetCurrentTimeStamp());
-    // The record holds the request's parameters: never at Info.
-    if (url.find('?') != std::string_view::npos) ZLog::LogDebug("Link parameters -->{0}", record);
+    // The record holds the request's parameters: named, never shown.
+    if (url.find('?') != std::string_view::npos) ZLog::LogDebug("Link parameters -->{0}", ValueSummary(record));
     return AESEncrypt(record, kLinkKey.Value(), kLinkIV.Value());
 }
 

@@ -100,6 +100,12 @@ std::string AppendQuery(std::string_view address, const HttpParams& params) {
 
 std::string_view AddressWithoutQuery(std::string_view url) { return url.substr(0, url.find('?')); }
 
+std::string AddressForLog(std::string_view url) {
+    const std::size_t q = url.find('?');
+    if (q == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, q)) + "?" + ValueSummary(url.substr(q + 1));
+}
+
 std::string DecodeUtf8(std::string_view bytes) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
@@ -292,7 +298,7 @@ void HttpAccessor::Send(HttpTransfer t, Done done) {
     CURL* c = curl_easy_init();
     a->easy = c;
     curl_easy_setopt(c, CURLOPT_URL, t.url.c_str());
-    ApplyHttpClientOptions(c, true);
+    ApplyHttpClientOptions(c, t.url, true);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, a->errbuf);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int32_t>(0, t.timeoutMs)));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(a->limit));

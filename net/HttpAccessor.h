@@ -210,6 +210,9 @@ std::string UrlDecode(std::string_view text, bool plusIsSpace = false);
 std::string AppendQuery(std::string_view address, const HttpParams& params);
 // The address up to its first '?'.
 std::string_view AddressWithoutQuery(std::string_view url);
+// An address as a log line may show it: the query (parameters, tokens) only
+// as a ValueSummary.
+std::string AddressForLog(std::string_view url);
 // Bytes as UTF-8 text: each broken sequence becomes U+FFFD.
 std::string DecodeUtf8(std::string_view bytes);
 // Code points of a valid UTF-8 text.

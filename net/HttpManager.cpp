@@ -78,7 +78,7 @@ void HttpManager::HandleResponse(const HttpRequestResult& result, bool encrypted
             return;
         }
         text = std::move(*plain);
-        ZLog::LogDebug("ConfuseUrl decode data from returning ---> {0}", text);
+        ZLog::LogDebug("ConfuseUrl decode data from returning ---> {0}", ValueSummary(text));
     } else {
         text = result.Content;
     }

@@ -4,13 +4,22 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
+#include "core/http/HttpClientOptions.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "net/Protocal.h"
@@ -80,15 +89,14 @@ struct ParsedUrl {
     std::string host;
     std::string port;
     std::string target;
+    bool tls = false;
 };
 
-// "ws://host[:port][/path]"; the error text on failure.
+// "ws://host[:port][/path]" or "wss://host[:port][/path]"; the error text on
+// failure.
 bool ParseUrl(const std::string& url, ParsedUrl& out, std::string& error) {
-    if (url.rfind("wss", 0) == 0) {
-        error = "wss addresses are not supported: TLS is not set up for WebSocket connections (" + url + ")";
-        return false;
-    }
-    const std::string scheme = "ws://";
+    out.tls = url.rfind("wss://", 0) == 0;
+    const std::string scheme = out.tls ? "wss://" : "ws://";
     if (url.rfind(scheme, 0) != 0) {
         error = "not a WebSocket address: " + url;
         return false;
@@ -126,7 +134,7 @@ bool ParseUrl(const std::string& url, ParsedUrl& out, std::string& error) {
         error = "no host in " + url;
         return false;
     }
-    if (port.empty()) port = "80";
+    if (port.empty()) port = out.tls ? "443" : "80";
     if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) < 1 ||
         std::stoi(port) > 65535) {
         error = "bad port in " + url;
@@ -141,32 +149,91 @@ bool ParseUrl(const std::string& url, ParsedUrl& out, std::string& error) {
 // The socket of one connection. Everything but IsOpen runs on the I/O
 // thread; it reports to its connection only through the event queue, and
 // keeps reporting after the connection has forgotten it.
-class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
+class WebSocketClient {
 public:
-    WebSocketClient(std::weak_ptr<MirelWebSocketConnection> owner, ParsedUrl url)
+    virtual ~WebSocketClient() = default;
+    virtual void Start() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Send(std::vector<std::uint8_t> bytes) = 0;
+    // An open socket closes with the close handshake, which reports a close
+    // when it ends; one still connecting is abandoned without a word.
+    virtual void Shutdown() = 0;
+};
+
+namespace {
+
+using PlainStream = websocket::stream<beast::tcp_stream>;
+using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// The client side of TLS for wss: the system's certificate authorities and
+// the ones of the setting kTlsCaFile, the peer's certificate always verified
+// against the host name (or address) of the address as given.
+std::shared_ptr<asio::ssl::context> ClientTlsContext(std::string& error) {
+    auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+    ctx->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                     asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    beast::error_code ec;
+    ctx->set_default_verify_paths(ec);
+    const std::string caFile = kTlsCaFile.Value();
+    if (!caFile.empty()) {
+        ctx->load_verify_file(caFile, ec);
+        if (ec) {
+            error = "the certificate authorities of " + caFile + " cannot be read: " + ec.message();
+            return nullptr;
+        }
+    }
+    ctx->set_verify_mode(asio::ssl::verify_peer);
+    return ctx;
+}
+
+// Names the peer must prove on one TLS stream: the server name sent, and
+// the host name or address its certificate must hold.
+bool ExpectPeer(SSL* ssl, const std::string& host) {
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    beast::error_code ec;
+    asio::ip::make_address(host, ec);
+    if (!ec) return X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    return X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1 &&
+           SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
+}
+
+template <class Stream>
+class WebSocketClientOf : public WebSocketClient, public std::enable_shared_from_this<WebSocketClientOf<Stream>> {
+public:
+    // Plain stream.
+    WebSocketClientOf(std::weak_ptr<MirelWebSocketConnection> owner, ParsedUrl url)
+        requires std::is_same_v<Stream, PlainStream>
         : owner_(std::move(owner)),
           url_(std::move(url)),
           resolver_(IoThread::Get().context()),
           ws_(IoThread::Get().context()) {}
+    // TLS stream; tls is kept alive as long as the stream.
+    WebSocketClientOf(std::weak_ptr<MirelWebSocketConnection> owner, ParsedUrl url,
+                      std::shared_ptr<asio::ssl::context> tls)
+        requires std::is_same_v<Stream, TlsStream>
+        : owner_(std::move(owner)),
+          url_(std::move(url)),
+          tls_(std::move(tls)),
+          resolver_(IoThread::Get().context()),
+          ws_(IoThread::Get().context(), *tls_) {}
 
-    void Start() {
-        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Resolve(); });
+    void Start() override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this()] { self->Resolve(); });
     }
 
-    bool IsOpen() const { return open_.load(); }
+    bool IsOpen() const override { return open_.load(); }
 
-    void Send(std::vector<std::uint8_t> bytes) {
-        asio::post(ws_.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)]() mutable {
+    void Send(std::vector<std::uint8_t> bytes) override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this(), bytes = std::move(bytes)]() mutable {
             if (!self->open_ || self->closing_) return;
             self->outgoing_.push_back(std::move(bytes));
             if (self->outgoing_.size() == 1) self->WriteNext();
         });
     }
 
-    // An open socket closes with the close handshake, which reports a close
-    // when it ends; one still connecting is abandoned without a word.
-    void Shutdown() {
-        asio::post(ws_.get_executor(), [self = shared_from_this()] {
+    void Shutdown() override {
+        asio::post(ws_.get_executor(), [self = this->shared_from_this()] {
             if (self->open_) {
                 self->closing_ = true;
                 if (self->outgoing_.empty()) self->Close();
@@ -182,7 +249,8 @@ private:
     void Resolve() {
         if (aborted_) return;
         resolver_.async_resolve(url_.host, url_.port,
-                                [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type found) {
+                                [self = this->shared_from_this()](beast::error_code ec,
+                                                                  tcp::resolver::results_type found) {
                                     if (self->aborted_) return;
                                     if (ec) return self->Fail(ec.message());
                                     self->ConnectTo(found);
@@ -192,30 +260,45 @@ private:
     void ConnectTo(const tcp::resolver::results_type& found) {
         beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(30));
         beast::get_lowest_layer(ws_).async_connect(
-            found, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+            found, [self = this->shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
                 if (self->aborted_) return;
                 if (ec) return self->Fail(ec.message());
-                self->Handshake();
+                if constexpr (std::is_same_v<Stream, TlsStream>) self->TlsHandshake();
+                else self->Handshake();
             });
+    }
+
+    void TlsHandshake() {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            if (!ExpectPeer(ws_.next_layer().native_handle(), url_.host))
+                return Fail("the host name " + url_.host + " cannot be checked");
+            ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                             [self = this->shared_from_this()](beast::error_code ec) {
+                                                 if (self->aborted_) return;
+                                                 if (ec) return self->Fail(ec.message());
+                                                 self->Handshake();
+                                             });
+        }
     }
 
     void Handshake() {
         beast::get_lowest_layer(ws_).expires_never();
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
         ConfigureGameWebSocket(ws_);
-        ws_.async_handshake(url_.host + ":" + url_.port, url_.target, [self = shared_from_this()](beast::error_code ec) {
-            if (self->aborted_) return;
-            if (ec) return self->Fail(ec.message());
-            self->open_ = true;
-            SocketEvent event;
-            event.kind = SocketEvent::Kind::Open;
-            self->Post(std::move(event));
-            self->Read();
-        });
+        ws_.async_handshake(url_.host + ":" + url_.port, url_.target,
+                            [self = this->shared_from_this()](beast::error_code ec) {
+                                if (self->aborted_) return;
+                                if (ec) return self->Fail(ec.message());
+                                self->open_ = true;
+                                SocketEvent event;
+                                event.kind = SocketEvent::Kind::Open;
+                                self->Post(std::move(event));
+                                self->Read();
+                            });
     }
 
     void Read() {
-        ws_.async_read(incoming_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        ws_.async_read(incoming_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             if (self->finished_) return;
             if (ec == websocket::error::closed) return self->Closed();
             if (ec) return self->Fail(ec.message());
@@ -231,17 +314,18 @@ private:
     }
 
     void WriteNext() {
-        ws_.async_write(asio::buffer(outgoing_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (self->finished_) return;
-            if (ec) return self->Fail(ec.message());
-            self->outgoing_.pop_front();
-            if (!self->outgoing_.empty()) self->WriteNext();
-            else if (self->closing_) self->Close();
-        });
+        ws_.async_write(asio::buffer(outgoing_.front()),
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (self->finished_) return;
+                            if (ec) return self->Fail(ec.message());
+                            self->outgoing_.pop_front();
+                            if (!self->outgoing_.empty()) self->WriteNext();
+                            else if (self->closing_) self->Close();
+                        });
     }
 
     void Close() {
-        ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code ec) {
+        ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](beast::error_code ec) {
             if (self->finished_) return;
             if (ec) return self->Fail(ec.message());
             self->Closed();
@@ -272,14 +356,15 @@ private:
 
     void Post(SocketEvent event) {
         event.connection = owner_;
-        event.from = weak_from_this();
+        event.from = std::weak_ptr<WebSocketClient>(this->shared_from_this());
         PostEvent(std::move(event));
     }
 
     std::weak_ptr<MirelWebSocketConnection> owner_;
     ParsedUrl url_;
+    std::shared_ptr<asio::ssl::context> tls_;
     tcp::resolver resolver_;
-    websocket::stream<beast::tcp_stream> ws_;
+    Stream ws_;
     beast::flat_buffer incoming_;
     std::deque<std::vector<std::uint8_t>> outgoing_;
     std::atomic<bool> open_{false};
@@ -287,6 +372,8 @@ private:
     bool aborted_ = false;
     bool finished_ = false;
 };
+
+}  // namespace
 
 NetInterface::DelegateConnect MirelWebSocketConnection::mConnectCallback = nullptr;
 NetInterface::DelegateDisconnect MirelWebSocketConnection::mDisconnectCallback = nullptr;
@@ -323,7 +410,18 @@ bool MirelWebSocketConnection::ConnectByUrl(const std::string& url, std::uint64_
         ZLog::LogError("[keypath] websoket: WebSocketConnect Exception:{0}", error);
         return false;
     }
-    auto socket = std::make_shared<WebSocketClient>(weak_from_this(), std::move(parsed));
+    std::shared_ptr<WebSocketClient> socket;
+    if (parsed.tls) {
+        auto tls = ClientTlsContext(error);
+        if (!tls) {
+            mDoConnecting = false;
+            ZLog::LogError("[keypath] websoket: WebSocketConnect Exception:{0}", error);
+            return false;
+        }
+        socket = std::make_shared<WebSocketClientOf<TlsStream>>(weak_from_this(), std::move(parsed), std::move(tls));
+    } else {
+        socket = std::make_shared<WebSocketClientOf<PlainStream>>(weak_from_this(), std::move(parsed));
+    }
     {
         std::lock_guard lock(mSocketMutex);
         mSocket = socket;

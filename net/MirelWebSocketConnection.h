@@ -1,6 +1,8 @@
 #pragma once
 // One WebSocket connection of the web build: one binary WebSocket message per
-// game message. The socket runs on a shared I/O thread; its open, close,
+// game message. A "wss://" address goes over TLS: the server's certificate
+// must chain to the system's authorities (or those of the setting
+// "tls.ca_file") and name the address's host. The socket runs on a shared I/O thread; its open, close,
 // error and message events wait in a locked queue until the main thread
 // drains them inside NetManager::Update.
 #include <cstdint>

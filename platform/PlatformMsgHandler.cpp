@@ -272,7 +272,7 @@ void PlatformMsgHandler::LoginResult(std::string result) {
 void PlatformMsgHandler::CallScriptFunc(std::string message) { PlatformSDK::GetInstance().DYJBHS(message); }
 
 void PlatformMsgHandler::DYJBHS(std::string message) {
-    if (!WebGL_Confing::IsWebglRuntime) ZLog::Log("DYJBHS message = {0}", message);
+    if (!WebGL_Confing::IsWebglRuntime) ZLog::Log("DYJBHS message = {0}", ValueSummary(message));
     PlatformSDK::GetInstance().DYJBHS(message);
 }
 

@@ -102,12 +102,11 @@ std::optional<std::string> PlatformSDK::CallPlatformFunc(const std::string& key,
     if (!data.empty()) {
         if (DataIsPrivate(key))
             ZLog::Log("KeyPath: CallPlatformFunc key={0}, data=(not logged), lua_callback={1}", key, lua_callback);
-        else if (key == "DoGetRequest")
-            // An address as the HTTP layer logs it: queries may carry tokens.
-            ZLog::Log("KeyPath: CallPlatformFunc key={0}, data={1}, lua_callback={2}", key,
-                      std::string(AddressWithoutQuery(data)), lua_callback);
         else
-            ZLog::Log("KeyPath: CallPlatformFunc key={0}, data={1}, lua_callback={2}", key, data, lua_callback);
+            // Payloads carry the player's data and addresses with tokens:
+            // named, never shown.
+            ZLog::Log("KeyPath: CallPlatformFunc key={0}, data={1}, lua_callback={2}", key,
+                      key == "DoGetRequest" ? AddressForLog(data) : ValueSummary(data), lua_callback);
     }
     return native::HostActivity::CallPlatformFunc(key, data, lua_callback);
 }
@@ -248,7 +247,7 @@ std::string PlatformSDK::GetUserIPAddress() { return native::LastIPv4Address(hoo
 
 void PlatformSDK::DYJBHS(const std::optional<std::string>& message) {
     if (!message || message->empty()) return;
-    if (!WebGL_Confing::IsWebglRuntime) ZLog::Log("DYJBHS message = {0}", *message);
+    if (!WebGL_Confing::IsWebglRuntime) ZLog::Log("DYJBHS message = {0}", ValueSummary(*message));
     if (message->find("logout") != std::string::npos) {
         login_result.clear();
         if (hooks.loginInLoading() && !hooks.mainLuaLoaded()) {

@@ -314,7 +314,13 @@ bool SQLTools::OpenDB(DbHandle& handle, const std::string& dbPath) {
         return false;
     }
     sqlite3* h = nullptr;
-    if (sqlite3_open_v2(dbPath.c_str(), &h, kOpenReadOnlyFlags, nullptr) != SQLITE_OK) {
+    // The file comes from outside the client: its schema is read as data. In
+    // defensive mode nothing can reach the file's raw structures, and with
+    // the schema untrusted its views, triggers and generated columns cannot
+    // call functions that have effects beyond computing a value.
+    if (sqlite3_open_v2(dbPath.c_str(), &h, kOpenReadOnlyFlags, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
         ZLog::LogError("database exist but open error.\tdbPath[{0}]", dbPath);
         CloseRaw(h);
         return false;

@@ -71,7 +71,8 @@ public:
     // is. `fault`, when given, tells why the result is false.
     static bool OpenOrCreateDB(DbHandle& handle, const std::string& dbFileName, bool allowDeleteDB,
                                DbFault* fault = nullptr);
-    // Opens an existing file (full path) read-only and checks it.
+    // Opens an existing file (full path) read-only, in defensive mode with an
+    // untrusted schema, and checks it.
     static bool OpenDB(DbHandle& handle, const std::string& dbPath);
     // Closes and nulls the handle; the null handle is left alone.
     static void CloseDB(DbHandle& handle);

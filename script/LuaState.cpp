@@ -593,7 +593,93 @@ void LuaStatic::OpenLibs(lua_State* L) {
     kuvra_setrefuse(L, LuaStack::Guard<LuaStatic::RefuseAssignment>);
     lua_pushcfunction(L, LuaStack::Guard<LuaStatic::DoFile>);
     lua_setglobal(L, "dofile");
+    TextOnlyLoads(L);
+    DropRelativeSearchPaths(L);
     AddLuaLoader(L);
+}
+
+namespace {
+// A standard loading function (upvalue 1) with its mode argument fixed to
+// text: the caller's first arguments (as many as upvalue 2 says) are kept,
+// padded with nils to the standard function's count (upvalue 3), and the
+// mode at its place (upvalue 4) becomes "t". A reader function's first piece
+// decides the kind, so bytecode handed over in pieces is refused as well.
+int TextOnlyLoad(lua_State* L) {
+    lua_settop(L, static_cast<int>(lua_tointeger(L, lua_upvalueindex(2))));
+    const int count = static_cast<int>(lua_tointeger(L, lua_upvalueindex(3)));
+    lua_settop(L, count);
+    lua_pushliteral(L, "t");
+    lua_replace(L, static_cast<int>(lua_tointeger(L, lua_upvalueindex(4))));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, count, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Keeps only the absolute templates of a search path: a relative one
+// ("./?.lua", "?.so") resolves against whatever folder the process runs in.
+std::string AbsoluteTemplates(std::string_view path) {
+    std::string kept;
+    while (!path.empty()) {
+        std::size_t end = path.find(';');
+        std::string_view entry = path.substr(0, end);
+        if (!entry.empty() && entry.front() == '/') {
+            if (!kept.empty()) kept += ';';
+            kept += entry;
+        }
+        if (end == std::string_view::npos) break;
+        path.remove_prefix(end + 1);
+    }
+    return kept;
+}
+}  // namespace
+
+void LuaStatic::TextOnlyLoads(lua_State* L) {
+    // Precompiled chunks are not verified by the interpreter (a forged one can
+    // reach outside it); the scripts' own loading functions take text only,
+    // as the host's do.
+    struct Entry {
+        const char* name;
+        const char* original;
+        int kept;   // arguments of the caller passed on
+        int count;  // arguments of the standard function
+        int mode;   // place of its mode argument
+    };
+    const Entry entries[] = {
+        {"load", "load", 4, 4, 3},  // load(chunk, name, mode, env)
+        {"loadstring", "load", 2, 4, 3},  // loadstring(text, name)
+        {"loadfile", "loadfile", 3, 3, 2},  // loadfile(name, mode, env)
+    };
+    for (const Entry& e : entries) {
+        lua_getglobal(L, e.original);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushinteger(L, e.kept);
+        lua_pushinteger(L, e.count);
+        lua_pushinteger(L, e.mode);
+        lua_pushcclosure(L, TextOnlyLoad, 4);
+        lua_setglobal(L, e.name);
+    }
+}
+
+void LuaStatic::DropRelativeSearchPaths(lua_State* L) {
+    // Modules come through the host's searcher; the standard searchers keep
+    // only the system folders.
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        for (const char* field : {"path", "cpath"}) {
+            lua_getfield(L, -1, field);
+            std::size_t len = 0;
+            const char* s = lua_tolstring(L, -1, &len);
+            std::string kept = s ? AbsoluteTemplates(std::string_view(s, len)) : std::string();
+            lua_pop(L, 1);
+            lua_pushlstring(L, kept.data(), kept.size());
+            lua_setfield(L, -2, field);
+        }
+    }
+    lua_pop(L, 1);
 }
 
 void LuaStatic::AddLuaLoader(lua_State* L) {

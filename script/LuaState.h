@@ -211,6 +211,10 @@ public:
     static int RefuseAssignment(lua_State* L);
     static void OpenLibs(lua_State* L);
     static void AddLuaLoader(lua_State* L);
+    // The global load, loadstring and loadfile replaced by text-only forms.
+    static void TextOnlyLoads(lua_State* L);
+    // package.path and package.cpath without their relative templates.
+    static void DropRelativeSearchPaths(lua_State* L);
 
     // Clock (seconds, real time) and frame number used by the load timing line.
     static std::function<double()> realtimeSinceStartup;

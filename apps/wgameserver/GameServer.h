@@ -1,6 +1,8 @@
 #pragma once
-// The test game server: accepts game connections with our framing, echoes
-// every message, sends scripted messages and drops connections on command.
+// The test game server: accepts game connections with our framing (and,
+// with a certificate, WebSocket connections over TLS: one binary message per
+// game message), echoes every message, sends scripted messages and drops
+// connections on command.
 // All socket work runs on one I/O thread; the control calls may come from
 // any other thread.
 #include <cstddef>
@@ -30,6 +32,12 @@ public:
         // Bytes that may wait to be sent to one peer; a peer that reads
         // none of them while they pile up past this is closed.
         std::size_t maxQueued = 16u << 20;
+        // The TLS listener for "wss" connections is on when certFile (a PEM
+        // certificate chain) is set; keyFile holds its private key (empty:
+        // in certFile). tlsPort 0: any free port.
+        std::string certFile;
+        std::string keyFile;
+        std::uint16_t tlsPort = 0;
     };
 
     explicit GameServer(Options options);
@@ -40,6 +48,8 @@ public:
     bool Start(std::string& error);
     void Stop();
     std::uint16_t Port() const;
+    // The TLS listener's port; 0 when it is off.
+    std::uint16_t TlsPort() const;
 
     // Open connections in the order they were accepted.
     std::vector<std::uint32_t> Connections();

@@ -16,7 +16,8 @@ volatile std::sig_atomic_t g_quit = 0;
 void OnSignal(int) { g_quit = 1; }
 
 constexpr const char* kUsage =
-    "usage: wgameserver [--port N] [--bind ADDR] [--script FILE] [--no-echo] [--events] [--no-control]\n";
+    "usage: wgameserver [--port N] [--bind ADDR] [--script FILE] [--no-echo] [--events] [--no-control]\n"
+    "                   [--cert FILE [--key FILE] [--tls-port N]]\n";
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
@@ -72,13 +73,17 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--port") {
+        if (arg == "--port" || arg == "--tls-port") {
             const char* v = value();
             if (!v) return Usage();
             char* end = nullptr;
             const long port = std::strtol(v, &end, 10);
             if (*end != '\0' || port < 0 || port > 65535) return Usage();
-            options.port = static_cast<std::uint16_t>(port);
+            (arg == "--port" ? options.port : options.tlsPort) = static_cast<std::uint16_t>(port);
+        } else if (arg == "--cert" || arg == "--key") {
+            const char* v = value();
+            if (!v) return Usage();
+            (arg == "--cert" ? options.certFile : options.keyFile) = v;
         } else if (arg == "--bind") {
             const char* v = value();
             if (!v) return Usage();
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    if (options.certFile.empty() && (!options.keyFile.empty() || options.tlsPort != 0)) return Usage();
     wc::GameServer server(options);
     if (events) server.onEvent = [](const std::string& line) { Reply(line); };
     std::string error;
@@ -109,6 +115,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Reply("port " + std::to_string(server.Port()));
+    if (server.TlsPort() != 0) Reply("tls-port " + std::to_string(server.TlsPort()));
     if (control) {
         std::string line;
         while (std::getline(std::cin, line))

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <string>
 
 namespace wc {
 namespace {
@@ -15,12 +17,25 @@ long SettingNumber(const Setting& s, long fallback) {
     return v;
 }
 
+// True when url names the https scheme (any letter case).
+bool IsHttpsAddress(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+}
+
 }  // namespace
 
-void ApplyHttpClientOptions(void* curlEasy, bool followRedirects) {
+void ApplyHttpClientOptions(void* curlEasy, std::string_view url, bool followRedirects) {
     CURL* c = static_cast<CURL*>(curlEasy);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What came over TLS is not handed down to a connection anyone on the
+    // path can read or change.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsAddress(url) ? "https" : "http,https");
+    const std::string caFile = kTlsCaFile.Value();
+    if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
     curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -1,6 +1,7 @@
 #include "core/log/ZLog.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -501,6 +502,20 @@ void ZLog::ResetState() {
     m_log_name.clear();
     ymd.clear();
     gStarted.store(false, std::memory_order_release);
+}
+
+std::string ValueSummary(std::string_view value) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    std::string hex;
+    if (EVP_Digest(value.data(), value.size(), digest, &len, EVP_sha256(), nullptr) == 1) {
+        static const char kHex[] = "0123456789abcdef";
+        for (unsigned int i = 0; i < 4 && i < len; ++i) {
+            hex += kHex[digest[i] >> 4];
+            hex += kHex[digest[i] & 15];
+        }
+    }
+    return "(" + std::to_string(value.size()) + " bytes, sha256 " + hex + "\u2026)";
 }
 
 }  // namespace wc

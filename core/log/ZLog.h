@@ -155,4 +155,11 @@ private:
     static void ReportIndexFailure(const std::string& path, int error);
 };
 
+// What a log line shows in place of a secret or personal value (a script
+// text, a platform message or call payload, link parameters, a decrypted
+// answer): its length and the start of its SHA-256, e.g.
+// "(412 bytes, sha256 ab12cd34…)". Equal values show alike, so a line can
+// still be matched with what was sent, and nothing of the value is readable.
+std::string ValueSummary(std::string_view value);
+
 }  // namespace wc

@@ -89,7 +89,7 @@ void MiniGameConfigRequest::StartMobileConfigReqGet(const std::string& configUrl
     Query q = hooks.query();
     q.configUrl = configUrl;
     const std::string url = RequestUrl(q);
-    ZLog::Log("[KeyPath] start mobile config, url : {0}", url);
+    ZLog::Log("[KeyPath] start mobile config, url : {0}", AddressForLog(url));
     hooks.httpGet(url, 15000, 3, [](int status, const std::string& body) { MobileConfigCallBack(status, body); });
 }
 

@@ -173,7 +173,7 @@ HttpFetch::Answer HttpFetch::Get(const std::string& url, std::int64_t rangeFrom,
 
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    ApplyHttpClientOptions(c, false);
+    ApplyHttpClientOptions(c, url, false);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs(timeoutMs));

@@ -162,7 +162,11 @@ TEST_F(LinkKeys, EncryptedRequestThroughALoopbackGateway) {
     });
     ASSERT_TRUE(gateway.Start());
     HttpHooks::IsConfuseLink = [] { return true; };
+    // Debug lines on: they name the record and the decrypted answer too.
+    auto oldDebug = ZLog::getOpenLogDebug;
+    ZLog::getOpenLogDebug = [] { return true; };
     wctest::LogCapture log;
+    std::optional<wctest::FileLogCapture> file(std::in_place);  // debug lines reach the file only
     for (bool post : {false, true}) {
         seen.reset();
         auto m = HttpManager::Create();
@@ -190,6 +194,17 @@ TEST_F(LinkKeys, EncryptedRequestThroughALoopbackGateway) {
     }
     EXPECT_FALSE(log.Has("s3cret")) << "neither the query nor the record is logged at Info";
     EXPECT_FALSE(log.Has(kKey));
+    const std::string fileText = file->Text();
+    file.reset();
+    ZLog::getOpenLogDebug = oldDebug;
+    for (const std::string& secret : {std::string("s3cret"), kKey, std::string("welcome")})
+        EXPECT_EQ(fileText.find(secret), std::string::npos) << secret << " not at debug either\n" << fileText;
+    for (const std::string& line : {std::string("Link parameters -->("),
+                                    "ConfuseUrl decode data from returning ---> " + ValueSummary("welcome 中")}) {
+        std::size_t n = 0;
+        for (auto at = fileText.find(line); at != std::string::npos; at = fileText.find(line, at + 1)) ++n;
+        EXPECT_EQ(n, 2u) << line << "\n" << fileText;
+    }
 
     garbage = true;
     auto m = HttpManager::Create();

@@ -15,7 +15,10 @@
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
 #include "tests/net/HttpTestSupport.h"
+#include "core/http/HttpClientOptions.h"
+#include "tests/support/HttpsTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/Multipart.h"
 
 namespace wc::test {
@@ -293,6 +296,42 @@ TEST_F(HttpLayer, AFailingCompletionFunctionEndsOnlyItsOwnRequest) {
     http.StartRequestGetEx(server.Url("/echo"), [&](const HttpRequestResult&) { ++good; }, 0, 1, {}, {});
     http.StartRequestGetEx(server.Url("/echo"), [&](const HttpRequestResult&) { ++good; }, 0, 1, {}, {});
     EXPECT_TRUE(DriveUntil([&] { return good == 2; }));
+}
+
+// ---- redirects ----------------------------------------------------------------------------------
+
+// What was asked over TLS is never handed down to plain HTTP by a redirect;
+// redirects that stay on https are still followed.
+TEST_F(HttpLayer, HttpsRequestsFollowRedirectsToHttpsOnly) {
+    wctest::TestCertificates certs;
+    Settings::Set(kTlsCaFile.Key(), certs.CaFile());
+    const std::string plain = server.Url("/echo");
+    wctest::HttpsTestServer tls(certs.CertFile(), certs.KeyFile(), [&](const std::string& target) {
+        if (target == "/to-plain") return wctest::HttpsTestResponse{302, "Location: " + plain + "\r\n", ""};
+        if (target == "/to-tls") return wctest::HttpsTestResponse{302, "Location: /final\r\n", ""};
+        return wctest::HttpsTestResponse{200, "", "over tls"};
+    });
+    ASSERT_TRUE(tls.Start());
+    struct Case {
+        const char* name;
+        std::string url;
+        std::optional<std::string> answer;  // nullopt: the request fails
+    };
+    const Case cases[] = {
+        {"https_to_http", tls.Url("/to-plain"), std::nullopt},
+        {"https_to_https", tls.Url("/to-tls"), "over tls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.ClearRequests();
+        wctest::LogCapture log;
+        std::optional<std::string> text;
+        HttpAccessor::GetInstance().StartRequestGetEx(
+            c.url, [&](const HttpRequestResult& r) { text = r.Content; }, 0, 1, {}, {});
+        ASSERT_TRUE(DriveUntil([&] { return text.has_value() || log.Has("request error:"); }));
+        EXPECT_EQ(text, c.answer) << log.Text();
+        EXPECT_TRUE(server.Requests().empty()) << "nothing reaches the plain server";
+    }
 }
 
 // ---- reply parser -------------------------------------------------------------------------------

@@ -15,11 +15,16 @@
 #include <mutex>
 #include <thread>
 
+#include "apps/wgameserver/GameServer.h"
+#include "core/http/HttpClientOptions.h"
+#include "core/settings/Settings.h"
 #include "core/util/WebGL_Confing.h"
 #include "net/NetManager.h"
 #include "net/Protocal.h"
 #include "net/ProtocalAnalyze.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/net/ServerProcess.h"
+#include "tests/support/TestCertificates.h"
 
 namespace wc {
 namespace {
@@ -250,10 +255,10 @@ TEST_F(WebSocketTest, IdsAreNeverReusedAndBadIdsAreRefused) {
     const std::int32_t second = Connect(server.Port());
     EXPECT_EQ(second, first + 1);
 
-    // A wss address is taken whole and refused here: TLS is not set up. The
-    // id it took stays used.
+    // A wss address is taken whole; one that cannot be used is refused at
+    // once. The id it took stays used.
     test::ConsoleLines console;
-    EXPECT_EQ(net_->ConnectAsyn("wss://127.0.0.1:1/game", 8080, 0), -1);
+    EXPECT_EQ(net_->ConnectAsyn("wss://127.0.0.1:99999/game", 8080, 0), -1);
     const std::int32_t third = Connect(server.Port());
     EXPECT_EQ(third, second + 2);
     EXPECT_EQ(net_->mWebSocketConnections.size(), static_cast<std::size_t>(third));
@@ -269,7 +274,7 @@ TEST_F(WebSocketTest, IdsAreNeverReusedAndBadIdsAreRefused) {
     net_->Disconnect(static_cast<std::uint32_t>(third) + 7);
 
     const std::string log = console.Take();
-    EXPECT_NE(log.find("[keypath] websoket: WebSocketConnect Exception:wss addresses are not supported"),
+    EXPECT_NE(log.find("[keypath] websoket: WebSocketConnect Exception:bad port in wss://127.0.0.1:99999/game"),
               std::string::npos);
     EXPECT_NE(log.find("Send Protocal NetID Error, netid = 0"), std::string::npos);
     EXPECT_NE(log.find("Send Protocal NetID Error, netid = " + std::to_string(third + 1)), std::string::npos);
@@ -280,6 +285,114 @@ TEST_F(WebSocketTest, IdsAreNeverReusedAndBadIdsAreRefused) {
         net_->Disconnect(static_cast<std::uint32_t>(id));
         ASSERT_TRUE(PumpUntil(Disconnected(id), 2));
     }
+}
+
+// wss: the game server's TLS listener with a certificate made here. The
+// client trusts the test authority through the setting; a certificate it
+// cannot chain to that authority, or one for another name, ends the
+// connect with an error before any game data moves.
+TEST_F(WebSocketTest, WssRoundTripWithTheTestServerAndRefusedCertificates) {
+    struct Case {
+        const char* name;
+        bool selfSigned;
+        const char* names;  // the server certificate's names
+        const char* host;   // of the address
+        bool connects;
+    };
+    const Case cases[] = {
+        {"trusted_by_name", false, "DNS:localhost,IP:127.0.0.1", "localhost", true},
+        {"trusted_by_address", false, "DNS:localhost,IP:127.0.0.1", "127.0.0.1", true},
+        {"self_signed", true, "DNS:localhost,IP:127.0.0.1", "localhost", false},
+        {"other_name", false, "DNS:game.example", "localhost", false},
+        {"name_given_address_asked", false, "DNS:localhost", "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wctest::TestCertificates certs(c.selfSigned, c.names);
+        Settings::Set(kTlsCaFile.Key(), certs.CaFile());
+        GameServer::Options options;
+        options.certFile = certs.CertFile();
+        options.keyFile = certs.KeyFile();
+        options.onConnect.push_back({42, 0, 0, 0});  // a greeting of type 42 to every connection
+        std::mutex eventsMu;
+        std::vector<std::string> events;
+        GameServer server(options);
+        server.onEvent = [&](const std::string& line) {
+            std::lock_guard lock(eventsMu);
+            events.push_back(line);
+        };
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        ASSERT_NE(server.TlsPort(), 0);
+        test::ConsoleLines console;
+        const std::string address = std::string("wss://") + c.host + ":" + std::to_string(server.TlsPort()) + "/game";
+        const std::int32_t id = net_->ConnectAsyn(address, 8080, 5000);
+        ASSERT_GT(id, 0);
+        if (c.connects) {
+            ASSERT_TRUE(PumpUntil(Connected(id, true))) << console.Take();
+            ASSERT_TRUE(PumpUntil("OnNetRecv 42 " + std::to_string(id)));
+            Protocal::WriteBegin(77);
+            Protocal::Send(static_cast<std::uint32_t>(id));
+            ASSERT_TRUE(PumpUntil("OnNetRecv 77 " + std::to_string(id)));
+            net_->Disconnect(static_cast<std::uint32_t>(id));
+            ASSERT_TRUE(PumpUntil(Disconnected(id), 2));
+            std::lock_guard lock(eventsMu);
+            ASSERT_GE(events.size(), 2u);
+            EXPECT_EQ(events[0], "accept 1");
+            EXPECT_EQ(events[1].rfind("recv 1 77 ", 0), 0u) << events[1];
+        } else {
+            ASSERT_TRUE(PumpUntil(Disconnected(id))) << console.Take();
+            EXPECT_EQ(CallsFor(id), (std::vector<std::string>{Connected(id, false), Disconnected(id)}));
+            EXPECT_NE(console.Take().find("[KeyPath] websoket: OnError:"), std::string::npos);
+            EXPECT_TRUE(server.Connections().empty());
+            std::lock_guard lock(eventsMu);
+            EXPECT_TRUE(events.empty()) << events.front();
+        }
+        server.Stop();
+        Settings::Reset();
+    }
+}
+
+// Without the setting only the system's authorities count: the test
+// authority's certificate is refused.
+TEST_F(WebSocketTest, WssTrustsOnlyTheSystemAuthoritiesWithoutTheSetting) {
+    wctest::TestCertificates certs;
+    GameServer::Options options;
+    options.certFile = certs.CertFile();
+    options.keyFile = certs.KeyFile();
+    GameServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const std::int32_t id =
+        net_->ConnectAsyn("wss://localhost:" + std::to_string(server.TlsPort()) + "/", 8080, 5000);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PumpUntil(Disconnected(id)));
+    EXPECT_EQ(CallsFor(id), (std::vector<std::string>{Connected(id, false), Disconnected(id)}));
+    EXPECT_TRUE(server.Connections().empty());
+}
+
+// The program's TLS listener: its port on the line after "port N", and the
+// control commands reach a wss connection like any other.
+TEST_F(WebSocketTest, WssThroughTheServerProgramAndItsControlCommands) {
+    wctest::TestCertificates certs;
+    Settings::Set(kTlsCaFile.Key(), certs.CaFile());
+    test::ServerProcess server({"--cert", certs.CertFile(), "--key", certs.KeyFile()});
+    ASSERT_TRUE(server.Running());
+    ASSERT_GT(server.Port(), 0);
+    const std::string tlsLine = server.ReadLine();
+    ASSERT_EQ(tlsLine.rfind("tls-port ", 0), 0u) << tlsLine;
+    const std::int32_t id = net_->ConnectAsyn("wss://localhost:" + tlsLine.substr(9), 8080, 5000);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PumpUntil(Connected(id, true)));
+    Protocal::WriteBegin(5);
+    Protocal::Send(static_cast<std::uint32_t>(id));
+    ASSERT_TRUE(PumpUntil("OnNetRecv 5 " + std::to_string(id)));
+    EXPECT_EQ(server.Command("list"), "conns 1");
+    EXPECT_EQ(server.Command("send 1 09000000"), "ok");
+    ASSERT_TRUE(PumpUntil("OnNetRecv 9 " + std::to_string(id)));
+    EXPECT_EQ(server.Command("drop 1"), "ok");
+    ASSERT_TRUE(PumpUntil(Disconnected(id)));
+    Settings::Reset();
 }
 
 }  // namespace

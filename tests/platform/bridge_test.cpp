@@ -86,7 +86,12 @@ TEST_F(PlatformTest, CallsWithDataLogOnceAndPrivateDataNever) {
     sdk.CallPlatformFunc("CloseProgress", "", "");
     EXPECT_EQ(log_->Count("CallPlatformFunc"), 0u) << "empty data: no line";
     sdk.CallPlatformFunc("SetLanguage", "fr", "onLang");
-    EXPECT_EQ(log_->Count("KeyPath: CallPlatformFunc key=SetLanguage, data=fr, lua_callback=onLang"), 1u);
+    // The payload is named by its length and digest, never shown.
+    EXPECT_EQ(log_->Count("KeyPath: CallPlatformFunc key=SetLanguage, data=" + wc::ValueSummary("fr") +
+                          ", lua_callback=onLang"),
+              1u)
+        << log_->Text();
+    EXPECT_EQ(log_->Count("data=fr"), 0u);
 
     sdk.OpenPay(1, 2, 3, 4, 5, 6, "secret-uid", "secret-name", "srv", "gold", 1, "role", "", "", "", "");
     sdk.setUserInfo(1, 2, 3, "secret-uid", "secret-name", "srv", "role", 4, "");
@@ -242,6 +247,33 @@ TEST_F(PlatformTest, PlatformScriptCallsAndTheLogoutBeforeMainLua) {
     EXPECT_EQ(Global("a"), tricky) << "the message arrives as a string, never as script text";
     EXPECT_EQ(Global("b"), "pay_ok");
     EXPECT_EQ(log_->Count("DYJBHS message = "), 3u);
+}
+
+// Payloads going to the platform and messages coming from it carry the
+// player's data: every line stays, each names the value without showing it.
+TEST_F(PlatformTest, PayloadLinesNameTheirValues) {
+    PlatformSDK& sdk = PlatformSDK::GetInstance();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string line;    // part of the line the log must hold
+        const char* secret;  // what it must not hold
+    };
+    const Case cases[] = {
+        {"call_data", [&] { sdk.CallPlatformFunc("CopyText", "SECRETTEXT", ""); },
+         "KeyPath: CallPlatformFunc key=CopyText, data=" + wc::ValueSummary("SECRETTEXT"), "SECRETTEXT"},
+        {"call_address", [&] { sdk.CallPlatformFunc("DoGetRequest", "https://h.example/p?token=SECRETTOKEN", ""); },
+         "data=https://h.example/p?" + wc::ValueSummary("token=SECRETTOKEN"), "SECRETTOKEN"},
+        {"inbound_message", [&] { sdk.DYJBHS(std::string("pay_ok uid=SECRETUID")); },
+         "DYJBHS message = " + wc::ValueSummary("pay_ok uid=SECRETUID"), "SECRETUID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        EXPECT_EQ(log_->Count(c.line), 1u) << log_->Text();
+        EXPECT_EQ(log_->Count(c.secret), 0u) << log_->Text();
+    }
+    HostActivity::TakeCalls();
 }
 
 TEST_F(PlatformTest, TheLastIPv4AddressOfAllInterfaces) {

@@ -117,7 +117,7 @@ TEST_F(MsgHandlerTest, EveryInboundMessageReachesItsEffect) {
     const Case cases[] = {
         {"LoginResult", "token=secret", "login,token=secret", "LoginResult arrived", false},
         {"CallScriptFunc", "open_shop", "CallScriptFunc,open_shop", "", false},
-        {"DYJBHS", "hello", "CallScriptFunc,hello", "DYJBHS message = hello", false},
+        {"DYJBHS", "hello", "CallScriptFunc,hello", "DYJBHS message = (5 bytes, sha256 ", false},
         {"HttpGetResponse", "body", "get,1,body,4,true", "HttpGetResponse callback response", false},
         {"HttpGetResponse", "error", "get,-1,,0,true", "", false},
         {"HttpGetResponse", "", "get,-1,,0,true", "", false},

@@ -329,6 +329,9 @@ TEST_F(WebTest, MobileConfigurationRequest) {
               "http://127.0.0.1:9/config?ditch_name=main%20%26%20co&os_type=android&local_res_version=12&level=0"
               "&real_local_res_version=0&real_level=0&sdk_version=&channel_id=&allow_download_sqlite=0"
               "&engine_version=137544&package_name=package_name&package_version=1.0&res_config_ver=&allow_https=1");
+    // The log names the query (the player's channel and device) without it.
+    EXPECT_TRUE(log_->Has("[KeyPath] start mobile config, url : http://127.0.0.1:9/config?(")) << log_->Text();
+    EXPECT_FALSE(log_->Has("ditch_name")) << log_->Text();
     pending[0](502, "");
     EXPECT_EQ(urls.size(), 2u) << "sent again after a failing status";
     pending[1](200,

@@ -272,6 +272,61 @@ TEST_F(SQLToolsTest, OpenDBReadOnlyNeverCreatesNorMovesAFile) {
     EXPECT_NE(SQLTools::ExecuteQueryNoResult(db_, "INSERT INTO client_info VALUES('a',1)"), 0) << "read-only";
 }
 
+// The downloaded data file is data: its schema cannot make the client call a
+// function with effects (an application function not marked innocuous) from
+// a view or a trigger, and the handle cannot write.
+TEST_F(SQLToolsTest, OpenDBTreatsTheSchemaAsUntrusted) {
+    const fs::path file = writable_ / "pack/dbpack/schema.zwdb";
+    fs::create_directories(file.parent_path());
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.string().c_str(), &raw), SQLITE_OK);
+        const char* schema =
+            "CREATE TABLE t(a integer);"
+            "INSERT INTO t(a) VALUES(1);"
+            "CREATE VIEW v AS SELECT effect(a) AS x FROM t;"
+            "CREATE TABLE w(a integer);"
+            "CREATE TRIGGER tr AFTER INSERT ON w BEGIN SELECT effect(new.a); END;";
+        // The schema names a function the reading connection registers (not
+        // marked innocuous).
+        sqlite3_create_function(raw, "effect", 1, SQLITE_UTF8, nullptr,
+                                [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 0); }, nullptr,
+                                nullptr);
+        ASSERT_EQ(sqlite3_exec(raw, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    ASSERT_TRUE(SQLTools::OpenDB(db_, file.string()));
+    static int calls = 0;
+    calls = 0;
+    sqlite3_create_function(db_, "effect", 1, SQLITE_UTF8, nullptr,
+                            [](sqlite3_context* c, int, sqlite3_value**) {
+                                ++calls;
+                                sqlite3_result_int(c, 0);
+                            },
+                            nullptr, nullptr);
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"view", "SELECT x FROM v"},
+        {"trigger_behind_a_write", "INSERT INTO w VALUES(1)"},
+        {"write", "INSERT INTO t(a) VALUES(2)"},
+        {"raw_schema_write", "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='' WHERE name='v'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(SQLTools::ExecuteQueryNoResult(db_, c.sql), SQLITE_OK) << c.name;
+    }
+    EXPECT_EQ(calls, 0);
+    // The plain columns still read, through the same handle.
+    auto rows = SQLTools::ExecuteQuery(db_, "SELECT a FROM t");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->Rows.size(), 1u);
+    // A direct call of the function by the client is still its own business.
+    EXPECT_EQ(SQLTools::ExecuteQueryNoResult(db_, "SELECT effect(1)"), SQLITE_OK);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(SQLToolsTest, QueriesOnTheNullHandleGiveNothing) {
     EXPECT_FALSE(SQLTools::ExecuteQuery(nullptr, "SELECT 1"));
     EXPECT_EQ(SQLTools::Prepare(nullptr, "SELECT 1"), nullptr);

@@ -147,6 +147,86 @@ TEST_F(StateTest, PrecompiledChunksAreRefused) {
     EXPECT_EQ(Count(1, "file bin.lua failed"), 1);
 }
 
+// The scripts' own loading functions take text only: bytecode through each
+// of them is refused as a load error and never runs; text still loads.
+TEST_F(StateTest, ScriptLoadFunctionsRefuseBytecode) {
+    auto dir = std::filesystem::temp_directory_path() / ("wc_loads_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Run("dumped = string.dump(function() ran_binary = true return 1 end)");
+    std::string binary = (*state)["dumped"].String();
+    ASSERT_EQ(binary.rfind("\x1bLJ", 0), 0u);
+    std::ofstream(dir / "bin.lua", std::ios::binary) << binary;
+    std::ofstream(dir / "text.lua") << "return 1";
+    const std::string bin = (dir / "bin.lua").string();
+    const std::string text = (dir / "text.lua").string();
+    struct Case {
+        const char* name;
+        std::string call;  // a function of the chunk source (dumped or text)
+    };
+    const Case cases[] = {
+        {"load_string", "load(src)"},
+        {"load_string_binary_mode_asked", "load(src, 'x', 'b')"},
+        {"load_reader_in_pieces",
+         "load((function() local i = 0 return function() i = i + 1 "
+         "if i <= #src then return src:sub(i, i) end end end)())"},
+        {"loadstring", "loadstring(src)"},
+        {"loadfile", "loadfile(file)"},
+        {"loadfile_binary_mode_asked", "loadfile(file, 'bt')"},
+        {"dofile", "dofile(file)"},
+    };
+    for (const Case& c : cases) {
+        for (bool isText : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (isText ? " text" : " bytecode"));
+            Run("ran_binary = nil src = " + std::string(isText ? "'return 1'" : "dumped") + " file = '" +
+                (isText ? text : bin) + "'");
+            Run("ok, f, msg = pcall(function() return " + c.call + " end)");
+            ASSERT_TRUE((*state)["ok"].Bool()) << (*state)["f"].String();
+            if (std::string_view(c.name) == "dofile") {
+                // dofile runs the chunk and answers its results, or the load error text.
+                if (isText) EXPECT_EQ((*state)["f"].Number(), 1);
+                else EXPECT_NE((*state)["f"].String().find("wrong mode"), std::string::npos);
+            } else if (isText) {
+                Run("r = f()");
+                EXPECT_EQ((*state)["r"].Number(), 1);
+            } else {
+                EXPECT_TRUE((*state)["f"].IsNil());
+                EXPECT_NE((*state)["msg"].String().find("wrong mode"), std::string::npos) << (*state)["msg"].String();
+            }
+            EXPECT_TRUE((*state)["ran_binary"].IsNil());
+        }
+    }
+    // The environment argument still applies to text.
+    Run("local env = {} load('x = 5', 'e', 't', env)() loaded_env = env.x");
+    EXPECT_EQ((*state)["loaded_env"].Number(), 5);
+    std::filesystem::remove_all(dir);
+}
+
+// Modules come through the host's searcher: a file beside the current folder
+// is not found through the standard searchers.
+TEST_F(StateTest, SearchPathsHoldNoCurrentFolderEntries) {
+    auto dir = std::filesystem::temp_directory_path() / ("wc_cwd_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "beside.lua") << "ran_beside = true return {}";
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Run("ok = pcall(require, 'beside')");
+    std::filesystem::current_path(old);
+    EXPECT_FALSE((*state)["ok"].Bool());
+    EXPECT_TRUE((*state)["ran_beside"].IsNil());
+    Run("p, cp = package.path, package.cpath");
+    for (const char* field : {"p", "cp"}) {
+        std::string value = (*state)[field].String();
+        for (std::size_t start = 0; start <= value.size();) {
+            std::size_t end = value.find(';', start);
+            if (end == std::string::npos) end = value.size();
+            std::string entry = value.substr(start, end - start);
+            EXPECT_TRUE(!entry.empty() && entry[0] == '/') << field << ": " << value;
+            start = end + 1;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(StateTest, GlobalDofileReadsOnlyExistingAbsoluteFiles) {
     auto dir = std::filesystem::temp_directory_path() / ("wc_dofile_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -79,7 +79,7 @@ void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
     lastUrl = BuildConfigRequestUrl(configUrl, q);
     // The query stays out of the Info log (the encrypted mode exists to hide it).
     ZLog::Log("[EngineKeyPath] mobile config  : {0}", std::string(AddressWithoutQuery(lastUrl)));
-    ZLog::LogDebug("[EngineKeyPath] mobile config  : {0}", lastUrl);
+    ZLog::LogDebug("[EngineKeyPath] mobile config  : {0}", AddressForLog(lastUrl));
     std::string target = lastUrl;
     EncryptedForm form;
     const bool encrypted = env.confuseLink;
@@ -194,10 +194,8 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
     lua_State* L = lua_ ? lua_() : nullptr;
     if (L == nullptr) return dropped("no Lua state");
     if (!RunMobileTableScript(L, *script, error)) return dropped(error);
-    if (encrypted)
-        ZLog::LogDebug("[keypath]MobileTable_______   {0}", *script);  // a deciphered reply: not at Info
-    else
-        ZLog::Log("[keypath]MobileTable_______   {0}", *script);
+    // The script sets addresses and switches of this client: named, not shown.
+    ZLog::Log("[keypath]MobileTable_______   {0}", ValueSummary(*script));
     ZLog::Log("[keypath]remote_version_______{0}", MobileTableInt(L, "remote_version").value_or(0));
     _bConfigResponsed = true;
     owner_.MarkConfigReplyTaken();

@@ -347,6 +347,58 @@ TEST_F(HotUpdateFlow, EncryptedLinkRequestGoesToTheGatewayAndItsReplyIsDeciphere
     wc::Settings::Reset();
 }
 
+// The reply's script sets this client's addresses and switches, and the
+// query names the player's device: the log names them (length and digest)
+// and keeps its lines, debug lines included, in both link modes.
+TEST_F(HotUpdateFlow, ConfigurationLinesNameTheScriptAndTheParametersWithoutTheirValues) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    const std::string iv = "abcdef0123456789";
+    wc::Settings::Set(wc::kLinkKey.Key(), key);
+    wc::Settings::Set(wc::kLinkIV.Key(), iv);
+    const std::string script = "MobileTable = { remote_version = 1, force_update = 0, token = 'S3CRETTOKEN' }";
+    const std::string reply = "zerlith_json_start:{\"status\":0,\"zip_mode\":0}zerlith_json_end"
+                              "zerlith_lua_start:" + script + "zerlith_lua_end";
+    auto oldDebug = wc::ZLog::getOpenLogDebug;
+    wc::ZLog::getOpenLogDebug = [] { return true; };
+    struct Case {
+        const char* name;
+        bool encrypted;
+        std::vector<std::string> lines;  // parts of lines the log must hold
+    };
+    const Case cases[] = {
+        {"plain", false, {"[keypath]MobileTable_______   " + wc::ValueSummary(script), "/svc/config.php?("}},
+        {"encrypted", true,
+         {"[keypath]MobileTable_______   " + wc::ValueSummary(script), "/svc/config.php?(", "Link parameters -->("}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wctest::HttpTestServer server([&](const wctest::HttpTestRequest&) {
+            if (!c.encrypted) return wctest::HttpTestResponse{200, reply};
+            auto block = *wc::ConfuseParamUtil::AESEncrypt(reply, key, iv);
+            return wctest::HttpTestResponse{200, std::string(block.begin(), block.end())};
+        });
+        ASSERT_TRUE(server.Start());
+        cfg_->env.ConfigUrl = server.Url("/svc/config.php");
+        cfg_->env.ConfigUrl2 = cfg_->env.ConfigUrl;
+        cfg_->env.confuseLink = c.encrypted;
+        cfg_->env.query.ditch_name = "SECRETCHANNEL";
+        LogCapture log;
+        std::string text;
+        {
+            wctest::FileLogCapture file;  // debug lines reach the file only
+            ctl_->ToConfigRequest();
+            ASSERT_TRUE(RunUntilState("UpdateFinish", 400)) << log.Text();
+            text = file.Text();
+        }
+        ASSERT_NE(text.find("Enter State: ConfigRequest"), std::string::npos) << "the file has the lines";
+        for (const std::string& part : c.lines) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        for (const char* secret : {"S3CRETTOKEN", "SECRETCHANNEL", "ditch_name"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+    }
+    wc::ZLog::getOpenLogDebug = oldDebug;
+    wc::Settings::Reset();
+}
+
 TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     WriteReply(0, 0, ServeList({{"/a/x.txt", "payload"}}));
     cfg_->env.nowifi_download_tips = true;  // holds the state after the good reply
