@@ -98,6 +98,11 @@ HostObject CheckEngineObject(lua_State* L, int pos, const LuaType* type) {
     return CheckObject(L, pos, type);
 }
 
+void DestroyedInstance(lua_State* L, const LuaType* type) {
+    LuaDLL::luaL_argerror(L, 1, FormatText(Texts::kDestroyed, type->fullName));
+    throw NullInstance(FormatText(Texts::kNullInstance, type->fullName));
+}
+
 HostObject CheckInstance(lua_State* L, const LuaType* type) {
     int t = lua_type(L, 1);
     if (t == LUA_TNIL || t == LUA_TNONE) return {};

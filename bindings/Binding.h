@@ -114,6 +114,26 @@ template <class T> constexpr bool kIsValueStruct = [] {
     else
         return false;
 }();
+// The script value types the bridge carries as value tables (built by the
+// script-side constructors), never as boxed host objects.
+template <class T> constexpr bool kIsTableValue =
+    std::is_same_v<T, LuaVector2> || std::is_same_v<T, LuaVector3> || std::is_same_v<T, LuaVector4> ||
+    std::is_same_v<T, LuaQuaternion> || std::is_same_v<T, LuaColor> ||
+    std::is_same_v<T, LuaRay> || std::is_same_v<T, LuaBounds> || std::is_same_v<T, LuaRaycastHit> ||
+    std::is_same_v<T, LuaTouch>;
+// The table reader of one of them (no type test: a table is read as the
+// native library reads it, anything else gives the default value).
+template <class T> T ToTableValue(lua_State* L, int pos) {
+    if constexpr (std::is_same_v<T, LuaVector2>) return LuaStack::ToVector2(L, pos);
+    else if constexpr (std::is_same_v<T, LuaVector3>) return LuaStack::ToVector3(L, pos);
+    else if constexpr (std::is_same_v<T, LuaVector4>) return LuaStack::ToVector4(L, pos);
+    else if constexpr (std::is_same_v<T, LuaQuaternion>) return LuaStack::ToQuaternion(L, pos);
+    else if constexpr (std::is_same_v<T, LuaColor>) return LuaStack::ToColor(L, pos);
+    else if constexpr (std::is_same_v<T, LuaRay>) return LuaStack::ToRay(L, pos);
+    else if constexpr (std::is_same_v<T, LuaBounds>) return LuaStack::ToBounds(L, pos);
+    else if constexpr (std::is_same_v<T, LuaRaycastHit>) return LuaStack::ToRaycastHit(L, pos);
+    else return LuaStack::ToTouch(L, pos);
+}
 template <class T> struct IsSharedPtr : std::false_type {};
 template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
     using element = T;
@@ -241,6 +261,8 @@ template <class S> S CheckArg(lua_State* L, int pos) {
         HostObject o = CheckObject(L, pos, LuaType::Of<T>());
         T* p = o.template As<T>();
         return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    } else if constexpr (kIsTableValue<S>) {
+        return ToTableValue<S>(L, pos);
     } else if constexpr (kIsValueStruct<S>) {
         HostObject o = CheckObject(L, pos, LuaType::Of<S>());
         const S* p = o.template As<S>();
@@ -273,6 +295,8 @@ template <class S> S ToArg(lua_State* L, int pos) {
         HostObject o = LuaStack::ToObject(L, pos);
         T* p = o.template As<T>();
         return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    } else if constexpr (kIsTableValue<S>) {
+        return ToTableValue<S>(L, pos);
     } else if constexpr (kIsValueStruct<S>) {
         const S* p = LuaStack::ToObject(L, pos).template As<S>();
         return p ? *p : S{};
@@ -294,6 +318,7 @@ template <class R> int PushResult(lua_State* L, R&& value) {
         else if constexpr (std::is_pointer_v<D> && kIsEngine<std::remove_cv_t<std::remove_pointer_t<D>>>)
             LuaStack::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
         else if constexpr (std::is_same_v<D, std::string_view>) LuaStack::Push(L, value);
+        else if constexpr (kIsTableValue<D>) LuaStack::Push(L, value);
         else if constexpr (kIsValueStruct<D>) LuaStack::PushStruct(L, value);
         else LuaStack::Push(L, value);
         return 1;
@@ -395,12 +420,20 @@ struct CallScope {
 };
 struct NoScope {};
 
+// A destroyed engine object as the instance: logged as a destroyed argument
+// is, then the call fails as with no instance.
+[[noreturn]] void DestroyedInstance(lua_State* L, const LuaType* type);
+
 // The instance of C at position 1, or NullInstance; callers hold a
 // CallScope. The common case (a live host object of C or a subclass) reads
 // the object table in place.
 template <class C> C* InstanceOf(lua_State* L, bool validate) {
     const LuaType* want = LuaType::Of<C>();
     if (const HostObject* o = LuaStack::PeekObject(L, 1)) [[likely]] {
+        if constexpr (kIsEngine<C>) {
+            if (o->IsNull() && !o->empty()) [[unlikely]]
+                DestroyedInstance(L, want);
+        }
         if (o->type() == want) [[likely]]
             return static_cast<C*>(o->get());
         if (o->type() && o->type()->IsAssignableTo(want)) {
@@ -409,6 +442,9 @@ template <class C> C* InstanceOf(lua_State* L, bool validate) {
     }
     // The object table keeps what these return alive through the call.
     HostObject found = validate ? CheckInstance(L, want) : LuaStack::ToObject(L, 1);
+    if constexpr (kIsEngine<C>) {
+        if (found.IsNull() && !found.empty()) DestroyedInstance(L, want);
+    }
     C* self = found.template As<C>();
     if (!self && !found.empty() && found.type())  // an object of another class: the cast fails
         throw std::runtime_error(FormatText(Texts::kBadCast, ClassName<C>(), found.type()->fullName));

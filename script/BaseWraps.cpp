@@ -187,8 +187,18 @@ int EngObjSetName(lua_State* L) {
     if (!o.IsNull() && o.engineObject()) o.engineObject()->set_name(name.value_or(std::string()));
     return 0;
 }
+// An engine object argument: a destroyed one is logged as the typed
+// arguments of the binding layer log it, and reads as null.
+HostObject EngineArgument(lua_State* L, int pos) {
+    HostObject o = LuaStack::ToObject(L, pos);
+    if (!o.empty() && o.IsNull()) {
+        LuaDLL::luaL_argerror(L, pos, FormatText("{0} expected, got nil", LuaType::Of<engine::Object>()->fullName));
+        return {};
+    }
+    return o;
+}
 int EngObjDontDestroyOnLoad(lua_State* L) {
-    HostObject o = LuaStack::ToObject(L, 1);
+    HostObject o = EngineArgument(L, 1);
     if (!o.IsNull()) engine::Object::DontDestroyOnLoad(o.engineObject());
     return 0;
 }
@@ -229,11 +239,11 @@ int EngObjFindObjectsOfType(lua_State* L) {
     return 1;
 }
 int EngObjInstantiate(lua_State* L) {
-    HostObject o = LuaStack::ToObject(L, 1);
+    HostObject o = EngineArgument(L, 1);
     auto* go = dynamic_cast<engine::GameObject*>(o.engineObject());
     engine::Transform* parent = nullptr;
     if (lua_gettop(L) >= 2) {
-        HostObject p = LuaStack::ToObject(L, 2);
+        HostObject p = EngineArgument(L, 2);
         parent = dynamic_cast<engine::Transform*>(p.engineObject());
     }
     bool stays = lua_gettop(L) >= 3 && lua_toboolean(L, 3);

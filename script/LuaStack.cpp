@@ -694,6 +694,59 @@ LuaBounds LuaStack::ToBounds(lua_State* L, int pos) {
     return b;
 }
 
+namespace {
+// Pushes field `name` of the table at pos, or its element `index` when the
+// field is nil.
+void PushField(lua_State* L, int pos, const char* name, int index) {
+    lua_getfield(L, pos, name);
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_rawgeti(L, pos, index);
+}
+}  // namespace
+
+LuaRaycastHit LuaStack::ToRaycastHit(lua_State* L, int pos) {
+    pos = Abs(L, pos);
+    LuaRaycastHit h;
+    if (!lua_istable(L, pos)) return h;
+    PushField(L, pos, "collider", 1);
+    h.collider = ToObject(L, -1);
+    PushField(L, pos, "distance", 2);
+    h.distance = static_cast<float>(lua_tonumber(L, -1));
+    PushField(L, pos, "normal", 3);
+    h.normal = ToVector3(L, -1);
+    PushField(L, pos, "point", 4);
+    h.point = ToVector3(L, -1);
+    PushField(L, pos, "rigidbody", 5);
+    h.rigidbody = ToObject(L, -1);
+    PushField(L, pos, "transform", 6);
+    h.transform = ToObject(L, -1);
+    lua_pop(L, 6);
+    return h;
+}
+
+LuaTouch LuaStack::ToTouch(lua_State* L, int pos) {
+    pos = Abs(L, pos);
+    LuaTouch t;
+    if (!lua_istable(L, pos)) return t;
+    PushField(L, pos, "fingerId", 1);
+    t.fingerId = static_cast<int>(lua_tonumber(L, -1));
+    PushField(L, pos, "position", 2);
+    t.position = ToVector2(L, -1);
+    PushField(L, pos, "rawPosition", 3);
+    t.rawPosition = ToVector2(L, -1);
+    PushField(L, pos, "deltaPosition", 4);
+    t.deltaPosition = ToVector2(L, -1);
+    PushField(L, pos, "deltaTime", 5);
+    t.deltaTime = static_cast<float>(lua_tonumber(L, -1));
+    PushField(L, pos, "tapCount", 6);
+    t.tapCount = static_cast<int>(lua_tonumber(L, -1));
+    PushField(L, pos, "phase", 7);
+    t.phase = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 7);
+    return t;
+}
+
 LuaVector2 LuaStack::CheckVector2(lua_State* L, int pos) {
     RequireTag(L, pos, kValueVector2);
     return ToVector2(L, pos);

@@ -223,6 +223,11 @@ public:
     static LuaColor ToColor(lua_State* L, int pos);
     static LuaRay ToRay(lua_State* L, int pos);
     static LuaBounds ToBounds(lua_State* L, int pos);
+    // A hit or a touch handed back by a script: the fields by name (the plain
+    // push's form) or in the constructor's argument order; a non-table
+    // reads as the default value.
+    static LuaRaycastHit ToRaycastHit(lua_State* L, int pos);
+    static LuaTouch ToTouch(lua_State* L, int pos);
 
     // Any value as a host value.
     static LuaValue ToVarObject(lua_State* L, int pos);

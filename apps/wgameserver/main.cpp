@@ -38,7 +38,10 @@ bool Command(wc::GameServer& server, const std::string& line) {
     if (command == "quit") return false;
     if (command == "list") {
         std::string out = "conns";
-        for (auto id : server.Connections()) out += " " + std::to_string(id);
+        for (auto id : server.Connections()) {
+            out += ' ';
+            out += std::to_string(id);
+        }
         Reply(out);
     } else if (command == "send") {
         std::uint32_t id = 0;

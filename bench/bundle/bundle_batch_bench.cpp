@@ -74,10 +74,10 @@ const fs::path& Writable() {
         for (bool textured : {false, true}) {
             for (int i = 0; i < kBundles; ++i) {
                 engine::BundleContents c;
-                c.name = "b" + std::to_string(i);
+                c.name = std::string("b").append(std::to_string(i));
                 if (textured) c.entries.push_back({"tex", engine::AssetType::Texture2D, TexturePng(i)});
                 for (int k = 0; k < (textured ? 2 : 4); ++k)
-                    c.entries.push_back({"t" + std::to_string(k), engine::AssetType::Text,
+                    c.entries.push_back({std::string("t").append(std::to_string(k)), engine::AssetType::Text,
                                          std::vector<std::uint8_t>(256, static_cast<std::uint8_t>('a' + k))});
                 c.mainAsset = 0;
                 std::vector<std::uint8_t> bytes;

@@ -31,7 +31,7 @@ void BM_MachineUpdateOneSink(benchmark::State& st) {
     GameStateMachine m;
     m.CreateSink("update_main");
     Counting l;
-    for (int i = 0; i < 7; ++i) m.CreateNormalState("S" + std::to_string(i), "update_main")->SetCallbackAsCListner(&l);
+    for (int i = 0; i < 7; ++i) m.CreateNormalState(std::string("S").append(std::to_string(i)), "update_main")->SetCallbackAsCListner(&l);
     m.ChangeStateForce("S2");
     for (auto _ : st) {
         m.Update(0.016f);
@@ -45,10 +45,10 @@ void BM_MachineUpdateSixteenSinks(benchmark::State& st) {
     GameStateMachine m;
     Counting l;
     for (int k = 0; k < kMaxSinks; ++k) {
-        const std::string sink = "sink" + std::to_string(k);
+        const std::string sink = std::string("sink").append(std::to_string(k));
         m.CreateSink(sink);
-        m.CreateNormalState("S" + std::to_string(k), sink)->SetCallbackAsCListner(&l);
-        m.ChangeStateForce("S" + std::to_string(k));
+        m.CreateNormalState(std::string("S").append(std::to_string(k)), sink)->SetCallbackAsCListner(&l);
+        m.ChangeStateForce(std::string("S").append(std::to_string(k)));
     }
     for (auto _ : st) {
         m.Update(0.016f);

@@ -170,6 +170,9 @@ ClassReg CookieManagerWrap() {
                 Fn<M, "CreateCookie", &CookieManager::CreateCookie>(),
                 Fn<M, "WriteSingleCookie", &CookieManager::WriteSingleCookie>(),
                 Fn<M, "GetCookiePath", &CookieManager::GetCookiePath>(),
+                // One manager guards the one "Cookies" table: a manager made
+                // by a script is the shared one.
+                Ctor<M, &CmShared>(),
                 ToStringFn(),
                 ClassTypeEntry<M>(),
             }};

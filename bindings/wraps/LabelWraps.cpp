@@ -89,6 +89,7 @@ ClassReg UILabelWrap() {
             {
                 Fn<L, "Create", &LbCreate1, &LbCreate3, &LbCreate4>(),
                 EqEntry<L>(),
+                ToStringFn(),
                 Var<L, "useArtFont", &LbArt, &LbSetArt>(),
                 Var<L, "MinEffectOutlineDilate", &LbMinOutline, &LbSetMinOutline>(),
                 Var<L, "MinEffectUnderlayDilate", &LbMinUnderlay, &LbSetMinUnderlay>(),
@@ -108,6 +109,7 @@ ClassReg UILabelWrap() {
                 Var<L, "effectOutlineDilate", &LbOutline, &LbSetOutline>(),
                 Var<L, "effectUnderlayDilate", &LbUnderlay, &LbSetUnderlay>(),
                 Var<L, "effectDistance", &LbDistance, &LbSetDistance>(),
+                ClassTypeEntry<L>(),
             }};
 }
 

@@ -40,8 +40,11 @@ public:
 private:
     void Raw(const void* p, std::size_t n) {
         // The format is little-endian; every supported target is too.
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        out_.insert(out_.end(), b, b + n);
+        // Grown, then copied into: GCC 12 at -O3 misreads a small range
+        // insert as an overflow.
+        const std::size_t at = out_.size();
+        out_.resize(at + n);
+        std::memcpy(out_.data() + at, p, n);
     }
     std::vector<std::uint8_t> out_;
 };

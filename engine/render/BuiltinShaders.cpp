@@ -11,8 +11,12 @@ std::vector<BuiltinShaderInfo> MakeTable() {
     // "_ClipRange4" (there is no "_ClipRange3").
     static const char* kRanges[4] = {"_ClipRange0", "_ClipRange1", "_ClipRange2", "_ClipRange4"};
     static const char* kArgs[4] = {"_ClipArgs0", "_ClipArgs1", "_ClipArgs2", "_ClipArgs3"};
-    for (const char* base : {"Unlit/Transparent Colored", "Unlit/Text"}) {
-        std::vector<std::string> common{"_MainTex", "_Color", "_AlphaSrcMode", "_AlphaDstMode"};
+    // A draw call under n nested clipping panels asks for "Hidden/" + its
+    // shader's name + " n", under a texture mask for "Hidden/" + name +
+    // " (TextureClip)"; without the variant it falls back to the plain
+    // colour shader. So every program a widget can draw with carries all of
+    // them (a distance-field label in a scroll view included).
+    auto addWithClips = [&t](const std::string& base, const std::vector<std::string>& common, bool legacySoft) {
         t.push_back({base, common});
         for (int n = 1; n <= 4; ++n) {
             auto props = common;
@@ -20,22 +24,34 @@ std::vector<BuiltinShaderInfo> MakeTable() {
                 props.emplace_back(kRanges[i]);
                 props.emplace_back(kArgs[i]);
             }
-            t.push_back({std::string("Hidden/") + base + " " + std::to_string(n), props});
+            t.push_back({"Hidden/" + base + " " + std::to_string(n), props});
         }
         auto tex = common;
         tex.emplace_back("_ClipRange0");
         tex.emplace_back("_ClipTex");
-        t.push_back({std::string("Hidden/") + base + " (TextureClip)", tex});
-        auto soft = common;
-        soft.emplace_back("_ClipSharpness");
-        t.push_back({std::string(base) + " (SoftClip)", soft});
-    }
-    // Image widget presentations: gray and blink variants, the blur passes
-    // ("_Parameter" offsets) and the capture edge fade ("_AlphaOffset").
-    t.push_back({"Unlit/Transparent Colored_Gray", {"_MainTex", "_Color"}});
-    t.push_back({"Unlit/Transparent Colored_Blink", {"_MainTex", "_Color"}});
+        t.push_back({"Hidden/" + base + " (TextureClip)", tex});
+        if (legacySoft) {
+            auto soft = common;
+            soft.emplace_back("_ClipSharpness");
+            t.push_back({base + " (SoftClip)", soft});
+        }
+    };
+    for (const char* base : {"Unlit/Transparent Colored", "Unlit/Text"})
+        addWithClips(base, {"_MainTex", "_Color", "_AlphaSrcMode", "_AlphaDstMode"}, true);
+    // Image widget presentations: gray and blink variants, single-colour
+    // avatars, head masks and camera pictures shown in widgets; the capture
+    // edge fade reads "_AlphaOffset".
+    for (const char* base : {"Unlit/Transparent Colored_Gray", "Unlit/Transparent Colored_Blink",
+                             "Unlit/Transparent Colored Single Color", "Z/UI/UIHeadMask", "Unlit/CameraRender"})
+        addWithClips(base, {"_MainTex", "_Color"}, false);
+    addWithClips("Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}, false);
+    // Distance-field labels: the face, outline and underlay come from each
+    // label's vertex streams, the program only from its name.
+    for (const char* base : {"Glyfkit/Mobile/SDF", "Glyfkit/Mobile/SDF_Outline", "Glyfkit/Mobile/SDF_Underlay",
+                             "Glyfkit/Mobile/SDF_Outline_Underlay"})
+        addWithClips(base, {"_MainTex"}, false);
+    // The blur passes ("_Parameter" offsets).
     t.push_back({"Hidden/Blur Behind/Blur", {"_MainTex", "_Parameter"}});
-    t.push_back({"Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}});
     // A panel's static batch: the captured picture over the cells it covers.
     t.push_back({"Hidden/Unlit/Transparent Colored Panel", {"_MainTex", "_Color"}});
     // Scene sprites, weather, masks and characters: names the client looks
@@ -44,8 +60,7 @@ std::vector<BuiltinShaderInfo> MakeTable() {
     for (const char* name : {"Z/Scene/SpriteOrder2", "Z/Scene/SpriteOrder3", "Z/Scene/SpriteOrder7",
                              "Z/Scene/SpriteAlphaOrder5", "Z/Scene/SpriteAlphaOrder6", "Z/Scene/ScrollingUVs",
                              "Z/Unlit/Texture", "Z/Scene/Rain", "Z/Scene/SceneRainSplash", "Z/Scene/SnowLie",
-                             "Z/Particles/Additive", "Z/UI/UIHeadMask", "Unlit/Transparent Colored Single Color",
-                             "Unlit/CameraRender", "Z/Character/Unlit/Transparent",
+                             "Z/Particles/Additive", "Z/Character/Unlit/Transparent",
                              "Z/Model/Scene/ToonTransparent"})
         t.push_back({name, plain});
     for (const char* name : {"Z/Scene/ScenefloorWaterFlow", "Z/Scene/ScenefloorWaterFlowAlpha"})

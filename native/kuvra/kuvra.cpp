@@ -219,7 +219,11 @@ bool ReadInt64(lua_State* L, int index, std::int64_t* out) {
     return false;
 }
 
+// luaL_error never returns, but its declaration does not say so: both
+// operands start at zero so that no path reads them unset.
 void Operands(lua_State* L, std::int64_t* a, std::int64_t* b) {
+    *a = 0;
+    *b = 0;
     if (!ReadInt64(L, 1, a) || !ReadInt64(L, 2, b)) luaL_error(L, "int64 expected");
 }
 std::int64_t Wrap(std::uint64_t v) { return static_cast<std::int64_t>(v); }

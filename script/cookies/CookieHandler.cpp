@@ -169,10 +169,15 @@ void CookieHandler::Init(lua_State* L) {
 }
 
 std::string CookieHandler::NormalizePath(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    std::size_t at;
-    while ((at = p.find("//")) != std::string::npos) p.replace(at, 2, "/");
+    // Backslashes become slashes and each run of slashes one slash, in one
+    // pass.
+    std::string p;
+    p.reserve(path.size() + 1);
+    for (char c : path) {
+        if (c == '\\') c = '/';
+        if (c == '/' && !p.empty() && p.back() == '/') continue;
+        p += c;
+    }
     if (p.empty() || p.back() != '/') p += '/';
     return p;
 }

@@ -6,6 +6,7 @@
 #include "tests/bindings/BindingFixture.h"
 #include "ui/toolkit/BrimText.h"
 #include "ui/toolkit/UILabel.h"
+#include "ui/toolkit/UILoader.h"
 
 namespace bindtest {
 namespace {
@@ -46,6 +47,38 @@ TEST_F(LabelBindTest, ScriptsCreateLabelsAndReadTheirSettings) {
     EXPECT_EQ(Eval("c.effectColor.r"), "1");
     EXPECT_EQ(Eval("UILabel.MinEffectOutlineDilate"), "0.25");
     EXPECT_EQ(Eval("a == a"), "true");
+}
+
+// A label names its own class: components are added and found by it, and
+// it prints as an object of its class.
+TEST_F(LabelBindTest, ALabelNamesItsOwnClass) {
+    wc::RegisterWidgetToolkit();  // the component kinds AddComponent makes
+    ASSERT_EQ(Run("go = MirelEngine.GameObject.New('caption') l = go:AddComponent(UILabel.GetClassType())"), "");
+    EXPECT_EQ(Eval("UILabel.GetClassType() == UIWidget.GetClassType()"), "false");
+    EXPECT_EQ(Eval("rawequal(go:GetComponent(UILabel.GetClassType()), l)"), "true");
+    EXPECT_EQ(Eval("type(l.text)"), "string") << "a label, not a plain widget";
+    EXPECT_EQ(Eval("tostring(l):find('^userdata') == nil"), "true");
+}
+
+// The widget bounds reach the script as a bounds value, in each form.
+TEST_F(LabelBindTest, WidgetBoundsReachTheScript) {
+    ASSERT_EQ(Run(R"lua(
+        root = MirelEngine.GameObject.New("Root")
+        local w = UIWidget.Create(root)
+        w.width = 120
+        w.height = 40
+    )lua"), "");
+    for (const char* call : {"BrimMath.CalculateRelativeWidgetBounds(root.transform)",
+                             "BrimMath.CalculateRelativeWidgetBounds(root.transform, true)",
+                             "BrimMath.CalculateRelativeWidgetBounds(root.transform, root.transform)",
+                             "BrimMath.CalculateRelativeWidgetBounds(root.transform, root.transform, false, true)"}) {
+        SCOPED_TRACE(call);
+        ClearLines();
+        ASSERT_EQ(Run(std::string("b = ") + call), "");
+        EXPECT_EQ(Eval("getmetatable(b) == Bounds"), "true");
+        EXPECT_EQ(Eval("b.size.x .. ' ' .. b.size.y .. ' ' .. b.center.x"), "120 40 0");
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ Mode GetMode(Probe&) { return Mode::B; }
 std::int64_t Big(Probe&) { return 1234567890123LL; }
 engine::GameObject* GetGo(Probe&, engine::GameObject* go) { return go; }
 
+// Each script value type through a bound function and back.
+template <class T> T Echo(Probe&, T v) { return v; }
+
 std::shared_ptr<Probe> NewProbe() { return std::make_shared<Probe>(); }
 std::shared_ptr<Probe> NewProbeWidth(int w) {
     auto p = std::make_shared<Probe>();
@@ -142,6 +145,15 @@ protected:
                                  Fn<Probe, "GetMode", &GetMode>(),
                                  Fn<Probe, "Big", &Big>(),
                                  Fn<Probe, "GetGo", &GetGo>(),
+                                 Fn<Probe, "EchoVector2", &Echo<LuaVector2>>(),
+                                 Fn<Probe, "EchoVector3", &Echo<LuaVector3>>(),
+                                 Fn<Probe, "EchoVector4", &Echo<LuaVector4>>(),
+                                 Fn<Probe, "EchoColor", &Echo<LuaColor>>(),
+                                 Fn<Probe, "EchoQuaternion", &Echo<LuaQuaternion>>(),
+                                 Fn<Probe, "EchoRay", &Echo<LuaRay>>(),
+                                 Fn<Probe, "EchoBounds", &Echo<LuaBounds>>(),
+                                 Fn<Probe, "EchoHit", &Echo<LuaRaycastHit>>(),
+                                 Fn<Probe, "EchoTouch", &Echo<LuaTouch>>(),
                                  Ctor<Probe, &NewProbe, &NewProbeWidth>(),
                                  EqEntry<Probe>(),
                                  ToStringFn(),
@@ -316,6 +328,38 @@ TEST_F(MachineryTest, FailureTexts) {
     }
 }
 
+// A destroyed engine object as the instance of a method or accessor, or as
+// the plain engine object argument of the object functions, is logged as a
+// destroyed typed argument is; nothing runs on it.
+TEST_F(MachineryTest, DestroyedObjectsAreLoggedAsInstanceAndAsObjectArgument) {
+    struct Case {
+        const char* code;
+        std::vector<std::string> logged;
+    };
+    const std::string gone = "MirelEngine.GameObject expected, got nil";
+    const Case cases[] = {
+        {"dead:SetActive(true)", {gone, "object reference not set: MirelEngine.GameObject has no instance:\n"}},
+        {"local a = dead.activeSelf", {gone, "attempt to index activeSelf on a nil value:\n"}},
+        {"dead.tag = 'x'", {gone, "attempt to index tag on a nil value:\n"}},
+        {"MirelEngine.Object.DontDestroyOnLoad(dead)", {"MirelEngine.Object expected, got nil"}},
+        {"copy = MirelEngine.Object.Instantiate(dead)", {"MirelEngine.Object expected, got nil"}},
+        {"live:SetActive(false)", {}},
+        {"MirelEngine.Object.DontDestroyOnLoad(live)", {}},
+    };
+    ASSERT_EQ(Run("live = MirelEngine.GameObject.New('live') dead = MirelEngine.GameObject.New('dead')"), "");
+    engine::GameObject* d = engine::GameObject::Find("dead");
+    ASSERT_NE(d, nullptr);
+    engine::Object::DestroyImmediate(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ClearLines();
+        ASSERT_EQ(Run(std::string(c.code) + " after = true"), "") << "a failure raised a Lua error";
+        EXPECT_EQ(Errors(), c.logged);
+    }
+    EXPECT_EQ(Eval("copy == nil"), "true");
+    EXPECT_EQ(Eval("live.activeSelf"), "false");
+}
+
 // An assignment the class cannot take is refused with one line, on the
 // class table and on an instance alike; the getter goes on answering.
 TEST_F(MachineryTest, AssignmentsTheClassCannotTakeAreRefused) {
@@ -430,6 +474,41 @@ TEST_F(MachineryTest, ResultsAndVariables) {
     engine::Object::DestroyImmediate(engine::GameObject::Find("box"));
     EXPECT_EQ(Eval("p:GetGo(go)"), "nil");
     EXPECT_EQ(Errors(), std::vector<std::string>{"MirelEngine.GameObject expected, got nil"});
+}
+
+TEST_F(MachineryTest, ScriptValueTypesGoInAndComeBackAsValueTables) {
+    struct Case {
+        const char* method;
+        const char* value;   // the script's value, passed in
+        const char* table;   // its script-side library: the result's metatable
+        const char* fields;  // an expression over the result r
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"EchoVector2", "Vector2.New(3, -4)", "Vector2", "r.x .. ' ' .. r.y", "3 -4"},
+        {"EchoVector3", "Vector3.New(1, 2, 3)", "Vector3", "r.x .. ' ' .. r.y .. ' ' .. r.z", "1 2 3"},
+        {"EchoVector4", "Vector4.New(1, 2, 3, 4)", "Vector4", "r.x .. ' ' .. r.w", "1 4"},
+        {"EchoColor", "Color.New(1, 0.5, 0, 0.25)", "Color", "r.r .. ' ' .. r.g .. ' ' .. r.a", "1 0.5 0.25"},
+        {"EchoQuaternion", "Quaternion.New(0, 1, 0, 0)", "Quaternion", "r.y .. ' ' .. r.w", "1 0"},
+        {"EchoRay", "Ray.New(Vector3.New(0, 0, 1), Vector3.New(5, 6, 7))", "Ray", "r.direction.z .. ' ' .. r.origin.x",
+         "1 5"},
+        {"EchoBounds", "Bounds.New(Vector3.New(1, 2, 3), Vector3.New(4, 5, 6))", "Bounds",
+         "r.center.x .. ' ' .. r.size.z", "1 6"},
+        {"EchoHit", "RaycastHit.New(nil, 2.5, Vector3.New(0, 1, 0), Vector3.New(4, 5, 6), nil, go.transform)",
+         "RaycastHit", "r[2] .. ' ' .. r[3].y .. ' ' .. r[4].z .. ' ' .. tostring(rawequal(r[6], go.transform))",
+         "2.5 1 6 true"},
+        {"EchoTouch", "Touch.New(3, Vector2.New(1, 2), Vector2.New(0, 0), Vector2.New(-1, 1), 0.5, 2, 1)", "Touch",
+         "r[1] .. ' ' .. r[2].y .. ' ' .. r[4].x .. ' ' .. r[5] .. ' ' .. r[6] .. ' ' .. r[7]", "3 2 -1 0.5 2 1"},
+    };
+    ASSERT_EQ(Run("p = Probe.New() go = MirelEngine.GameObject.New('box')"), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        ClearLines();
+        ASSERT_EQ(Run(std::string("r = p:") + c.method + "(" + c.value + ")"), "");
+        EXPECT_EQ(Eval(std::string("getmetatable(r) == ") + c.table), "true");
+        EXPECT_EQ(Eval(c.fields), c.expected);
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(MachineryTest, IndexerAndDelegates) {

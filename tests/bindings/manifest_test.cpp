@@ -140,5 +140,115 @@ TEST_F(ManifestTest, EveryNameIsRegisteredInItsPlace) {
     }
 }
 
+// The fixed entries each class of the core, driver, resource, network,
+// platform and widget toolkit groups must have, written down from the class
+// lists (not from the code or the manifest): "New" where scripts construct
+// it, "__eq" where it has the equality entry, and "__tostring" and
+// "GetClassType" on every class, a static library having "GetClassType"
+// only.
+struct Marked {
+    const char* module;
+    const char* name;
+    enum Kind { Plain, New, Eq, Static } kind;
+};
+constexpr Marked kMarkedClasses[] = {
+    {"", "ZLog", Marked::New},
+    {"", "Util", Marked::New},
+    {"CookieManagerSpace", "CookieManager", Marked::New},
+    {"", "CommonConst", Marked::New},
+    {"", "HardWareQuality", Marked::Plain},
+    {"HardWareQuality", "QualityInfo", Marked::New},
+    {"", "SyncResLoader", Marked::New},
+    {"", "UpdateRes", Marked::New},
+    {"", "UILoadPanel", Marked::Eq},
+    {"", "AsyncResLoader", Marked::New},
+    {"", "NetManager", Marked::New},
+    {"", "HttpManager", Marked::New},
+    {"", "HeartbeatThread", Marked::New},
+    {"", "PlatformSDK", Marked::New},
+    {"", "StatHelper", Marked::Eq},
+    {"", "WDevice", Marked::New},
+    {"", "UploadFile", Marked::New},
+    {"", "ImagePicker", Marked::New},
+    {"", "NoticePush", Marked::New},
+    {"", "SoundRecorder", Marked::New},
+    {"", "CSSleepManager", Marked::Plain},
+    {"", "WXHelper", Marked::Static},
+    {"", "UIRect", Marked::Eq},
+    {"UIRect", "AnchorPoint", Marked::New},
+    {"", "UIWidget", Marked::Eq},
+    {"", "UIBasicSprite", Marked::Eq},
+    {"", "UISprite", Marked::Eq},
+    {"", "UITexture", Marked::Eq},
+    {"", "UILabel", Marked::Eq},
+    {"", "UIPanel", Marked::Eq},
+    {"", "UIDrawCall", Marked::Eq},
+    {"", "UIAtlas", Marked::Eq},
+    {"", "UIRoot", Marked::Eq},
+    {"", "UICamera", Marked::Eq},
+    {"", "UIAnchor", Marked::Eq},
+    {"", "UIWidgetContainer", Marked::Eq},
+    {"", "UIButton", Marked::Eq},
+    {"", "UIButtonScale", Marked::Eq},
+    {"", "UIProgressBar", Marked::Eq},
+    {"", "UISlider", Marked::Eq},
+    {"", "UIScrollBar", Marked::Eq},
+    {"", "UIToggle", Marked::Eq},
+    {"", "UIInput", Marked::Eq},
+    {"", "UIPopupList", Marked::Eq},
+    {"", "UIScrollView", Marked::Eq},
+    {"", "UIDragScrollView", Marked::Eq},
+    {"", "UIDragObject", Marked::Eq},
+    {"", "UIGrid", Marked::Eq},
+    {"", "UIEventListener", Marked::Eq},
+    {"", "UITweener", Marked::Eq},
+    {"", "TweenAlpha", Marked::Eq},
+    {"", "TweenColor", Marked::Eq},
+    {"", "TweenFOV", Marked::Eq},
+    {"", "TweenOrthoSize", Marked::Eq},
+    {"", "TweenPosition", Marked::Eq},
+    {"", "TweenRotation", Marked::Eq},
+    {"", "TweenScale", Marked::Eq},
+    {"", "TweenLetters", Marked::Eq},
+    {"TweenLetters", "AnimationProperties", Marked::New},
+    {"", "TweenBlink", Marked::Eq},
+    {"", "UIHelper", Marked::New},
+    {"", "BrimTools", Marked::Static},
+    {"", "BrimMath", Marked::Static},
+};
+
+Names ExpectedMarks(Marked::Kind kind) {
+    switch (kind) {
+        case Marked::Static: return {"GetClassType"};
+        case Marked::New: return {"New", "__tostring", "GetClassType"};
+        case Marked::Eq: return {"__eq", "__tostring", "GetClassType"};
+        case Marked::Plain: break;
+    }
+    return {"__tostring", "GetClassType"};
+}
+
+TEST_F(ManifestTest, EveryClassHasItsFixedEntries) {
+    nlohmann::json m = LoadManifest();
+    const Names fixed{"New", "__eq", "__tostring", "GetClassType"};
+    for (const Marked& c : kMarkedClasses) {
+        SCOPED_TRACE(std::string(c.module) + "." + c.name);
+        const Names expected = ExpectedMarks(c.kind);
+        const nlohmann::json* entry = nullptr;
+        for (const auto& cls : m["classes"])
+            if (cls["module"] == c.module && cls["name"] == c.name) entry = &cls;
+        ASSERT_NE(entry, nullptr) << "class missing from the manifest";
+        EXPECT_EQ(Names((*entry)["marks"].begin(), (*entry)["marks"].end()), expected) << "manifest marks";
+        if (!(*entry)["bound"].get<bool>()) continue;
+        int top = lua_gettop(L);
+        PushClass(c.module, c.name);
+        ASSERT_TRUE(lua_istable(L, -1)) << "class table missing";
+        Names registered;
+        for (const std::string& f : Functions(lua_gettop(L)))
+            if (fixed.count(f)) registered.insert(f);
+        EXPECT_EQ(registered, expected) << "registered entries";
+        lua_settop(L, top);
+    }
+}
+
 }  // namespace
 }  // namespace bindtest

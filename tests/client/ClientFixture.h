@@ -184,7 +184,7 @@ protected:
             events_.push_back({engine::Time::frameCount(), text});
         };
         ManagerTrace::sink = [this](std::string_view call) {
-            events_.push_back({engine::Time::frameCount(), "@" + std::string(call)});
+            events_.push_back({engine::Time::frameCount(), std::string("@").append(call)});
         };
     }
 

@@ -106,7 +106,11 @@ public:
     NetRecvFunction GetLuaFunction(const std::string& name) {
         if (name != "OnNetRecv") return {};
         return [this](std::int32_t type, std::int32_t netId) {
-            Record("OnNetRecv " + std::to_string(type) + " " + std::to_string(netId));
+            std::string line = "OnNetRecv ";
+            line += std::to_string(type);
+            line += ' ';
+            line += std::to_string(netId);
+            Record(line);
             if (onRecv) onRecv(type, netId);
         };
     }
@@ -114,7 +118,10 @@ public:
         std::string line = name;
         for (const auto& a : args) {
             if (const bool* b = std::get_if<bool>(&a)) line += *b ? " true" : " false";
-            else line += " " + std::to_string(std::get<std::int64_t>(a));
+            else {
+                line += ' ';
+                line += std::to_string(std::get<std::int64_t>(a));
+            }
         }
         Record(line);
     }

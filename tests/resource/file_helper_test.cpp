@@ -101,7 +101,7 @@ TEST_F(FileHelperTest, WriteFileTrimsTheDestinationCreatesItsFolderAndReplaces) 
     ASSERT_TRUE(FileHelperEx::WriteFile(AsBytes("2nd"), dst.string(), true));  // ciphers off: plain
     EXPECT_EQ(ReadBytes(dst), "2nd");
     EXPECT_TRUE(Leftovers(dst.parent_path()).empty());
-    EXPECT_FALSE(fs::exists(fs::path(" " + dst.string())));
+    EXPECT_FALSE(fs::exists(fs::path(std::string(" ").append(dst.string()))));
 }
 
 TEST_F(FileHelperTest, WriteFileFailureLogsTheLineAndKeepsTheOldFile) {

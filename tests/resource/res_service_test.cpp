@@ -67,9 +67,9 @@ TEST_F(SourceDecision, EachSourcePresentOrNotOlderEqualOrNewer) {
     std::vector<std::pair<std::string, int>> listRows;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        if (c.vN > 0) netRows.emplace_back(pathOf(i), c.vN, "N" + std::to_string(i));
+        if (c.vN > 0) netRows.emplace_back(pathOf(i), c.vN, std::string("N").append(std::to_string(i)));
         if (c.vJ > 0) listRows.emplace_back(pathOf(i), c.vJ);
-        Packaged(pathOf(i), "P" + std::to_string(i));
+        Packaged(pathOf(i), std::string("P").append(std::to_string(i)));
     }
     MakeDataDb(netRows);
     MakeLocalList(listRows);

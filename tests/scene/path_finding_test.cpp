@@ -20,7 +20,13 @@ using Path = std::vector<AStarPoint>;
 
 std::string Text(const Path& p) {
     std::string s;
-    for (const auto& q : p) s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+    for (const auto& q : p) {
+        s += '(';
+        s += std::to_string(q.x);
+        s += ',';
+        s += std::to_string(q.y);
+        s += ')';
+    }
     return s;
 }
 

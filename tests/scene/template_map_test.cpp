@@ -301,7 +301,13 @@ TEST_F(TemplateMapTest, PathsAndWayPointsOnANonSquareMap) {
     ASSERT_TRUE(mgr->FindWay("1001", engine::Vector2(0, 0), engine::Vector2(2, 0), 0));
     auto text = [](const std::vector<wc::AStarPoint>& p) {
         std::string s;
-        for (const auto& q : p) s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+        for (const auto& q : p) {
+            s += '(';
+            s += std::to_string(q.x);
+            s += ',';
+            s += std::to_string(q.y);
+            s += ')';
+        }
         return s;
     };
     // The jump points (column 8, row 0) and (column 8, row 2) cut the detour.

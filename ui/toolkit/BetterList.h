@@ -235,14 +235,18 @@ protected:
     }
     // Moves the contents into an array of exactly `newLength` (growth).
     void Reallocate(int newLength) {
+        // The counts are tested positive before the copies: GCC 12 at -O3
+        // otherwise takes a negative int count for a huge copy.
         if (CanUsePool(newLength)) {
             auto info = GetBufferFromPool(newLength);
-            if (buffer) std::copy(buffer, buffer + std::min(length_, newLength), info->buff.get());
+            const int keep = std::min(length_, newLength);
+            if (buffer && keep > 0) std::copy_n(buffer, static_cast<std::size_t>(keep), info->buff.get());
             if (info_) Push(std::move(info_));
             Adopt(std::move(info));
         } else {
             auto arr = NewT(newLength);
-            if (buffer) std::copy(buffer, buffer + std::min(size, newLength), arr.get());
+            const int keep = std::min(size, newLength);
+            if (buffer && keep > 0) std::copy_n(buffer, static_cast<std::size_t>(keep), arr.get());
             AdoptPlain(std::move(arr), newLength);
         }
     }

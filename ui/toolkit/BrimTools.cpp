@@ -209,22 +209,56 @@ engine::CameraComponent* BrimTools::FindCameraForLayer(int layer) {
     return nullptr;
 }
 
+// An object gets a collider that follows its widget (or, without one, the
+// widgets under it), unless the event camera of its layer finds objects
+// without colliders. Box colliders are the only kind the engine has, so a
+// collider already there is one to refit.
 void BrimTools::AddWidgetCollider(GameObject* go, bool considerInactive) {
     if (!go) return;
-    if (UIWidget* w = go->GetComponent<UIWidget>()) w->autoResizeBoxCollider = true;
-    UpdateWidgetCollider(go, considerInactive);
+    if (auto* box = go->GetComponent<engine::BoxCollider>()) {
+        UpdateWidgetCollider(box, considerInactive);
+        return;
+    }
+    UIWidget* w = go->GetComponent<UIWidget>();
+    UICamera* ui = UICamera::FindCameraForLayer(go->layer());
+    if (ui && (ui->eventType == UICamera::EventType::World_2D || ui->eventType == UICamera::EventType::UI_2D)) {
+        if (w) w->autoResizeBoxCollider = true;
+        return;
+    }
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    if (w) w->autoResizeBoxCollider = true;
+    UpdateWidgetCollider(box, considerInactive);
 }
 
-// The widget's box collider (added when missing) covers its rectangle, flat.
 void BrimTools::UpdateWidgetCollider(GameObject* go, bool considerInactive) {
-    if (!go || (!considerInactive && !go->activeInHierarchy())) return;
-    UIWidget* w = go->GetComponent<UIWidget>();
-    if (!w) return;
-    auto* box = go->GetComponent<engine::BoxCollider>();
-    if (!box) box = go->AddComponent<engine::BoxCollider>();
-    const Corners c = w->localCorners();
-    box->center = (c[0] + c[2]) * 0.5f;
-    box->size = {c[2].x - c[0].x, c[2].y - c[0].y, 0};
+    if (!go) return;
+    if (auto* box = go->GetComponent<engine::BoxCollider>()) UpdateWidgetCollider(box, considerInactive);
+}
+
+// A widget's box covers its rectangle (its drawn part when it draws only a
+// region); without a widget the box covers the widgets under the object.
+// UI boxes are flat.
+void BrimTools::UpdateWidgetCollider(engine::BoxCollider* box, bool considerInactive) {
+    if (!box) return;
+    GameObject* go = box->gameObject();
+    if (UIWidget* w = go->GetComponent<UIWidget>()) {
+        if (!w->autoResizeBoxCollider) return;
+        const engine::Vector4 region = w->drawRegion();
+        if (region.x == 0 && region.y == 0 && region.z == 1 && region.w == 1) {
+            const Corners c = w->localCorners();
+            box->center = (c[0] + c[2]) * 0.5f;
+            box->size = c[2] - c[0];
+        } else {
+            const engine::Vector4 d = w->drawingDimensions();
+            box->center = {(d.x + d.z) * 0.5f, (d.y + d.w) * 0.5f, 0};
+            box->size = {d.z - d.x, d.w - d.y, 0};
+        }
+        return;
+    }
+    const engine::Bounds b =
+        BrimMath::CalculateRelativeWidgetBounds(go->transform(), go->transform(), considerInactive, true);
+    box->center = b.center;
+    box->size = {b.size().x, b.size().y, 0};
 }
 
 GameObject* BrimTools::AddChild(GameObject* parent, bool) {

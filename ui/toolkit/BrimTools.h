@@ -17,6 +17,10 @@ class AudioClip;
 class AudioSource;
 }
 
+namespace engine {
+class BoxCollider;
+}
+
 namespace wc {
 
 class UIPanel;
@@ -55,6 +59,7 @@ public:
     static engine::CameraComponent* FindCameraForLayer(int layer);
     static void AddWidgetCollider(engine::GameObject* go, bool considerInactive = false);
     static void UpdateWidgetCollider(engine::GameObject* go, bool considerInactive = false);
+    static void UpdateWidgetCollider(engine::BoxCollider* box, bool considerInactive = false);
     static engine::GameObject* AddChild(engine::GameObject* parent, bool undo = true);
     static engine::GameObject* AddChild(engine::GameObject* parent, engine::GameObject* prefab);
     template <class T> static T* AddChild(engine::GameObject* parent) {

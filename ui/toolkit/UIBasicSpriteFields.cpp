@@ -89,7 +89,11 @@ engine::Describe<T>& BasicSpriteFields(engine::Describe<T>& d) {
 bool CheckSpriteList(const RecordList& list, std::string& where, std::string& why) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string at = "[" + std::to_string(i) + "]";
+        // Appended rather than "[" + text: GCC 12 at -O3 misreads the
+        // literal-plus-temporary form as an overlapping copy.
+        std::string at = "[";
+        at += std::to_string(i);
+        at += ']';
         const UISpriteData d = FromRecord(list[i]);
         if (d.name.empty()) {
             where = at + ".name";

@@ -142,7 +142,11 @@ void UIDragObject::Move(Vector3 worldDelta) {
         target->set_localPosition(lp);
         if (auto* sv = p->GetComponent<UIScrollView>()) sv->UpdateScrollbars(true);
     } else {
+        // Keep the meant position with the target: the glide after the
+        // release may find the panel first and goes on from this position
+        // (not from where the press began).
         target->set_position(target->position() + worldDelta);
+        mTargetPos = target->position();
     }
 }
 

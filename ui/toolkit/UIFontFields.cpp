@@ -21,9 +21,14 @@ const std::vector<std::string> kGlyphColumns = {"index", "x",       "y",       "
 RecordList ToRecords(const BMFont& f) {
     RecordList out;
     out.push_back({"font", {f.mSize, f.mBase, f.mWidth, f.mHeight}});
-    for (const BMGlyph& g : f.mSaved)
-        out.push_back({"g" + std::to_string(g.index),
+    for (const BMGlyph& g : f.mSaved) {
+        // Appended rather than "g" + text: GCC 12 at -O3 misreads the
+        // literal-plus-temporary form as an overlapping copy.
+        std::string key = "g";
+        key += std::to_string(g.index);
+        out.push_back({std::move(key),
                        {g.index, g.x, g.y, g.width, g.height, g.offsetX, g.offsetY, g.advance, g.channel, g.fontChannel}});
+    }
     return out;
 }
 

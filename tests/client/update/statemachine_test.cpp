@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(StateMachineTest, IdLimitsAndDenseIds) {
-    for (int i = 0; i < kMaxSinks; ++i) EXPECT_TRUE(m.CreateSink("s" + std::to_string(i)));
+    for (int i = 0; i < kMaxSinks; ++i) EXPECT_TRUE(m.CreateSink(std::string("s").append(std::to_string(i))));
     EXPECT_FALSE(m.CreateSink("one too many"));
     EXPECT_FALSE(m.CreateSinkImpl(16, "out of range"));
     EXPECT_EQ(m.GetSinkIdFromName("s3"), 3);

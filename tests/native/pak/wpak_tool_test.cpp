@@ -40,7 +40,10 @@ protected:
 
     ToolRun Tool(const std::vector<std::string>& args) {
         std::string command = Quote(WPAK_PATH);
-        for (const auto& a : args) command += " " + Quote(a);
+        for (const auto& a : args) {
+            command += ' ';
+            command += Quote(a);
+        }
         std::string log = dir_ + "/tool.log";
         command += " >" + Quote(log) + " 2>&1";
         ToolRun r;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using RunResult = wctest::CommandRun;
 using wctest::RunCommand;
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;

@@ -45,9 +45,9 @@ inline UiScene MakeUiScene(int count, int size = 80,
     s.camera->backgroundColor = {0.2f, 0.3f, 0.4f, 1};
     for (int i = 0; i < count; ++i) {
         auto mat = std::make_shared<engine::Material>(engine::Shader::Find("Unlit/Transparent Colored"));
-        mat->set_name("m" + std::to_string(i));
+        mat->set_name(std::string("m").append(std::to_string(i)));
         if (texture) mat->set_mainTexture(texture);
-        auto* go = engine::GameObject::Create("Quad" + std::to_string(i));
+        auto* go = engine::GameObject::Create(std::string("Quad").append(std::to_string(i)));
         go->set_layer(UiLayer());
         go->transform()->SetParent(s.rootObj->transform(), false);
         auto* w = go->AddComponent<QuadWidget>();

@@ -89,6 +89,35 @@ TEST_F(DragTest, TheFirstStepIsStillThenTheTargetFollowsAndGlidesOntoWholeUnits)
     EXPECT_EQ(X(), std::nearbyint(X())) << "and comes to rest on a whole unit";
 }
 
+// The panel is first looked up by the glide after the release; the glide
+// goes on from where the finger left the target, never back towards where
+// it was pressed.
+TEST_F(DragTest, TheReleaseKeepsTheDraggedPositionAndTheGlideGoesOnFromIt) {
+    drag->dragEffect = UIDragObject::DragEffect::Momentum;
+    Down(720, 360);
+    Step();
+    Move(800, 330);
+    Step(1.0 / 60);
+    Move(700, 280);
+    Step(1.0 / 60);
+    Move(600, 230);
+    Step(1.0 / 60);
+    const Vector3 dragged = handle->transform()->localPosition();
+    EXPECT_NEAR(dragged.x, -200, 1e-3);
+    EXPECT_NEAR(dragged.y, -100, 1e-3);
+    Up(600, 230);
+    float lastX = dragged.x, lastY = dragged.y;
+    for (int i = 0; i < 120; ++i) {
+        Step(1.0 / 60);
+        const Vector3 p = handle->transform()->localPosition();
+        ASSERT_LE(p.x, lastX + 0.5f) << "frame " << i << " after the release";
+        ASSERT_LE(p.y, lastY + 0.5f) << "frame " << i << " after the release";
+        lastX = p.x;
+        lastY = p.y;
+    }
+    EXPECT_LT(lastX, dragged.x - 1) << "it glides on the way it was dragged";
+}
+
 TEST_F(DragTest, DragMovementScalesEachAxis) {
     drag->dragEffect = UIDragObject::DragEffect::None;
     drag->set_dragMovement({1, 0, 0});

@@ -7,6 +7,7 @@
 #include "tests/ui/toolkit/GlScreen.h"
 #include "tests/ui/toolkit/LabelFixture.h"
 #include "tests/ui/toolkit/StaticBatchFixture.h"
+#include "ui/toolkit/UIScrollView.h"
 
 namespace uitest {
 namespace {
@@ -84,6 +85,41 @@ TEST_F(LabelPixels, EffectsComeFromEachLabelsVertices) {
     styled->set_effectStyle(Effect::None);
     Frames(3);
     EXPECT_EQ(CountNear({255, 0, 255, 255}).second, 0);
+}
+
+// A label of the distance-field font inside a clipping scroll view draws
+// with the clip variant of its own program: its glyphs look the same as
+// those of the same label outside the view, and what lies beyond the clip
+// region is cut away.
+TEST_F(LabelPixels, DistanceFieldLabelInAClippedScrollView) {
+    UiScene s = MakeUiScene(0);
+    s.camera->backgroundColor = {0.2f, 0.3f, 0.4f, 1};
+    engine::GameObject* viewObj = engine::GameObject::Create("View");
+    viewObj->set_layer(UiLayer());
+    viewObj->transform()->SetParent(s.rootObj->transform(), false);
+    viewObj->transform()->set_localPosition({-200, 0, 0});
+    auto* view = viewObj->AddComponent<wc::UIPanel>();
+    viewObj->AddComponent<wc::UIScrollView>()->movement = wc::UIScrollView::Movement::Vertical;
+    view->set_clipping(wc::UIDrawCall::Clipping::SoftClip);
+    view->set_baseClipRegion({0, 0, 300, 200});
+    view->set_clipSoftness({0, 0});
+    wc::UILabel* inside = wc::UILabel::Create(viewObj, u"abcd", 48, "semibold");
+    wc::UILabel* outside = wc::UILabel::Create(s.rootObj, u"abcd", 48, "semibold");
+    outside->transform()->set_localPosition({200, 0, 0});
+    Frames(3);
+    ASSERT_TRUE(inside->drawCall());
+    ASSERT_TRUE(inside->drawCall()->dynamicMaterial());
+    EXPECT_EQ(inside->drawCall()->dynamicMaterial()->shader()->name(),
+              std::string("Hidden/") + wc::UILabelSDFExt::defaultFontShaderName + " 1");
+    auto [left, right] = CountNear({255, 255, 255, 255});
+    EXPECT_GT(right, 40);
+    EXPECT_NEAR(left, right, right / 10);
+    // Scrolled half out of the region: the glyphs past the edge are gone.
+    inside->transform()->set_localPosition({150, 0, 0});
+    Frames(3);
+    auto [cut, whole] = CountNear({255, 255, 255, 255});
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, whole * 3 / 4);
 }
 
 }  // namespace

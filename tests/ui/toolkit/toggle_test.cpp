@@ -13,6 +13,7 @@
 #include "script/LuaState.h"
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/UISavedOption.h"
+#include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UIToggle.h"
 
 namespace uitest {
@@ -169,6 +170,44 @@ TEST_F(ToggleTest, AClickFlipsItButNotARightClickNorWithoutACollider) {
     Up(100, 100);
     Step();
     EXPECT_FALSE(t->value()) << "a tap flips it through the event system";
+}
+
+// A toggle on an object of its own, its picture a child widget: the
+// collider the scripts ask for covers the child, so a tap flips it.
+TEST_F(ToggleTest, ATapFlipsAToggleWithoutAWidgetOfItsOwn) {
+    auto* go = engine::GameObject::Create("Plain");
+    go->transform()->SetParent(panel->transform(), false);
+    go->transform()->set_localPosition({300 - 720, 200 - 360, 0});
+    QuadWidget* picture = NewQuad(panel, NewMaterial(), 0, "Picture");
+    picture->transform()->SetParent(go->transform(), false);
+    picture->mWidth = 80;
+    picture->mHeight = 60;
+    auto* t = go->AddComponent<UIToggle>();
+    wc::BrimTools::AddWidgetCollider(go);
+    auto* box = go->GetComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size, (engine::Vector3{80, 60, 0}));
+    Step();
+    Down(300, 200);
+    Step();
+    Up(300, 200);
+    Step();
+    EXPECT_TRUE(t->value());
+    // Asked again, the collider there is refitted, not doubled.
+    picture->mWidth = 120;
+    wc::BrimTools::AddWidgetCollider(go);
+    EXPECT_EQ(go->GetComponents<engine::BoxCollider>().size(), 1u);
+    EXPECT_EQ(box->size, (engine::Vector3{120, 60, 0}));
+}
+
+// Under an event camera that finds objects without colliders, none is added;
+// the widget only learns to keep a collider it gets fitted.
+TEST_F(ToggleTest, NoColliderUnderAFlatEventCamera) {
+    QuadWidget* w = NewQuad(panel, NewMaterial(), 0, "W");
+    cam->eventType = wc::UICamera::EventType::UI_2D;
+    wc::BrimTools::AddWidgetCollider(w->gameObject());
+    EXPECT_EQ(w->GetComponent<engine::BoxCollider>(), nullptr);
+    EXPECT_TRUE(w->autoResizeBoxCollider);
 }
 
 TEST_F(ToggleTest, TheOlderMessageGoesOnlyWithoutValidCallbacks) {

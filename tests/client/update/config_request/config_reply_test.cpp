@@ -41,8 +41,10 @@ TEST(ConfigQuery, FullAddressInParameterOrderEndingInAllowHttps) {
     v.level = 40;
     v.real_local_res_version = 3;
     v.real_level = 40;
-    v.sdk_version = "7";
-    v.channel_id = "ch1";
+    // Whole strings moved in: GCC 12 at -O3 misreads an assignment of a
+    // literal here as an overlapping copy.
+    v.sdk_version = std::string("7");
+    v.channel_id = std::string("ch1");
     v.allow_download_sqlite = true;
     v.package_name = "com.demo.game";
     v.package_version = "1.0";
