@@ -52,6 +52,7 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/BrimText.h"
+#include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UILabelSDFExt.h"
@@ -209,6 +210,14 @@ void wClientProxy::InstallHooks() {
     PlatformMsgHandler::hooks.staticUrl = [] { return ClientInfo::StaticUrl.value_or(""); };
     PlatformMsgHandler::hooks.storeReview = [] { return CommonConst::mIsIosShenhe; };
     PlatformMsgHandler::hooks.globalVersion = [] { return ResService::GetInstance().GetGlobalVersion(); };
+    // The desktop mini-game host's wheel and pointer go to the event system.
+    PlatformMsgHandler::hooks.mouseWheel = [](float delta) { UICamera::wxPCScrollDelta = delta; };
+    PlatformMsgHandler::hooks.mouseMove = [](float x, float y, float dx, float dy) {
+        UICamera::wxPCMouseX = x;
+        UICamera::wxPCMouseY = y;
+        UICamera::wxPCMouseDeltaX = dx;
+        UICamera::wxPCMouseDeltaY = dy;
+    };
     // The diagnostics component is the logger's error sink and debug switch
     // (until the UI resource manager exists to install them).
     ZLog::alertWindow = &StatHelper::AlertWindowHook;
