@@ -281,6 +281,7 @@ protected:
     void Awake() override;
     void OnInit() override;
     void OnStart() override;
+    void UpgradeFrom265() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
