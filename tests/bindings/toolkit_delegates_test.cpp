@@ -13,10 +13,11 @@ class ToolkitDelegatesTest : public BindingTest {};
 
 TEST_F(ToolkitDelegatesTest, EachConstructorNamesItsTypeAndGivesNothing) {
     for (const char* type : {"UIAtlas.delGetSpriteAtlasMap", "UIPanel.OnClippingMoved", "UIWidget.HitCheck"}) {
+        ClearLines();
         ASSERT_EQ(Run(std::string("made = ") + type + "(function() end)"), "") << type;
         EXPECT_EQ(Eval("tostring(made)"), "nil") << type;
         ASSERT_FALSE(Errors().empty()) << type;
-        EXPECT_EQ(Errors().back(), std::string("Delegate ") + type + " not register");
+        EXPECT_EQ(Errors().front(), std::string("Delegate ") + type + " not register");
     }
 }
 
