@@ -751,10 +751,19 @@ void wClientProxy::OnQuitGame(const std::string&) {
 
 void wClientProxy::Restart() { PlatformSDK::GetInstance().CallPlatformFunc("RebootApplication", "", ""); }
 
+void wClientProxy::WxLoginResult(std::string result) { engine::Debug::Log("WxLoginResult: " + result); }
+void wClientProxy::CWXJsSetIntervalCallback(std::string msg) { MiniGameHelperInst::Inst().JsSetIntervalCallback(msg); }
+void wClientProxy::CWXJsBindIntervalId(std::string msg) { MiniGameHelperInst::Inst().JsBindIntervalId(msg); }
+void wClientProxy::CWXJsClearInterval(std::string key) { MiniGameHelperInst::Inst().OnJsClearInterval(key); }
+
 void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        engine::Messages::Register<wClientProxy>("WxLoginResult", &wClientProxy::WxLoginResult);
+        engine::Messages::Register<wClientProxy>("CWXJsSetIntervalCallback", &wClientProxy::CWXJsSetIntervalCallback);
+        engine::Messages::Register<wClientProxy>("CWXJsBindIntervalId", &wClientProxy::CWXJsBindIntervalId);
+        engine::Messages::Register<wClientProxy>("CWXJsClearInterval", &wClientProxy::CWXJsClearInterval);
         // Templates that carry a scene collider are read with its fields.
         GameClient::RegisterColliderObj();
         return true;
