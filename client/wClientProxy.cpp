@@ -148,6 +148,10 @@ void wClientProxy::InstallHooks() {
         return PlatformSDK::GetInstance().CallPlatformFunc(key, data, callback);
     };
     ClientInfo::hooks.localLanguage = [] { return WDevice::GetInstance().getLocalLanguage(); };
+    // The web build's update-screen shaders come with the built-in resources.
+    ClientInfo::hooks.loadPackagedShader = [](const std::string& path) {
+        return std::dynamic_pointer_cast<engine::Shader>(UILabel::Builtin(path, engine::AssetType::Shader));
+    };
     // What the platform bridge and the device facade read and start of the
     // configuration, the loading panel, the update and the driver.
     PlatformSDK::hooks.loginInLoading = [] { return ClientInfo::login_in_loading; };

@@ -37,6 +37,7 @@ ConfigHooks ConfigHooks::Defaults() {
     h.addShader = [](const std::shared_ptr<engine::Shader>& shader) {
         if (shader) engine::Shader::Register(shader);
     };
+    h.loadPackagedShader = [](const std::string&) { return std::shared_ptr<engine::Shader>(); };
     h.delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
         if (bundle) bundle->Unload(false);
     };

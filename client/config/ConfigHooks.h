@@ -39,6 +39,9 @@ struct ConfigHooks {
     std::function<void()> closeProgress;
     // The shader registry. Default: the engine's registry by name.
     std::function<void(const std::shared_ptr<engine::Shader>&)> addShader;
+    // A shader of the packaged resources by path ("Shader/Text"), which the
+    // web build's update screen uses instead of its bundle. Default: none.
+    std::function<std::shared_ptr<engine::Shader>(const std::string& path)> loadPackagedShader;
     // Unloads a bundle later, keeping the assets already taken. Default: at once.
     std::function<void(const std::shared_ptr<engine::AssetBundle>&)> delayToUnload;
     // The hot update: in its error state; restart at the first state.

@@ -12,6 +12,7 @@
 #include "client/loading/SyncResLoader.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
+#include "core/util/WebGL_Confing.h"
 #include "sound/soundManager.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
@@ -81,6 +82,23 @@ TEST_F(UpdateResTest, LoadRegistersTheThreeShadersInOrder) {
     UpdateRes::LoadRes();
     ASSERT_NE(UpdateRes::updateBundle, nullptr);
     EXPECT_EQ(shaders_, (std::vector<std::string>{"Transparent Colored", "Text", "Glyfro_SDF-Mobile_Outline_Underlay"}));
+}
+
+TEST_F(UpdateResTest, TheWebBuildTakesTheShadersFromThePackagedResourcesAndOpensNoBundle) {
+    MakeBundle();
+    std::vector<std::string> asked;
+    wc::ClientInfo::hooks.loadPackagedShader = [&](const std::string& path) {
+        asked.push_back(path);
+        return path == "Shader/Text" ? std::shared_ptr<engine::Shader>()
+                                     : std::make_shared<engine::Shader>(path.substr(7));
+    };
+    wc::WebGL_Confing::IsWebglRuntime = true;
+    UpdateRes::LoadRes();
+    wc::WebGL_Confing::IsWebglRuntime = false;
+    EXPECT_EQ(UpdateRes::updateBundle, nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Shader/Transparent Colored", "Shader/Text", "Shader/SdfText"}));
+    EXPECT_EQ(shaders_, (std::vector<std::string>{"Transparent Colored", "SdfText"}));
+    EXPECT_TRUE(log_->Has("Can't Find Shader<Shader/Text> in the packaged resources"));
 }
 
 TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {
