@@ -260,6 +260,12 @@ void wClientProxy::InstallHooks() {
                                     CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
     };
     BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
+    // The web build's bundle loads (never started on this build).
+    BatchManager::hooks.loadWebBundle = [](std::string url,
+                                           std::function<void(std::shared_ptr<engine::AssetBundle>)> done) {
+        return web::WebResLoader::LoadAssetBundleFromWebRequest(std::move(url), std::move(done));
+    };
+    BatchManager::hooks.firstScreenClosed = [] { return FirstScreenCtrlProgress::StopTimeLog; };
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
     };

@@ -124,6 +124,13 @@ public:
         std::function<bool()> isLoadingScene;
         // Resources are fetched on demand (out-of-date bundles download first).
         std::function<bool()> playResDownload;
+        // The web build's bundle request from the content server (with its
+        // retries), which calls back once with the bundle or none; and whether
+        // the first screen is gone (the load's timing line stops then).
+        // Optional: without them a web load fails and the line is written.
+        std::function<engine::Task(std::string url, std::function<void(std::shared_ptr<engine::AssetBundle>)> done)>
+            loadWebBundle;
+        std::function<bool()> firstScreenClosed;
     };
     static Hooks hooks;
     static Tuning CurrentTuning() { return hooks.tuning ? hooks.tuning() : Tuning{}; }
