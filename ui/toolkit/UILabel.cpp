@@ -390,8 +390,8 @@ void UILabel::UpgradeFrom265() {
     engine::Transform* t = transform();
     if (!t) return;
     ProcessText(true, true);
-    const int scaled = std::abs(ui::RoundToInt(t->localScale().x));
-    if (scaled > 0) mFontSize = std::min(scaled, 256);
+    const float scaled = std::fabs(t->localScale().x);
+    if (std::isfinite(scaled) && scaled >= 0.5f) mFontSize = ui::RoundToInt(std::min(scaled, 256.0f));
     auto limit = [](int v, int lo) { return std::clamp(v, lo, 100000); };
     if (mMaxLineWidth > 0) mWidth = limit(mMaxLineWidth, minWidth());
     if (mMaxLineHeight > 0) mHeight = limit(mMaxLineHeight, minHeight());
