@@ -6,6 +6,7 @@
 // whose "ShaderEXConfig" maps names to asset paths. ShaderManager answers
 // lookups with a fixed chain of fallbacks; AllShaderLoadManagerEx loads the
 // bundles through the batch manager. Main thread only.
+#include "core/util/RequiredHooks.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,27 +33,27 @@ using ShaderPtr = std::shared_ptr<engine::Shader>;
 // working default, the driver installs its own at start-up.
 struct ShaderHooks {
     // The driver's task host (default: engine::Tasks).
-    std::function<engine::TaskHandle(engine::Task)> startTask;
-    std::function<void(const engine::TaskHandle&)> stopTask;
+    std::function<engine::TaskHandle(engine::Task)> startTask;  // [required]
+    std::function<void(const engine::TaskHandle&)> stopTask;  // [required]
     // Real seconds since start-up (default: the engine clock's real time).
     std::function<float()> now;
     // The effect manager: re-read its dependency file, then its shader
     // bundle list (none when absent; default: {"dependencies_shader"}).
-    std::function<void()> readEffectDependencyConfig;
-    std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;
+    std::function<void()> readEffectDependencyConfig;  // [required]
+    std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;  // [optional]
     // The text of a versioned resource file (default: the resource service).
     std::function<std::optional<std::string>(const std::string& path)> readFileWithVersion;
     // Whether any copy of a bundle address exists (writable copy, data
     // database or package; default: the resource service's load decision).
     std::function<bool(const std::string& address)> bundleExists;
     // The bundle loader's concurrency limit (CommonConst.MaxConcurrentWWWCnt).
-    std::function<void(int)> setMaxConcurrentWWWCnt;
+    std::function<void(int)> setMaxConcurrentWWWCnt;  // [required]
     std::function<bool()> isWebRuntime;
     // Labels: whether only dynamic fonts are used, and the SDF text shader.
     std::function<bool()> onlyUseDynamicFont;
     std::function<void(const ShaderPtr&)> updateSdfShader;
     // The start-up error channel (first-screen error), naming the bundle.
-    std::function<void(const std::string& what)> startupError;
+    std::function<void(const std::string& what)> startupError;  // [required]
 };
 
 class ShaderManager {
@@ -60,6 +61,8 @@ public:
     using ShaderLoadCompleteCallBack = std::function<void()>;
 
     static inline ShaderHooks hooks;
+    // The [required] fields of `hooks`, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     // Property ids, fixed when the class is first used.
     static int ColorId, MainTexId, AlphaTexId, AlphaTex2Id, MaskTexId, IntensityId, GrayPercentId, CutOffId,

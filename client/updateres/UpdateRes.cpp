@@ -12,7 +12,10 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "scene/ShaderManager.h"
 #include "sound/soundManager.h"
+#include "ui/toolkit/UILabel.h"
+#include "ui/toolkit/UIRoot.h"
 
 namespace wc {
 
@@ -34,12 +37,12 @@ void UpdateRes::LoadRes() {
     if (WebGL_Confing::IsWebglRuntime) {
         // The web build opens no bundle here: its shaders are packaged.
         for (const char* path : kPackagedShaders) {
-            std::shared_ptr<engine::Shader> shader = ClientInfo::hooks.loadPackagedShader(path);
+            auto shader = std::dynamic_pointer_cast<engine::Shader>(UILabel::Builtin(path, engine::AssetType::Shader));
             if (!shader) {
                 ZLog::LogWarning("Can't Find Shader<{0}> in the packaged resources", path);
                 continue;
             }
-            ClientInfo::hooks.addShader(shader);
+            ShaderManager::GetInstance().AddShader(shader);
         }
         return;
     }
@@ -51,7 +54,7 @@ void UpdateRes::LoadRes() {
             ZLog::LogWarning("Can't Find Shader<{0}> in PlatformBundle.mirel3d", name);
             continue;
         }
-        ClientInfo::hooks.addShader(shader);
+        ShaderManager::GetInstance().AddShader(shader);
     }
 }
 
@@ -60,7 +63,10 @@ void UpdateRes::UnloadRes() {
     updateBundle.reset();
 }
 
-engine::GameObject* UpdateRes::root() { return ClientInfo::hooks.uiRoot(); }
+engine::GameObject* UpdateRes::root() {
+    const std::vector<UIRoot*>& roots = UIRoot::list();
+    return roots.empty() || !roots.front() ? nullptr : roots.front()->gameObject();
+}
 
 void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
     if (!updateBundle) {
@@ -80,7 +86,7 @@ std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::stri
 }
 
 void UpdateRes::ScreenSize(float& x, float& y) {
-    const wc::ScreenSize screen = ClientInfo::hooks.screenSize();
+    const wc::ScreenSize screen = CurrentScreenSize();
     x = static_cast<float>(screen.width);
     y = static_cast<float>(screen.height);
 }

@@ -50,6 +50,10 @@ void ScriptHost::SetUp() {
         EXPECT_EQ(folder, "scriptspak/android/");
         return packagedNames_;
     };
+    // As the composition root installs it.
+    wc::Util::hooks.luaFileExists = [](const std::string& path) {
+        return wc::LuaLoader::GetInstance().IsFileExist(path);
+    };
     wc::LuaScriptMgr::deltaTime = [] { return 0.25f; };
     wc::LuaScriptMgr::fixedDeltaTime = [] { return 0.125f; };
 }
