@@ -52,6 +52,7 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/BrimText.h"
+#include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIHelper.h"
 #include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UILabelSDFExt.h"
@@ -222,6 +223,14 @@ void wClientProxy::InstallHooks() {
     PlatformMsgHandler::hooks.staticUrl = [] { return ClientInfo::StaticUrl.value_or(""); };
     PlatformMsgHandler::hooks.storeReview = [] { return CommonConst::mIsIosShenhe; };
     PlatformMsgHandler::hooks.globalVersion = [] { return ResService::GetInstance().GetGlobalVersion(); };
+    // The desktop mini-game host's wheel and pointer go to the event system.
+    PlatformMsgHandler::hooks.mouseWheel = [](float delta) { UICamera::wxPCScrollDelta = delta; };
+    PlatformMsgHandler::hooks.mouseMove = [](float x, float y, float dx, float dy) {
+        UICamera::wxPCMouseX = x;
+        UICamera::wxPCMouseY = y;
+        UICamera::wxPCMouseDeltaX = dx;
+        UICamera::wxPCMouseDeltaY = dy;
+    };
     // The diagnostics component is the logger's error sink and debug switch
     // (until the UI resource manager exists to install them).
     ZLog::alertWindow = &StatHelper::AlertWindowHook;
@@ -260,6 +269,12 @@ void wClientProxy::InstallHooks() {
                                     CommonConst::BundleDelayUnLoadFrame, CommonConst::BatchCallBackCntEachFrame};
     };
     BatchManager::hooks.playResDownload = [] { return ClientInfo::bPlayResDownload(); };
+    // The web build's bundle loads (never started on this build).
+    BatchManager::hooks.loadWebBundle = [](std::string url,
+                                           std::function<void(std::shared_ptr<engine::AssetBundle>)> done) {
+        return web::WebResLoader::LoadAssetBundleFromWebRequest(std::move(url), std::move(done));
+    };
+    BatchManager::hooks.firstScreenClosed = [] { return FirstScreenCtrlProgress::StopTimeLog; };
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
     };
@@ -786,10 +801,19 @@ void wClientProxy::OnQuitGame(const std::string&) {
 
 void wClientProxy::Restart() { PlatformSDK::GetInstance().CallPlatformFunc("RebootApplication", "", ""); }
 
+void wClientProxy::WxLoginResult(std::string result) { engine::Debug::Log("WxLoginResult: " + result); }
+void wClientProxy::CWXJsSetIntervalCallback(std::string msg) { MiniGameHelperInst::Inst().JsSetIntervalCallback(msg); }
+void wClientProxy::CWXJsBindIntervalId(std::string msg) { MiniGameHelperInst::Inst().JsBindIntervalId(msg); }
+void wClientProxy::CWXJsClearInterval(std::string key) { MiniGameHelperInst::Inst().OnJsClearInterval(key); }
+
 void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
+        engine::Messages::Register<wClientProxy>("WxLoginResult", &wClientProxy::WxLoginResult);
+        engine::Messages::Register<wClientProxy>("CWXJsSetIntervalCallback", &wClientProxy::CWXJsSetIntervalCallback);
+        engine::Messages::Register<wClientProxy>("CWXJsBindIntervalId", &wClientProxy::CWXJsBindIntervalId);
+        engine::Messages::Register<wClientProxy>("CWXJsClearInterval", &wClientProxy::CWXJsClearInterval);
         // Templates that carry a scene collider are read with its fields.
         GameClient::RegisterColliderObj();
         return true;

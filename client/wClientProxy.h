@@ -98,6 +98,13 @@ public:
     // ---- message targets reachable by name from outside ----
     void Restart();
     void OnCancleGameStart() { OnQuitGame(std::string()); }
+    // Mini-game hosts only: the login result, and the host's interval
+    // timers handed to the active mini-game helper (which does nothing
+    // outside those hosts).
+    void WxLoginResult(std::string result);
+    void CWXJsSetIntervalCallback(std::string msg);
+    void CWXJsBindIntervalId(std::string msg);
+    void CWXJsClearInterval(std::string key);
     // Registers the message targets with the engine (once).
     static void RegisterMessages();
 

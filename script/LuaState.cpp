@@ -710,6 +710,8 @@ int LuaStatic::Loader(lua_State* L) {
         return 0;
     }
     double elapsed = (realtimeSinceStartup() - start) * 1000.0;
+    LoadLuaTotalTime += elapsed;
+    ++LoadLuaCount;
     if (elapsed > 100.0) BridgeLog::Log("[timeLog] Load lua {0}, 耗时 = {1} ms, frame = {2}", name, elapsed, frameCount());
     return 1;
 }

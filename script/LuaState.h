@@ -219,6 +219,10 @@ public:
     // Clock (seconds, real time) and frame number used by the load timing line.
     static std::function<double()> realtimeSinceStartup;
     static std::function<int()> frameCount;
+    // Module loads through the searcher: their count and their time in
+    // milliseconds, for the first screen's closing line.
+    static inline double LoadLuaTotalTime = 0;
+    static inline int LoadLuaCount = 0;
 
     static int GetMetaReference(lua_State* L, const LuaType* t);
     static const LuaType* GetClassType(lua_State* L, int reference);

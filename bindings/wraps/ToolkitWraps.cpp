@@ -199,6 +199,7 @@ struct WidgetHitCheckType {};
 struct WidgetDimensionsChangedType {};
 struct PanelClippingMovedType {};
 struct PanelGeometryUpdatedType {};
+struct AtlasSpriteAtlasMapType {};
 float PnHeight(UIPanel& p) { return p.height(); }
 int PnClipping(UIPanel& p) { return static_cast<int>(p.clipping()); }
 void PnSetClipping(UIPanel& p, int v) {
@@ -299,6 +300,7 @@ void DeclareToolkitTypes() {
         LuaType::Declare<UISprite, UIBasicSprite>("UISprite");
         LuaType::Declare<UITexture, UIBasicSprite>("UITexture");
         LuaType::Declare<UIAtlas, engine::Behaviour>("UIAtlas");
+        LuaType::Declare<AtlasSpriteAtlasMapType>("UIAtlas.delGetSpriteAtlasMap");
         LuaType::Declare<UIDrawCall, engine::Behaviour>("UIDrawCall");
         LuaType::Declare<UIRoot, engine::Behaviour>("UIRoot");
         LuaType::Declare<UIWidgetContainer, engine::Behaviour>("UIWidgetContainer");
@@ -426,7 +428,8 @@ ClassReg UIAtlasWrap() {
     DeclareToolkitTypes();
     using A = UIAtlas;
     return {LuaType::Of<A>(), LuaType::Of<engine::Behaviour>(), "UIAtlas", false,
-            {EqEntry<A>(), ToStringFn(), ClassTypeEntry<A>()}};
+            {EqEntry<A>(), ToStringFn(), Delegate<"delGetSpriteAtlasMap", AtlasSpriteAtlasMapType>(),
+             ClassTypeEntry<A>()}};
 }
 
 ClassReg UIPanelWrap() {

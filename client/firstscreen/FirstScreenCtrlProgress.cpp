@@ -7,7 +7,6 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/WebGL_Confing.h"
-#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
 #include "platform/MiniGameHelper.h"
@@ -21,7 +20,6 @@ int FirstScreenCtrlProgress::mLoadingInfoRandom = 0;
 bool FirstScreenCtrlProgress::StopTimeLog = false;
 float FirstScreenCtrlProgress::hostLoadingPercentage = -1;
 std::optional<std::vector<std::string>> FirstScreenCtrlProgress::mLoadingInfo;
-FirstScreenCtrl* FirstScreenCtrl::Instance = nullptr;
 
 namespace {
 
@@ -170,17 +168,6 @@ void FirstScreenCtrlProgress::ResetStatics() {
     StopTimeLog = false;
     hostLoadingPercentage = -1;
     mLoadingInfo.reset();
-}
-
-void FirstScreenCtrl::Awake() {
-    Instance = this;
-    if (WebGL_Confing::IsWebglRuntime) return;
-    gameObject()->SetActive(false);
-    engine::Debug::LogWarning("当前平台不是WebGL平台, 请确认是不是需要把平台切到WebGL 再运行游戏");
-}
-
-void FirstScreenCtrl::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 }  // namespace wc

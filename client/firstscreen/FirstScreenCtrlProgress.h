@@ -78,12 +78,4 @@ private:
     static std::optional<std::vector<std::string>> mLoadingInfo;
 };
 
-// The web build's first screen; on this build it switches itself off.
-class FirstScreenCtrl : public engine::Behaviour {
-public:
-    static FirstScreenCtrl* Instance;
-    void Awake() override;
-    void OnDestroy() override;
-};
-
 }  // namespace wc

@@ -6,6 +6,7 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
+#include "core/util/WebGL_Confing.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/core/Transform.h"
@@ -13,6 +14,7 @@
 #include "engine/render/Texture.h"
 #include "scene/ShaderManager.h"
 #include "sound/soundManager.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIRoot.h"
 
 namespace wc {
@@ -23,6 +25,8 @@ std::function<void(bool)> UpdateRes::confirmCallback;
 namespace {
 // The shaders of the loading view's widgets, registered in this order.
 const char* const kShaders[] = {"Transparent Colored", "Text", "Glyfro_SDF-Mobile_Outline_Underlay"};
+// The same three among the packaged resources of the web build.
+const char* const kPackagedShaders[] = {"Shader/Transparent Colored", "Shader/Text", "Shader/SdfText"};
 }  // namespace
 
 std::string UpdateRes::BundlePath() {
@@ -30,6 +34,18 @@ std::string UpdateRes::BundlePath() {
 }
 
 void UpdateRes::LoadRes() {
+    if (WebGL_Confing::IsWebglRuntime) {
+        // The web build opens no bundle here: its shaders are packaged.
+        for (const char* path : kPackagedShaders) {
+            auto shader = std::dynamic_pointer_cast<engine::Shader>(UILabel::Builtin(path, engine::AssetType::Shader));
+            if (!shader) {
+                ZLog::LogWarning("Can't Find Shader<{0}> in the packaged resources", path);
+                continue;
+            }
+            ShaderManager::GetInstance().AddShader(shader);
+        }
+        return;
+    }
     updateBundle = DataEncrypt::LoadBundleFromEncryptFile(Util::GetReadOnlyPathForLoadFromFile(BundlePath()));
     if (!updateBundle) return;
     for (const char* name : kShaders) {

@@ -162,6 +162,7 @@ bool Input::GetKey(int k) { return S().keysHeld.count(k) > 0; }
 bool Input::GetKeyDown(int k) { return S().keysDown.count(k) > 0; }
 bool Input::GetKeyUp(int k) { return S().keysUp.count(k) > 0; }
 bool Input::anyKey() { return !S().keysHeld.empty() || !S().mouseHeld.empty(); }
+bool Input::anyKeyDown() { return !S().keysDown.empty() || !S().mouseDown.empty(); }
 const std::string& Input::inputString() { return S().text; }
 const std::string& Input::compositionString() { return S().composition; }
 

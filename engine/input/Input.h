@@ -77,6 +77,8 @@ public:
     static bool GetKeyDown(int key);
     static bool GetKeyUp(int key);
     static bool anyKey();
+    // A key or mouse button went down this frame.
+    static bool anyKeyDown();
     // Text committed this frame, and the composition in progress.
     static const std::string& inputString();
     static const std::string& compositionString();

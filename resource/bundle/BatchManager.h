@@ -125,6 +125,13 @@ public:
         std::function<bool()> isLoadingScene;  // [optional]
         // Resources are fetched on demand (out-of-date bundles download first).
         std::function<bool()> playResDownload;  // [required]
+        // The web build's bundle request from the content server (with its
+        // retries), which calls back once with the bundle or none; and whether
+        // the first screen is gone (the load's timing line stops then).
+        // Without them a web load fails and the line is written.
+        std::function<engine::Task(std::string url, std::function<void(std::shared_ptr<engine::AssetBundle>)> done)>
+            loadWebBundle;  // [optional]
+        std::function<bool()> firstScreenClosed;  // [optional]
     };
     static Hooks hooks;
     // The [required] fields, each with its still-at-default probe.

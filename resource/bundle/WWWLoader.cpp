@@ -1,6 +1,7 @@
 #include "resource/bundle/WWWLoader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/crypto/DataEncrypt.h"
 #include "core/log/ZLog.h"
@@ -117,6 +118,40 @@ void WWWLoader::StartLocalLoadRes() {
     // The first step runs inside the start and may already have finished
     // (and even pooled and rented) this loader.
     if (mGeneration == gen && !mIsDone) mTask = task;
+}
+
+void WWWLoader::StartWebltLoadRes() {
+    const std::uint64_t gen = mGeneration;
+    engine::TaskHandle task = ResCommon::instance().startCoroutineFunc(LoadWebAssetBundleAsync(gen));
+    if (mGeneration == gen && !mIsDone) mTask = task;
+}
+
+engine::Task WWWLoader::LoadWebAssetBundleAsync(std::uint64_t generation) {
+    const double start = engine::Time::realtimeSinceStartup();
+    if (mAssetUrl.empty()) {
+        FinishWith(AssetResult::Result_Error);
+        ZLog::LogError("LoadWebAssetBundleAsync: Assetbundle path is null!!");
+        co_return;
+    }
+    const std::string url = Util::NormalizePath(mAssetUrl);
+    engine::Ref<WWWLoader> self(this);
+    // The completion may come after this loader was pooled and rented again.
+    auto done = [self, generation](std::shared_ptr<engine::AssetBundle> bundle) {
+        WWWLoader* loader = self.get();
+        if (!loader || loader->mGeneration != generation || loader->mIsDone) return;
+        loader->mAssetBundle = std::move(bundle);
+        loader->FinishWith(loader->mAssetBundle ? AssetResult::Result_Succeed : AssetResult::Result_Error);
+    };
+    if (BatchManager::hooks.loadWebBundle) {
+        engine::Task request = BatchManager::hooks.loadWebBundle(url, done);
+        co_await std::move(request);
+    } else {
+        done(nullptr);
+    }
+    if (BatchManager::hooks.firstScreenClosed && BatchManager::hooks.firstScreenClosed()) co_return;
+    const double now = engine::Time::realtimeSinceStartup();
+    ZLog::Log("[timeLog] LoadWebAssetBundleAsync 耗时 = {0} ms, currentTime = {1}, url = {2}",
+              static_cast<long long>(std::ceil((now - start) * 1000.0)), now, url);
 }
 
 bool WWWLoader::ReadSource(BundleSource& source, std::string& infoText) {

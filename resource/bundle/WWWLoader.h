@@ -93,6 +93,9 @@ public:
     // ---- loading (the batch manager calls these) ----
     void LoadBundleRes();
     void StartLocalLoadRes();
+    // The web build's load from the content server (BatchManager::hooks.
+    // loadWebBundle) as a resumable task; nothing starts it on this build.
+    void StartWebltLoadRes();
     void LoadFromFile();
     void downloadDelegate(const DownResInfo& info);
     void SetLoadResult(AssetResult result);
@@ -170,6 +173,7 @@ public:
 
 private:
     engine::Task LoadLocalAssetBundleAsync(std::uint64_t generation);
+    engine::Task LoadWebAssetBundleAsync(std::uint64_t generation);
     void FinishWith(AssetResult result);
     // The common start of both local loads: false (the loader failed) for an
     // empty address; an earlier request is dropped.

@@ -396,6 +396,33 @@ TEST_F(LoopTest, MessageTargetsRestartAndCancel) {
     EXPECT_EQ(Count("[keypath] wClientProxy_OnQuitGame_end"), 1);
 }
 
+// The mini-game hosts' messages reach the active helper; the default one
+// does nothing with them.
+TEST_F(LoopTest, MiniGameMessagesReachTheActiveHelper) {
+    struct Helper : MiniGameHelper {
+        std::vector<std::string> got;
+        void JsSetIntervalCallback(const std::string& m) override { got.push_back("callback " + m); }
+        void JsBindIntervalId(const std::string& m) override { got.push_back("bind " + m); }
+        void OnJsClearInterval(const std::string& k) override { got.push_back("clear " + k); }
+    };
+    StartUp();
+    engine::GameObject* camera = wClientProxy::instance->gameObject();
+    std::vector<std::string> console;
+    engine::Debug::AddReceiver([&](const std::string& text, const std::string&, engine::LogType) {
+        console.push_back(text);
+    });
+    EXPECT_TRUE(camera->SendMessage("WxLoginResult", std::string("ok")));
+    EXPECT_EQ(console, std::vector<std::string>{"WxLoginResult: ok"});
+    EXPECT_TRUE(camera->SendMessage("CWXJsSetIntervalCallback", std::string("7")));  // the default helper
+    auto helper = std::make_shared<Helper>();
+    MiniGameHelperInst::SetInstance(helper);
+    EXPECT_TRUE(camera->SendMessage("CWXJsSetIntervalCallback", std::string("1")));
+    EXPECT_TRUE(camera->SendMessage("CWXJsBindIntervalId", std::string("2")));
+    EXPECT_TRUE(camera->SendMessage("CWXJsClearInterval", std::string("3")));
+    MiniGameHelperInst::SetInstance(nullptr);
+    EXPECT_EQ(helper->got, (std::vector<std::string>{"callback 1", "bind 2", "clear 3"}));
+}
+
 TEST_F(LoopTest, TasksOfOtherSubsystemsRunOnTheDriverAndStopByHandle) {
     StartUp();
     int steps = 0;

@@ -12,9 +12,11 @@
 #include "engine/time/Time.h"
 #include "platform/MiniGameHelper.h"
 #include "ui/toolkit/BrimMath.h"
+#include "ui/toolkit/UIAtlas.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
+#include "ui/toolkit/UISprite.h"
 #include "ui/toolkit/UIWidget.h"
 
 namespace wc {
@@ -513,6 +515,16 @@ Corners BrimTools::GetWorldCorners(engine::CameraComponent* cam, Transform* rela
 }
 Corners BrimTools::GetWorldCorners(engine::CameraComponent* cam, float depth, Transform* relativeTo) {
     return CameraPoints(cam, depth, relativeTo, false);
+}
+
+UISprite* BrimTools::AddSprite(GameObject* go, UIAtlas* atlas, const std::string& spriteName) {
+    std::shared_ptr<UISpriteData> sp = atlas ? atlas->GetSprite(spriteName) : nullptr;
+    UISprite* sprite = AddWidget<UISprite>(go);
+    if (!sprite) return nullptr;
+    sprite->set_type(sp && sp->hasBorder() ? UIBasicSprite::Type::Sliced : UIBasicSprite::Type::Simple);
+    sprite->set_atlas(atlas);
+    sprite->set_spriteName(spriteName);
+    return sprite;
 }
 
 engine::Vector2 BrimTools::screenSize() {

@@ -23,7 +23,9 @@ class BoxCollider;
 
 namespace wc {
 
+class UIAtlas;
 class UIPanel;
+class UISprite;
 class UIWidget;
 
 class BrimTools {
@@ -91,6 +93,30 @@ public:
     static engine::Vector2 screenSize();
     static void SetDirty(engine::Object*) {}
     static void CheckForPrefabStage(engine::Object*) {}
+
+    // A child holding a new widget of kind T, drawn above every widget
+    // already below the parent (CalculateNextDepth), 100 x 100.
+    template <class T> static T* AddWidget(engine::GameObject* parent) {
+        const int depth = CalculateNextDepth(parent);
+        T* w = AddChild<T>(parent);
+        if (!w) return nullptr;
+        w->set_width(100);
+        w->set_height(100);
+        w->set_depth(depth);
+        return w;
+    }
+    // A sprite child showing the atlas's sprite: Sliced when that sprite
+    // has a border, else Simple.
+    static UISprite* AddSprite(engine::GameObject* go, UIAtlas* atlas, const std::string& spriteName);
+    // The nearest component of kind T on the object or one of its ancestors.
+    template <class T> static T* FindInParents(const engine::GameObject* go) {
+        return go ? go->GetComponentInParent<T>() : nullptr;
+    }
+    template <class T> static T* FindInParents(const engine::Transform* t) {
+        return t ? FindInParents<T>(t->gameObject()) : nullptr;
+    }
+    // Every component of kind T on the active scene objects, in scene order.
+    template <class T> static std::vector<T*> FindActive() { return engine::FindObjectsOfType<T>(); }
 };
 
 }  // namespace wc

@@ -135,16 +135,30 @@ void SpringPosition::NotifyListeners() {
 
 namespace wc {
 
-Vector3 UIPanel::CalculateConstrainOffset(Vector2 min, Vector2 max) const {
+// The clip region in the panel's space, less the soft edge when content is
+// kept clear of it.
+void UIPanel::ConstrainArea(Vector2& minArea, Vector2& maxArea) const {
     const engine::Vector4 cr = finalClipRegion();
     const float ox = cr.z * 0.5f, oy = cr.w * 0.5f;
-    Vector2 minArea{cr.x - ox, cr.y - oy}, maxArea{cr.x + ox, cr.y + oy};
+    minArea = {cr.x - ox, cr.y - oy};
+    maxArea = {cr.x + ox, cr.y + oy};
     if (softBorderPadding && mClipping == UIDrawCall::Clipping::SoftClip) {
         minArea.x += mClipSoftness.x, minArea.y += mClipSoftness.y;
         maxArea.x -= mClipSoftness.x, maxArea.y -= mClipSoftness.y;
     }
+}
+
+Vector3 UIPanel::CalculateConstrainOffset(Vector2 min, Vector2 max) const {
+    Vector2 minArea, maxArea;
+    ConstrainArea(minArea, maxArea);
     Vector2 o = BrimMath::ConstrainRect(min, max, minArea, maxArea);
     return {o.x, o.y, 0};
+}
+
+engine::Bounds UIPanel::GetBoundingBox() const {
+    Vector2 mn, mx;
+    ConstrainArea(mn, mx);
+    return {{(mn.x + mx.x) * 0.5f, (mn.y + mx.y) * 0.5f, 0}, {(mx.x - mn.x) * 0.5f, (mx.y - mn.y) * 0.5f, 0}};
 }
 
 bool UIPanel::ConstrainTargetToBounds(engine::Transform* target, const engine::Bounds& b, bool immediate) {

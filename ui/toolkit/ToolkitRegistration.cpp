@@ -11,6 +11,7 @@
 #include "ui/toolkit/UIFont.h"
 #include "ui/toolkit/UIEventListener.h"
 #include "ui/toolkit/UILoader.h"
+#include "ui/toolkit/UIOrthoCamera.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
 #include "ui/toolkit/UIWidget.h"
@@ -83,6 +84,7 @@ void RegisterWidgetToolkit() {
             .Field("adjustByDPI", &UIRoot::adjustByDPI, false)
             .Field("shrinkPortraitUI", &UIRoot::shrinkPortraitUI, false));
     ComponentRegistry::Register(Describe<UIWidgetContainer>("UIWidgetContainer"));
+    ComponentRegistry::Register(Describe<UIOrthoCamera>("UIOrthoCamera"));
     using ET = UICamera::EventType;
     ComponentRegistry::Register(
         Describe<UICamera>("UICamera")

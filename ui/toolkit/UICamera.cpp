@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/time/Time.h"
+#include "resource/bundle/ResCommon.h"
 #include "script/LuaFunction.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIKeyNavigation.h"
@@ -158,6 +159,10 @@ void UICamera::ResetStatics() {
     touchObserver = nullptr;
     runScript = nullptr;
     wxPCScrollStep = 0.1f;
+    wxPCScrollDelta = 0;
+    wxPCMouseX = wxPCMouseY = wxPCMouseDeltaX = wxPCMouseDeltaY = 0;
+    GetAnyKeyDown = nullptr;
+    mWXPCHover.reset();
     mHover.reset();
     mSelected.reset();
     mTooltip.reset();
@@ -590,11 +595,17 @@ void UICamera::Update() {
     else if (useMouse) ProcessMouse();
     if (onCustomInput) onCustomInput();
     if ((useKeyboard || useController) && !mDisableController) ProcessOthers();
-    if (useMouse && mHover.get()) {
-        const Vector2 wheel = Input::mouseScrollDelta();
-        const float amount = scrollAxisName.empty() ? 0.0f : wheel.y;
+    if (useMouse && (mHover.get() || mWXPCHover.get())) {
+        float amount = 0;
+        if (ResCommon::instance().IsWxPCRuntime) {
+            // The host's wheel moves by one step a turn, against its sign.
+            amount = wxPCScrollDelta > 0.001f ? -wxPCScrollStep : wxPCScrollDelta < -0.001f ? wxPCScrollStep : 0.0f;
+            wxPCScrollDelta = 0;
+        } else if (!scrollAxisName.empty()) {
+            amount = Input::mouseScrollDelta().y;
+        }
         if (amount != 0) {
-            GameObject* h = mHover.get();
+            GameObject* h = mWXPCHover.get() ? mWXPCHover.get() : mHover.get();
             if (onScroll) onScroll(h, amount);
             Notify(h, Ev().OnScroll, static_cast<double>(amount));
         }
@@ -660,9 +671,45 @@ void UICamera::ProcessTouches() {
         mUsingTouchEvents = true;
     } else if (mUsingTouchEvents) {
         mUsingTouchEvents = false;
+    } else if (ResCommon::instance().IsWxPCRuntime) {
+        ProcessWxPCMouse();
     } else if (self->useMouse) {
         ProcessMouse();
     }
+}
+
+// The desktop mini-game host: button 0 of the engine presses record 0, at the
+// position the host pushed; a pushed movement casts again, and the object
+// hit is the one the wheel goes to.
+void UICamera::ProcessWxPCMouse() {
+    UICamera* self = current;
+    const bool down = Input::GetMouseButtonDown(0), up = Input::GetMouseButtonUp(0);
+    const bool held = Input::GetMouseButton(0);
+    if (down || held) set_currentKey(UIKey::Mouse0);
+    MouseOrTouch& m0 = MouseRecord(0);
+    const Vector2 pos{std::isfinite(wxPCMouseX) ? wxPCMouseX : 0.0f, std::isfinite(wxPCMouseY) ? wxPCMouseY : 0.0f};
+    const bool moved = wxPCMouseDeltaX != 0 || wxPCMouseDeltaY != 0;
+    // The record's own delta is the change of the pushed position, so a
+    // pushed movement read again in a later frame does not drag further.
+    m0.lastPos = m0.pos;
+    m0.delta = pos - m0.pos;
+    m0.pos = pos;
+    lastTouchPosition = pos;
+    currentTouch = &m0;
+    currentTouchID = -1;
+    if (moved || down || held || up) {
+        RaycastRecord(&m0);
+        mWXPCHover = m0.current;
+    }
+    if (down) {
+        m0.pressedCam = currentCamera;
+        m0.pressTime = Now();
+    } else if (m0.pressed.get()) {
+        currentCamera = m0.pressedCam.get();
+    }
+    self->ProcessTouch(down, up);
+    m0.last = m0.current;
+    currentTouch = nullptr;
 }
 
 void UICamera::ProcessMouse() {
@@ -812,7 +859,7 @@ void UICamera::ProcessOthers() {
             }
         }
     }
-    if (Input::anyKey()) {
+    if (GetAnyKeyDown ? GetAnyKeyDown() : Input::anyKeyDown()) {
         // The keys the toolkit reports through "OnKey": navigation, editing
         // and function keys, and the printable ASCII range.
         static const std::vector<int> keys = [] {

@@ -134,6 +134,14 @@ public:
     static inline std::function<void(const std::string&)> runScript;
     static inline float wxPCScrollStep = 0.1f;
     static inline float scrollAxisValue = 0;  // per-frame wheel input, set by the frame step
+    // The desktop mini-game host pushes its wheel and pointer here (platform
+    // messages "OnMouseWheel" and "OnMouseMove"); on that host they replace
+    // the engine's wheel and pointer (the hook hub's IsWxPCRuntime).
+    static inline float wxPCScrollDelta = 0;
+    static inline float wxPCMouseX = 0, wxPCMouseY = 0, wxPCMouseDeltaX = 0, wxPCMouseDeltaY = 0;
+    // Whether any key or mouse button went down this frame; the engine's by
+    // default (hosts and tests replace it).
+    static inline std::function<bool()> GetAnyKeyDown;
 
     static ControlScheme currentScheme();
     static void set_currentScheme(ControlScheme s);
@@ -141,6 +149,9 @@ public:
     static void set_currentKey(int key);
     static engine::Vector2 lastEventPosition();
     static engine::GameObject* hoveredObject() { return mHover.get(); }
+    // The object under the desktop mini-game host's pointer, which takes the
+    // wheel before the hovered object.
+    static engine::GameObject* wxPCHoveredObject() { return mWXPCHover.get(); }
     static void set_hoveredObject(engine::GameObject* go);
     static engine::GameObject* selectedObject() { return mSelected.get(); }
     static void set_selectedObject(engine::GameObject* go);
@@ -197,6 +208,7 @@ public:
 private:
     static void ProcessTouches();
     static void ProcessMouse();
+    static void ProcessWxPCMouse();
     static void ProcessOthers();
     static void RaycastRecord(MouseOrTouch* t);
     void ProcessTouch(bool pressed, bool released);
@@ -207,7 +219,7 @@ private:
     // the step is due), else 0.
     static int GetDirection(const std::string& axis);
 
-    static inline engine::Ref<engine::GameObject> mHover, mSelected, mTooltip, mRayHitObject;
+    static inline engine::Ref<engine::GameObject> mHover, mSelected, mTooltip, mRayHitObject, mWXPCHover;
     static inline int mCurrentKey = UIKey::Alpha0;
     static inline float mTooltipTime = 0;
     static inline int mNotifying = 0;

@@ -381,6 +381,30 @@ void UILabel::OnDestroy() {
     UIWidget::OnDestroy();
 }
 
+// Label data from before labels had a size of their own: the transform's
+// scale was the font size, and the line limits and the shrink flag were
+// settings of their own. The text is laid out once that way (which sizes the
+// label to it); the scale becomes the font size, the limits the size, and
+// the flags the overflow rule. The caller then resets the scale to 1.
+void UILabel::UpgradeFrom265() {
+    engine::Transform* t = transform();
+    if (!t) return;
+    ProcessText(true, true);
+    const float scaled = std::fabs(t->localScale().x);
+    if (std::isfinite(scaled) && scaled >= 0.5f) mFontSize = ui::RoundToInt(std::min(scaled, 256.0f));
+    auto limit = [](int v, int lo) { return std::clamp(v, lo, 100000); };
+    if (mMaxLineWidth > 0) mWidth = limit(mMaxLineWidth, minWidth());
+    if (mMaxLineHeight > 0) mHeight = limit(mMaxLineHeight, minHeight());
+    if (mShrinkToFit) mOverflow = Overflow::ShrinkContent;
+    else if (mMaxLineWidth > 0) mOverflow = mMaxLineHeight > 0 ? Overflow::ClampContent : Overflow::ResizeHeight;
+    else mOverflow = Overflow::ResizeFreely;
+    mMaxLineWidth = mMaxLineHeight = 0;
+    mShrinkToFit = false;
+    MarkAsChanged();
+    // Its collider was fitted to the old scale.
+    BrimTools::UpdateWidgetCollider(gameObject(), true);
+}
+
 void UILabel::OnStart() {
     UIWidget::OnStart();
     if (!mFont.get() && !mTrueTypeFont) {

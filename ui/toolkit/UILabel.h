@@ -125,6 +125,8 @@ public:
     static inline engine::Ref<UIRoot> cachedRoot;
     static inline std::shared_ptr<engine::AssetBundle> builtinBundle;
     static inline LoadBuiltin loadBuiltin;
+    // An asset of the built-in resources through loadBuiltin.
+    static std::shared_ptr<engine::Object> Builtin(const std::string& path, engine::AssetType type);
     // Seconds a pooled SDF material stays in the pool after its creation.
     static constexpr float kSDFMatPoolTime = 180;
 
@@ -281,6 +283,7 @@ protected:
     void Awake() override;
     void OnInit() override;
     void OnStart() override;
+    void UpgradeFrom265() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -289,7 +292,6 @@ private:
     bool UsesSDF() const;
     void ApplyOffsetTo(BetterListVector3& verts, int start);
     void FitText(bool processIfShould);
-    static std::shared_ptr<engine::Object> Builtin(const std::string& path, engine::AssetType type);
     static void OnFontRebuilt(engine::DynamicFont& font);
     // The pool key of the last material request ("{font}_{True|False}").
     std::string poolKey_, poolKeyFont_;

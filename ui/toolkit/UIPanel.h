@@ -211,6 +211,9 @@ public:
     // the clip region, the soft border kept clear; and the moves built on it
     // (at once, or through a panel spring). Defined with the springs.
     engine::Vector3 CalculateConstrainOffset(engine::Vector2 min, engine::Vector2 max) const;
+    // The area content is kept in (the clip region, less the soft edge
+    // with softBorderPadding), as bounds in the panel's space.
+    engine::Bounds GetBoundingBox() const;
     bool ConstrainTargetToBounds(engine::Transform* target, const engine::Bounds& targetBounds, bool immediate);
     bool ConstrainTargetToBounds(engine::Transform* target, bool immediate);
 
@@ -233,6 +236,7 @@ protected:
     void OnStart() override;
 
 private:
+    void ConstrainArea(engine::Vector2& minArea, engine::Vector2& maxArea) const;
     void UpdaetWidgetsRes();
     void UpdateTransformMatrix();
     void UpdateLayers();

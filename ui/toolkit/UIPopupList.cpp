@@ -82,6 +82,25 @@ float UIPopupList::activeFontScale() const {
     return static_cast<float>(fontSize) / static_cast<float>(bf->defaultSize());
 }
 
+UIPopupList::AmbiguousFont UIPopupList::ambigiousFont() const {
+    if (!trueTypeFont.empty()) return trueTypeFont;
+    if (auto* bf = static_cast<UIFont*>(bitmapFont.get())) return bf;
+    return std::monostate{};
+}
+
+// A write of no font is of neither kind and changes nothing.
+void UIPopupList::set_ambigiousFont(UIFont* font) {
+    if (!font) return;
+    bitmapFont = font;
+    trueTypeFont.clear();
+}
+
+void UIPopupList::set_ambigiousFont(const std::string& dynamicFontName) {
+    if (dynamicFontName.empty()) return;
+    trueTypeFont = dynamicFontName;
+    bitmapFont.reset();
+}
+
 void UIPopupList::Clear() {
     items.clear();
     itemData.clear();
@@ -178,11 +197,8 @@ void UIPopupList::Show() {
     child->transform()->set_localRotation({});
     child->transform()->set_localScale(Vector3::one());
 
-    auto* bg = engine::GameObject::Create("Background")->AddComponent<UISprite>();
-    bg->transform()->SetParent(child->transform(), false);
-    bg->gameObject()->set_layer(go->layer());
-    bg->set_atlas(at);
-    bg->set_spriteName(backgroundSprite);
+    UISprite* bg = BrimTools::AddSprite(child, at, backgroundSprite);
+    bg->gameObject()->set_name("Background");
     bg->set_pivot(UIWidget::Pivot::TopLeft);
     bg->set_depth(BrimTools::CalculateNextDepth(panel->gameObject()));
     bg->set_color(backgroundColor);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -60,6 +61,13 @@ public:
     bool isValid() const { return bitmapFont || !trueTypeFont.empty(); }
     int activeFontSize() const;
     float activeFontScale() const;
+    // The list's font of either kind: the dynamic font's name when one is
+    // set, else the bitmap font (empty when neither). Setting one kind
+    // clears the other; writing no font changes nothing.
+    using AmbiguousFont = std::variant<std::monostate, std::string, UIFont*>;
+    AmbiguousFont ambigiousFont() const;
+    void set_ambigiousFont(UIFont* font);
+    void set_ambigiousFont(const std::string& dynamicFontName);
 
     void Clear();
     void AddItem(const std::string& text) { AddItem(text, nullptr); }

@@ -9,6 +9,7 @@
 #include "engine/render/Screen.h"
 #include "ui/toolkit/BrimMath.h"
 #include "ui/toolkit/ToolkitMath.h"
+#include "ui/toolkit/UIOrthoCamera.h"
 
 namespace wc {
 
@@ -124,7 +125,18 @@ void UIRoot::OnDisable() {
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
 }
 
-void UIRoot::Start() { UpdateScale(false); }
+void UIRoot::Start() {
+    // The root scales the UI itself; a hand-sized camera below it would
+    // fight it.
+    UIOrthoCamera* ortho = gameObject() ? gameObject()->GetComponentInChildren<UIOrthoCamera>(false) : nullptr;
+    if (!ortho) {
+        UpdateScale(false);
+        return;
+    }
+    ZLog::LogWarning("UIRoot should not be active at the same time as UIOrthoCamera. Disabling UIOrthoCamera.");
+    if (auto* cam = ortho->GetComponent<engine::CameraComponent>()) cam->orthographicSize = 1;
+    ortho->set_enabled(false);
+}
 
 void UIRoot::Update() { UpdateScale(true); }
 

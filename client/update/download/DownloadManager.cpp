@@ -198,9 +198,13 @@ float DownloadManager::ShowDownSize() const {
     return MiB(stored + _sizeNoNeedDownload - _downloadSizeZeroPoint);
 }
 
+// By bytes: the shown sizes count whole 8 KiB units, so a small batch would
+// read as 0 of 0 and its bar would not move.
 float DownloadManager::Progress() const {
-    if (_totalDownSize <= 0) return 1.0f;
-    const float p = ShowDownSize() / _totalDownSize;
+    if (_totalBytes <= 0) return 1.0f;
+    const std::int64_t done =
+        service_.DownloadQueue().GetDownloadSizeForProgress() + _sizeNoNeedDownload - _downloadSizeZeroPoint;
+    const float p = static_cast<float>(static_cast<double>(done) / static_cast<double>(_totalBytes));
     if (!(p >= 0)) return 0.0f;
     return p > 1.0f ? 1.0f : p;
 }

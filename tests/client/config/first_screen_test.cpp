@@ -112,11 +112,5 @@ TEST_F(FirstScreen, DestroyedFirstScreenIsAbsent) {
     EXPECT_TRUE(FirstScreenCtrlProgress::StopTimeLog);
 }
 
-TEST_F(FirstScreen, WebFirstScreenSwitchesItselfOffOnThisBuild) {
-    engine::GameObject* go = engine::GameObject::Create("FirstScreen");
-    go->AddComponent<wc::FirstScreenCtrl>();
-    EXPECT_FALSE(go->activeSelf());
-}
-
 }  // namespace
 }  // namespace cctest

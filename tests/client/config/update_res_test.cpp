@@ -12,6 +12,7 @@
 #include "client/loading/SyncResLoader.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/updateres/UpdateRes.h"
+#include "core/util/WebGL_Confing.h"
 #include "sound/soundManager.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
@@ -21,6 +22,7 @@
 #include "engine/render/Texture.h"
 #include "scene/ShaderManager.h"
 #include "tests/client/config/ClientConfigFixture.h"
+#include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIRoot.h"
 
 namespace cctest {
@@ -95,6 +97,25 @@ TEST_F(UpdateResTest, RootIsTheFirstUiRootsObject) {
     engine::GameObject* second = engine::GameObject::Create("UIRoot2");
     second->AddComponent<wc::UIRoot>();
     EXPECT_EQ(UpdateRes::root(), first);
+}
+
+TEST_F(UpdateResTest, TheWebBuildTakesTheShadersFromThePackagedResourcesAndOpensNoBundle) {
+    MakeBundle();
+    std::vector<std::string> asked;
+    wc::UILabel::loadBuiltin = [&](const std::string& path, engine::AssetType type) -> std::shared_ptr<engine::Object> {
+        if (type != engine::AssetType::Shader) return nullptr;
+        asked.push_back(path);
+        if (path == "Shader/SdfText") return nullptr;
+        return std::make_shared<engine::Shader>(path.substr(7));
+    };
+    wc::WebGL_Confing::IsWebglRuntime = true;
+    UpdateRes::LoadRes();
+    wc::WebGL_Confing::IsWebglRuntime = false;
+    wc::UILabel::loadBuiltin = nullptr;
+    EXPECT_EQ(UpdateRes::updateBundle, nullptr) << "no bundle opened";
+    EXPECT_EQ(asked, (std::vector<std::string>{"Shader/Transparent Colored", "Shader/Text", "Shader/SdfText"}));
+    EXPECT_EQ(Registered(), (std::vector<std::string>{"Transparent Colored", "Text"}));
+    EXPECT_TRUE(log_->Has("Can't Find Shader<Shader/SdfText> in the packaged resources"));
 }
 
 TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {

@@ -123,9 +123,11 @@ TEST_F(InjectedInput, MouseStaysTheMouseAndKeysReportEdges) {
     injector.Key(KeyCode::Return, 2);
     Frame();
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::Return));
+    EXPECT_TRUE(Input::anyKeyDown());
     Frame();
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::Return));
     EXPECT_TRUE(Input::GetKey(KeyCode::Return));
+    EXPECT_FALSE(Input::anyKeyDown()) << "held is not down";
     Frame();
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::Return));
     EXPECT_FALSE(Input::anyKey());

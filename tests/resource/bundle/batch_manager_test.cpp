@@ -3,7 +3,9 @@
 // the delayed unload, the pooled-loader race and the batch check's texts.
 #include <algorithm>
 
+#include "core/util/Util.h"
 #include "engine/assets/TextAsset.h"
+#include "tests/support/LogCapture.h"
 #include "tests/resource/bundle/BundleFixture.h"
 
 namespace bundletest {
@@ -460,6 +462,49 @@ TEST_F(BundleTest, BatchPoolKeysWrapBelowTheLargestInt) {
     EXPECT_EQ(c.GetHashCode(), 1);
     a.Reset();
     EXPECT_EQ(a.GetHashCode(), 0x7ffffffe);  // kept for the object's life
+}
+
+// The web build's load: the address normalised and handed to the web
+// request, the loader finished by its answer (a bundle, or none), and the
+// timing line unless the first screen is gone.
+TEST_F(BundleTest, WebLoadFinishesWithTheAnswerOfTheWebRequest) {
+    struct Case {
+        bool answer, screenClosed;
+        wc::AssetResult result;
+    };
+    for (Case c : {Case{true, false, wc::AssetResult::Result_Succeed}, Case{false, false, wc::AssetResult::Result_Error},
+                   Case{true, true, wc::AssetResult::Result_Succeed}}) {
+        std::vector<std::string> asked;
+        BatchManager::hooks.loadWebBundle =
+            [&asked, c](std::string url, std::function<void(std::shared_ptr<engine::AssetBundle>)> done) -> engine::Task {
+            asked.push_back(url);
+            co_await engine::NextFrame{};
+            done(c.answer ? engine::AssetBundle::LoadFromMemory(TextBundle(url, "web"), url) : nullptr);
+        };
+        BatchManager::hooks.firstScreenClosed = [c] { return c.screenClosed; };
+        auto* loader = engine::GameObject::Create("Loader")->AddComponent<WWWLoader>();
+        loader->set_url("assetbundle\\android//w.mirel3d");
+        int calls = 0;
+        loader->AddUpLayerCallBack([&calls](WWWLoader*) { ++calls; });
+        wctest::LogCapture log;
+        loader->StartWebltLoadRes();
+        EXPECT_FALSE(loader->isDone());
+        Frames(2);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], wc::Util::NormalizePath("assetbundle\\android//w.mirel3d"));
+        EXPECT_TRUE(loader->isDone());
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(loader->loadResult(), c.result);
+        EXPECT_EQ(loader->assetBundle() != nullptr, c.answer);
+        EXPECT_EQ(log.Has("[timeLog] LoadWebAssetBundleAsync 耗时 = "), !c.screenClosed);
+    }
+    // No address: failed at once.
+    auto* empty = engine::GameObject::Create("Empty")->AddComponent<WWWLoader>();
+    wctest::LogCapture log;
+    empty->StartWebltLoadRes();
+    EXPECT_TRUE(empty->isDone());
+    EXPECT_EQ(empty->loadResult(), wc::AssetResult::Result_Error);
+    EXPECT_TRUE(log.Has("LoadWebAssetBundleAsync: Assetbundle path is null!!"));
 }
 
 }  // namespace

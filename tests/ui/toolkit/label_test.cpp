@@ -299,5 +299,51 @@ TEST_F(LabelTest, WordsLinksAndCarets) {
     EXPECT_EQ(two->GetCharacterIndex(4, UILabel::CaretKey::Home), 3);
 }
 
+// Label data saved before labels had a size: a 100 x 100 label whose scale
+// is its font size, with line limits and a shrink flag of their own.
+TEST_F(LabelTest, OlderLabelDataBecomesFontSizeSizeAndOverflowAtStart) {
+    struct Case {
+        int maxW, maxH;
+        bool shrink;
+        UILabel::Overflow overflow;
+        int width, height;  // 0: not fixed by the old data
+    };
+    using O = UILabel::Overflow;
+    for (Case c : {Case{300, 0, false, O::ResizeHeight, 300, 0}, Case{300, 50, false, O::ClampContent, 300, 50},
+                   Case{300, 50, true, O::ShrinkContent, 300, 50}, Case{0, 0, false, O::ResizeFreely, 0, 0}}) {
+        auto* go = engine::GameObject::Create("Old");
+        go->transform()->SetParent(panel->transform(), false);
+        go->transform()->set_localScale({24, 24, 1});
+        auto* l = go->AddComponent<UILabel>();
+        l->set_FontName("plain");
+        l->set_text(u"abc");
+        l->mMaxLineWidth = c.maxW;
+        l->mMaxLineHeight = c.maxH;
+        l->mShrinkToFit = c.shrink;
+        Frame();
+        EXPECT_EQ(go->transform()->localScale(), engine::Vector3::one()) << c.maxW << "," << c.maxH;
+        EXPECT_EQ(l->fontSize(), 24) << c.maxW << "," << c.maxH;
+        EXPECT_EQ(l->overflowMethod(), c.overflow) << c.maxW << "," << c.maxH << "," << c.shrink;
+        if (c.width) {
+            EXPECT_EQ(l->width(), c.width);
+        } else {
+            EXPECT_LT(l->width(), 100) << "sized to its text";
+        }
+        if (c.height) {
+            EXPECT_EQ(l->height(), c.height);
+        }
+        EXPECT_EQ(l->mMaxLineWidth, 0);
+        EXPECT_EQ(l->mMaxLineHeight, 0);
+        EXPECT_FALSE(l->mShrinkToFit);
+    }
+    // A label of today at unit scale keeps its settings.
+    UILabel* now = NewLabel(u"abc", 20, "plain");
+    now->set_overflowMethod(O::ShrinkContent);
+    now->mMaxLineWidth = 300;
+    now->Start();
+    EXPECT_EQ(now->overflowMethod(), O::ShrinkContent);
+    EXPECT_EQ(now->fontSize(), 20);
+}
+
 }  // namespace
 }  // namespace uitest

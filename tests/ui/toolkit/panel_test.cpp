@@ -200,6 +200,33 @@ TEST_F(PanelTest, SoftClipPanelHandsItsRegionToTheShader) {
     EXPECT_FLOAT_EQ(a.w, 1.0f);
 }
 
+TEST_F(PanelTest, BoundingBoxIsTheClipRegionLessTheSoftEdgeContentKeepsClearOf) {
+    engine::Graphics::SetScreenSize(1440, 720);
+    struct Case {
+        UIDrawCall::Clipping clipping;
+        bool softBorderPadding;
+        engine::Vector3 center, extents;
+    };
+    using C = UIDrawCall::Clipping;
+    for (Case c : {Case{C::SoftClip, true, {10, -5, 0}, {146, 96, 0}},
+                   Case{C::SoftClip, false, {10, -5, 0}, {150, 100, 0}},
+                   Case{C::ConstrainButDontClip, true, {10, -5, 0}, {150, 100, 0}},
+                   Case{C::None, true, {0, 0, 0}, {720, 360, 0}}}) {
+        UIPanel* p = NewPanel();
+        p->set_clipping(c.clipping);
+        p->set_baseClipRegion({0, 0, 300, 200});
+        p->set_clipOffset({10, -5});
+        p->set_clipSoftness({4, 4});
+        p->softBorderPadding = c.softBorderPadding;
+        const engine::Bounds b = p->GetBoundingBox();
+        EXPECT_EQ(b.center, c.center) << static_cast<int>(c.clipping) << c.softBorderPadding;
+        EXPECT_EQ(b.extents, c.extents) << static_cast<int>(c.clipping) << c.softBorderPadding;
+        // A rectangle inside the box needs no move to stay in view.
+        const engine::Vector3 mn = b.min(), mx = b.max();
+        EXPECT_EQ(p->CalculateConstrainOffset({mn.x, mn.y}, {mx.x, mx.y}), (engine::Vector3{0, 0, 0}));
+    }
+}
+
 TEST_F(PanelTest, ZeroSizeOrBrokenClipRegionClipsEverythingWithFiniteVectors) {
     for (engine::Vector4 region : {engine::Vector4{0, 0, 0, 0}, engine::Vector4{0, 0, -10, 50},
                                    engine::Vector4{std::nanf(""), 0, std::numeric_limits<float>::infinity(), 1}}) {

@@ -145,5 +145,34 @@ TEST_F(PopupTest, ArrowKeysMoveTheHighlight) {
     EXPECT_EQ(p->highlightedLabel(), p->labels()[1]);
 }
 
+TEST_F(PopupTest, TheBackgroundOfABorderedSpriteIsSliced) {
+    UIPopupList* p = List(720, 600);
+    p->Show();
+    ASSERT_TRUE(UIPopupList::isOpen());
+    auto* bg = UIPopupList::mChild->transform()->Find("Background");
+    ASSERT_NE(bg, nullptr);
+    auto* sprite = bg->gameObject()->GetComponent<wc::UISprite>();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->type(), wc::UIBasicSprite::Type::Sliced);
+    EXPECT_EQ(sprite->spriteName(), "bg");
+}
+
+TEST_F(PopupTest, EitherFontKindIsTheListsFontAndWritingOneClearsTheOther) {
+    UIPopupList* p = List(720, 600);
+    using F = UIPopupList::AmbiguousFont;
+    EXPECT_EQ(p->ambigiousFont(), F{std::string("plain")});
+    auto* bitmap = engine::GameObject::Create("Bitmap")->AddComponent<wc::UIFont>();
+    p->set_ambigiousFont(bitmap);
+    EXPECT_EQ(p->ambigiousFont(), F{bitmap});
+    EXPECT_TRUE(p->trueTypeFont.empty());
+    p->set_ambigiousFont(static_cast<wc::UIFont*>(nullptr));
+    EXPECT_EQ(p->ambigiousFont(), F{bitmap}) << "no font is of neither kind";
+    p->set_ambigiousFont(std::string("semibold"));
+    EXPECT_EQ(p->ambigiousFont(), F{std::string("semibold")});
+    EXPECT_EQ(p->bitmapFont.get(), nullptr);
+    p->trueTypeFont.clear();
+    EXPECT_EQ(p->ambigiousFont(), F{});
+}
+
 }  // namespace
 }  // namespace uitest

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/LuaState.h"
+#include "resource/bundle/ResCommon.h"
 #include "tests/ui/toolkit/TouchFixture.h"
 #include "ui/toolkit/UIHelper.h"
 
@@ -471,6 +472,112 @@ TEST_F(TouchTest, AScriptFilterDecidesByItsFirstResultAndIsReleasedOnUnlock) {
     EXPECT_EQ(state["seen"].Get<wc::LuaTablePtr>() != nullptr, true);
     state.DoString("first = seen[1]", "t");
     EXPECT_EQ(state["first"].String(), "2:nil");  // the pressed object, then nothing
+}
+
+// The desktop mini-game host pushes its pointer and wheel; the engine's own
+// pointer (here over B) and wheel do not count there.
+class WxPCHostTest : public TouchTest {
+protected:
+    void SetUp() override {
+        TouchTest::SetUp();
+        wc::ResCommon::instance().IsWxPCRuntime = true;
+    }
+    void TearDown() override {
+        wc::ResCommon::instance().IsWxPCRuntime = false;
+        TouchTest::TearDown();
+    }
+    static void Push(float x, float y, float dx, float dy) {
+        UICamera::wxPCMouseX = x;
+        UICamera::wxPCMouseY = y;
+        UICamera::wxPCMouseDeltaX = dx;
+        UICamera::wxPCMouseDeltaY = dy;
+    }
+};
+
+TEST_F(WxPCHostTest, ThePushedPointerTakesTheWheelAndTheEnginesButtonClicksThere) {
+    Button("A", AX, AY);
+    Button("B", BX, AY);
+    Post(engine::InputEventKind::MouseMove, 0, BX, AY);
+    Frames(2);
+    Push(AX, AY, 3, 0);
+    Frame();
+    EXPECT_EQ(UICamera::wxPCHoveredObject(), engine::GameObject::Find("A"));
+    struct Case {
+        float pushed;
+        const char* expected;
+    };
+    for (Case c : {Case{1, "A.OnScroll(-0.100000)"}, Case{-0.5f, "A.OnScroll(0.100000)"}, Case{0.0005f, ""}}) {
+        log.clear();
+        UICamera::wxPCScrollDelta = c.pushed;
+        engine::InputEvent wheel;
+        wheel.kind = engine::InputEventKind::MouseWheel;
+        wheel.delta = {0, 4};  // the engine's wheel is not read on this host
+        engine::Input::Post(wheel);
+        Frame();
+        EXPECT_EQ(Joined(), c.expected) << c.pushed;
+        EXPECT_EQ(UICamera::wxPCScrollDelta, 0.0f) << "read once";
+    }
+    log.clear();
+    UICamera::wxPCScrollStep = 0.25f;
+    UICamera::wxPCScrollDelta = 2;
+    Frame();
+    EXPECT_EQ(Joined(), "A.OnScroll(-0.250000)");
+    UICamera::wxPCScrollStep = 0.1f;
+
+    log.clear();
+    Post(engine::InputEventKind::MouseDown, 0, BX, AY);
+    Frame();
+    Post(engine::InputEventKind::MouseUp, 0, BX, AY);
+    Frame();
+    // A mouse release hovers the released object again before the click.
+    EXPECT_EQ(Joined(), "A.OnPress(1) A.OnSelect(1) A.OnPress(0) A.OnHover(1) A.OnClick");
+
+    // The pushed pointer moves on to B: the wheel follows it.
+    Push(BX, AY, 400, 0);
+    Frame();
+    log.clear();
+    UICamera::wxPCScrollDelta = 1;
+    Frame();
+    EXPECT_EQ(Joined(), "B.OnScroll(-0.100000)");
+}
+
+TEST_F(TouchTest, OffTheDesktopHostThePushedValuesAreNotRead) {
+    Button("A", AX, AY);
+    Post(engine::InputEventKind::MouseMove, 0, AX, AY);
+    Frames(2);
+    log.clear();
+    UICamera::wxPCScrollDelta = 1;
+    UICamera::wxPCMouseX = BX;
+    UICamera::wxPCMouseDeltaX = 5;
+    engine::InputEvent wheel;
+    wheel.kind = engine::InputEventKind::MouseWheel;
+    wheel.delta = {0, 2};
+    engine::Input::Post(wheel);
+    Frame();
+    EXPECT_EQ(Joined(), "A.OnScroll(2.000000)");
+    EXPECT_EQ(UICamera::wxPCScrollDelta, 1.0f);
+    EXPECT_EQ(UICamera::wxPCHoveredObject(), nullptr);
+}
+
+TEST_F(TouchTest, KeysAreReadOnlyWhenTheAnyKeyReaderSaysOneWentDown) {
+    std::vector<int> keys;
+    UICamera::onKey = [&](engine::GameObject*, int key) { keys.push_back(key); };
+    Frame();
+    for (bool reported : {true, false}) {
+        keys.clear();
+        UICamera::GetAnyKeyDown = [reported] { return reported; };
+        Post(engine::InputEventKind::KeyDown, 'a', 0, 0);
+        Frame();
+        Post(engine::InputEventKind::KeyUp, 'a', 0, 0);
+        Frame();
+        EXPECT_EQ(keys, reported ? std::vector<int>{'a'} : std::vector<int>{}) << reported;
+    }
+    // The engine's reader by default: a held key is not a new one.
+    UICamera::GetAnyKeyDown = nullptr;
+    keys.clear();
+    Post(engine::InputEventKind::KeyDown, 'b', 0, 0);
+    Frames(3);
+    EXPECT_EQ(keys, std::vector<int>{'b'});
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/render/CameraComponent.h"
+#include "resource/bundle/ResCommon.h"
+#include "tests/ui/toolkit/SpriteFixture.h"
 #include "tests/ui/toolkit/TweenFixture.h"
+#include "ui/toolkit/TweenBlink.h"
 #include "ui/toolkit/Tween.h"
 #include "ui/toolkit/TweenValues.h"
 
@@ -347,6 +350,80 @@ TEST_F(TweenTest, ScriptFunctionsAreReleasedWhenTheTweenWasTheirOnlyOwner) {
     engine::Object::Destroy(t->gameObject());
     Frame();
     EXPECT_TRUE(kept->IsAlive());  // the state still holds it by name
+}
+
+// A sprite of an atlas whose blink variant declares "_Intensity".
+class BlinkTest : public TweenTest {
+protected:
+    void SetUp() override {
+        TweenTest::SetUp();
+        blinkShader = engine::Shader::Create("Blinky_Blink", 3000);
+        engine::ShaderProperty intensity;
+        intensity.name = "_Intensity";
+        intensity.defaultValue = {1, 0, 0, 0};
+        blinkShader->AddProperty(intensity);
+        wc::ResCommon::instance().findShader = [this](const std::string& n) {
+            return n == "Blinky_Blink" ? blinkShader : nullptr;
+        };
+        auto* atlas = engine::GameObject::Create("Atlas")->AddComponent<wc::UIAtlas>();
+        plain = std::make_shared<engine::Material>(engine::Shader::Create("Blinky", 3000));
+        plain->set_mainTexture(std::make_shared<engine::Texture2D>(64, 64));
+        atlas->set_spriteMaterial(plain);
+        atlas->set_spriteList({SpriteRecord("icon", 0, 0, 16, 16)});
+        auto* go = engine::GameObject::Create("Blinking");
+        go->transform()->SetParent(NewPanel()->transform(), false);
+        sprite = go->AddComponent<wc::UISprite>();
+        sprite->set_atlas(atlas);
+        sprite->set_spriteName("icon");
+        sprite->set_color(start);
+        Frame();
+    }
+    void TearDown() override {
+        wc::ResCommon::instance().findShader = nullptr;
+        TweenTest::TearDown();
+    }
+    static void ExpectColor(engine::Color got, engine::Color want, const char* when) {
+        EXPECT_NEAR(got.r, want.r, 1e-5f) << when;
+        EXPECT_NEAR(got.g, want.g, 1e-5f) << when;
+        EXPECT_NEAR(got.b, want.b, 1e-5f) << when;
+    }
+    std::shared_ptr<engine::Shader> blinkShader;
+    std::shared_ptr<engine::Material> plain;
+    wc::UISprite* sprite = nullptr;
+    const engine::Color start{0.2f, 0.4f, 0.6f, 1};
+};
+
+TEST_F(BlinkTest, AColourBlinkDrawsWithTheBlinkMaterialAndRestoresTheColourWhenItEnds) {
+    auto* blink = wc::TweenBlink::Begin(sprite->gameObject(), 1, engine::Color{1, 0, 0, 1});
+    blink->method = TweenType::Linear;
+    ExpectColor(blink->from, start, "from is the colour at the start");
+    Frame(0.5);
+    ExpectColor(sprite->color(), {0.6f, 0.2f, 0.3f, 1}, "half way");
+    ASSERT_NE(sprite->material(), nullptr);
+    EXPECT_EQ(sprite->material()->shader(), blinkShader);
+    Frame(0.6);
+    EXPECT_FALSE(blink->enabled());
+    ExpectColor(sprite->color(), start, "restored");
+    EXPECT_EQ(sprite->material(), plain);
+}
+
+TEST_F(BlinkTest, AnIntensityBlinkMovesTheBlinkMaterialsIntensity) {
+    auto* blink = wc::TweenBlink::Begin(sprite->gameObject(), 2, 0.0f, 2.0f);
+    blink->method = TweenType::Linear;
+    Frame(0.5);
+    ASSERT_NE(sprite->material(), nullptr);
+    EXPECT_NEAR(sprite->material()->GetFloat("_Intensity"), 0.5f, 1e-5f);
+    Frame(1.0);
+    EXPECT_NEAR(sprite->material()->GetFloat("_Intensity"), 1.5f, 1e-5f);
+    // The plain material has no such property and is never given one.
+    EXPECT_FALSE(plain->HasProperty("_Intensity"));
+}
+
+TEST_F(BlinkTest, ZeroDurationEndsAtOnceWithTheColourRestored) {
+    auto* blink = wc::TweenBlink::Begin(sprite->gameObject(), 0, engine::Color{0, 1, 0, 1});
+    EXPECT_FALSE(blink->enabled());
+    ExpectColor(sprite->color(), start, "restored at once");
+    EXPECT_EQ(sprite->material(), plain);
 }
 
 }  // namespace

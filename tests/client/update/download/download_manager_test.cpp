@@ -138,5 +138,26 @@ TEST_F(BatchCounting, ProgressStaysANumberForSmallAndEmptyBatches) {
     EXPECT_EQ(dm_->TotalDownSize(), 2.0f);
 }
 
+// Progress counts bytes: a file found already in place moves the bar by its
+// size, in a batch under 8 KiB (whose shown sizes are 0) as in a large one.
+TEST_F(BatchCounting, AFileInPlaceMovesTheBarByItsBytesWhateverTheBatchSize) {
+    for (std::int64_t each : {std::int64_t{2000}, std::int64_t{1} << 20}) {
+        Calls c;
+        wc::DiffFileList l;
+        for (const char* path : {"/f/a", "/f/b"}) {
+            wc::DataInfo d;  // version 0: a copy in place needs no download
+            d.size = each;
+            l.list.emplace(path, d);
+            l.size += each;
+        }
+        Writable("/f/a", "in place");
+        dm_->AddBatchDownload(l, Recorder(c), wc::FileType::NormalFile);
+        EXPECT_FLOAT_EQ(dm_->Progress(), 0.0f) << each;
+        dm_->Update();
+        EXPECT_FLOAT_EQ(dm_->Progress(), 0.5f) << each;
+        EXPECT_TRUE(c.got.empty()) << each;
+    }
+}
+
 }  // namespace
 }  // namespace hue2e
