@@ -6,7 +6,6 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "core/log/ZLog.h"
 #include "engine/app/Application.h"
+#include "engine/time/Time.h"
 #include "net/NetManager.h"
 #include "net/NetScriptHost.h"
 
@@ -67,11 +67,6 @@ std::vector<std::uint8_t> g_largeScratch;
 // Names of received file blobs already handed out in the current frame.
 std::int64_t g_lastBlobStamp = -1;
 std::int32_t g_blobSequence = 0;
-
-double SecondsSinceStart() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     namespace fs = std::filesystem;
@@ -401,7 +396,7 @@ bool ReadTextToStack(lua_State* L, std::int64_t N, std::string& err) {
 }
 
 std::string NextBlobName() {
-    const float seconds = static_cast<float>(Protocal::frameTime ? Protocal::frameTime() : 0.0);
+    const float seconds = engine::Time::time();
     const float micro = seconds * 1000000.0f;
     const std::int64_t stamp = Truncate<std::int64_t>(static_cast<double>(micro));
     // Two blobs in one frame would share the frame's name and the second would
@@ -589,7 +584,6 @@ bool SafeRelativeFolder(const std::string& text) {
 
 }  // namespace
 
-std::function<double()> Protocal::frameTime = SecondsSinceStart;
 std::function<bool(const std::string&, std::span<const std::uint8_t>)> Protocal::writeFile = WriteFileAtomically;
 
 // ---------------------------------------------------------------- writing
@@ -1077,7 +1071,6 @@ void Protocal::ResetForTests() {
     m_align_string_fmt.clear();
     g_lastBlobStamp = -1;
     g_blobSequence = 0;
-    frameTime = SecondsSinceStart;
     writeFile = WriteFileAtomically;
 }
 

@@ -205,10 +205,6 @@ public:
     static void OpenLibs(lua_State* L);
     static void AddLuaLoader(lua_State* L);
 
-    // Clock (seconds, real time) and frame number used by the load timing line.
-    static std::function<double()> realtimeSinceStartup;
-    static std::function<int()> frameCount;
-
     static int GetMetaReference(lua_State* L, const LuaType* t);
     static const LuaType* GetClassType(lua_State* L, int reference);
     static LuaFunctionPtr GetFunction(lua_State* L, int reference);

@@ -11,6 +11,7 @@
 #include "net/Protocal.h"
 #include "net/ProtocalAnalyze.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/support/FrameClock.h"
 
 namespace wc {
 namespace {
@@ -445,7 +446,9 @@ TEST_F(CodecTest, FileBlobsAreWrittenAndRead) {
 
     Protocal::SetFileSavePath("blobs");
     Protocal::SetFileSaveFormate("dat");
-    Protocal::frameTime = [] { return 2.0; };
+    // Blobs are named after the engine's frame time.
+    wctest::FrameClock clock;
+    for (int frame = 0; frame < 8; ++frame) clock.Frame(0.25);
     lua_settop(L, 0);
     // Two blobs in one frame, then an int32 right after the second.
     Deliver(Message(1, {3, 0, 0, 0, 'a', 'b', 'c', 2, 0, 0, 0, 'd', 'e', 5, 0, 0, 0}),

@@ -50,8 +50,9 @@ void ScriptHost::SetUp() {
         EXPECT_EQ(folder, "scriptspak/android/");
         return packagedNames_;
     };
-    wc::LuaScriptMgr::deltaTime = [] { return 0.25f; };
-    wc::LuaScriptMgr::fixedDeltaTime = [] { return 0.125f; };
+    // The per-frame functions are handed the engine's frame times.
+    clock_.Frame(0.25);
+    engine::Time::setFixedDeltaTime(0.125f);
 }
 
 void ScriptHost::TearDown() {
