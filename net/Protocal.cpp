@@ -17,7 +17,7 @@
 #include "engine/app/Application.h"
 #include "engine/time/Time.h"
 #include "net/NetManager.h"
-#include "net/NetScriptHost.h"
+#include "script/LuaScriptMgr.h"
 
 static_assert(std::endian::native == std::endian::little, "the codec stores fields in host byte order");
 
@@ -307,7 +307,9 @@ bool WriteFileFromStack(lua_State* L, std::string& err) {
 
 // The script's stack trace through its "traceback" function, the stack left as it was.
 std::string Traceback(lua_State* L) {
-    if (!L) return NetScriptHost::hooks.Traceback();
+    // Without a state of the caller's, the script manager's own reading,
+    // which an error raised inside the traceback cannot make recurse.
+    if (!L) return LuaScriptMgr::mInstance ? LuaScriptMgr::GetInstance().lua->Traceback() : std::string();
     const int top = lua_gettop(L);
     std::string text;
     if (lua_checkstack(L, 3)) {

@@ -22,14 +22,13 @@ class CodecTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Protocal::ResetForTests();
-        host_ = std::make_shared<test::RecordingScriptHost>();
-        NetScriptHost::hooks = host_->Hooks();
+        host_ = std::make_unique<test::ScriptedHost>();
         ProtocalAnalyze::RegisterRecvCallback();
         engine::Application::persistentDataPath = dir_.str();
     }
     void TearDown() override {
-        NetScriptHost::hooks = NetScriptHost::Defaults();
         ProtocalAnalyze::onNetRecv = {};
+        host_.reset();
         NetManager::hooks.send = nullptr;
         Protocal::ResetForTests();
     }
@@ -67,7 +66,7 @@ protected:
 
     test::TempDir dir_;
     test::LuaState L;
-    std::shared_ptr<test::RecordingScriptHost> host_;
+    std::unique_ptr<test::ScriptedHost> host_;
 };
 
 struct FieldCase {
