@@ -1,6 +1,8 @@
-// wclient: the client. Starts the engine headless, puts the entry component
-// on "GameMain" and a "MainCamera"-tagged object into the scene, and runs
-// frames until the frame limit, the scripts or a signal end it.
+// wclient: the client. Starts the engine on the device the options choose
+// (the recording device by default, offscreen GL for a screenshot, a window),
+// puts the entry component on "GameMain" and a "MainCamera"-tagged object
+// into the scene, and runs frames until the frame limit, the scripts or a
+// signal end it.
 #include <chrono>
 #include <csignal>
 #include <cstdio>

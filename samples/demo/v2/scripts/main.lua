@@ -1,5 +1,7 @@
--- The demo game, second version: the same game, with the news of the update
--- it came with.
+-- The demo's second version, served as a hot update: this small main script
+-- takes the place of the first version's (no game screen), says which version
+-- runs and counts its frames (the update also brings "data/news.txt"); the
+-- first version's other scripts come along in the same package.
 local frames = 0
 local fixedSteps = 0
 
