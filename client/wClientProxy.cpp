@@ -74,6 +74,14 @@ namespace {
 float SecondsSinceStart() { return engine::Time::realtimeSinceStartup(); }
 
 LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
+
+// The host's full collection: the script state's, the only heap here that
+// is collected rather than freed when let go.
+bool CollectGarbage(std::string& error) {
+    ManagerTrace::Note("GC.Collect");
+    return Scripts().CollectGarbage(error);
+}
+
 UpdateControllerEx& UpdateCtl() { return UpdateControllerEx::GetInstance(); }
 
 // The request, download and extraction work of the update states, alive
@@ -140,13 +148,6 @@ void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::str
 // ---------------------------------------------------------------- hooks
 
 void wClientProxy::InstallHooks() {
-    // The configuration's platform and device services are the platform
-    // bridge and the device facade; the resource service is reached directly.
-    ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string& data,
-                                          const std::string& callback) {
-        return PlatformSDK::GetInstance().CallPlatformFunc(key, data, callback);
-    };
-    ClientInfo::hooks.localLanguage = [] { return WDevice::GetInstance().getLocalLanguage(); };
     // What the platform bridge and the device facade read and start of the
     // configuration, the loading panel, the update and the driver.
     PlatformSDK::hooks.loginInLoading = [] { return ClientInfo::login_in_loading; };
@@ -171,6 +172,18 @@ void wClientProxy::InstallHooks() {
     };
     // Requests of the scripts go encrypted when both link switches are on.
     HttpHooks::IsConfuseLink = [] { return ClientInfo::IsPrivateCfuLink && ClientInfo::IsTimeCfuLink; };
+    // What the utilities and the script package loader read of the layers
+    // above them: the open script packages, the script manager's copy of
+    // the folders, the device's package name, the engine's version, the
+    // scripts' stack, and the configuration's login mode.
+    Util::hooks.luaFileExists = [](const std::string& path) { return LuaLoader::GetInstance().IsFileExist(path); };
+    Util::hooks.pathsReady = [] { LuaScriptMgr::CopyPaths(); };
+    Util::hooks.packageName = [] { return WDevice::GetInstance().GetPackageName(); };
+    Util::hooks.engineVersion = [] { return engine::SystemInfo::Get().engineVersion(); };
+    Util::hooks.printScriptStack = [] { UIHelper::PrintLuaStack(); };
+    LuaLoader::hooks.loginMode = [] { return ClientInfo::LoginMode; };
+    // The platform-side GET of the scripts' requests.
+    HttpHooks::PlatformGet = &PlatformMsgHandler::PlatformGet;
     // Download addresses are built from the roots the configuration holds
     // (the platform file first, then the configuration reply).
     Util::hooks.resRoots = [] {
@@ -217,7 +230,7 @@ void wClientProxy::InstallHooks() {
     StatHelper::hooks.openFpsPanel = [] { return CommonConst::OpenFPSPanel; };
     StatHelper::hooks.collectManagedHeap = [] {
         std::string error;
-        if (!IHostMemory::Get().CollectGarbage(error)) ZLog::LogWarning("low-memory purge: collection failed: {0}", error);
+        if (!CollectGarbage(error)) ZLog::LogWarning("low-memory purge: collection failed: {0}", error);
     };
     StatHelper::hooks.clearPoolCache = [](bool high) { IPoolManager::Get().ClearAllCache(high); };
     StatHelper::hooks.releaseEffectTextures = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
@@ -263,8 +276,39 @@ void wClientProxy::InstallHooks() {
             FirstScreenCtrlProgress::Instance->EnterErrorState(
                 FirstScreenCtrlProgress::FirstScreenErrorState::LuaProgressError, what);
     };
+    // The scene side reads the tile cache time the scripts may change.
+    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+}
+
+int wClientProxy::CheckRequiredHooks() {
+    // One line per hook table.
+    const RequiredHookList tables[] = {
+        Util::RequiredHooks(),
+        ZLog::RequiredHooks(),
+        LuaLoader::RequiredHooks(),
+        HttpHooks::RequiredHooks(),
+        ResCommon::RequiredHooks(),
+        BatchManager::RequiredHooks(),
+        PlatformSDK::RequiredHooks(),
+        WDevice::RequiredHooks(),
+        PlatformMsgHandler::RequiredHooks(),
+        StatHelper::RequiredHooks(),
+        ShaderManager::RequiredHooks(),
+        SceneHooks::RequiredHooks(),
+        ConfigHooks::RequiredHooks(),
+        UpdateControllerEx::RequiredHooks(),
+    };
+    int missing = 0;
+    for (const RequiredHookList& table : tables) {
+        for (const RequiredHook& hook : table) {
+            if (!hook.atDefault()) continue;
+            ZLog::LogError("Required hook left at its default: {0}", std::string(hook.name));
+            ++missing;
+        }
+    }
+    return missing;
 }
 
 void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
@@ -273,6 +317,7 @@ void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
 
 void wClientProxy::Awake() {
     InstallHooks();
+    CheckRequiredHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -288,8 +333,6 @@ void wClientProxy::Awake() {
     web::WebGL_Confing::Init(CommonConst::EngineVersion);
 
     IUIResourceManager::Get().InitDelegate();
-    // The scene side reads the tile cache time the scripts may change.
-    SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
 
     engine::SystemInfo& device = engine::SystemInfo::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
@@ -618,11 +661,12 @@ void wClientProxy::DoUnloadUnusedAssets(bool OnlyDoGcCollect) {
 
 engine::Task wClientProxy::UnloadTask() {
     ZLog::Log("KeyPath: Do UnloadUnusedAssets!");
-    IHostMemory::Get().UnloadUnusedAssets();
-    // One frame, not until the release has finished.
+    // The engine frees asset data when its last holder lets go (shared
+    // counts), so nothing unreferenced is left to release here; the frame
+    // of wait stays, so the collection sees what the frame let go.
     co_await engine::NextFrame{};
     std::string error;
-    if (!IHostMemory::Get().CollectGarbage(error)) ZLog::LogError(" GC.Collect() has error : {0}", error);
+    if (!CollectGarbage(error)) ZLog::LogError(" GC.Collect() has error : {0}", error);
     mNeedUnloadUnusedAssets = false;
     mNeedUnloadUnusedAssetsWeight = 0;
     mLastGcTime = GlobalNowTime;
@@ -630,7 +674,7 @@ engine::Task wClientProxy::UnloadTask() {
 
 void wClientProxy::DoGCCollect() {
     std::string error;
-    if (!IHostMemory::Get().CollectGarbage(error)) ZLog::LogError(" GC.Collect() has error : {0}", error);
+    if (!CollectGarbage(error)) ZLog::LogError(" GC.Collect() has error : {0}", error);
     ZLog::Log("KeyPath: WclientProxy do gc.collect !");
 }
 

@@ -68,6 +68,9 @@ public:
     // below that call upward (configuration, paths, hot update); the creation
     // step does it.
     static void InstallHooks();
+    // Logs (error level) each [required] hook field still at its default;
+    // the number of such fields.
+    static int CheckRequiredHooks();
     // After the quit: drops the hot update's request, download and
     // extraction work.
     static void Shutdown();

@@ -10,6 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/util/RequiredHooks.h"
 #include "core/crypto/Md5.h"
 #include "core/log/ZLog.h"
 #include "engine/core/GameObject.h"
@@ -24,8 +25,8 @@ StatHelper::Hooks StatHelper::hooks;
 
 namespace {
 
-struct DefaultHooks {
-    DefaultHooks() { StatHelper::ResetHooks(); }
+struct InstallDefaults {
+    InstallDefaults() { StatHelper::ResetHooks(); }
 } defaultHooks;
 
 // Set on the main thread while an upload is built and sent: an error logged
@@ -50,7 +51,7 @@ std::string LocalNow() {
 
 }  // namespace
 
-void StatHelper::ResetHooks() {
+StatHelper::Hooks StatHelper::DefaultHooks() {
     Hooks h;
     h.errorUrl = [] { return std::string(); };
     h.openFpsPanel = [] { return false; };
@@ -65,7 +66,25 @@ void StatHelper::ResetHooks() {
     h.unloadUnusedAssets = [](bool) {};
     h.logModelRootNodes = [] {};
     h.logModelTemplatePoolNodes = [] {};
-    hooks = std::move(h);
+    return h;
+}
+
+void StatHelper::ResetHooks() { hooks = DefaultHooks(); }
+
+RequiredHookList StatHelper::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), errorUrl),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), openFpsPanel),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), collectManagedHeap),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), clearPoolCache),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), releaseEffectTextures),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), unloadUIResources),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), releaseUnusedFactories),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), releaseUnusedModels),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), readCacheLimits),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), writeCacheLimits),
+        WC_REQUIRED_HOOK(StatHelper::hooks, StatHelper::DefaultHooks(), unloadUnusedAssets),
+    };
 }
 
 void StatHelper::ResetStatics() {

@@ -10,6 +10,7 @@
 // queue the component's update drains once per frame; an error logged while
 // an upload is being sent does not come back into the sink. The record and
 // the queue are bounded, so an error storm costs bounded memory.
+#include "core/util/RequiredHooks.h"
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -42,25 +43,28 @@ public:
     // them. Each default does nothing.
     struct Hooks {
         // ClientInfo.error_url.
-        std::function<std::string()> errorUrl;
+        std::function<std::string()> errorUrl;  // [required]
         // CommonConst.OpenFPSPanel.
-        std::function<bool()> openFpsPanel;
+        std::function<bool()> openFpsPanel;  // [required]
         // The purge's steps, in the order DoLowMemory runs them.
-        std::function<void()> collectManagedHeap;
-        std::function<void(bool clearHighWeightResource)> clearPoolCache;
-        std::function<void()> releaseEffectTextures;
-        std::function<void(bool force)> unloadUIResources;
-        std::function<void()> releaseUnusedFactories;
-        std::function<void()> releaseUnusedModels;
-        std::function<CacheLimits()> readCacheLimits;
-        std::function<void(const CacheLimits&)> writeCacheLimits;
-        std::function<void(bool onlyGcCollect)> unloadUnusedAssets;
+        std::function<void()> collectManagedHeap;  // [required]
+        std::function<void(bool clearHighWeightResource)> clearPoolCache;  // [required]
+        std::function<void()> releaseEffectTextures;  // [required]
+        std::function<void(bool force)> unloadUIResources;  // [required]
+        std::function<void()> releaseUnusedFactories;  // [required]
+        std::function<void()> releaseUnusedModels;  // [required]
+        std::function<CacheLimits()> readCacheLimits;  // [required]
+        std::function<void(const CacheLimits&)> writeCacheLimits;  // [required]
+        std::function<void(bool onlyGcCollect)> unloadUnusedAssets;  // [required]
         // The model hierarchy manager's logs.
-        std::function<void()> logModelRootNodes;
-        std::function<void()> logModelTemplatePoolNodes;
+        std::function<void()> logModelRootNodes;  // [optional]
+        std::function<void()> logModelTemplatePoolNodes;  // [optional]
     };
     static Hooks hooks;
     static void ResetHooks();
+    static Hooks DefaultHooks();
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     // Creates the persistent "StatHelper" object with the component on first
     // use and returns the component.

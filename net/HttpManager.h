@@ -6,6 +6,7 @@
 // The script callback gets (1, text, length in characters, true) for a
 // status-200 answer and (-1, nil, 0, true) for another successful status;
 // failed requests never call back (the transport logs them).
+#include "core/util/RequiredHooks.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,12 +21,16 @@ namespace wc {
 
 // What the HTTP layer asks of the client above it.
 struct HttpHooks {
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks() {
+        return {WC_REQUIRED_HOOK_SET(HttpHooks::IsConfuseLink), WC_REQUIRED_HOOK_SET(HttpHooks::PlatformGet)};
+    }
     // Both encrypted-link switches of the client configuration are set.
-    static inline std::function<bool()> IsConfuseLink;
+    static inline std::function<bool()> IsConfuseLink;  // [required]
     // The GET the platform side performs: parks the callback for the
     // platform's answer and asks the platform (installed by the platform
     // message handler; unset, nothing is sent).
-    static inline std::function<void(const std::string& address, LuaFunctionPtr callback)> PlatformGet;
+    static inline std::function<void(const std::string& address, LuaFunctionPtr callback)> PlatformGet;  // [required]
 };
 
 class HttpManager : public std::enable_shared_from_this<HttpManager> {

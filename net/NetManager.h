@@ -38,9 +38,9 @@ public:
     // Installed before any thread sends; tests put in their own.
     struct Hooks {
         // The system resolver by default.
-        Resolver resolver;
+        Resolver resolver;  // [optional]
         // Empty: the library's send (the web build's connection).
-        SendFunction send;
+        SendFunction send;  // [optional]
     };
     static Hooks hooks;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/util/RequiredHooks.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
@@ -38,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DefaultHooks {
-    DefaultHooks() { PlatformMsgHandler::ResetHooks(); }
+struct InstallDefaults {
+    InstallDefaults() { PlatformMsgHandler::ResetHooks(); }
 } defaultHooks;
 
 const char* TrueFalse(bool v) { return v ? "True" : "False"; }
@@ -86,7 +87,7 @@ std::string MirelVersion() {
 
 }  // namespace
 
-void PlatformMsgHandler::ResetHooks() {
+PlatformMsgHandler::Hooks PlatformMsgHandler::DefaultHooks() {
     Hooks h;
     h.ditchName = [] { return std::string(); };
     h.uploadLogFlag = [] { return false; };
@@ -96,7 +97,20 @@ void PlatformMsgHandler::ResetHooks() {
     h.globalVersion = [] { return 0; };
     h.mouseWheel = [](float) {};
     h.mouseMove = [](float, float, float, float) {};
-    hooks = std::move(h);
+    return h;
+}
+
+void PlatformMsgHandler::ResetHooks() { hooks = DefaultHooks(); }
+
+RequiredHookList PlatformMsgHandler::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(PlatformMsgHandler::hooks, PlatformMsgHandler::DefaultHooks(), ditchName),
+        WC_REQUIRED_HOOK(PlatformMsgHandler::hooks, PlatformMsgHandler::DefaultHooks(), uploadLogFlag),
+        WC_REQUIRED_HOOK(PlatformMsgHandler::hooks, PlatformMsgHandler::DefaultHooks(), uploadLogUrl),
+        WC_REQUIRED_HOOK(PlatformMsgHandler::hooks, PlatformMsgHandler::DefaultHooks(), staticUrl),
+        WC_REQUIRED_HOOK(PlatformMsgHandler::hooks, PlatformMsgHandler::DefaultHooks(), storeReview),
+        WC_REQUIRED_HOOK(PlatformMsgHandler::hooks, PlatformMsgHandler::DefaultHooks(), globalVersion),
+    };
 }
 
 void PlatformMsgHandler::ResetStatics() {
@@ -155,12 +169,11 @@ void PlatformMsgHandler::Init() {
     native::HostActivity::SetMessageReceiver([](const std::string& method, const std::string& arg) {
         if (engine::GameObject* target = engine::GameObject::Find("GameMain")) target->SendMessage(method, arg);
     });
-    // The platform-side GET of the HTTP layer: the callback is parked here,
-    // then the platform is asked.
-    HttpHooks::PlatformGet = [](const std::string& address, LuaFunctionPtr callback) {
-        SetHttpCallBack(std::move(callback));
-        PlatformSDK::GetInstance().CallPlatformFunc("DoGetRequest", address, "");
-    };
+}
+
+void PlatformMsgHandler::PlatformGet(const std::string& address, LuaFunctionPtr callback) {
+    SetHttpCallBack(std::move(callback));
+    PlatformSDK::GetInstance().CallPlatformFunc("DoGetRequest", address, "");
 }
 
 PlatformMsgHandler* PlatformMsgHandler::GetInstance() {

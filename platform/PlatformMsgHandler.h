@@ -9,6 +9,7 @@
 // missing file or a failed request is logged and the report dropped.
 //
 // Main thread only.
+#include "core/util/RequiredHooks.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,18 +32,21 @@ public:
     // What the reports read of the client configuration and the constants
     // above this layer; the driver installs them. Each default is empty/false.
     struct Hooks {
-        std::function<std::string()> ditchName;          // ClientInfo.DitchName
-        std::function<bool()> uploadLogFlag;             // ClientInfo.upLoad_last_clientLog_flag
-        std::function<std::string()> uploadLogUrl;       // ClientInfo.upLoad_clientLog_url
-        std::function<std::string()> staticUrl;          // ClientInfo.StaticUrl
-        std::function<bool()> storeReview;               // CommonConst.mIsIosShenhe
-        std::function<int()> globalVersion;              // ResService.GetGlobalVersion
+        std::function<std::string()> ditchName;          // [required] ClientInfo.DitchName
+        std::function<bool()> uploadLogFlag;             // [required] ClientInfo.upLoad_last_clientLog_flag
+        std::function<std::string()> uploadLogUrl;       // [required] ClientInfo.upLoad_clientLog_url
+        std::function<std::string()> staticUrl;          // [required] ClientInfo.StaticUrl
+        std::function<bool()> storeReview;               // [required] CommonConst.mIsIosShenhe
+        std::function<int()> globalVersion;              // [required] ResService.GetGlobalVersion
         // The desktop mini-game host's wheel and pointer (UICamera statics).
-        std::function<void(float delta)> mouseWheel;
-        std::function<void(float x, float y, float dx, float dy)> mouseMove;
+        std::function<void(float delta)> mouseWheel;  // [optional]
+        std::function<void(float x, float y, float dx, float dy)> mouseMove;  // [optional]
     };
     static Hooks hooks;
     static void ResetHooks();
+    static Hooks DefaultHooks();
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     // Adds the component to "GameMain" when it has none, keeps it as the
     // instance, and routes the host activity's messages to it.
@@ -50,6 +54,9 @@ public:
     static PlatformMsgHandler* GetInstance();
     // Parks the script callback of the next "HttpGetResponse".
     static void SetHttpCallBack(LuaFunctionPtr callback) { call_back = std::move(callback); }
+    // The platform-side GET of the HTTP layer (HttpHooks::PlatformGet): the
+    // callback is parked here, then the platform is asked.
+    static void PlatformGet(const std::string& address, LuaFunctionPtr callback);
     static std::string GetNetType();
     // PlatformTable.common[key] as an integer, non-zero is true; on an error
     // logs "Read Config Error: {0}" and leaves `value` unchanged.

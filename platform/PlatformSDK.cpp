@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/util/RequiredHooks.h"
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
@@ -48,7 +49,7 @@ bool DataIsPrivate(const std::string& key) { return key == "OpenPay" || key == "
 
 }  // namespace
 
-void PlatformSDK::ResetHooks() {
+PlatformSDK::Hooks PlatformSDK::DefaultHooks() {
     Hooks h;
     h.loginInLoading = [] { return false; };
     h.mainLuaLoaded = [] { return false; };
@@ -61,12 +62,28 @@ void PlatformSDK::ResetHooks() {
     h.openLoadingPanel = [] {};
     h.toShowPanel = [] {};
     h.interfaces = [] { return native::ReadNetInterfaces(); };
-    hooks = std::move(h);
+    return h;
+}
+
+void PlatformSDK::ResetHooks() { hooks = DefaultHooks(); }
+
+RequiredHookList PlatformSDK::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), loginInLoading),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), mainLuaLoaded),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), isUpdateAfterLogin),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), updateOption),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), unshowViewBg),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), checkClientNeedUpdate),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), setReconnect),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), openLoadingPanel),
+        WC_REQUIRED_HOOK(PlatformSDK::hooks, PlatformSDK::DefaultHooks(), toShowPanel),
+    };
 }
 
 namespace {
-struct DefaultHooks {
-    DefaultHooks() { PlatformSDK::ResetHooks(); }
+struct InstallDefaults {
+    InstallDefaults() { PlatformSDK::ResetHooks(); }
 } defaultHooks;
 }  // namespace
 

@@ -6,6 +6,7 @@
 // through here; answers that come later arrive as inbound messages.
 //
 // Main thread only.
+#include "core/util/RequiredHooks.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,30 +26,33 @@ public:
     // them at start-up; each default is harmless.
     struct Hooks {
         // ClientInfo.login_in_loading: the login screen shows during loading.
-        std::function<bool()> loginInLoading;
+        std::function<bool()> loginInLoading;  // [required]
         // wClientProxy.mLoadMainLua: "main.lua" has been loaded.
-        std::function<bool()> mainLuaLoaded;
+        std::function<bool()> mainLuaLoaded;  // [required]
         // A milestone report (default: a log line).
-        std::function<void(const std::string& milestone)> webLog;
+        std::function<void(const std::string& milestone)> webLog;  // [optional]
         // The application-version check: ClientInfo.IsUpdateAfterLogin,
         // ClientInfo.UpdateOption, UILoadPanel.UnshowViewBg,
         // ClientInfo.CheckClientNeedUpdate.
-        std::function<bool()> isUpdateAfterLogin;
-        std::function<int()> updateOption;
-        std::function<void()> unshowViewBg;
-        std::function<bool()> checkClientNeedUpdate;
+        std::function<bool()> isUpdateAfterLogin;  // [required]
+        std::function<int()> updateOption;  // [required]
+        std::function<void()> unshowViewBg;  // [required]
+        std::function<bool()> checkClientNeedUpdate;  // [required]
         // Reload without restart: wClientProxy.IsReConnect = true, the
         // loading panel opened and initialised, the update restarted at its
         // panel state.
-        std::function<void()> setReconnect;
-        std::function<void()> openLoadingPanel;
-        std::function<void()> toShowPanel;
+        std::function<void()> setReconnect;  // [required]
+        std::function<void()> openLoadingPanel;  // [required]
+        std::function<void()> toShowPanel;  // [required]
         // The machine's interfaces for GetUserIPAddress.
-        std::function<std::vector<native::NetInterface>()> interfaces;
+        std::function<std::vector<native::NetInterface>()> interfaces;  // [optional]
     };
     static Hooks hooks;
     // Puts every default back (tests, and the driver before it installs).
     static void ResetHooks();
+    static Hooks DefaultHooks();
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     static PlatformSDK& GetInstance();
     // Drops the instance and the stored login result (tests).

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/util/RequiredHooks.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
@@ -34,13 +35,13 @@ constexpr std::array<std::string_view, 43> kSystemLanguages = {
     "Thai",      "Turkish",   "Ukrainian",  "Vietnamese", "ChineseSimplified", "ChineseTraditional", "Unknown",
     "Hungarian"};
 
-struct DefaultHooks {
-    DefaultHooks() { WDevice::ResetHooks(); }
+struct InstallDefaults {
+    InstallDefaults() { WDevice::ResetHooks(); }
 } defaultHooks;
 
 }  // namespace
 
-void WDevice::ResetHooks() {
+WDevice::Hooks WDevice::DefaultHooks() {
     Hooks h;
     h.localResVersion = [] { return 0; };
     h.startPostUpload = [](const std::string& name, bool reconnect) {
@@ -55,7 +56,15 @@ void WDevice::ResetHooks() {
         else
             ZLog::Log("logcat upload for {0}: no platform message handler", name);
     };
-    hooks = std::move(h);
+    return h;
+}
+
+void WDevice::ResetHooks() { hooks = DefaultHooks(); }
+
+RequiredHookList WDevice::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(WDevice::hooks, WDevice::DefaultHooks(), localResVersion),
+    };
 }
 
 WDevice& WDevice::GetInstance() {

@@ -5,6 +5,7 @@
 // default, else "en").
 //
 // Main thread only.
+#include "core/util/RequiredHooks.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,14 +22,17 @@ public:
     // What the facade needs of the layers above it; installed by the driver.
     struct Hooks {
         // ClientInfo.localResVersion.
-        std::function<int()> localResVersion;
+        std::function<int()> localResVersion;  // [required]
         // PlatformMsgHandler.StartPostUpload(name, reconnect) and
         // StartPostLogcat(name); default: a log line.
-        std::function<void(const std::string& userName, bool reconnect)> startPostUpload;
-        std::function<void(const std::string& userName)> startPostLogcat;
+        std::function<void(const std::string& userName, bool reconnect)> startPostUpload;  // [optional]
+        std::function<void(const std::string& userName)> startPostLogcat;  // [optional]
     };
     static Hooks hooks;
     static void ResetHooks();
+    static Hooks DefaultHooks();
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     static WDevice& GetInstance();
     // Forgets the cached model and the once-per-process language flags

@@ -6,14 +6,20 @@
 //   (CommonConst.SceneTileResCacheTime; default 30).
 // - clearSoundCache: the scene-change clean-up's call of the sound
 //   manager's ClearSoundCache (default: nothing).
+#include "core/util/RequiredHooks.h"
 #include <functional>
 
 namespace wc {
 
 class SceneHooks {
 public:
-    static inline std::function<float()> sceneTileResCacheTime;
-    static inline std::function<void()> clearSoundCache;
+    static inline std::function<float()> sceneTileResCacheTime;  // [required]
+    static inline std::function<void()> clearSoundCache;  // [required]
+
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks() {
+        return {WC_REQUIRED_HOOK_SET(SceneHooks::sceneTileResCacheTime), WC_REQUIRED_HOOK_SET(SceneHooks::clearSoundCache)};
+    }
 
     // The calls, through the hook when set, else the default.
     static float SceneTileResCacheTime();

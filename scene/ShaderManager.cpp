@@ -119,6 +119,16 @@ int ShaderManager::TintColorId = engine::Shader::PropertyToID("_TintColor");
 ShaderManager::ShaderManager() : mDefaultShader(MakeDefaultShader()) {}
 ShaderManager::~ShaderManager() = default;
 
+RequiredHookList ShaderManager::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, startTask),
+        WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, stopTask),
+        WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, readEffectDependencyConfig),
+        WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, setMaxConcurrentWWWCnt),
+        WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, startupError),
+    };
+}
+
 ShaderManager& ShaderManager::GetInstance() {
     auto& p = Instance();
     if (!p) p = std::make_unique<ShaderManager>();

@@ -6,6 +6,7 @@
 // whose "ShaderEXConfig" maps names to asset paths. ShaderManager answers
 // lookups with a fixed chain of fallbacks; AllShaderLoadManagerEx loads the
 // bundles through the batch manager. Main thread only.
+#include "core/util/RequiredHooks.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,18 +36,18 @@ using ShaderPtr = std::shared_ptr<engine::Shader>;
 // calls directly.
 struct ShaderHooks {
     // The driver's task host (default: engine::Tasks).
-    std::function<engine::TaskHandle(engine::Task)> startTask;
-    std::function<void(const engine::TaskHandle&)> stopTask;
+    std::function<engine::TaskHandle(engine::Task)> startTask;  // [required]
+    std::function<void(const engine::TaskHandle&)> stopTask;  // [required]
     // The effect manager: re-read its dependency file, then its shader
     // bundle list (none when absent; default: {"dependencies_shader"}).
-    std::function<void()> readEffectDependencyConfig;
-    std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;
+    std::function<void()> readEffectDependencyConfig;  // [required]
+    std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;  // [optional]
     // The bundle loader's concurrency limit (CommonConst.MaxConcurrentWWWCnt;
     // default: nothing).
-    std::function<void(int)> setMaxConcurrentWWWCnt;
+    std::function<void(int)> setMaxConcurrentWWWCnt;  // [required]
     // The start-up error channel (first-screen error), naming the bundle
     // (default: nothing).
-    std::function<void(const std::string& what)> startupError;
+    std::function<void(const std::string& what)> startupError;  // [required]
 };
 
 class ShaderManager {
@@ -54,6 +55,8 @@ public:
     using ShaderLoadCompleteCallBack = std::function<void()>;
 
     static inline ShaderHooks hooks;
+    // The [required] fields of `hooks`, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     // Property ids, fixed when the class is first used.
     static int ColorId, MainTexId, AlphaTexId, AlphaTex2Id, MaskTexId, IntensityId, GrayPercentId, CutOffId,

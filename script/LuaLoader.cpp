@@ -102,6 +102,10 @@ LuaLoader::Hooks DefaultHooks() {
 
 LuaLoader::Hooks LuaLoader::hooks = DefaultHooks();
 
+RequiredHookList LuaLoader::RequiredHooks() {
+    return {WC_REQUIRED_HOOK(LuaLoader::hooks, DefaultHooks(), loginMode)};
+}
+
 LuaLoader& LuaLoader::GetInstance() {
     auto& instance = Instance();
     if (!instance) instance.reset(new LuaLoader());
@@ -122,7 +126,6 @@ void LuaLoader::Init() {
     InitSeed();
     LuaScriptMgr::LuaPath([](const std::string& name) { return Util::LuaPath(name); });
     LuaScriptMgr::LuaGetBuf([](const std::string& path) { return LuaLoader::GetInstance().ReadScript(path); });
-    Util::hooks.luaFileExists = [](const std::string& path) { return LuaLoader::GetInstance().IsFileExist(path); };
 }
 
 void LuaLoader::InitPakfiles() {

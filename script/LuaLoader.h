@@ -3,6 +3,7 @@
 // package reader with the right seed, installs the script manager's path and
 // buffer hooks, and starts the Lua state once the packages are open. Until
 // ReloadPak has run no script can be found.
+#include "core/util/RequiredHooks.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,23 +21,25 @@ public:
     // on the desktop alone (and in tests).
     struct Hooks {
         // Names in a packaged folder (the platform's "GetPakFiles").
-        std::function<std::vector<std::string>(const std::string& folder)> getPakFiles;
+        std::function<std::vector<std::string>(const std::string& folder)> getPakFiles;  // [optional]
         // Text of a relative path, writable copy first; nullopt when unread.
-        std::function<std::optional<std::string>(const std::string& path)> readAllText;
+        std::function<std::optional<std::string>(const std::string& path)> readAllText;  // [optional]
         // Full path of the copy of a relative path to open (downloaded or packaged).
-        std::function<std::string(const std::string& relative)> getFilePathWithVersion;
+        std::function<std::string(const std::string& relative)> getFilePathWithVersion;  // [optional]
         // The client configuration's login mode.
-        std::function<int()> loginMode;
+        std::function<int()> loginMode;  // [required]
         // Copies a packaged file to another packaged path (the platform's
         // "ExportResourceFile2OtherPath").
         std::function<bool(const std::string& source, const std::string& destination, bool overwrite)>
-            exportResourceFile;
+            exportResourceFile;  // [optional]
         // Bytes of a packaged file; nullopt when missing.
-        std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)> readPackaged;
+        std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)> readPackaged;  // [optional]
         // Writes a plain file at a full path.
-        std::function<bool(const std::vector<std::uint8_t>& bytes, const std::string& path)> writeFile;
+        std::function<bool(const std::vector<std::uint8_t>& bytes, const std::string& path)> writeFile;  // [optional]
     };
     static Hooks hooks;
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     static LuaLoader& GetInstance();
     // Drops the instance (tests); the next GetInstance starts afresh.

@@ -51,6 +51,7 @@ LuaScriptMgr::LuaScriptMgr() {
     lua = std::make_unique<LuaState>();
     _translator = lua->translator.get();
     lua->loader = [this](const std::string& name) { return Loader(name); };
+    lua->sourcePath = [](const std::string& name) { return mLuaPath ? mLuaPath(name) : std::string(); };
     lua_pushnumber(lua->L, 0);
     lua_setglobal(lua->L, "_LuaScriptMgr");
     CopyPaths();
@@ -227,6 +228,24 @@ bool LuaScriptMgr::IsFuncExists(std::string_view name) {
 }
 
 bool LuaScriptMgr::SetLuaBool(std::string_view name, bool value) { return lua->SetGlobalBool(name, value); }
+
+bool LuaScriptMgr::CollectGarbage(std::string& error) {
+    lua_State* L = GetL();
+    if (!L) return true;
+    // Protected: a finalizer that raises must not unwind through the host.
+    const int rc = lua_cpcall(
+        L,
+        [](lua_State* s) -> int {
+            lua_gc(s, LUA_GCCOLLECT, 0);
+            return 0;
+        },
+        nullptr);
+    if (rc == 0) return true;
+    const char* message = lua_tostring(L, -1);
+    error = message ? message : "unknown error";
+    lua_pop(L, 1);
+    return false;
+}
 
 void LuaScriptMgr::ReleaseLuaObj(const void* identity) {
     if (!_translator || !identity) return;

@@ -98,6 +98,9 @@ public:
     bool ObjectIsExist(const void*) const { return true; }
     // Sets a boolean global; false (nothing set) for an empty name.
     bool SetLuaBool(std::string_view name, bool value);
+    // A full collection of the state (finalizers run). False with the reason
+    // in `error` when a finalizer raised; true with no state.
+    bool CollectGarbage(std::string& error);
     void ClearTable(std::string_view) {}
     // Drops the host object from the object table at once.
     static void ReleaseLuaObj(const void* identity);

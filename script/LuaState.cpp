@@ -446,7 +446,12 @@ std::optional<LuaValues> LuaState::DoFile(std::string fileName) {
         return std::nullopt;
     }
     std::string err;
-    return LuaLoadBuffer(*bytes, name, err);
+    return LuaLoadBuffer(*bytes, ChunkName(name), err);
+}
+
+std::string LuaState::ChunkName(const std::string& name) const {
+    std::string path = sourcePath ? sourcePath(name) : std::string();
+    return path.empty() ? name : "@" + path;
 }
 
 std::optional<LuaValues> LuaState::DoString(std::string_view chunk, std::string_view chunkName) {
@@ -609,7 +614,7 @@ int LuaStatic::Loader(lua_State* L) {
     std::optional<std::vector<unsigned char>> bytes;
     if (state && state->loader) bytes = state->loader(name);
     if (!bytes) return 0;
-    if (LoadText(L, bytes->data(), bytes->size(), name.c_str()) != 0) {
+    if (LoadText(L, bytes->data(), bytes->size(), state->ChunkName(name).c_str()) != 0) {
         lua_pop(L, 1);
         BridgeLog::LogError("file {0} failed", name);
         return 0;

@@ -166,6 +166,13 @@ public:
     int PackBounds = 0, UnpackBounds = 0, PackRay = 0, UnpackRay = 0, PackRaycastHit = 0, PackTouch = 0;
     lua_State* L = nullptr;
     Loader loader;
+    // The path a script file's errors and tracebacks name
+    // ("lua_source/ui/main.lua", as an editor opens it) by its file name;
+    // empty, or unset, names the file as it was asked for. The script
+    // manager sets it.
+    std::function<std::string(const std::string& name)> sourcePath;
+    // The chunk name of a script file: "@path" when its path is known.
+    std::string ChunkName(const std::string& name) const;
 
     std::unordered_map<std::string, std::weak_ptr<LuaBaseRef>> funcMap;
     std::unordered_map<int, std::weak_ptr<LuaBaseRef>> funcRefMap;

@@ -1,6 +1,9 @@
 #include "apps/wclient/Options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 #include <cstdlib>
 
 namespace wc {
@@ -31,8 +34,12 @@ const char* ClientUsage() {
            "  --input FILE       replay the touches, mouse, keys and text of FILE, timed from\n"
            "                     the scripts' start (a bad line: exit 2)\n"
            "  --draw-list FILE   write every draw of the last frame, one JSON object a line\n"
+           "  --log-level LEVEL  the console's threshold: critical, error, warning, info\n"
+           "                     (default) or debug; errors show whatever the game's\n"
+           "                     console setting, the log files keep every line\n"
+           "  --exit-on-error    exit 3 when a script error or an update error happened\n"
            "  --help             show this text\n"
-           "exit codes: 0 ok, 1 failed start-up, 2 bad arguments\n";
+           "exit codes: 0 ok, 1 failed start-up, 2 bad arguments, 3 errors (--exit-on-error)\n";
 }
 
 std::string DefaultWritableFolder() {
@@ -86,6 +93,19 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
             if (!value(r.options.input)) return fail("--input needs a replay file");
         } else if (a == "--draw-list") {
             if (!value(r.options.drawList)) return fail("--draw-list needs a file name");
+        } else if (a == "--log-level") {
+            static constexpr std::pair<const char*, int> kLevels[] = {
+                {"critical", 0}, {"error", 1}, {"warning", 3}, {"info", 4}, {"debug", 5}};
+            std::string text;
+            const auto* found = std::end(kLevels);
+            if (value(text))
+                found = std::find_if(std::begin(kLevels), std::end(kLevels),
+                                     [&](const auto& l) { return text == l.first; });
+            if (found == std::end(kLevels))
+                return fail("--log-level needs one of critical, error, warning, info, debug");
+            r.options.logLevel = found->second;
+        } else if (a == "--exit-on-error") {
+            r.options.exitOnError = true;
         } else if (a == "--frames") {
             std::string text;
             std::int64_t n = 0;

@@ -19,6 +19,8 @@ struct ClientOptions {
     int width = 1440, height = 720;  // the screen of headless and script runs
     std::string input;       // replay this input file (docs/formats/input-replay.md)
     std::string drawList;    // every draw of the last frame, one JSON object a line
+    int logLevel = 4;        // highest log level on the console (0 critical .. 5 debug)
+    bool exitOnError = false;  // exit 3 after a script or update error
     bool help = false;
 };
 

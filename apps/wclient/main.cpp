@@ -15,11 +15,14 @@
 #include "apps/wclient/DrawList.h"
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
+#include "apps/wclient/PackagedCheck.h"
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
+#include "client/update/UpdateControllerEx.h"
 #include "client/reload/ScriptStartup.h"
 #include "core/log/ZLog.h"
 #include "core/util/FolderLock.h"
+#include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 #include "native/activity/HostActivity.h"
 #include "platform/PlayerPrefs.h"
@@ -85,6 +88,9 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
             return 1;
     }
     wc::ZLog::OpenLog();
+    for (const std::string& line : wc::MissingPackagedFiles(engine::Application::streamingAssetsPath,
+                                                            wc::Util::GetResPlatform()))
+        wc::ZLog::LogError("{0}", line);
     native::HostActivity::LoadHostSettings();
 
     // The drawing device: a window when asked for, offscreen when a
@@ -105,7 +111,11 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
         engine::AudioDevice::SetCurrent(engine::CreateAudioDeviceOrNull());
     } else {
         auto null = std::make_unique<engine::NullAudioDevice>();
-        null->SetEcho([](const engine::AudioEvent& e) { wc::ZLog::Log("audio: {0}", engine::DescribeAudioEvent(e)); });
+        // Voices start and end all the time: the log file keeps them, the
+        // console shows them from the debug level on.
+        null->SetEcho([](const engine::AudioEvent& e) {
+            wc::ZLog::EngineLog(5, "audio: " + engine::DescribeAudioEvent(e));
+        });
         engine::AudioDevice::SetCurrent(std::move(null));
     }
 
@@ -179,6 +189,13 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
             std::printf("wclient: screenshot written to %s\n", opt.screenshot.c_str());
         }
     }
+    // A script error line or an update that ended in its error state.
+    const bool failed = wc::ZLog::m_script_errors.load() > 0 || wc::UpdateControllerEx::GetInstance().IsUpdateError();
+    if (opt.exitOnError && failed && status == 0) {
+        std::fprintf(stderr, "wclient: exit 3: %ld script error lines%s\n", wc::ZLog::m_script_errors.load(),
+                     wc::UpdateControllerEx::GetInstance().IsUpdateError() ? ", the update failed" : "");
+        status = 3;
+    }
     loop.Quit();
     wc::ShutdownHostSlots();
     // What the game stored without saving (toggles, fields, saved options)
@@ -206,6 +223,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
+    wc::ZLog::m_console_level = parsed.options.logLevel;
+    wc::ZLog::m_hold_repeats = true;
     // A replay is read whole before anything runs; a bad line refuses it.
     std::shared_ptr<engine::InputReplay> replay;
     if (!parsed.options.input.empty()) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/Screen.h"
+#include "platform/PlatformSDK.h"
 #include "client/config/ClientInfo.h"
 #include "client/config/ConfigValue.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
@@ -280,8 +282,8 @@ bool ClientInfo::AllowDownloadSqlite() {
 
 void ClientInfo::ReadAllConfig() {
     IsHorizontal = false;
-    std::optional<std::string> orientation = ClientInfo::hooks.callPlatformFunc("GetOrientation", "", "");
-    const ScreenSize screen = ClientInfo::hooks.screenSize();
+    std::optional<std::string> orientation = PlatformSDK::GetInstance().CallPlatformFunc("GetOrientation", "", "");
+    const ScreenSize screen = CurrentScreenSize();
     if (orientation.value_or("") == "landscape" || screen.width > screen.height) IsHorizontal = true;
     targets.UIHelper.IsHorizontal = IsHorizontal;
     ZLog::Log(

@@ -1,20 +1,14 @@
 #include "client/config/ConfigHooks.h"
 
 #include <ctime>
-#include <set>
 
+#include "client/config/ClientInfo.h"
 #include "engine/assets/AssetBundle.h"
-#include "engine/render/Shader.h"
-#include "native/activity/HostActivity.h"
+#include "engine/render/Screen.h"
 
 namespace wc {
 
 namespace {
-std::set<std::string>& MiniGameKeys() {
-    static std::set<std::string> keys;
-    return keys;
-}
-
 int LocalDate() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -24,29 +18,24 @@ int LocalDate() {
 
 }  // namespace
 
+ScreenSize CurrentScreenSize() { return ScreenSize{engine::Screen::width(), engine::Screen::height()}; }
+
 ConfigHooks ConfigHooks::Defaults() {
     ConfigHooks h;
-    h.callPlatformFunc = [](const std::string& key, const std::string& data, const std::string& callback) {
-        return native::HostActivity::CallPlatformFunc(key, data, callback);
-    };
-    h.screenSize = [] { return ScreenSize{}; };
-    h.localLanguage = [] { return std::string("en"); };
     h.today = [] { return LocalDate(); };
-    h.showProgress = [](const std::string&) {};
-    h.closeProgress = [] {};
-    h.addShader = [](const std::shared_ptr<engine::Shader>& shader) {
-        if (shader) engine::Shader::Register(shader);
-    };
     h.delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
         if (bundle) bundle->Unload(false);
     };
     h.isUpdateError = [] { return false; };
     h.toFirstTimeGame = [] {};
-    h.uiRoot = []() -> engine::GameObject* { return nullptr; };
-    MiniGameKeys().clear();
-    h.miniGameHasKey = [](const std::string& key) { return MiniGameKeys().count(key) > 0; };
-    h.miniGameSetInt = [](const std::string& key, int) { MiniGameKeys().insert(key); };
     return h;
+}
+
+RequiredHookList ConfigHooks::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), isUpdateError),
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), toFirstTimeGame),
+    };
 }
 
 }  // namespace wc

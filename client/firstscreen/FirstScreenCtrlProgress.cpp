@@ -10,6 +10,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
+#include "platform/MiniGameHelper.h"
 #include "script/LuaScriptMgr.h"
 
 namespace wc {
@@ -107,7 +108,7 @@ void FirstScreenCtrlProgress::SetProgressValue(FirstScreenCtrlProgressType type,
 const std::vector<std::string>& FirstScreenCtrlProgress::LoadingInfo() {
     if (mLoadingInfo) return *mLoadingInfo;
     mLoadingInfo.emplace();
-    const char* listName = ClientInfo::hooks.miniGameHasKey("FirstEnter") ? "PlatformTable.common.SecondLoadingDesc"
+    const char* listName = MiniGameHelperInst::Inst().HasKey("FirstEnter") ? "PlatformTable.common.SecondLoadingDesc"
                                                                         : "PlatformTable.common.FirstLoadingDesc";
     LuaTablePtr tips = LuaScriptMgr::GetInstance().GetLuaTable(listName, false);
     if (!tips) {
@@ -122,7 +123,7 @@ const std::vector<std::string>& FirstScreenCtrlProgress::LoadingInfo() {
                 mLoadingInfo->push_back(std::string());
         }
     }
-    ClientInfo::hooks.miniGameSetInt("FirstEnter", 1);
+    MiniGameHelperInst::Inst().SetInt("FirstEnter", 1);
     return *mLoadingInfo;
 }
 

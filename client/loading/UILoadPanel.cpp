@@ -19,6 +19,8 @@ extern "C" {
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/WebGL_Confing.h"
+#include "platform/Mirel3DHelper.h"
+#include "platform/WDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
 #include "resource/FileHelperEx.h"
@@ -106,7 +108,7 @@ void UILoadPanel::OpenView() {
     }
     LuaScriptMgr& lua = LuaScriptMgr::GetInstance();
     // The device language is outside text: it goes in as a quoted literal.
-    lua.DoString("application_default_language = " + LuaQuoted(ClientInfo::hooks.localLanguage()));
+    lua.DoString("application_default_language = " + LuaQuoted(WDevice::GetInstance().getLocalLanguage()));
     LuaValue language = (*lua.lua)["default_language"];
     if (const std::string* s = language.Get<std::string>()) default_language = *s;
     windowStat = WindowStat::Open;
@@ -120,13 +122,13 @@ void UILoadPanel::OpenView() {
 
 void UILoadPanel::ShowLoadCircle(bool isShow) {
     if (isShow)
-        ClientInfo::hooks.showProgress("Loading...");
+        Mirel3DHelper::showProgress("Loading...");
     else
-        ClientInfo::hooks.closeProgress();
+        Mirel3DHelper::closeProgress();
 }
 
 void UILoadPanel::ReadLoadingModuleString(const std::string& key, std::string& str) {
-    const std::string local = ClientInfo::hooks.localLanguage();
+    const std::string local = WDevice::GetInstance().getLocalLanguage();
     LuaScriptMgr& lua = LuaScriptMgr::GetInstance();
     LuaTablePtr table = lua.GetLuaTable(FormatText("LoadingModule.{0}", local), false);
     if (!table) {

@@ -108,22 +108,6 @@ public:
     virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("InputEventManager.OnUpdate"); }
 };
 
-// ---------------------------------------------------------------- resources
-
-// The host's memory: the engine's release of assets nothing references and
-// the host's full garbage collection. Here memory is freed as soon as it is
-// let go, so both do nothing by default.
-class IHostMemory : public ManagerSlot<IHostMemory> {
-public:
-    virtual ~IHostMemory() = default;
-    virtual void UnloadUnusedAssets() { ManagerTrace::Note("Resources.UnloadUnusedAssets"); }
-    // False with the reason in `error` when the collection failed.
-    virtual bool CollectGarbage(std::string& /*error*/) {
-        ManagerTrace::Note("GC.Collect");
-        return true;
-    }
-};
-
 // ---------------------------------------------------------------- scenes
 
 // The scene-change orchestrator.

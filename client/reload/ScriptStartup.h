@@ -23,44 +23,44 @@ namespace wc {
 // the shaders count as loaded. The driver installs its own table.
 struct ReloadHooks {
     // Script package loader.
-    std::function<bool()> ReloadPak;
-    std::function<void()> StartLoader;
+    std::function<bool()> ReloadPak;  // [optional]
+    std::function<void()> StartLoader;  // [optional]
     // Resource service.
-    std::function<void()> ClearResList;
+    std::function<void()> ClearResList;  // [optional]
     // Script manager.
-    std::function<void(const std::string& name, bool value)> SetLuaBool;
-    std::function<bool(const std::string& fileName)> DoFile;
-    std::function<void(const std::string& fileName)> ReloadFile;
-    std::function<void(const std::string& name)> CallLuaFunction;
-    std::function<void(const std::string& name)> SetLuaUpdateFun;
-    std::function<void(const std::string& name)> SetLuaLateUpdateFun;
-    std::function<void(const std::string& name)> SetLuaFixedUpdateFun;
+    std::function<void(const std::string& name, bool value)> SetLuaBool;  // [optional]
+    std::function<bool(const std::string& fileName)> DoFile;  // [optional]
+    std::function<void(const std::string& fileName)> ReloadFile;  // [optional]
+    std::function<void(const std::string& name)> CallLuaFunction;  // [optional]
+    std::function<void(const std::string& name)> SetLuaUpdateFun;  // [optional]
+    std::function<void(const std::string& name)> SetLuaLateUpdateFun;  // [optional]
+    std::function<void(const std::string& name)> SetLuaFixedUpdateFun;  // [optional]
     // UI resource manager.
-    std::function<void()> ReloadUIResource = [] {};
-    std::function<void(bool on)> SetRealSynchronization = [](bool) {};
+    std::function<void()> ReloadUIResource = [] {};  // [optional]
+    std::function<void(bool on)> SetRealSynchronization = [](bool) {};  // [optional]
     // Effects, models, the message codec, the mini-game host.
-    std::function<void()> ReadEffectDependencyConfig = [] {};
-    std::function<void()> ReadModelDataSkinQuality = [] {};
-    std::function<void()> RegisterRecvCallback = [] {};
-    std::function<void()> DoLuaPerfRecord = [] {};
+    std::function<void()> ReadEffectDependencyConfig = [] {};  // [optional]
+    std::function<void()> ReadModelDataSkinQuality = [] {};  // [optional]
+    std::function<void()> RegisterRecvCallback = [] {};  // [optional]
+    std::function<void()> DoLuaPerfRecord = [] {};  // [optional]
     // Shader manager: restart loading (clearing what was loaded); forUpdate
     // is called once every shader bundle has loaded.
-    std::function<void(std::function<void()> forUpdate)> LoadShaderBundle = [](std::function<void()> forUpdate) {
+    std::function<void(std::function<void()> forUpdate)> LoadShaderBundle = [](std::function<void()> forUpdate) {  // [optional]
         if (forUpdate) forUpdate();
     };
-    std::function<bool()> AllShaderLoadComplete = [] { return true; };
-    std::function<float()> StartLoadShaderTime;
-    std::function<void(float)> SetStartLoadShaderTime;
+    std::function<bool()> AllShaderLoadComplete = [] { return true; };  // [optional]
+    std::function<float()> StartLoadShaderTime;  // [optional]
+    std::function<void(float)> SetStartLoadShaderTime;  // [optional]
     // The value of the script global "OPEN_DEBUG_MODULE".
-    std::function<bool()> OpenDebugModule = [] { return false; };
+    std::function<bool()> OpenDebugModule = [] { return false; };  // [optional]
     // The protection-switch report of the driver.
-    std::function<void()> PrintObfuscatorInfo = [] {};
+    std::function<void()> PrintObfuscatorInfo = [] {};  // [optional]
     // Starts a task on the driver.
-    std::function<engine::TaskHandle(engine::Task task)> StartTask = [](engine::Task task) {
+    std::function<engine::TaskHandle(engine::Task task)> StartTask = [](engine::Task task) {  // [optional]
         return engine::Tasks::Start(std::move(task));
     };
     // Seconds since start-up.
-    std::function<float()> Now;
+    std::function<float()> Now;  // [optional]
 
     static ReloadHooks Defaults();
 };

@@ -5,6 +5,7 @@
 #include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/update/UpdateControllerEx.h"
+#include "platform/Mirel3DHelper.h"
 
 namespace wc {
 
@@ -59,9 +60,7 @@ void BindClientUpdate(UpdateControllerEx& controller) {
     config.SetSkipUpdate = [](bool v) { ClientInfo::bSkipUpdate = v; };
     config.SetIsOpenDllUpdate = [](bool v) { ClientInfo::IsOpenDllUpdate = v; };
 
-    controller.hooks.platform.CloseProgress = [] {
-        if (ClientInfo::hooks.closeProgress) ClientInfo::hooks.closeProgress();
-    };
+    controller.hooks.platform.CloseProgress = [] { Mirel3DHelper::closeProgress(); };
 
     UpdateControllerEx* c = &controller;
     ClientInfo::hooks.isUpdateError = [c] { return c->IsUpdateError(); };

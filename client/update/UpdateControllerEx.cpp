@@ -17,6 +17,12 @@ UpdateControllerEx::UpdateControllerEx() {
         const bool reconnect = reloads++ > 0;
         ScriptStartup::Reload(ScriptStartup::hooks, reconnect, loadMainLua, bHasUpdate);
     };
+    defaultReload_ = &hooks.Reload.target_type();
+}
+
+RequiredHookList UpdateControllerEx::RequiredHooks() {
+    return {{"UpdateControllerEx::hooks.Reload",
+             [] { return GetInstance().hooks.Reload.target_type() == *GetInstance().defaultReload_; }}};
 }
 
 UpdateControllerEx::~UpdateControllerEx() {

@@ -7,6 +7,9 @@
 // the platform asks for a fresh update while the game runs.
 //
 // Main thread only.
+#include <typeinfo>
+
+#include "core/util/RequiredHooks.h"
 #include <any>
 #include <memory>
 #include <string>
@@ -24,6 +27,9 @@ public:
     static UpdateControllerEx& GetInstance();
     // Drops the instance (tests); the next GetInstance starts afresh.
     static void DestroyInstance();
+    // The [required] fields of the instance's hooks, each with its
+    // still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     UpdateControllerEx();
     ~UpdateControllerEx();
@@ -56,15 +62,15 @@ public:
     // The neighbours, each a table of functions with working defaults,
     // installed in place (BindClientUpdate, the driver, tests).
     struct Hooks {
-        LoadPanelHooks loadPanel;
-        UpdateConfigHooks config;
-        UpdateResourcesHooks resources = DefaultUpdateResources();
-        UpdatePlatformHooks platform;
+        LoadPanelHooks loadPanel;  // [optional]
+        UpdateConfigHooks config;  // [optional]
+        UpdateResourcesHooks resources = DefaultUpdateResources();  // [optional]
+        UpdatePlatformHooks platform;  // [optional]
         // The driver's Reload: reopen the script packages, start or reconnect
         // the scripts. The default starts them through the script start-up
         // itself (the first reload is the first start, every later one a
         // reconnect).
-        std::function<void()> Reload;
+        std::function<void()> Reload;  // [required]
     } hooks;
     LoadPanelHooks& LoadPanel() { return hooks.loadPanel; }
     UpdateResourcesHooks& Resources() { return hooks.resources; }
@@ -94,6 +100,7 @@ public:
 
 private:
     friend class FirstTimeGameState;
+    const std::type_info* defaultReload_ = nullptr;
     void Force(const char* stateName);
 
     bool m_config_reply_taken = false;

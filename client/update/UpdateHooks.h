@@ -17,30 +17,30 @@ class ResService;
 // The loading view: tips, progress and the texts of "LoadingModule".
 struct LoadPanelHooks {
     // Lets the progress bar move again (clears the end-of-process mark).
-    std::function<void()> ClearProcessEnd = [] {};
+    std::function<void()> ClearProcessEnd = [] {};  // [optional]
     // The loading view has been opened.
-    std::function<bool()> IsShowComplete = [] { return true; };
-    std::function<void(const std::string& text)> ShowTips = [](const std::string&) {};
-    std::function<void(const std::string& text)> ShowTopTips = [](const std::string&) {};
-    std::function<void(const std::string& text)> ShowErrTips = [](const std::string&) {};
-    std::function<void(float value)> SetProgress = [](float) {};
+    std::function<bool()> IsShowComplete = [] { return true; };  // [optional]
+    std::function<void(const std::string& text)> ShowTips = [](const std::string&) {};  // [optional]
+    std::function<void(const std::string& text)> ShowTopTips = [](const std::string&) {};  // [optional]
+    std::function<void(const std::string& text)> ShowErrTips = [](const std::string&) {};  // [optional]
+    std::function<void(float value)> SetProgress = [](float) {};  // [optional]
     // The download's progress line.
-    std::function<void(const std::string& text)> ShowUpdateTips = [](const std::string&) {};
+    std::function<void(const std::string& text)> ShowUpdateTips = [](const std::string&) {};  // [optional]
     // The small panel shown while the listed files are checked.
-    std::function<void(const std::string& text)> ShowSimpleTipsPanel = [](const std::string&) {};
-    std::function<void()> CloseSimpletipsPanel = [] {};
+    std::function<void(const std::string& text)> ShowSimpleTipsPanel = [](const std::string&) {};  // [optional]
+    std::function<void()> CloseSimpletipsPanel = [] {};  // [optional]
     // Asks whether to download totalBytes over mobile data; answer(true)
     // downloads, answer(false) cancels. Only the user answers: without a
     // view the prompt stays open and the update waits.
-    std::function<void(bool show, long long totalBytes, std::function<void(bool)> answer)> ShowConfirmUpdateButton =
+    std::function<void(bool show, long long totalBytes, std::function<void(bool)> answer)> ShowConfirmUpdateButton =  // [optional]
         [](bool, long long, std::function<void(bool)>) {};
     // Replaces str with the text of key in "LoadingModule" for the device
     // language; leaves it when the script table has none.
-    std::function<void(const std::string& key, std::string& str)> ReadLoadingModuleString = [](const std::string&,
+    std::function<void(const std::string& key, std::string& str)> ReadLoadingModuleString = [](const std::string&,  // [optional]
                                                                                                 std::string&) {};
     // The update restarts after an error: the panel clears its error tip and
     // its bar.
-    std::function<void()> OnRestartResUpdate = [] {};
+    std::function<void()> OnRestartResUpdate = [] {};  // [optional]
 };
 
 // The members of the client configuration the update reads and writes. The
@@ -52,16 +52,16 @@ struct UpdateConfigHooks {
     UpdateConfigHooks(const UpdateConfigHooks&) = delete;
     UpdateConfigHooks& operator=(const UpdateConfigHooks&) = delete;
 
-    std::function<bool()> GetIsFullPackage = [this] { return IsFullPackage; };
-    std::function<bool()> GetSkipUpdate = [this] { return bSkipUpdate; };
-    std::function<bool()> GetIsOpenDllUpdate = [this] { return IsOpenDllUpdate; };
-    std::function<int()> GetLocalResVersion = [this] { return localResVersion; };
-    std::function<void(int)> SetLocalResVersion = [this](int v) { localResVersion = v; };
-    std::function<int()> GetRemoteResVersion = [this] { return remoteResVersion; };
+    std::function<bool()> GetIsFullPackage = [this] { return IsFullPackage; };  // [optional]
+    std::function<bool()> GetSkipUpdate = [this] { return bSkipUpdate; };  // [optional]
+    std::function<bool()> GetIsOpenDllUpdate = [this] { return IsOpenDllUpdate; };  // [optional]
+    std::function<int()> GetLocalResVersion = [this] { return localResVersion; };  // [optional]
+    std::function<void(int)> SetLocalResVersion = [this](int v) { localResVersion = v; };  // [optional]
+    std::function<int()> GetRemoteResVersion = [this] { return remoteResVersion; };  // [optional]
     // Written by the configuration request from the reply.
-    std::function<void(int)> SetRemoteResVersion = [this](int v) { remoteResVersion = v; };
-    std::function<void(bool)> SetSkipUpdate = [this](bool v) { bSkipUpdate = v; };
-    std::function<void(bool)> SetIsOpenDllUpdate = [this](bool v) { IsOpenDllUpdate = v; };
+    std::function<void(int)> SetRemoteResVersion = [this](int v) { remoteResVersion = v; };  // [optional]
+    std::function<void(bool)> SetSkipUpdate = [this](bool v) { bSkipUpdate = v; };  // [optional]
+    std::function<void(bool)> SetIsOpenDllUpdate = [this](bool v) { IsOpenDllUpdate = v; };  // [optional]
 
     bool IsFullPackage = true;
     bool bSkipUpdate = false;
@@ -75,40 +75,40 @@ struct UpdateConfigHooks {
 // defaults (DefaultUpdateResources) speak to the resource service, the file
 // helper, the script package loader and the writable folder.
 struct UpdateResourcesHooks {
-    std::function<bool()> CheckFirstEnterGame;
-    std::function<void(bool flag)> SetFirstEnterGameFlag;
-    std::function<int()> GetOriginVersion;
-    std::function<void(int)> SetOriginVersion;
-    std::function<int()> GetOriginLevel;
-    std::function<void(int)> SetOriginLevel;
-    std::function<void(int)> SetGlobalVersion;
-    std::function<void(int)> SetLocalLevel;
-    std::function<void(int)> SetTempVersion;
-    std::function<int()> getInstallNumber;
-    std::function<void(int)> SetInstallNumber;
-    std::function<void()> OnUpdateFinish;
-    std::function<void()> Reset;
-    std::function<void()> StopDownloadThread;
-    std::function<void()> StopDownloadOrWriteFile;
+    std::function<bool()> CheckFirstEnterGame;  // [optional]
+    std::function<void(bool flag)> SetFirstEnterGameFlag;  // [optional]
+    std::function<int()> GetOriginVersion;  // [optional]
+    std::function<void(int)> SetOriginVersion;  // [optional]
+    std::function<int()> GetOriginLevel;  // [optional]
+    std::function<void(int)> SetOriginLevel;  // [optional]
+    std::function<void(int)> SetGlobalVersion;  // [optional]
+    std::function<void(int)> SetLocalLevel;  // [optional]
+    std::function<void(int)> SetTempVersion;  // [optional]
+    std::function<int()> getInstallNumber;  // [optional]
+    std::function<void(int)> SetInstallNumber;  // [optional]
+    std::function<void()> OnUpdateFinish;  // [optional]
+    std::function<void()> Reset;  // [optional]
+    std::function<void()> StopDownloadThread;  // [optional]
+    std::function<void()> StopDownloadOrWriteFile;  // [optional]
     // A packaged text file; nothing when it cannot be read.
-    std::function<std::optional<std::string>(const std::string& path)> ReadStreamingAssetText;
-    std::function<void(const std::string& path)> ExportLuaPak;
+    std::function<std::optional<std::string>(const std::string& path)> ReadStreamingAssetText;  // [optional]
+    std::function<void(const std::string& path)> ExportLuaPak;  // [optional]
     // Opens every script package of the writable folder before the update's
     // version is committed. The first refused one is deleted and its record
     // forgotten, so the packaged one serves and the next update fetches it
     // again; its path and reason are returned. Nothing when all open.
-    std::function<std::optional<std::string>()> RefuseBadScriptPackage;
+    std::function<std::optional<std::string>()> RefuseBadScriptPackage;  // [optional]
     // Whether the downloaded remote version list may be committed: with
     // checksums on it was checked; without them it must at least parse.
-    std::function<bool()> RemoteListCommittable;
+    std::function<bool()> RemoteListCommittable;  // [optional]
     // Writable files by path relative to the writable folder.
-    std::function<bool(const std::string& relative)> WritableExists;
-    std::function<bool(const std::string& relative)> DeleteWritable;
-    std::function<bool(const std::string& from, const std::string& to)> MoveWritable;
+    std::function<bool(const std::string& relative)> WritableExists;  // [optional]
+    std::function<bool(const std::string& relative)> DeleteWritable;  // [optional]
+    std::function<bool(const std::string& from, const std::string& to)> MoveWritable;  // [optional]
     // Replaces the file as a whole (never half written).
-    std::function<bool(const std::string& relative, const std::string& text)> WriteWritableText;
+    std::function<bool(const std::string& relative, const std::string& text)> WriteWritableText;  // [optional]
     // The resource platform folder ("android").
-    std::function<std::string()> ResPlatform;
+    std::function<std::string()> ResPlatform;  // [optional]
 };
 
 // The default resources.
@@ -118,12 +118,12 @@ std::optional<std::string> RefuseBadScriptPackage(ResService& service);
 
 // Milestones, the platform's progress circle, log upload and the network.
 struct UpdatePlatformHooks {
-    std::function<void(const std::string& milestone, int code)> WebLog = [](const std::string&, int) {};
-    std::function<void()> CloseProgress = [] {};
+    std::function<void(const std::string& milestone, int code)> WebLog = [](const std::string&, int) {};  // [optional]
+    std::function<void()> CloseProgress = [] {};  // [optional]
     // Uploads the client log under userName.
-    std::function<void(const std::string& userName)> PostUploadLog = [](const std::string&) {};
-    std::function<bool()> IsNetworkReachable = [] { return true; };
-    std::function<std::string()> GetNetType = [] { return std::string("wifi"); };
+    std::function<void(const std::string& userName)> PostUploadLog = [](const std::string&) {};  // [optional]
+    std::function<bool()> IsNetworkReachable = [] { return true; };  // [optional]
+    std::function<std::string()> GetNetType = [] { return std::string("wifi"); };  // [optional]
 };
 
 }  // namespace wc

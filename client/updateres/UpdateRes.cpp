@@ -11,7 +11,9 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "scene/ShaderManager.h"
 #include "sound/soundManager.h"
+#include "ui/toolkit/UIRoot.h"
 
 namespace wc {
 
@@ -36,7 +38,7 @@ void UpdateRes::LoadRes() {
             ZLog::LogWarning("Can't Find Shader<{0}> in PlatformBundle.mirel3d", name);
             continue;
         }
-        ClientInfo::hooks.addShader(shader);
+        ShaderManager::GetInstance().AddShader(shader);
     }
 }
 
@@ -45,7 +47,10 @@ void UpdateRes::UnloadRes() {
     updateBundle.reset();
 }
 
-engine::GameObject* UpdateRes::root() { return ClientInfo::hooks.uiRoot(); }
+engine::GameObject* UpdateRes::root() {
+    const std::vector<UIRoot*>& roots = UIRoot::list();
+    return roots.empty() || !roots.front() ? nullptr : roots.front()->gameObject();
+}
 
 void UpdateRes::PlayBGMusic(const std::string& bg, bool loop, float vol) {
     if (!updateBundle) {
@@ -65,7 +70,7 @@ std::shared_ptr<engine::Texture2D> UpdateRes::LoadTextureFromPng(const std::stri
 }
 
 void UpdateRes::ScreenSize(float& x, float& y) {
-    const wc::ScreenSize screen = ClientInfo::hooks.screenSize();
+    const wc::ScreenSize screen = CurrentScreenSize();
     x = static_cast<float>(screen.width);
     y = static_cast<float>(screen.height);
 }

@@ -15,6 +15,7 @@
 
 #include "core/log/Debugger.h"
 #include "engine/app/Application.h"
+#include "engine/time/Time.h"
 
 namespace wc {
 namespace {
@@ -191,8 +192,8 @@ void ZLog::EngineLog(int level, std::string_view content, std::span<const Format
     line.reserve(48 + text.size());
     AppendLinePrefix(line, level, "Engine");
     line += text;
-    bool console = m_out_to_console;
-    if (console) WriteConsole(level, line);
+    const bool console = ShowsOnConsole(level);
+    if (console) ConsoleLine(level, text, line);
     WriteFileLine(level, line, console);
 }
 
@@ -201,15 +202,69 @@ void ZLog::LuaLog(int level, std::string_view content) {
     std::string room;
     content = Capped(content, room);
     if (level == 1 && alertWindow) alertWindow("lua", std::string(content), true);
+    if (level == 0 || level == 1) m_script_errors.fetch_add(1, std::memory_order_relaxed);
     std::string& line = logStringBuffer;
     line.clear();
     line.reserve(400);
     AppendLinePrefix(line, level, "Lua");
     line += content;
-    bool console = m_out_to_console;
-    if (console) WriteConsole(level, line);
+    const bool console = ShowsOnConsole(level);
+    if (console) ConsoleLine(level, content, line);
     WriteFileLine(level, line, console);
     line.clear();
+}
+
+bool ZLog::ShowsOnConsole(int level) {
+    // Levels outside 0..5 show as info, and are filtered as info.
+    const int shown = level >= 0 && level <= 5 ? level : 4;
+    if (shown > m_console_level.load(std::memory_order_relaxed)) return false;
+    return shown <= 1 || m_out_to_console.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// Error texts shown on the console lately: when each was last shown and how
+// often it came since. Bounded: a flood of different texts only forgets
+// older counts.
+struct RepeatedText {
+    double shownAt = 0;
+    long heldBack = 0;
+};
+std::mutex gRepeatLock;
+std::map<std::string, RepeatedText, std::less<>> gRepeats;
+constexpr std::size_t kMaxRepeatTexts = 64;
+constexpr double kRepeatSeconds = 1.0;
+
+}  // namespace
+
+void ZLog::ConsoleLine(int level, std::string_view text, std::string_view line) {
+    if ((level != 0 && level != 1) || !m_hold_repeats.load(std::memory_order_relaxed)) {
+        WriteConsole(level, line);
+        return;
+    }
+    long held = 0;
+    {
+        const double now = engine::Time::realtimeSinceStartup();
+        std::lock_guard<std::mutex> g(gRepeatLock);
+        auto it = gRepeats.find(text);
+        if (it != gRepeats.end() && now - it->second.shownAt < kRepeatSeconds) {
+            it->second.heldBack += 1;
+            return;
+        }
+        if (it == gRepeats.end()) {
+            if (gRepeats.size() >= kMaxRepeatTexts) gRepeats.clear();
+            it = gRepeats.emplace(std::string(text), RepeatedText{}).first;
+        }
+        held = it->second.heldBack;
+        it->second = RepeatedText{now, 0};
+    }
+    if (held == 0) {
+        WriteConsole(level, line);
+        return;
+    }
+    std::string counted(line);
+    counted += FormatText(" (repeated {0} times)", held);
+    WriteConsole(level, counted);
 }
 
 void ZLog::DebugLog(int level, std::string_view content, std::span<const FormatArg> args) {
@@ -421,6 +476,13 @@ void ZLog::OpenLog() {
 }
 
 void ZLog::ResetState() {
+    {
+        std::lock_guard<std::mutex> g(gRepeatLock);
+        gRepeats.clear();
+    }
+    m_console_level = 5;
+    m_hold_repeats = false;
+    m_script_errors = 0;
     {
         std::lock_guard<std::mutex> g(gWriteLock);
         if (m_m_game_log_path_fileStream >= 0) ::close(m_m_game_log_path_fileStream);

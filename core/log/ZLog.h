@@ -9,6 +9,7 @@
 // Levels: 0 Critical, 1 Error, 2 Maintance, 3 Warn, 4 Info, 5 Debug, 6 Count;
 // any other level shows as "Info", and so does every level before OpenLog
 // fills the names.
+#include "core/util/RequiredHooks.h"
 #include <array>
 #include <atomic>
 #include <functional>
@@ -83,8 +84,22 @@ public:
     // ---- static state ----
     // Highest level that reaches the file.
     static inline int m_record_level = 5;
-    // Console sink on; read by every logging thread, set by start-up.
+    // Console sink on for every level; read by every logging thread, set by
+    // start-up. Error and critical lines reach the console whatever it says.
     static inline std::atomic<bool> m_out_to_console{false};
+    // Highest level that reaches the console (the file keeps every level up
+    // to m_record_level): 5 shows every line, 4 info and below, 1 errors
+    // only. The client program sets it from its options.
+    static inline std::atomic<int> m_console_level{5};
+    // The same error text again within a second is held back on the console
+    // and shown a second later with its count (the file keeps every line).
+    // The client program turns it on; off, every line is shown.
+    static inline std::atomic<bool> m_hold_repeats{false};
+    // Script error lines written since the start (the client's exit code
+    // reports them when asked).
+    static inline std::atomic<long> m_script_errors{0};
+    // Whether a line of `level` goes to the console.
+    static bool ShowsOnConsole(int level);
     // "log_" + the start date as yyyy_MM_dd.
     static inline std::string m_log_name;
     // Folder of the log files; no file is written while it is empty.
@@ -108,14 +123,18 @@ public:
     // Line builder of LuaLog and DebugLog; one per thread, so a stray call
     // from a worker cannot tear a main-thread line.
     static inline thread_local std::string logStringBuffer;
-    static inline AlertWindow alertWindow;
-    static inline GetOpenLogDebug getOpenLogDebug;
+    static inline AlertWindow alertWindow;  // [required]
+    static inline GetOpenLogDebug getOpenLogDebug;  // [required]
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks() {
+        return {WC_REQUIRED_HOOK_SET(ZLog::alertWindow), WC_REQUIRED_HOOK_SET(ZLog::getOpenLogDebug)};
+    }
 
     // ---- replaceable for tests ----
     // Console output; unset, lines go to the standard error stream.
-    static inline ConsoleSink consoleSink;
+    static inline ConsoleSink consoleSink;  // [optional]
     // "Now"; unset, the system's local time.
-    static inline Clock clock;
+    static inline Clock clock;  // [optional]
     // Back to the state before the first line: file closed, folder, counts,
     // level names and index list forgotten, console off, start date taken
     // again on the next line. Not for use while other threads log.
@@ -128,6 +147,9 @@ private:
     static void EnsureStarted();
     static void AppendLinePrefix(std::string& line, int level, std::string_view origin);
     static void WriteFileLine(int level, std::string_view content, bool shownOnConsole);
+    // The console side of a line: an error text repeated within a second is
+    // held back and counted, and shown again with its count a second later.
+    static void ConsoleLine(int level, std::string_view text, std::string_view line);
     static bool OpenCurrentFile(std::string& report);
     static void ReportFileFailure(const std::string& path, int error, std::string& report);
     static void ReportIndexFailure(const std::string& path, int error);

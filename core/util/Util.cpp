@@ -69,6 +69,17 @@ std::string DigestStream(std::istream& in, std::string& cause) {
 
 Util::Hooks Util::hooks{};
 
+RequiredHookList Util::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, luaFileExists),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, resRoots),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, pathsReady),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, packageName),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, engineVersion),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, printScriptStack),
+    };
+}
+
 std::string Util::m_data_path;
 std::string Util::m_persistent_data_path;
 std::string Util::m_streaming_assets_path;

@@ -5,6 +5,7 @@
 // Paths: every file path built from outside text (server lists, scripts,
 // version files) goes through JoinRootPath, the one path helper. It refuses a
 // relative path that would leave its root.
+#include "core/util/RequiredHooks.h"
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -39,21 +40,23 @@ public:
     // default so the helpers work (and test) alone.
     struct Hooks {
         // The script package loader holds a file (path "lua_source/...").
-        std::function<bool(const std::string&)> luaFileExists;
+        std::function<bool(const std::string&)> luaFileExists;  // [required]
         // The client configuration's resource roots and remote version.
-        std::function<ResRoots()> resRoots;
+        std::function<ResRoots()> resRoots;  // [required]
         // Called by Initpath after the folders are set (the script manager
         // copies them).
-        std::function<void()> pathsReady;
+        std::function<void()> pathsReady;  // [required]
         // The package text the text key is derived from. Default: the
         // platform call "GetPackageVersion" of the host activity.
-        std::function<std::string()> packageName;
+        std::function<std::string()> packageName;  // [required]
         // The engine's version text.
-        std::function<std::string()> engineVersion;
+        std::function<std::string()> engineVersion;  // [required]
         // Prints the scripts' call stack (web build misuse of writable paths).
-        std::function<void()> printScriptStack;
+        std::function<void()> printScriptStack;  // [required]
     };
     static Hooks hooks;
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     // Folder variables (readable and writable by the scripts).
     static std::string m_data_path;

@@ -31,15 +31,15 @@ public:
     };
     using Reply = std::function<void(int status, const std::string& body)>;
     struct Hooks {
-        std::function<Query()> query;
+        std::function<Query()> query;  // [optional]
         // A GET through the HTTP layer (time-out in milliseconds, tries);
         // calls back once with the status (0: no answer) and the body.
-        std::function<void(const std::string& url, int timeoutMs, int tries, Reply reply)> httpGet;
+        std::function<void(const std::string& url, int timeoutMs, int tries, Reply reply)> httpGet;  // [optional]
         // The script part of a reply between its markers; nothing when
         // there is none.
-        std::function<std::optional<std::string>(const std::string& body)> scriptPart;
+        std::function<std::optional<std::string>(const std::string& body)> scriptPart;  // [optional]
         // ClientInfo.resRoot, resRootBak and IsCheckServer.
-        std::function<void(const std::string& resRoot, const std::string& resRootBak, bool isCheckServer)> apply;
+        std::function<void(const std::string& resRoot, const std::string& resRootBak, bool isCheckServer)> apply;  // [optional]
     };
     static Hooks hooks;
     static void ResetHooks();

@@ -53,24 +53,24 @@ enum class FirstScreenError {
 
 struct WebHooks {
     // Sends a GET of the address (the engine's web request).
-    std::function<std::shared_ptr<WebRequest>(const std::string& address)> sendGet;
+    std::function<std::shared_ptr<WebRequest>(const std::string& address)> sendGet;  // [optional]
     // Real time since start-up, seconds.
-    std::function<double()> realtime;
+    std::function<double()> realtime;  // [optional]
     // Starts a resumable task on the driver.
-    std::function<void(engine::Task task)> startCoroutine;
+    std::function<void(engine::Task task)> startCoroutine;  // [optional]
     // The first screen: error state with extra text, progress of the host share.
-    std::function<void(FirstScreenError code, const std::string& info)> firstScreenError;
-    std::function<void(float progress)> setHostProgress;
+    std::function<void(FirstScreenError code, const std::string& info)> firstScreenError;  // [optional]
+    std::function<void(float progress)> setHostProgress;  // [optional]
     // A milestone report (PlatformMsgHandler.WebLog).
-    std::function<void(const std::string& milestone)> webLog;
+    std::function<void(const std::string& milestone)> webLog;  // [optional]
     // A configuration string of the client ("LuaPakPathModule.pakName").
-    std::function<std::string(const std::string& dottedKey)> configString;
+    std::function<std::string(const std::string& dottedKey)> configString;  // [optional]
     // The bytes of a built-in text asset of the application.
-    std::function<std::optional<ByteArray>(const std::string& name)> builtInText;
+    std::function<std::optional<ByteArray>(const std::string& name)> builtInText;  // [optional]
     // AllShaderLoadManagerEx.LoadAllDependencyShaderConfig.
-    std::function<void()> loadShaderDependencies;
+    std::function<void()> loadShaderDependencies;  // [optional]
     // The local time as "MMddhhmmssms" (the version file's name).
-    std::function<std::string()> localTimeStamp;
+    std::function<std::string()> localTimeStamp;  // [optional]
 };
 
 WebHooks& Hooks();

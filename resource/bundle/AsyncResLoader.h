@@ -35,8 +35,8 @@ public:
     // The shared texture cache of raw textures (the model resource cache
     // installs its own look-up; the default is a map of this class).
     struct Hooks {
-        std::function<std::shared_ptr<engine::Texture2D>(const std::string& name)> getCommTexture2D;
-        std::function<void(const std::string& name, std::shared_ptr<engine::Texture2D>)> addCommTexture2D;
+        std::function<std::shared_ptr<engine::Texture2D>(const std::string& name)> getCommTexture2D;  // [optional]
+        std::function<void(const std::string& name, std::shared_ptr<engine::Texture2D>)> addCommTexture2D;  // [optional]
     };
     static Hooks hooks;
     // Empties the default texture cache.

@@ -11,6 +11,13 @@ namespace wc {
 
 BatchManager::Hooks BatchManager::hooks;
 
+RequiredHookList BatchManager::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(BatchManager::hooks, BatchManager::Hooks{}, tuning),
+        WC_REQUIRED_HOOK(BatchManager::hooks, BatchManager::Hooks{}, playResDownload),
+    };
+}
+
 namespace {
 // The singleton; reads as null once its object is destroyed (a test's
 // scene reset), and the next use makes a new one.

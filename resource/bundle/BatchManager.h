@@ -22,6 +22,7 @@
 // BundleDelayUnLoadFrame frames have passed.
 //
 // Main thread only.
+#include "core/util/RequiredHooks.h"
 #include <any>
 #include <cstdint>
 #include <deque>
@@ -119,13 +120,15 @@ public:
     // these at start-up. Defaults: the tuning defaults, no scene load, no
     // on-demand resources.
     struct Hooks {
-        std::function<Tuning()> tuning;
+        std::function<Tuning()> tuning;  // [required]
         // A scene is loading: the sweep may unload every idle loader.
-        std::function<bool()> isLoadingScene;
+        std::function<bool()> isLoadingScene;  // [optional]
         // Resources are fetched on demand (out-of-date bundles download first).
-        std::function<bool()> playResDownload;
+        std::function<bool()> playResDownload;  // [required]
     };
     static Hooks hooks;
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
     static Tuning CurrentTuning() { return hooks.tuning ? hooks.tuning() : Tuning{}; }
 
     // The singleton on its persistent object "BatchManager", made on first use.

@@ -75,8 +75,22 @@ UIAtlas* ResCommon::StandInGetAtlas(engine::GameObject*, const std::string&, con
     return nullptr;
 }
 
-void ResCommon::BindResDelegate() {
-    ResCommon& h = instance();
+void ResCommon::BindResDelegate() { BindDefaults(instance()); }
+
+RequiredHookList ResCommon::RequiredHooks() {
+    return {
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), startCoroutineFunc),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), readFileNotCrt),
+    };
+}
+
+ResCommon ResCommon::Defaults() {
+    ResCommon h;
+    BindDefaults(h);
+    return h;
+}
+
+void ResCommon::BindDefaults(ResCommon& h) {
     h.loadTextureFromBytes = [](const std::string&, int, int, engine::TextureFormat) { return TexturePtr(); };
     h.loadTextureFromBundle = [](const std::string&) { return TexturePtr(); };
     h.asyncLoadTextureFromBytes = [](const std::string& resName, int width, int height, engine::TextureFormat format,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/RequiredHooks.h"
 #include "engine/render/Texture.h"
 #include "engine/task/Task.h"
 
@@ -105,6 +106,8 @@ public:
     // Puts the default of every hook into the hub, replacing what services
     // installed (the application does this once, before they install).
     static void BindResDelegate();
+    // The [required] fields, each with its still-at-default probe.
+    static RequiredHookList RequiredHooks();
 
     // Real time since start-up in seconds, written by the driver at the start
     // of every frame; the toolkit's timers read it. 0 before the first frame.
@@ -112,40 +115,43 @@ public:
     // Shared text builder of the toolkit (texture keys).
     static inline std::string sb;
 
-    LoadTextureFromBytes loadTextureFromBytes;
-    LoadTextureFromBundle loadTextureFromBundle;
-    AsyncLoadTextureFromBytes asyncLoadTextureFromBytes;
-    GetBundleInStreamingAsset getbundleInStreamingAsset;
-    PushSpriteIntoCreateContentList pushSpriteIntoCreateContentList;
-    PushTextureIntoCreateContentList pushTextureIntoCreateContentList;
-    PushLabelIntoCreateContentList pushLabelIntoCreateContentList;
-    GetSpriteFromPool getSpriteFromPool;
-    GetButtonFromPool getButtonFromPool;
-    GetLabelFromPool getLabelFromPool;
-    GetUITextureFromPool getUITexturePool;
-    GetAtlases getAtlases;
-    GetSprite getsprite;
-    GetAtlas getAtlas;
-    GetIcon getIcon;
-    GetDynamic getDynamic;
-    FindShader findShader;
-    CallPlatformFunc callPlatformFunc;
-    CheckDecodingAtlas checkDecodingAtlas;
-    CheckWindowOpen checkWindowOpen;
-    DelayToUnload delayToUnload;
+    // The hub's defaults stand until the services that own the real
+    // functions (UI resource manager, window manager) land: those fields
+    // are [optional] until then.
+    LoadTextureFromBytes loadTextureFromBytes;  // [optional]
+    LoadTextureFromBundle loadTextureFromBundle;  // [optional]
+    AsyncLoadTextureFromBytes asyncLoadTextureFromBytes;  // [optional]
+    GetBundleInStreamingAsset getbundleInStreamingAsset;  // [optional]
+    PushSpriteIntoCreateContentList pushSpriteIntoCreateContentList;  // [optional]
+    PushTextureIntoCreateContentList pushTextureIntoCreateContentList;  // [optional]
+    PushLabelIntoCreateContentList pushLabelIntoCreateContentList;  // [optional]
+    GetSpriteFromPool getSpriteFromPool;  // [optional]
+    GetButtonFromPool getButtonFromPool;  // [optional]
+    GetLabelFromPool getLabelFromPool;  // [optional]
+    GetUITextureFromPool getUITexturePool;  // [optional]
+    GetAtlases getAtlases;  // [optional]
+    GetSprite getsprite;  // [optional]
+    GetAtlas getAtlas;  // [optional]
+    GetIcon getIcon;  // [optional]
+    GetDynamic getDynamic;  // [optional]
+    FindShader findShader;  // [optional]
+    CallPlatformFunc callPlatformFunc;  // [optional]
+    CheckDecodingAtlas checkDecodingAtlas;  // [optional]
+    CheckWindowOpen checkWindowOpen;  // [optional]
+    DelayToUnload delayToUnload;  // [optional]
     float UIWebpScale = 1.0f;
-    GetFilePathWithVersion getFilePathWithVersion;
+    GetFilePathWithVersion getFilePathWithVersion;  // [optional]
     bool OpenScrollViewTextureAntiAliasing = false;
     bool isMiniGame = false;
     bool IsWxPCRuntime = false;
-    GetResPlatform getResPlatform;
-    LoadFrameBundle LoadFrameBundleFun;
-    StartCoroutineFunc startCoroutineFunc;
-    OnLowMemory onLowMemory;
-    NormalizePath normalizePath;
-    GetWebResUrl getWebResUrl;
-    ReadFileNotCrt readFileNotCrt;
-    GetRedirectURL getRedirectURL;
+    GetResPlatform getResPlatform;  // [optional]
+    LoadFrameBundle LoadFrameBundleFun;  // [optional]
+    StartCoroutineFunc startCoroutineFunc;  // [required]
+    OnLowMemory onLowMemory;  // [optional]
+    NormalizePath normalizePath;  // [optional]
+    GetWebResUrl getWebResUrl;  // [optional]
+    ReadFileNotCrt readFileNotCrt;  // [required]
+    GetRedirectURL getRedirectURL;  // [optional]
 
     // The defaults that belong to the widget toolkit: its fallback provider
     // (sprites, atlases, shaders) and the immediate set-up of a widget when
@@ -171,6 +177,8 @@ public:
 
 private:
     ResCommon() = default;
+    static ResCommon Defaults();
+    static void BindDefaults(ResCommon& h);
 };
 
 // The font loaders of the text class: font bundles through the hub's

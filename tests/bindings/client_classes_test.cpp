@@ -23,6 +23,8 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
 #include "tests/bindings/BindingFixture.h"
+#include "engine/render/Graphics.h"
+#include "ui/toolkit/UIRoot.h"
 #include "tests/support/LogCapture.h"
 
 namespace bindtest {
@@ -186,9 +188,9 @@ TEST_F(ClientBindTest, MissingRecordIsRefusedAndTheTierKeepsItsOwn) {
 }
 
 TEST_F(ClientBindTest, UpdateScreenHelpers) {
-    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
+    engine::Graphics::SetScreenSize(800, 600);
     engine::GameObject* ui = engine::GameObject::Create("UIRoot");
-    wc::ClientInfo::hooks.uiRoot = [ui] { return ui; };
+    ui->AddComponent<wc::UIRoot>();
     ASSERT_EQ(Run(R"(
         w, h = UpdateRes.ScreenSize(0, 0)
         isRoot = UpdateRes.root == MirelEngine.GameObject.Find("UIRoot")
@@ -200,6 +202,7 @@ TEST_F(ClientBindTest, UpdateScreenHelpers) {
     )"),
               "");
     EXPECT_EQ(Eval("w") + "x" + Eval("h"), "800x600");
+    engine::Graphics::Reset();
     EXPECT_EQ(Eval("isRoot"), "true");
     engine::Transform* t = engine::GameObject::Find("bg")->transform();
     EXPECT_FLOAT_EQ(t->localPosition().z, 3);

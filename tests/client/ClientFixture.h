@@ -78,7 +78,6 @@ inline void ResetAllSlots() {
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
-    ResetSlot<IHostMemory>();
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};

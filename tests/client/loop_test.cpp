@@ -123,34 +123,38 @@ TEST_F(LoopTest, DefaultThresholdUnloadsAtTheSixHundredthRequestOfWeightOne) {
     EXPECT_FALSE(wClientProxy::mNeedUnloadUnusedAssets);
 }
 
-// Collections that fail with a reason, or succeed.
-class Memory : public IHostMemory {
-public:
-    void UnloadUnusedAssets() override { trace.push_back("unload@" + std::to_string(engine::Time::frameCount())); }
-    bool CollectGarbage(std::string& error) override {
-        trace.push_back("collect@" + std::to_string(engine::Time::frameCount()));
-        if (fail) error = "boom";
-        return !fail;
-    }
-    bool fail = false;
-    std::vector<std::string> trace;
-};
+// A script object nothing holds any more, whose finalizer marks the global
+// "finalized" (and raises "boom" when `fail`). The state's own collector is
+// stopped, so only a full collection runs the finalizer.
+void DropFinalizedObject(bool fail) {
+    LuaScriptMgr::GetInstance().DoString(std::string("collectgarbage('stop') finalized = false ") +
+                                         "local p = newproxy(true) getmetatable(p).__gc = function() "
+                                         "finalized = true " +
+                                         (fail ? "error('boom', 0) " : "") + "end p = nil");
+}
+
+bool Finalized() {
+    lua_State* L = LuaScriptMgr::GetInstance().GetL();
+    lua_getglobal(L, "finalized");
+    const bool done = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return done;
+}
 
 TEST_F(LoopTest, UnloadTaskReleasesWaitsOneFrameThenCollects) {
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail);
         TearDown();
         SetUp();
-        auto memory = std::make_shared<Memory>();
-        memory->fail = fail;
-        IHostMemory::Register(memory);
         StartUp();
-        const std::int64_t frame = engine::Time::frameCount();
+        DropFinalizedObject(fail);
         wClientProxy::DoUnloadUnusedAssets(false);
         wClientProxy::mNeedUnloadUnusedAssetsWeight = 7;  // requests between release and collection
+        // The release is in this frame, the collection in the next.
+        EXPECT_EQ(Unloads(), 1);
+        EXPECT_FALSE(Finalized());
         RunFrames(1, 2.0);
-        EXPECT_EQ(memory->trace, (std::vector<std::string>{"unload@" + std::to_string(frame),
-                                                           "collect@" + std::to_string(frame + 1)}));
+        EXPECT_TRUE(Finalized());
         EXPECT_EQ(wClientProxy::mNeedUnloadUnusedAssetsWeight, 0);
         EXPECT_FLOAT_EQ(wClientProxy::mLastGcTime, wClientProxy::GlobalNowTime);
         EXPECT_EQ(Count(" GC.Collect() has error : boom"), fail ? 1 : 0);
@@ -158,11 +162,10 @@ TEST_F(LoopTest, UnloadTaskReleasesWaitsOneFrameThenCollects) {
 }
 
 TEST_F(LoopTest, GarbageCollectionOnlyCollectsAtOnce) {
-    auto memory = std::make_shared<Memory>();
-    IHostMemory::Register(memory);
     StartUp();
+    DropFinalizedObject(false);
     wClientProxy::DoUnloadUnusedAssets(true);
-    EXPECT_EQ(memory->trace.size(), 1u);
+    EXPECT_TRUE(Finalized());
     EXPECT_EQ(Unloads(), 0);
     EXPECT_EQ(Count("KeyPath: WclientProxy do gc.collect !"), 1);
 }

@@ -77,9 +77,10 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
     for (const auto& c : native::HostActivity::TakeCalls()) calls.push_back(c.key + ":" + c.data);
     // The package text for the log and for the text cipher key; the
     // configuration asks for the orientation, the script package loader for
-    // the packaged script packages.
+    // the packaged script packages; the loading panel shows the platform's
+    // progress circle.
     EXPECT_EQ(calls, (std::vector<std::string>{"GetPackageVersion:", "GetPackageVersion:", "IsOpenObb:", "GetOrientation:", "CloseSplashDialog:",
-                                               "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
+                                               "ShowProgress:Loading...", "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
     EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
@@ -331,6 +332,42 @@ TEST_F(ReloadTest, FailedPackageReloadIsLoggedAndTheReloadGoesOn) {
     wClientProxy::instance->Reload();
     EXPECT_EQ(Count("[keypath] LuaLoad reload pak error"), 1);
     EXPECT_EQ(Count("@LuaScriptMgr.DoFile(main.lua)"), 1);
+}
+
+TEST_F(ReloadTest, LoginModeSixLeavesTheDownloadedConfigurationPackageOut) {
+    struct Case {
+        int loginMode;
+        int configAdded;
+    };
+    for (Case c : {Case{0, 1}, Case{5, 1}, Case{6, 0}}) {
+        SCOPED_TRACE(c.loginMode);
+        TearDown();
+        SetUp();
+        // Downloaded script packages (their bytes do not matter here: which
+        // ones the loader takes up is logged before it opens them).
+        const auto dir = root_ / "writable" / "scriptspak" / "android";
+        std::filesystem::create_directories(dir);
+        for (const char* name : {"config.pak", "extra.pak"}) std::ofstream(dir / name) << "x";
+        StartUp();
+        // As the configuration reply sets it.
+        ClientInfo::LoginMode = c.loginMode;
+        wClientProxy::instance->Reload();
+        EXPECT_EQ(Count("ReInitPakFiles add pak config.pak"), c.configAdded);
+        EXPECT_EQ(Count("ReInitPakFiles add pak extra.pak"), 1);
+    }
+}
+
+TEST_F(ClientTest, RealStartUpLeavesNoRequiredHookAtItsDefault) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(1);
+    ASSERT_NE(wClientProxy::instance, nullptr);
+    EXPECT_TRUE(Only({"Required hook left at its default"}).empty());
+    EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 0);
+    // The check does see a field put back to its default.
+    Util::hooks.pathsReady = nullptr;
+    EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 1);
+    EXPECT_EQ(Count("Required hook left at its default: Util::hooks.pathsReady"), 1);
 }
 
 TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {

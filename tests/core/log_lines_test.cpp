@@ -70,13 +70,14 @@ TEST_F(LogFixture, LineFormatsAndLevelsAsTheFileAndConsoleShowThem) {
     }
 }
 
-TEST_F(LogFixture, ConsoleOffKeepsLinesOffTheConsoleButDummyLogStillPrints) {
+TEST_F(LogFixture, ConsoleOffKeepsLinesOffTheConsoleButErrorsAndDummyLogStillPrint) {
     ZLog::OpenLog();
     ZLog::Log("quiet");
-    ZLog::LuaLog(1, "quiet too");
+    ZLog::LuaLog(3, "quiet too");
+    ZLog::LuaLog(1, "an error");
     ZLog::DummyLog("loud");
-    EXPECT_EQ(ConsoleTexts(), std::vector<std::string>{"loud"});
-    EXPECT_EQ(logtest::ReadLines(FirstFile()).size(), 2u);
+    EXPECT_EQ(ConsoleTexts(), (std::vector<std::string>{Prefix("Lua", "Error") + "an error", "loud"}));
+    EXPECT_EQ(logtest::ReadLines(FirstFile()).size(), 3u);
 }
 
 // A line quoting a huge outside text is cut, its length noted, on the

@@ -243,6 +243,8 @@ TEST_F(MsgHandlerTest, PlatformConfigBoolReadsAnIntegerAndKeepsTheValueOnAnError
 }
 
 TEST_F(MsgHandlerTest, PlatformGetParksTheCallbackAndLogsNoQuery) {
+    // As the composition root installs it.
+    wc::HttpHooks::PlatformGet = &PlatformMsgHandler::PlatformGet;
     auto request = wc::HttpManager::Create();
     request->SetUrl("http://example.invalid/api/get.php");
     request->SetParams("token", "abc 1");

@@ -50,6 +50,10 @@ void ScriptHost::SetUp() {
         EXPECT_EQ(folder, "scriptspak/android/");
         return packagedNames_;
     };
+    // As the composition root installs it.
+    wc::Util::hooks.luaFileExists = [](const std::string& path) {
+        return wc::LuaLoader::GetInstance().IsFileExist(path);
+    };
     // The per-frame functions are handed the engine's frame times.
     clock_.Frame(0.25);
     engine::Time::setFixedDeltaTime(0.125f);

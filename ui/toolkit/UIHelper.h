@@ -56,12 +56,12 @@ public:
     static inline engine::Ref<engine::GameObject> uiRoot;
     static std::string& StringBuffer();
 
-    static inline DoLuaString doLuaString;
-    static inline CallLuaFunction callLuaFunction;
-    static inline GetTransparentVersion getTransparentVersion;
-    static inline FindShader findShader;
-    static inline GetDefaultIconTexture getDefaultIconTexture;
-    static inline GetDefaultIconTexture getDefaultAtlasTexture;
+    static inline DoLuaString doLuaString;  // [optional]
+    static inline CallLuaFunction callLuaFunction;  // [optional]
+    static inline GetTransparentVersion getTransparentVersion;  // [optional]
+    static inline FindShader findShader;  // [optional]
+    static inline GetDefaultIconTexture getDefaultIconTexture;  // [optional]
+    static inline GetDefaultIconTexture getDefaultAtlasTexture;  // [optional]
 
     // Logs the current script call stack through the script host.
     static void PrintLuaStack();

@@ -17,6 +17,11 @@
 #include "engine/render/Shader.h"
 #include "engine/task/Task.h"
 #include "native/activity/HostActivity.h"
+#include "engine/render/Graphics.h"
+#include "platform/PlatformSDK.h"
+#include "platform/WDevice.h"
+#include "platform/PlayerPrefs.h"
+#include "scene/ShaderManager.h"
 #include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
 
@@ -54,6 +59,12 @@ void ClientTest::SetUp() {
     wc::LuaScriptMgr::DestroyInstance();
     wc::ClientInfo::ResetToDefaults();
     wc::ClientInfo::hooks = wc::ConfigHooks::Defaults();
+    // The shader registry and the saved keys start empty (a fresh process
+    // in a fresh writable folder).
+    wc::ShaderManager::ResetInstance();
+    wc::PlayerPrefs::Unload();
+    wc::WDevice::ResetStatics();
+    wc::PlatformSDK::DestroyInstance();
     wc::FirstScreenCtrlProgress::ResetStatics();
     wc::UILoadPanel::ResetStatics();
     wc::UpdateRes::updateBundle.reset();
@@ -71,6 +82,9 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
     engine::Scene::DestroyAll();
+    engine::Graphics::Reset();
+    wc::ShaderManager::ResetInstance();
+    wc::PlayerPrefs::Unload();
     engine::Tasks::Clear();
     engine::Time::SetClock(nullptr);
     loop_.reset();

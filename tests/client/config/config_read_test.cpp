@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Graphics.h"
+#include "native/activity/HostActivity.h"
 #include "client/config/ClientInfo.h"
 #include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
@@ -117,10 +119,9 @@ TEST_F(ConfigRead, WithoutFirstScreenAnErrorIsOnlyLogged) {
 
 TEST_F(ConfigRead, OrientationIsWrittenBackAndLogged) {
     Packaged("platform/platform.lua", "PlatformTable = { common = {} }");
-    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{720, 1280}; };
-    wc::ClientInfo::hooks.callPlatformFunc = [](const std::string& key, const std::string&, const std::string&) {
-        return key == "GetOrientation" ? std::optional<std::string>("landscape") : std::nullopt;
-    };
+    // A portrait screen whose platform says landscape.
+    engine::Graphics::SetScreenSize(720, 1280);
+    native::HostActivity::SetAnswer("GetOrientation", "landscape");
     ClientInfo::ReadAllConfig();
     EXPECT_TRUE(ClientInfo::IsHorizontal);
     EXPECT_TRUE(ClientInfo::targets.UIHelper.IsHorizontal);

@@ -7,6 +7,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/core/GameObject.h"
+#include "platform/MiniGameHelper.h"
 #include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
@@ -83,7 +84,7 @@ TEST_F(FirstScreen, BarMovesTowardTheClampedTargetAndShowsTips) {
     Frame(0.5);  // the whole way at once
     EXPECT_NEAR(first->mSlider->value, 0, 1e-6);
     EXPECT_EQ(first->mLabel->text, "one");
-    EXPECT_TRUE(wc::ClientInfo::hooks.miniGameHasKey("FirstEnter"));
+    EXPECT_TRUE(wc::MiniGameHelperInst::Inst().HasKey("FirstEnter"));
 
     first->EnterErrorState(State::DownLoadLuaPakError, "");
     FirstScreenCtrlProgress::mProgress = 1;
@@ -94,7 +95,7 @@ TEST_F(FirstScreen, BarMovesTowardTheClampedTargetAndShowsTips) {
 }
 
 TEST_F(FirstScreen, ASecondStartShowsTheSecondTips) {
-    wc::ClientInfo::hooks.miniGameSetInt("FirstEnter", 1);
+    wc::MiniGameHelperInst::Inst().SetInt("FirstEnter", 1);
     Run("PlatformTable = { common = { FirstLoadingDesc = { 'one' }, SecondLoadingDesc = { 'again' } } }");
     FirstScreenCtrlProgress* first = Make();
     first->mSlider = std::make_shared<wc::FirstScreenSlider>();

@@ -15,6 +15,9 @@
 #include "engine/core/GameObject.h"
 #include "script/LuaScriptMgr.h"
 #include "resource/ResService.h"
+#include "native/activity/HostActivity.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/WDevice.h"
 #include "tests/client/config/ClientConfigFixture.h"
 
 namespace cctest {
@@ -125,7 +128,8 @@ TEST_F(LoadPanel, TextsComeFromTheDeviceLanguageOrTheDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language + std::string("/") + c.key);
         wctest::LogCapture lines;
-        wc::ClientInfo::hooks.localLanguage = [&] { return std::string(c.language); };
+        // The player's saved language.
+        wc::PlayerPrefs::SetString(wc::WDevice::GetLanguagePrefsKey(), c.language);
         std::string text = "default text";
         wc::ClientInfo::ReadLoadingModuleString(c.key, text);
         EXPECT_EQ(text, c.expected);
@@ -135,7 +139,7 @@ TEST_F(LoadPanel, TextsComeFromTheDeviceLanguageOrTheDefault) {
 
 TEST_F(LoadPanel, DeviceLanguageStaysAValue) {
     UILoadPanel* panel = Make();
-    wc::ClientInfo::hooks.localLanguage = [] { return std::string("en\"; broken = true --\\"); };
+    wc::PlayerPrefs::SetString(wc::WDevice::GetLanguagePrefsKey(), "en\"; broken = true --\\");
     panel->OpenView();
     EXPECT_EQ(Global("broken"), "nil");
     EXPECT_EQ(Global("application_default_language"), "en\"; broken = true --\\");
@@ -242,11 +246,14 @@ TEST_F(LoadPanel, ForceUpdateAlertUnlessTheSwitchFileExists) {
 
 TEST_F(LoadPanel, LoadCircleUsesThePlatformProgress) {
     UILoadPanel* panel = Make();
-    std::vector<std::string> seen;
-    wc::ClientInfo::hooks.showProgress = [&](const std::string& text) { seen.push_back("show " + text); };
-    wc::ClientInfo::hooks.closeProgress = [&] { seen.push_back("close"); };
+    native::HostActivity::TakeCalls();
     panel->Init();
     panel->ShowLoadCircle(false);
+    std::vector<std::string> seen;
+    for (const auto& call : native::HostActivity::TakeCalls()) {
+        if (call.key == "ShowProgress") seen.push_back("show " + call.data);
+        if (call.key == "CloseProgress") seen.push_back("close");
+    }
     EXPECT_EQ(seen, (std::vector<std::string>{"show Loading...", "close"}));
 }
 

@@ -15,10 +15,13 @@
 #include "sound/soundManager.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Png.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "scene/ShaderManager.h"
 #include "tests/client/config/ClientConfigFixture.h"
+#include "ui/toolkit/UIRoot.h"
 
 namespace cctest {
 namespace {
@@ -42,12 +45,6 @@ std::vector<std::uint8_t> TinyWave() {
 
 class UpdateResTest : public ClientTest {
 protected:
-    void SetUp() override {
-        ClientTest::SetUp();
-        wc::ClientInfo::hooks.addShader = [this](const std::shared_ptr<engine::Shader>& s) {
-            shaders_.push_back(s ? s->name() : "(null)");
-        };
-    }
     void TearDown() override {
         wc::soundManager::DestroyInstance();
         ClientTest::TearDown();
@@ -73,14 +70,31 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::vector<std::string> shaders_;
+    // The update screen's shaders the shader registry holds.
+    static std::vector<std::string> Registered() {
+        std::vector<std::string> out;
+        for (const char* name : {"Transparent Colored", "Text", "Glyfro_SDF-Mobile_Outline_Underlay"}) {
+            const auto shader = wc::ShaderManager::GetInstance().FindShaderWithoutDefault(name);
+            if (shader && shader->name() == name) out.push_back(name);
+        }
+        return out;
+    }
 };
 
 TEST_F(UpdateResTest, LoadRegistersTheThreeShadersInOrder) {
     MakeBundle();
     UpdateRes::LoadRes();
     ASSERT_NE(UpdateRes::updateBundle, nullptr);
-    EXPECT_EQ(shaders_, (std::vector<std::string>{"Transparent Colored", "Text", "Glyfro_SDF-Mobile_Outline_Underlay"}));
+    EXPECT_EQ(Registered(), (std::vector<std::string>{"Transparent Colored", "Text", "Glyfro_SDF-Mobile_Outline_Underlay"}));
+}
+
+TEST_F(UpdateResTest, RootIsTheFirstUiRootsObject) {
+    EXPECT_EQ(UpdateRes::root(), nullptr);
+    engine::GameObject* first = engine::GameObject::Create("UIRoot");
+    first->AddComponent<wc::UIRoot>();
+    engine::GameObject* second = engine::GameObject::Create("UIRoot2");
+    second->AddComponent<wc::UIRoot>();
+    EXPECT_EQ(UpdateRes::root(), first);
 }
 
 TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {
@@ -113,7 +127,7 @@ TEST_F(UpdateResTest, MusicPlaysFromTheBundleUntilItIsReleased) {
 TEST_F(UpdateResTest, MissingBundleRegistersNothing) {
     UpdateRes::LoadRes();
     EXPECT_EQ(UpdateRes::updateBundle, nullptr);
-    EXPECT_TRUE(shaders_.empty());
+    EXPECT_TRUE(Registered().empty());
     UpdateRes::PlayBGMusic("login_bgm", true, 1);
     EXPECT_TRUE(log_->Has("Bundle released !"));
     EXPECT_FALSE(wc::soundManager::HasInstance());
@@ -154,7 +168,7 @@ TEST_F(UpdateResTest, SyncBundleOffTheWebNeverAsksForADownload) {
 }
 
 TEST_F(UpdateResTest, ScreenSizeAndTransformHelpers) {
-    wc::ClientInfo::hooks.screenSize = [] { return wc::ScreenSize{800, 600}; };
+    engine::Graphics::SetScreenSize(800, 600);
     float x = 0, y = 0;
     UpdateRes::ScreenSize(x, y);
     EXPECT_EQ(x, 800);
