@@ -19,7 +19,6 @@ extern "C" {
 #include "engine/app/Application.h"
 #include "engine/loop/FrameLoop.h"
 #include "net/HttpAccessor.h"
-#include "net/NetScriptHostLua.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/bundle/BatchManager.h"
@@ -65,7 +64,7 @@ struct HostScope {
     // Game messages and connection events reach the file's functions; the
     // file defines "OnNetRecv" while it runs, so it is looked up per message.
     NetRecvFunction recv = ProtocalAnalyze::onNetRecv;
-    HostScope() { ProtocalAnalyze::onNetRecv = NetScriptHostLua::CallByName("OnNetRecv"); }
+    HostScope() { ProtocalAnalyze::onNetRecv = ProtocalAnalyze::CallByName("OnNetRecv"); }
     ~HostScope() {
         ProtocalAnalyze::onNetRecv = recv;
         CookieManager::DestroyInstance();  // writes its pending saves while the state lives

@@ -278,16 +278,14 @@ void wClientProxy::InstallHooks() {
     ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
         return wClientProxy::StartCoroutineFunc(std::move(task));
     };
-    // The shader registry: the driver's task host and clock, the loader
-    // limit of the constants, the first screen for a failed shader bundle.
+    // The shader registry: the driver's task host, the effect manager's
+    // dependency file, the loader limit of the constants, the first screen
+    // for a failed shader bundle.
     ShaderHooks& shaders = ShaderManager::hooks;
     shaders.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
     shaders.stopTask = [](const engine::TaskHandle& handle) { wClientProxy::StopCoroutineFunc(handle); };
-    shaders.now = [] { return SecondsSinceStart(); };
     shaders.readEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
     shaders.setMaxConcurrentWWWCnt = [](int n) { CommonConst::MaxConcurrentWWWCnt = n; };
-    shaders.isWebRuntime = [] { return WebGL_Confing::IsWebglRuntime; };
-    shaders.onlyUseDynamicFont = [] { return UIHelper::OnlyUseDynamicFont; };
     shaders.startupError = [](const std::string& what) {
         if (FirstScreenCtrlProgress::Instance)
             FirstScreenCtrlProgress::Instance->EnterErrorState(

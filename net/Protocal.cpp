@@ -6,18 +6,19 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "core/log/ZLog.h"
 #include "engine/app/Application.h"
+#include "engine/time/Time.h"
 #include "net/NetManager.h"
-#include "net/NetScriptHost.h"
+#include "script/LuaScriptMgr.h"
 
 static_assert(std::endian::native == std::endian::little, "the codec stores fields in host byte order");
 
@@ -67,11 +68,6 @@ std::vector<std::uint8_t> g_largeScratch;
 // Names of received file blobs already handed out in the current frame.
 std::int64_t g_lastBlobStamp = -1;
 std::int32_t g_blobSequence = 0;
-
-double SecondsSinceStart() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     namespace fs = std::filesystem;
@@ -312,7 +308,9 @@ bool WriteFileFromStack(lua_State* L, std::string& err) {
 
 // The script's stack trace through its "traceback" function, the stack left as it was.
 std::string Traceback(lua_State* L) {
-    if (!L) return NetScriptHost::hooks.Traceback();
+    // Without a state of the caller's, the script manager's own reading,
+    // which an error raised inside the traceback cannot make recurse.
+    if (!L) return LuaScriptMgr::mInstance ? LuaScriptMgr::GetInstance().lua->Traceback() : std::string();
     const int top = lua_gettop(L);
     std::string text;
     if (lua_checkstack(L, 3)) {
@@ -401,7 +399,7 @@ bool ReadTextToStack(lua_State* L, std::int64_t N, std::string& err) {
 }
 
 std::string NextBlobName() {
-    const float seconds = static_cast<float>(Protocal::frameTime ? Protocal::frameTime() : 0.0);
+    const float seconds = engine::Time::time();
     const float micro = seconds * 1000000.0f;
     const std::int64_t stamp = Truncate<std::int64_t>(static_cast<double>(micro));
     // Two blobs in one frame would share the frame's name and the second would
@@ -488,9 +486,11 @@ std::int32_t StackRead(lua_State* L, char code, const char* name) {
     return 0;
 }
 
-// Converts a host value for an integer field: numbers rounded half to even,
-// texts parsed as decimal integers; out of range is a failure.
-template <class T> bool ConvertInteger(const ProtocalValue& value, T& out, std::string& err) {
+// Converts a host value for the number field of type T. Nothing is 0, a
+// boolean 0 or 1. An integer field takes numbers rounded half to even and
+// texts parsed as decimal integers, out of range being a failure; a float
+// field takes numbers as they are and texts parsed as decimal numbers.
+template <class T> bool ConvertHostNumber(const ProtocalValue& value, T& out, std::string& err) {
     if (std::holds_alternative<std::monostate>(value)) {
         out = 0;
         return true;
@@ -500,56 +500,45 @@ template <class T> bool ConvertInteger(const ProtocalValue& value, T& out, std::
         return true;
     }
     if (const double* d = std::get_if<double>(&value)) {
-        const double r = std::nearbyint(*d);
-        constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
-        constexpr double hi = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
-        if (std::isnan(r) || r < lo || r >= hi) {
-            err = FormatText("the value {0} is outside the range of the field", *d);
-            return false;
+        if constexpr (std::is_integral_v<T>) {
+            const double r = std::nearbyint(*d);
+            constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+            constexpr double hi = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+            if (std::isnan(r) || r < lo || r >= hi) {
+                err = FormatText("the value {0} is outside the range of the field", *d);
+                return false;
+            }
+            out = static_cast<T>(r);
+        } else {
+            out = static_cast<T>(*d);
         }
-        out = static_cast<T>(r);
         return true;
     }
     const std::string& text = std::get<std::string>(value);
     const char* first = text.data();
     const char* last = first + text.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, out);
-    if (ec != std::errc() || end != last || first == last) {
-        err = "the text \"" + text + "\" is not a number in the range of the field";
-        return false;
+    if constexpr (std::is_integral_v<T>) {
+        if (first != last && *first == '+') ++first;
+        const auto [end, ec] = std::from_chars(first, last, out);
+        if (ec != std::errc() || end != last || first == last) {
+            err = "the text \"" + text + "\" is not a number in the range of the field";
+            return false;
+        }
+    } else {
+        double parsed = 0;
+        const auto [end, ec] = std::from_chars(first, last, parsed);
+        if (ec != std::errc() || end != last || first == last) {
+            err = "the text \"" + text + "\" is not a number";
+            return false;
+        }
+        out = static_cast<T>(parsed);
     }
     return true;
 }
 
-template <class T> bool ConvertFloat(const ProtocalValue& value, T& out, std::string& err) {
-    if (std::holds_alternative<std::monostate>(value)) {
-        out = 0;
-        return true;
-    }
-    if (const bool* b = std::get_if<bool>(&value)) {
-        out = *b ? 1 : 0;
-        return true;
-    }
-    if (const double* d = std::get_if<double>(&value)) {
-        out = static_cast<T>(*d);
-        return true;
-    }
-    const std::string& text = std::get<std::string>(value);
-    double parsed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-        err = "the text \"" + text + "\" is not a number";
-        return false;
-    }
-    out = static_cast<T>(parsed);
-    return true;
-}
-
-template <class T> bool WriteConverted(const ProtocalValue& value, bool integer, std::string& err) {
+template <class T> bool WriteConverted(const ProtocalValue& value, std::string& err) {
     T v{};
-    const bool ok = integer ? ConvertInteger(value, v, err) : ConvertFloat(value, v, err);
-    if (!ok) return false;
+    if (!ConvertHostNumber(value, v, err)) return false;
     auto& buf = Protocal::g_write_msg;
     if (!Fits(Protocal::g_cur_write_length, sizeof(T), buf.size())) {
         err = PastEnd(sizeof(T), Protocal::g_cur_write_length, "send", buf.size());
@@ -562,16 +551,16 @@ template <class T> bool WriteConverted(const ProtocalValue& value, bool integer,
 
 bool WriteHostNumber(char code, const ProtocalValue& value, std::string& err) {
     switch (code) {
-    case 'c': return WriteConverted<std::int8_t>(value, true, err);
-    case 'C': return WriteConverted<std::uint8_t>(value, true, err);
-    case 'h': return WriteConverted<std::int16_t>(value, true, err);
-    case 'H': return WriteConverted<std::uint16_t>(value, true, err);
-    case 'i': return WriteConverted<std::int32_t>(value, true, err);
-    case 'I': return WriteConverted<std::uint32_t>(value, true, err);
-    case 'l': return WriteConverted<std::int64_t>(value, true, err);
-    case 'L': return WriteConverted<std::uint64_t>(value, true, err);
-    case 'f': return WriteConverted<float>(value, false, err);
-    default: return WriteConverted<double>(value, false, err);
+    case 'c': return WriteConverted<std::int8_t>(value, err);
+    case 'C': return WriteConverted<std::uint8_t>(value, err);
+    case 'h': return WriteConverted<std::int16_t>(value, err);
+    case 'H': return WriteConverted<std::uint16_t>(value, err);
+    case 'i': return WriteConverted<std::int32_t>(value, err);
+    case 'I': return WriteConverted<std::uint32_t>(value, err);
+    case 'l': return WriteConverted<std::int64_t>(value, err);
+    case 'L': return WriteConverted<std::uint64_t>(value, err);
+    case 'f': return WriteConverted<float>(value, err);
+    default: return WriteConverted<double>(value, err);
     }
 }
 
@@ -589,7 +578,6 @@ bool SafeRelativeFolder(const std::string& text) {
 
 }  // namespace
 
-std::function<double()> Protocal::frameTime = SecondsSinceStart;
 std::function<bool(const std::string&, std::span<const std::uint8_t>)> Protocal::writeFile = WriteFileAtomically;
 
 // ---------------------------------------------------------------- writing
@@ -609,48 +597,66 @@ std::int32_t Protocal::WriteBegin(std::uint32_t msg_type) {
 
 namespace {
 
-// One walk of a write format for both argument sources: `more()` tells
-// whether an argument is left for the next field; `field(code, length, err)`
-// writes one field ('s' with its length, a number code, or 'F'). Returns the
-// format position where writing stopped.
-// `i` is where an earlier walk stopped (m_write_index then counts the fields
-// it wrote).
+// The one walk of a message format, for writing and for reading: each field
+// ('s' with its length, a number code, or 'F') goes to `field(code, length,
+// err)`, and `done` counts the fields it took. Before each field `more()`
+// tells whether there is one to take. The walk starts at `i` (where an
+// earlier, tighter walk stopped) and ends at the end of the format, at a
+// code that is none of these, at a malformed text length, at a failure of a
+// field, or when there is no more.
+enum class FormatStop { End, NoMore, UnknownCode, BadLength, Failed };
+struct FormatWalk {
+    FormatStop stop = FormatStop::End;
+    std::size_t at = 0;  // where it stopped (a failed field: where it began)
+    std::string err;     // why the field failed
+};
 template <class More, class Field>
-std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field,
-                             std::size_t i = 0) {
-    if (i == 0) Protocal::m_write_index = 0;
-    if (fmt.empty()) return 0;
+FormatWalk WalkFormat(std::string_view fmt, std::size_t i, std::int32_t& done, More&& more, Field&& field) {
     while (i < fmt.size()) {
-        if (!more()) return static_cast<std::int32_t>(i);
+        if (!more()) return {FormatStop::NoMore, i, {}};
         const std::size_t at = i;
         const char code = fmt[i];
         std::string err;
         bool ok = true;
         if (code == 's') {
             ++i;
-            if (i >= fmt.size()) {
-                err = "the format ends after s";
-                ok = false;
-            } else if (!std::isdigit(static_cast<unsigned char>(fmt[i]))) {
-                LogFormatError();
-                return 0;
-            } else {
-                const std::int64_t n = ParseLength(fmt, i);
-                ok = field('s', n, err);
-            }
+            if (i >= fmt.size()) return {FormatStop::Failed, at, "the format ends after s"};
+            if (!std::isdigit(static_cast<unsigned char>(fmt[i]))) return {FormatStop::BadLength, i, {}};
+            const std::int64_t n = ParseLength(fmt, i);
+            ok = field('s', n, err);
         } else if (IsNumberCode(code) || code == 'F') {
             ok = field(code, 0, err);
             ++i;
         } else {
-            return static_cast<std::int32_t>(i);
+            return {FormatStop::UnknownCode, i, {}};
         }
-        if (!ok) {
-            LogWriteFailure(name, err, Traceback(L));
-            return static_cast<std::int32_t>(at);
-        }
-        ++Protocal::m_write_index;
+        if (!ok) return {FormatStop::Failed, at, std::move(err)};
+        ++done;
     }
-    return static_cast<std::int32_t>(fmt.size());
+    return {FormatStop::End, fmt.size(), {}};
+}
+
+// A write format for both argument sources; returns the format position
+// where writing stopped (0 after a malformed text length), the failure of a
+// field logged. m_write_index counts the fields written, including those of
+// an earlier walk that stopped at `i`.
+template <class More, class Field>
+std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* L, More&& more, Field&& field,
+                             std::size_t i = 0) {
+    if (i == 0) Protocal::m_write_index = 0;
+    if (fmt.empty()) return 0;
+    const FormatWalk walk = WalkFormat(fmt, i, Protocal::m_write_index, more, field);
+    switch (walk.stop) {
+        case FormatStop::BadLength:
+            LogFormatError();
+            return 0;
+        case FormatStop::Failed:
+            LogWriteFailure(name, walk.err, Traceback(L));
+            break;
+        default:
+            break;
+    }
+    return static_cast<std::int32_t>(walk.at);
 }
 
 // What the tight walks need of a field code: its width and which encoding
@@ -925,42 +931,18 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
             keep(9, m_reader_double);
         }
     }
-    while (i < fmt.size()) {
-        const char code = fmt[i];
-        std::string err;
-        bool ok = true;
-        if (code == 's') {
-            ++i;
-            if (i >= fmt.size()) {
-                err = "the format ends after s";
-                ok = false;
-            } else if (!std::isdigit(static_cast<unsigned char>(fmt[i]))) {
-                LogFormatError();
-                break;
-            } else {
-                ok = ReadTextToStack(L, ParseLength(fmt, i), err);
-            }
-        } else if (IsNumberCode(code)) {
-            ok = ReadNumberToStack(L, code, err);
-            ++i;
-        } else if (code == 'F') {
-            if (!MakeRoom(L, err)) {
-                ok = false;
-            } else if (auto name = ReadFileField(err)) {
-                lua_pushlstring(L, name->data(), name->size());
-            } else {
-                ok = false;
-            }
-            ++i;
-        } else {
-            break;
-        }
-        if (!ok) {
-            ZLog::LogError("ReadFMT " + err + " ID " + std::to_string(g_read_msg_type));
-            break;
-        }
-        ++pushed;
-    }
+    const FormatWalk walk = WalkFormat(
+        fmt, i, pushed, [] { return true; },
+        [L](char code, std::int64_t n, std::string& err) {
+            if (code == 's') return ReadTextToStack(L, n, err);
+            if (code != 'F') return ReadNumberToStack(L, code, err);
+            if (!MakeRoom(L, err)) return false;
+            const auto name = ReadFileField(err);
+            if (name) lua_pushlstring(L, name->data(), name->size());
+            return name.has_value();
+        });
+    if (walk.stop == FormatStop::BadLength) LogFormatError();
+    if (walk.stop == FormatStop::Failed) ZLog::LogError("ReadFMT " + walk.err + " ID " + std::to_string(g_read_msg_type));
     return pushed;
 }
 
@@ -1077,7 +1059,6 @@ void Protocal::ResetForTests() {
     m_align_string_fmt.clear();
     g_lastBlobStamp = -1;
     g_blobSequence = 0;
-    frameTime = SecondsSinceStart;
     writeFile = WriteFileAtomically;
 }
 

@@ -69,9 +69,6 @@ public:
     static std::string m_align_string_fmt;
     static bool m_is_check_protocol_align;
 
-    // Seconds of the current frame; names received file blobs. Replaceable
-    // until the engine clock is wired in.
-    static std::function<double()> frameTime;
     // Writes a received file blob (creating parent folders, never leaving a
     // half-written file); failures are logged by it.
     static std::function<bool(const std::string& path, std::span<const std::uint8_t> bytes)> writeFile;

@@ -1,22 +1,64 @@
 #include "net/ProtocalAnalyze.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "core/log/ZLog.h"
 #include "net/NetManager.h"
 #include "net/Protocal.h"
+#include "script/BridgeLog.h"
+#include "script/LuaScriptMgr.h"
+#include "script/LuaValue.h"
 
 namespace wc {
+namespace {
+
+// Ids go to the scripts as numbers, never as 64-bit integer objects: the
+// scripts compare them with ==.
+LuaValue Id(std::int64_t id) { return LuaValue(static_cast<double>(id)); }
+
+// Calls the global script function `name`; a missing one is the script
+// manager's to log, a failing one is logged here and the pump goes on.
+template <class... A> void CallScripts(const std::string& name, A&&... args) {
+    if (!LuaScriptMgr::mInstance) return;
+    try {
+        LuaScriptMgr::GetInstance().CallLuaFunction(name, std::forward<A>(args)...);
+    } catch (const std::exception& e) {
+        BridgeLog::LuaLog(1, e.what());
+    }
+}
+
+}  // namespace
 
 NetRecvFunction ProtocalAnalyze::onNetRecv;
 
 void ProtocalAnalyze::Init() {}
 
 void ProtocalAnalyze::RegisterRecvCallback() {
-    onNetRecv = NetScriptHost::hooks.GetLuaFunction("OnNetRecv");
+    onNetRecv = {};
+    if (!LuaScriptMgr::mInstance) return;
+    LuaFunctionPtr f;
+    try {
+        f = LuaScriptMgr::GetInstance().GetLuaFunction("OnNetRecv");
+    } catch (const std::exception&) {
+        return;  // the script manager's exception has logged the miss
+    }
+    if (IsNull(f)) return;
+    onNetRecv = [f](std::int32_t type, std::int32_t netId) {
+        // A handle of a state that has gone since reads as null.
+        if (IsNull(f)) return;
+        try {
+            f->Call(type, netId);
+        } catch (const std::exception& e) {
+            BridgeLog::LuaLog(1, e.what());
+        }
+    };
+}
+
+NetRecvFunction ProtocalAnalyze::CallByName(std::string name) {
+    return [name = std::move(name)](std::int32_t type, std::int32_t netId) { CallScripts(name, Id(type), Id(netId)); };
 }
 
 void ProtocalAnalyze::OnRecv(std::uint32_t netid, const std::uint8_t* msg, std::int32_t length) {
@@ -66,16 +108,13 @@ void ProtocalAnalyze::OnConnect(bool is_suc, std::int32_t handle, std::uint32_t 
                                std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
     ZLog::Log("ProtocalAnalyze OnConnect handle :{0} is_suc : {1} net_id:{2} ip:{3} port:{4}", handle, is_suc, net_id,
               dotted, port);
-    const std::array<NetScriptArg, 3> args{NetScriptArg(is_suc), NetScriptArg(std::int64_t{handle}),
-                                           NetScriptArg(static_cast<std::int64_t>(net_id))};
-    NetScriptHost::hooks.CallLuaFunction("OnNetAsyncConnected", args);
+    CallScripts("OnNetAsyncConnected", LuaValue(is_suc), Id(handle), Id(net_id));
 }
 
 void ProtocalAnalyze::OnDisconnect(std::uint32_t netid) {
     ZLog::Log("ProtocalAnalyze OnDisconnect");
     ZLog::LogWarning("OnDisconnect ErrorCode {0}", NetManager::GetInstance()->GetErrorCode());
-    const std::array<NetScriptArg, 1> args{NetScriptArg(static_cast<std::int64_t>(netid))};
-    NetScriptHost::hooks.CallLuaFunction("OnNetDisconnect", args);
+    CallScripts("OnNetDisconnect", Id(netid));
 }
 
 void ProtocalAnalyze::OnAccept() { ZLog::Log("ProtocalAnalyze OnAccept"); }

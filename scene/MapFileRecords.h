@@ -69,70 +69,89 @@ struct WaterObjectBase {
     float water_speed = 0;
 };
 
+// Each record's fields in file order, handed one by one to `f`: the one
+// list the reader and the writer (MapFileWriter) both walk. `R` is the
+// record, const for writing.
+template <class R, class F> void SceneFields(R& r, F&& f) {
+    f(r.tile_size);
+    f(r.tile_path);
+    f(r.map_height);
+    f(r.map_width);
+    f(r.tile_level);
+    f(r.tile_data_size);
+    f(r.tile_sprite_data_size);
+    f(r.tile_sprite_count);
+    f(r.particle_count);
+    f(r.mask_data_size);
+    f(r.water_count);
+    f(r.grid_count);
+    f(r.terrain_texture_list);
+}
+template <class R, class F> void MiniMapFields(R& r, F&& f) {
+    f(r.minimap_height);
+    f(r.minimap_width);
+    f(r.minimap_path);
+}
+template <class R, class F> void BackGroundFields(R& r, F&& f) {
+    f(r.base_map);
+    f(r.base_cam_x);
+    f(r.base_cam_y);
+    f(r.base_cam_ratio);
+    f(r.base_map_width);
+    f(r.base_map_height);
+    f(r.ori_map_width);
+    f(r.ori_map_height);
+}
+template <class R, class F> void TileSpriteFields(R& r, F&& f) {
+    f(r.type);
+    f(r.name);
+    f(r.level);
+    f(r.pos_x);
+    f(r.pos_y);
+    f(r.start_x);
+    f(r.start_y);
+    f(r.end_x);
+    f(r.end_y);
+    f(r.degree);
+    f(r.scale_x);
+    f(r.scale_y);
+    f(r.shield_level);
+}
+template <class R, class F> void WaterObjectFields(R& r, F&& f) {
+    f(r.texture_name);
+    f(r.alpha);
+    f(r.water_grid_list);
+    f(r.water_speed);
+}
+
 // The static readers: each reads its record's fields in file order.
 struct SceneInfo {
     static WReadStream& readFromStream(WReadStream& s, SceneBase& r) {
-        s.Read(r.tile_size);
-        s.Read(r.tile_path);
-        s.Read(r.map_height);
-        s.Read(r.map_width);
-        s.Read(r.tile_level);
-        s.Read(r.tile_data_size);
-        s.Read(r.tile_sprite_data_size);
-        s.Read(r.tile_sprite_count);
-        s.Read(r.particle_count);
-        s.Read(r.mask_data_size);
-        s.Read(r.water_count);
-        s.Read(r.grid_count);
-        s.Read(r.terrain_texture_list);
+        SceneFields(r, [&s](auto& field) { s.Read(field); });
         return s;
     }
 };
 struct MiniMapInfo {
     static WReadStream& readFromStream(WReadStream& s, MiniMapBase& r) {
-        s.Read(r.minimap_height);
-        s.Read(r.minimap_width);
-        s.Read(r.minimap_path);
+        MiniMapFields(r, [&s](auto& field) { s.Read(field); });
         return s;
     }
 };
 struct BackGroundInfo {
     static WReadStream& readFromStream(WReadStream& s, BackGroundBase& r) {
-        s.Read(r.base_map);
-        s.Read(r.base_cam_x);
-        s.Read(r.base_cam_y);
-        s.Read(r.base_cam_ratio);
-        s.Read(r.base_map_width);
-        s.Read(r.base_map_height);
-        s.Read(r.ori_map_width);
-        s.Read(r.ori_map_height);
+        BackGroundFields(r, [&s](auto& field) { s.Read(field); });
         return s;
     }
 };
 struct TileSpriteInfo {
     static WReadStream& readFromStream(WReadStream& s, TileSpriteBase& r) {
-        s.Read(r.type);
-        s.Read(r.name);
-        s.Read(r.level);
-        s.Read(r.pos_x);
-        s.Read(r.pos_y);
-        s.Read(r.start_x);
-        s.Read(r.start_y);
-        s.Read(r.end_x);
-        s.Read(r.end_y);
-        s.Read(r.degree);
-        s.Read(r.scale_x);
-        s.Read(r.scale_y);
-        s.Read(r.shield_level);
+        TileSpriteFields(r, [&s](auto& field) { s.Read(field); });
         return s;
     }
 };
 struct WaterObjectInfo {
     static WReadStream& readFromStream(WReadStream& s, WaterObjectBase& r) {
-        s.Read(r.texture_name);
-        s.Read(r.alpha);
-        s.Read(r.water_grid_list);
-        s.Read(r.water_speed);
+        WaterObjectFields(r, [&s](auto& field) { s.Read(field); });
         return s;
     }
 };

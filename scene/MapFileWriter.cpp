@@ -1,6 +1,7 @@
 #include "scene/MapFileWriter.h"
 
 #include <cstring>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -26,24 +27,13 @@ public:
         bytes.insert(bytes.end(), s.begin(), s.end());
     }
     void Raw(const std::vector<std::uint8_t>& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+    // One record field, as the record's field list hands it over.
+    void operator()(std::int32_t v) { I32(v); }
+    void operator()(std::uint32_t v) { U32(v); }
+    void operator()(float v) { F32(v); }
+    void operator()(const std::string& s) { Str(s); }
     std::vector<std::uint8_t> bytes;
 };
-
-void Sprite(Out& o, const TileSpriteBase& r) {
-    o.I32(r.type);
-    o.Str(r.name);
-    o.U32(r.level);
-    o.I32(r.pos_x);
-    o.I32(r.pos_y);
-    o.I32(r.start_x);
-    o.I32(r.start_y);
-    o.I32(r.end_x);
-    o.I32(r.end_y);
-    o.I32(r.degree);
-    o.F32(r.scale_x);
-    o.F32(r.scale_y);
-    o.I32(r.shield_level);
-}
 
 struct Fault {
     std::string text;
@@ -164,41 +154,18 @@ bool MapFileWriter::GridFromRows(const std::vector<std::string>& rows, ZoneGrid&
 
 std::vector<std::uint8_t> MapFileWriter::Body(const MapFileDesc& d) {
     Out o;
-    const SceneBase& s = d.scene;
-    o.I32(s.tile_size);
-    o.Str(s.tile_path);
-    o.I32(s.map_height);
-    o.I32(s.map_width);
-    o.I32(s.tile_level);
-    o.U32(s.tile_data_size);
-    o.U32(s.tile_sprite_data_size);
-    o.I32(static_cast<std::int32_t>(d.tileSprites.size()));
-    o.I32(static_cast<std::int32_t>(d.particles.size()));
-    o.U32(s.mask_data_size);
-    o.I32(static_cast<std::int32_t>(d.waters.size()));
-    o.I32(s.grid_count);
-    o.Str(s.terrain_texture_list);
-    o.I32(d.minimap.minimap_height);
-    o.I32(d.minimap.minimap_width);
-    o.Str(d.minimap.minimap_path);
-    const BackGroundBase& b = d.background;
-    o.Str(b.base_map);
-    o.I32(b.base_cam_x);
-    o.I32(b.base_cam_y);
-    o.I32(b.base_cam_ratio);
-    o.I32(b.base_map_width);
-    o.I32(b.base_map_height);
-    o.I32(b.ori_map_width);
-    o.I32(b.ori_map_height);
+    // The counts are those of the lists that follow.
+    SceneBase s = d.scene;
+    s.tile_sprite_count = static_cast<std::int32_t>(d.tileSprites.size());
+    s.particle_count = static_cast<std::int32_t>(d.particles.size());
+    s.water_count = static_cast<std::int32_t>(d.waters.size());
+    SceneFields(std::as_const(s), o);
+    MiniMapFields(d.minimap, o);
+    BackGroundFields(d.background, o);
     if (s.grid_count > 0) o.bytes.resize(o.bytes.size() + 16u * static_cast<std::size_t>(s.grid_count), 0);
-    for (const auto& r : d.tileSprites) Sprite(o, r);
-    for (const auto& r : d.particles) Sprite(o, r);
-    for (const auto& w : d.waters) {
-        o.Str(w.texture_name);
-        o.F32(w.alpha);
-        o.Str(w.water_grid_list);
-        o.F32(w.water_speed);
-    }
+    for (const auto& r : d.tileSprites) TileSpriteFields(r, o);
+    for (const auto& r : d.particles) TileSpriteFields(r, o);
+    for (const auto& w : d.waters) WaterObjectFields(w, o);
     o.Raw(d.zone.cells);
     if (d.area) o.Raw(d.area->cells);
     o.Raw(d.tail);

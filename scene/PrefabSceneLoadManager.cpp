@@ -7,6 +7,7 @@
 #include "core/util/Util.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/Random.h"
 #include "engine/render/Renderers.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
@@ -444,7 +445,7 @@ engine::Vector2 PrefabSceneLoadManager::GetARandomWayPoint(const std::string& sc
     const MapInfoJson* r = Record(sceneID);
     if (!r || r->allWayPoints.empty()) return engine::Vector2(0, 0);
     const int count = static_cast<int>(r->allWayPoints.size());
-    int i = SceneHooks::RandomRange(0, count);
+    int i = engine::Random::Range(0, count);
     if (i < 0 || i >= count) i = 0;
     return r->allWayPoints[static_cast<std::size_t>(i)];
 }

@@ -4,8 +4,6 @@
 // at start-up):
 // - sceneTileResCacheTime: seconds an unshown tile keeps its texture
 //   (CommonConst.SceneTileResCacheTime; default 30).
-// - randomRange: a uniform integer in [min, max) (the engine's random range;
-//   tests fix it).
 // - clearSoundCache: the scene-change clean-up's call of the sound
 //   manager's ClearSoundCache (default: nothing).
 #include "core/util/RequiredHooks.h"
@@ -16,7 +14,6 @@ namespace wc {
 class SceneHooks {
 public:
     static inline std::function<float()> sceneTileResCacheTime;  // [required]
-    static inline std::function<int(int min, int max)> randomRange;
     static inline std::function<void()> clearSoundCache;  // [required]
 
     // The [required] fields, each with its still-at-default probe.
@@ -26,7 +23,6 @@ public:
 
     // The calls, through the hook when set, else the default.
     static float SceneTileResCacheTime();
-    static int RandomRange(int min, int max);
     static void ClearSoundCache();
 };
 

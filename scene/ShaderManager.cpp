@@ -9,6 +9,7 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
+#include "core/util/WebGL_Confing.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/render/BuiltinShaders.h"
@@ -19,6 +20,8 @@
 #include "resource/bundle/BatchManager.h"
 #include "resource/bundle/ResCommon.h"
 #include "resource/bundle/WWWLoader.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UILabel.h"
 
 namespace wc {
 
@@ -39,7 +42,7 @@ void StopTask(const engine::TaskHandle& handle) {
     engine::Tasks::Stop(handle);
 }
 
-float Now() { return H().now ? H().now() : engine::Time::realtimeSinceStartup(); }
+float Now() { return engine::Time::realtimeSinceStartup(); }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -265,7 +268,7 @@ void ShaderManager::FillTransparentTwins() {
 // Flag, twins and the callback chosen by the tag: shared by the bundle and
 // the built-in stand-in.
 void ShaderManager::Complete(const std::string& updateTag) {
-    if (!(H().isWebRuntime && H().isWebRuntime()) && H().setMaxConcurrentWWWCnt) H().setMaxConcurrentWWWCnt(3);
+    if (!WebGL_Confing::IsWebglRuntime && H().setMaxConcurrentWWWCnt) H().setMaxConcurrentWWWCnt(3);
     ZLog::Log("LoadIndependentShaderComplete, updateTag = {0}, frame = {1}", updateTag, engine::Time::frameCount());
     FillTransparentTwins();
     mAllShaderLoadComplete = true;
@@ -274,8 +277,8 @@ void ShaderManager::Complete(const std::string& updateTag) {
     } else if (OnAllShaderLoadComplete) {
         OnAllShaderLoadComplete();
     }
-    if (!(H().onlyUseDynamicFont && H().onlyUseDynamicFont()) && H().updateSdfShader) {
-        if (auto sdf = engine::Shader::Find("Shader/SdfText")) H().updateSdfShader(sdf);
+    if (!UIHelper::OnlyUseDynamicFont) {
+        if (auto sdf = engine::Shader::Find("Shader/SdfText")) UILabel::UpdateSDFShader(sdf);
     }
 }
 
@@ -412,11 +415,7 @@ std::optional<std::vector<std::string>> AllShaderLoadManagerEx::ParseModelShader
 std::optional<std::vector<std::string>> AllShaderLoadManagerEx::LoadModelDependencyShaderConfig() {
     const std::string path = "/misc/" + Util::GetResPlatform() + "/model_shader.json";
     std::optional<std::string> text;
-    if (H().readFileWithVersion) {
-        text = H().readFileWithVersion(path);
-    } else if (auto bytes = ResService::GetInstance().ReadFileWithVersion(path)) {
-        text = std::string(bytes->begin(), bytes->end());
-    }
+    if (auto bytes = ResService::GetInstance().ReadFileWithVersion(path)) text = std::string(bytes->begin(), bytes->end());
     if (!text) {
         ZLog::Log("Load File model_shader.json error: {0}", "cannot read " + path);
         return std::nullopt;
@@ -531,7 +530,7 @@ void AllShaderLoadManagerEx::LoadIndependentShader(const std::string& shaderAsse
     const std::string path = Util::GetAssetPath(res);
     ZLog::Log("KeyPath: begin to LoadIndependentShader. cur time={0}", Now());
     ZLog::Log("begin to Load {0}, path: {1}", res, path);
-    const bool exists = H().bundleExists ? H().bundleExists(path) : ResService::GetInstance().GetResLoadInfo(path).Exist();
+    const bool exists = ResService::GetInstance().GetResLoadInfo(path).Exist();
     if (!exists) {
         ShaderManager::GetInstance().RegisterBuiltinLibrary(updateTag);
         return;

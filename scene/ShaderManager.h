@@ -29,30 +29,24 @@ class WWWLoaderBatch;
 
 using ShaderPtr = std::shared_ptr<engine::Shader>;
 
-// What the registry takes from the layers above it; every hook has a
-// working default, the driver installs its own at start-up.
+// The calls the registry makes upward, into the client and the effect
+// manager; the driver installs them at start-up, and each has a default for
+// a registry running without them. What lies below the registry (the engine
+// clock, the resource service, the web flag, the labels' SDF shader) it
+// calls directly.
 struct ShaderHooks {
     // The driver's task host (default: engine::Tasks).
     std::function<engine::TaskHandle(engine::Task)> startTask;  // [required]
     std::function<void(const engine::TaskHandle&)> stopTask;  // [required]
-    // Real seconds since start-up (default: the engine clock's real time).
-    std::function<float()> now;
     // The effect manager: re-read its dependency file, then its shader
     // bundle list (none when absent; default: {"dependencies_shader"}).
     std::function<void()> readEffectDependencyConfig;  // [required]
     std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;  // [optional]
-    // The text of a versioned resource file (default: the resource service).
-    std::function<std::optional<std::string>(const std::string& path)> readFileWithVersion;
-    // Whether any copy of a bundle address exists (writable copy, data
-    // database or package; default: the resource service's load decision).
-    std::function<bool(const std::string& address)> bundleExists;
-    // The bundle loader's concurrency limit (CommonConst.MaxConcurrentWWWCnt).
+    // The bundle loader's concurrency limit (CommonConst.MaxConcurrentWWWCnt;
+    // default: nothing).
     std::function<void(int)> setMaxConcurrentWWWCnt;  // [required]
-    std::function<bool()> isWebRuntime;
-    // Labels: whether only dynamic fonts are used, and the SDF text shader.
-    std::function<bool()> onlyUseDynamicFont;
-    std::function<void(const ShaderPtr&)> updateSdfShader;
-    // The start-up error channel (first-screen error), naming the bundle.
+    // The start-up error channel (first-screen error), naming the bundle
+    // (default: nothing).
     std::function<void(const std::string& what)> startupError;  // [required]
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -15,7 +16,6 @@
 #include "resource/bundle/BatchManager.h"
 #include "resource/bundle/WWWLoader.h"
 #include "scene/RainManager.h"
-#include "scene/SceneHooks.h"
 #include "scene/SnowManager.h"
 
 namespace wc::weather {
@@ -124,7 +124,7 @@ void StepWind(WindInfo& w, float dt, float weaken, const std::function<void()>& 
 float AngleDegrees(float a, float b) { return b == 0 ? 0 : std::atan(a / b) * 57.29577951308232f; }
 
 float RandomFloat(float min, float max) {
-    const int r = SceneHooks::RandomRange(0, 10001);
+    const int r = engine::Random::Range(0, 10001);
     return min + (max - min) * static_cast<float>(r) / 10000.0f;
 }
 
@@ -229,7 +229,7 @@ bool Groups::Fall(float dt, bool releasing, engine::Vector3 cam, float offset, f
         move(g, {cam.x, startHeight - (hideHeight - p.y), cam.z + offset});
         const int last = std::max(1, static_cast<int>(meshes.size()) - 1);
         for (engine::GameObject* d : drops)
-            if (d->transform()->parent() == g) SetMesh(d, Pick(meshes, SceneHooks::RandomRange(0, last)));
+            if (d->transform()->parent() == g) SetMesh(d, Pick(meshes, engine::Random::Range(0, last)));
         if (!firstWrapped) wrappedNow = true;
         firstWrapped = true;
         ++i;
@@ -271,7 +271,7 @@ void Ground::Run(float dt, bool releasing, engine::Vector3 main, float restart, 
             continue;
         }
         list[i]->transform()->set_localPosition({main.x, 0, main.z});
-        SetMesh(list[i], Pick(meshes, SceneHooks::RandomRange(0, static_cast<int>(meshes.size()))));
+        SetMesh(list[i], Pick(meshes, engine::Random::Range(0, static_cast<int>(meshes.size()))));
         times[i] = restart;
     }
 }

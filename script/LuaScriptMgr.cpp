@@ -26,8 +26,6 @@ std::string LuaScriptMgr::m_streaming_assets_path;
 std::string LuaScriptMgr::m_temporary_cache_path;
 ObjectTranslator* LuaScriptMgr::_translator = nullptr;
 LuaFunctionPtr LuaScriptMgr::traceback;
-std::function<float()> LuaScriptMgr::deltaTime = [] { return engine::Time::deltaTime(); };
-std::function<float()> LuaScriptMgr::fixedDeltaTime = [] { return engine::Time::fixedDeltaTime(); };
 
 LuaScriptMgr& LuaScriptMgr::GetInstance() {
     if (!mInstance) mInstance.reset(new LuaScriptMgr());
@@ -82,7 +80,7 @@ lua_State* LuaScriptMgr::GetL() const { return lua->L; }
 
 void LuaScriptMgr::Update() {
     if (IsNull(updateFunc)) return;
-    updateFunc->Call(deltaTime ? deltaTime() : 0.0f);
+    updateFunc->Call(engine::Time::deltaTime());
     lua->Collect();
 }
 
@@ -91,7 +89,7 @@ void LuaScriptMgr::LateUpate() {
 }
 
 void LuaScriptMgr::FixedUpdate() {
-    if (!IsNull(fixedUpdateFunc)) fixedUpdateFunc->Call(fixedDeltaTime ? fixedDeltaTime() : 0.0f);
+    if (!IsNull(fixedUpdateFunc)) fixedUpdateFunc->Call(engine::Time::fixedDeltaTime());
 }
 
 void LuaScriptMgr::SetFrameFunction(LuaFunctionPtr& field, std::string_view name) {

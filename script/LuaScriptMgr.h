@@ -139,10 +139,6 @@ public:
     std::set<std::string> fileList;
     LuaFunctionPtr updateFunc, lateUpdateFunc, fixedUpdateFunc;
 
-    // Frame times handed to the per-frame functions (the engine clock).
-    static std::function<float()> deltaTime;
-    static std::function<float()> fixedDeltaTime;
-
 private:
     LuaScriptMgr();
     void OnBundleLoaded();

@@ -569,10 +569,6 @@ std::string LuaState::Traceback() {
 
 // ---- script-callable functions -----------------------------------------------------------------
 
-std::function<double()> LuaStatic::realtimeSinceStartup = [] {
-    return static_cast<double>(engine::Time::realtimeSinceStartup());
-};
-std::function<int()> LuaStatic::frameCount = [] { return static_cast<int>(engine::Time::frameCount()); };
 
 int LuaStatic::Panic(lua_State* L) {
     const char* msg = lua_tostring(L, -1);
@@ -699,7 +695,7 @@ void LuaStatic::AddLuaLoader(lua_State* L) {
 int LuaStatic::Loader(lua_State* L) {
     const char* arg = lua_tostring(L, 1);
     std::string name = ScriptFileName(arg ? arg : "");
-    double start = realtimeSinceStartup();
+    const double start = engine::Time::realtimeSinceStartup();
     LuaState* state = LuaState::Get(L);
     std::optional<std::vector<unsigned char>> bytes;
     if (state && state->loader) bytes = state->loader(name);
@@ -709,10 +705,11 @@ int LuaStatic::Loader(lua_State* L) {
         BridgeLog::LogError("file {0} failed", name);
         return 0;
     }
-    double elapsed = (realtimeSinceStartup() - start) * 1000.0;
+    const double elapsed = (engine::Time::realtimeSinceStartup() - start) * 1000.0;
     LoadLuaTotalTime += elapsed;
     ++LoadLuaCount;
-    if (elapsed > 100.0) BridgeLog::Log("[timeLog] Load lua {0}, 耗时 = {1} ms, frame = {2}", name, elapsed, frameCount());
+    if (elapsed > 100.0)
+        BridgeLog::Log("[timeLog] Load lua {0}, 耗时 = {1} ms, frame = {2}", name, elapsed, engine::Time::frameCount());
     return 1;
 }
 

@@ -216,9 +216,6 @@ public:
     // package.path and package.cpath without their relative templates.
     static void DropRelativeSearchPaths(lua_State* L);
 
-    // Clock (seconds, real time) and frame number used by the load timing line.
-    static std::function<double()> realtimeSinceStartup;
-    static std::function<int()> frameCount;
     // Module loads through the searcher: their count and their time in
     // milliseconds, for the first screen's closing line.
     static inline double LoadLuaTotalTime = 0;

@@ -30,7 +30,6 @@ void ObjectTranslator::ReleaseKept() noexcept {
     std::vector<HostObject> kept;
     kept.swap(keptDuringCall);
 }
-std::function<float()> ObjectTranslator::deltaTime = [] { return engine::Time::deltaTime(); };
 std::function<void(const HostObject&)> ObjectTranslator::destroyEngineObject = [](const HostObject& o) {
     engine::Object::Destroy(o.engineObject());
 };
@@ -199,7 +198,7 @@ void ObjectTranslator::SetBack(int id, const HostObject& obj) {
 
 void ObjectTranslator::Collect() {
     if (gcList.empty()) return;
-    float delta = deltaTime ? deltaTime() : 0.0f;
+    const float delta = engine::Time::deltaTime();
     for (std::size_t i = gcList.size(); i-- > 0;) {
         float time = gcList[i].time - delta;
         if (time <= 0) {

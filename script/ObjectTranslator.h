@@ -87,8 +87,6 @@ public:
     static std::map<int, std::string> m_objectNameMap;
     static std::map<int, std::string> traceList;
     static int counter;
-    // The frame's delta time in seconds.
-    static std::function<float()> deltaTime;
     // Destroys an engine object through the engine (delayed destroys).
     static std::function<void(const HostObject&)> destroyEngineObject;
     // The text form of a host object (statistics).

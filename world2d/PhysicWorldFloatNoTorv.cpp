@@ -127,12 +127,13 @@ void W::ReleaseCommand(std::unique_ptr<PhysicCommandFloatNoTorv> command) {
 // ---- the batch decoders -------------------------------------------------------------------------
 
 void Cmd::ExcuteCommands(W& w) {
+    using Op = PhysicWorldFloatCommand;
     if (!Begin()) return;
     const std::int32_t n = GetNextInt();
     for (std::int32_t c = 0; c < n && More(); ++c) {
-        const std::int32_t op = GetNextInt();
-        switch (op) {
-            case 0: {  // add
+        // An opcode outside the enumeration is consumed alone, like any other.
+        switch (static_cast<Op>(GetNextInt())) {
+            case Op::PhysicCommandAdd: {
                 const std::int32_t id = GetNextInt();
                 const float2 p = GetNextFloat2();
                 const auto shape = static_cast<Shape>(GetNextInt());
@@ -142,7 +143,7 @@ void Cmd::ExcuteCommands(W& w) {
                 w.AddBody(id, p, shape, radius, width, height, layer, mass);
                 break;
             }
-            case 1: {  // update properties
+            case Op::PhysicCommandUpdateProp: {
                 const std::int32_t id = GetNextInt();
                 const float2 p = GetNextFloat2();
                 const auto shape = static_cast<Shape>(GetNextInt());
@@ -153,15 +154,15 @@ void Cmd::ExcuteCommands(W& w) {
                 PhysicCommandUpdateProp::Apply(w, id, p, shape, radius, width, height, mass, isTrigger, isStatic, v);
                 break;
             }
-            case 2:
+            case Op::PhysicCommandRemove:
                 w.RemoveBody(GetNextInt());
                 break;
-            case 3: {
+            case Op::PhysicCommandUpdateSingleMove: {
                 const std::int32_t id = GetNextInt();
                 PhysicCommandUpdateSingleMove::Apply(w, id, GetNextFloat2());
                 break;
             }
-            case 4: {  // follow
+            case Op::PhysicCommandFollowTarget: {
                 const std::int32_t id = GetNextInt(), target = GetNextInt();
                 const bool absPos = GetNextBool();
                 const float2 off = GetNextFloat2();
@@ -173,7 +174,7 @@ void Cmd::ExcuteCommands(W& w) {
                 }
                 break;
             }
-            case 5: {  // tween
+            case Op::PhysicCommandTweenTo: {
                 const std::int32_t id = GetNextInt();
                 const float2 target = GetNextFloat2();
                 const float duration = GetNextFloat();
@@ -198,42 +199,42 @@ void Cmd::ExcuteCommands(W& w) {
                 }
                 break;
             }
-            case 6: {
+            case Op::PhysicCommandChangeTrigger: {
                 const std::int32_t id = GetNextInt();
                 const bool on = GetNextBool();
                 if (Body* b = w.Find(id)) b->isTrigger = on;
                 break;
             }
-            case 7: {
+            case Op::PhysicCommandChangeGhost: {
                 const std::int32_t id = GetNextInt();
                 const bool on = GetNextBool();
                 if (Body* b = w.Find(id)) b->ghost = on;
                 break;
             }
-            case 8: {
+            case Op::PhysicCommandChangeGravity: {
                 const std::int32_t id = GetNextInt();
                 const float g = GetNextFloat();
                 if (Body* b = w.Find(id)) b->gravity = g;
                 break;
             }
-            case 9: {
+            case Op::PhysicCommandUpdatePos: {
                 const std::int32_t id = GetNextInt();
                 const float2 p = GetNextFloat2();
                 if (Body* b = w.Find(id)) b->pos = p;
                 break;
             }
-            case 10: {
+            case Op::PhysicAddFilter: {
                 const std::int32_t a = GetNextInt(), b = GetNextInt();
                 w.AddFilter(GetFilter(a, b));
                 break;
             }
-            case 11: {
+            case Op::PhysicUpdateAOI: {
                 const std::int32_t role = GetNextInt();
                 const float x = GetNextFloat(), y = GetNextFloat(), z = GetNextFloat();
                 w.SetRoleAoiPos(role, {x, y, z});
                 break;
             }
-            case 12: {
+            case Op::PhysicCheckAOI: {
                 const std::int32_t id = GetNextInt(), callback = GetNextInt();
                 if (Body* b = w.Find(id)) {
                     b->aoi.check = true;
@@ -241,7 +242,7 @@ void Cmd::ExcuteCommands(W& w) {
                 }
                 break;
             }
-            case 13: {  // pick: pid, count, ids
+            case Op::PhysicSetPick: {  // pick: pid, count, ids
                 const std::int32_t pid = GetNextInt(), count = GetNextInt();
                 for (std::int32_t k = 0; k < count && More(); ++k) {
                     if (Body* b = w.Find(GetNextInt())) {
@@ -252,7 +253,7 @@ void Cmd::ExcuteCommands(W& w) {
                 }
                 break;
             }
-            case 14: {  // move many: count, (id, vx, vy) each
+            case Op::PhysicCommandUpdateMove: {  // move many: count, (id, vx, vy) each
                 const std::int32_t count = GetNextInt();
                 for (std::int32_t k = 0; k < count && More(); ++k) {
                     const std::int32_t id = GetNextInt();
@@ -261,13 +262,13 @@ void Cmd::ExcuteCommands(W& w) {
                 }
                 break;
             }
-            case 15: {
+            case Op::PhysicSetFixedAOI: {
                 const std::int32_t id = GetNextInt();
                 const float r = GetNextFloat();
                 if (Body* b = w.Find(id)) b->aoi.radius = r;
                 break;
             }
-            case 16: {
+            case Op::PhysicSetMass: {
                 const std::int32_t id = GetNextInt();
                 const float m = GetNextFloat();
                 if (Body* b = w.Find(id)) {
@@ -276,7 +277,7 @@ void Cmd::ExcuteCommands(W& w) {
                 }
                 break;
             }
-            case 17: {
+            case Op::PhysicSetCircleMove: {
                 const std::int32_t id = GetNextInt();
                 const float radius = GetNextFloat(), period = GetNextFloat();
                 const float2 center = GetNextFloat2();
@@ -285,7 +286,7 @@ void Cmd::ExcuteCommands(W& w) {
                 PhysicCommandSetCircleMove::Apply(w, id, radius, period, center, startAngle, moveDir, id, callback);
                 break;
             }
-            case 18: {
+            case Op::PhysicSetBezierMove: {
                 const std::int32_t id = GetNextInt();
                 const float2 start = GetNextFloat2(), end = GetNextFloat2();
                 const float cx = GetNextFloat(), cy = GetNextFloat(), speed = GetNextFloat();

@@ -2,7 +2,10 @@
 // sends one message and waits for its echo, with 1 and with 100 connections.
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,21 +13,42 @@
 #include "apps/wgameserver/GameServer.h"
 #include "core/log/ZLog.h"
 #include "net/NetManager.h"
-#include "net/NetScriptHost.h"
 #include "net/ProtocalAnalyze.h"
+#include "script/CoreBootstrap.h"
+#include "script/LuaScriptMgr.h"
 
 namespace {
 
+// The scripts count the echoes and the connections through two host
+// functions, as a game's receive function would hand them on.
 struct CountingHost {
-    wc::NetScriptHost::Hooks Hooks() {
-        return {[this](const std::string&) -> wc::NetRecvFunction {
-                    return [this](std::int32_t, std::int32_t) { ++received; };
-                },
-                [this](const std::string& name, std::span<const wc::NetScriptArg>) {
-                    if (name == "OnNetAsyncConnected") ++connected;
-                },
-                [] { return std::string(); }};
+    CountingHost() {
+        wc::LuaScriptMgr::DestroyInstance();
+        wc::LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
+        wc::LuaScriptMgr::LuaGetBuf([](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+            if (name != "core/global.lua") return std::nullopt;
+            const std::string text = std::string(wc::kCoreBootstrap) +
+                                     "function OnNetRecv() bench_received() end\n"
+                                     "function OnNetAsyncConnected() bench_connected() end\n";
+            return std::vector<std::uint8_t>(text.begin(), text.end());
+        });
+        wc::LuaScriptMgr& mgr = wc::LuaScriptMgr::GetInstance();
+        current = this;
+        lua_register(mgr.GetL(), "bench_received", [](lua_State*) {
+            ++current->received;
+            return 0;
+        });
+        lua_register(mgr.GetL(), "bench_connected", [](lua_State*) {
+            ++current->connected;
+            return 0;
+        });
+        mgr.Start();
     }
+    ~CountingHost() {
+        current = nullptr;
+        wc::LuaScriptMgr::DestroyInstance();
+    }
+    static inline CountingHost* current = nullptr;
     std::int64_t received = 0;
     int connected = 0;
 };
@@ -38,8 +62,7 @@ void BM_RoundTrip(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    auto host = std::make_shared<CountingHost>();
-    wc::NetScriptHost::hooks = host->Hooks();
+    auto host = std::make_unique<CountingHost>();
     wc::ProtocalAnalyze::RegisterRecvCallback();
     auto* net = wc::NetManager::GetInstance();
     net->OnInit();
@@ -63,8 +86,8 @@ void BM_RoundTrip(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * connections);
     net->Stop();
-    wc::NetScriptHost::hooks = wc::NetScriptHost::Defaults();
     wc::ProtocalAnalyze::onNetRecv = {};
+    host.reset();
     server.Stop();
     wc::ZLog::m_out_to_console = true;
 }

@@ -56,6 +56,9 @@ struct DownResInfo : DataInfo {
 
     std::string Path;
     int RetryTime = 0;
+    // Failed for good: the queue hands the failure to the callbacks without
+    // another try (a refused path, a transfer ended by stopping the workers).
+    bool FailedForGood = false;
     DownloadFileCompleteCallback Callback;
     DownloadResult Result = DownloadResult::UNHANDLE;
     std::vector<std::uint8_t> Buffer;

@@ -55,7 +55,7 @@ void ResDownloadManager::CreateNewLoadQuest(DownResInfo data) {
         static_cast<DownResInfo&>(*info) = data;
         info->Callback = nullptr;
         info->Result = DownloadResult::FAILED;
-        info->RetryTime = m_download_max_retry_time;
+        info->FailedForGood = true;
         info->Error = "path refused";
         AddToFinishQueue(std::move(info));
         return;
@@ -152,7 +152,8 @@ void ResDownloadManager::Update(float) {
                 m_finish_queue.pop_front();
             }
             m_downloading_list2.erase(info->Path);
-            if (info->Result == DownloadResult::SUCCESS || info->RetryTime >= m_download_max_retry_time) {
+            if (info->Result == DownloadResult::SUCCESS || info->FailedForGood ||
+                info->RetryTime >= m_download_max_retry_time) {
                 const std::string path = Util::NormalizePath(info->Path);
                 auto it = m_res_request_map.find(path);
                 if (it == m_res_request_map.end()) {

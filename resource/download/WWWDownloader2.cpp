@@ -367,7 +367,7 @@ void WWWDownloader2::StartRequestWithBreakPoint(Job& job, HttpFetch& fetch) {
     auto fail = [&](const std::string& error, bool web) {
         // A transfer ended by stopping the workers is final: no worker would
         // take its retry.
-        if (stop()) info.RetryTime = 4;  // above the queue's retry limit
+        if (stop()) info.FailedForGood = true;
         if (web)
             ZLog::LogWarning("http request WebException {0} error {1}", info.Path, error);
         else

@@ -227,10 +227,8 @@ protected:
 
 TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShaders) {
     StartUp();
-    // No shader bundle in this client's files (the resource service keeps
-    // version lists of earlier tests in this process): the built-in library
-    // stands in at once.
-    ShaderManager::hooks.bundleExists = [](const std::string&) { return false; };
+    // No shader bundle in this client's files: the built-in library stands
+    // in at once.
     wClientProxy::instance->Reload();
     const std::int64_t reloadFrame = engine::Time::frameCount();
     RunFrames(2);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the network tests: a Lua state, a scratch folder, the
-// error lines of the logger, and a script host that records the calls.
+// error lines of the logger, and scripts that record the network layer's
+// calls.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -8,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,9 +21,10 @@
 #include "core/log/ZLog.h"
 #include "core/util/WebGL_Confing.h"
 #include "net/NetManager.h"
-#include "net/NetScriptHost.h"
 #include "net/Protocal.h"
 #include "net/ProtocalAnalyze.h"
+#include "script/CoreBootstrap.h"
+#include "script/LuaScriptMgr.h"
 
 namespace wc::test {
 
@@ -92,52 +96,77 @@ private:
     wctest::LogCapture capture_;
 };
 
-// Records the script calls of the network layer as text lines such as
-// "OnNetAsyncConnected true 3 3" or "OnNetRecv 7 1".
-class RecordingScriptHost : public std::enable_shared_from_this<RecordingScriptHost> {
+// The scripts the network layer calls, in a real script manager: a small
+// script records every call as a text line such as "OnNetAsyncConnected
+// true 3 3" or "OnNetRecv 7 1", and a receive also runs `onRecv` (through
+// the function "test_on_recv" the host gives the script).
+class ScriptedHost {
 public:
-    // The network layer's script calls, into this recorder.
-    NetScriptHost::Hooks Hooks() {
-        auto self = shared_from_this();
-        return {[self](const std::string& name) { return self->GetLuaFunction(name); },
-                [self](const std::string& name, std::span<const NetScriptArg> args) { self->CallLuaFunction(name, args); },
-                [] { return std::string(); }};
+    ScriptedHost() {
+        savedPath_ = LuaScriptMgr::mLuaPath;
+        savedBuf_ = LuaScriptMgr::mLuaGetBuf;
+        LuaScriptMgr::DestroyInstance();
+        LuaScriptMgr::LuaPath([](const std::string& name) { return name; });
+        LuaScriptMgr::LuaGetBuf([](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+            if (name != "core/global.lua") return std::nullopt;
+            const std::string text = std::string(kCoreBootstrap) + kScript;
+            return std::vector<std::uint8_t>(text.begin(), text.end());
+        });
+        LuaScriptMgr& mgr = LuaScriptMgr::GetInstance();
+        current_ = this;
+        lua_register(mgr.GetL(), "test_on_recv", &OnRecvFromScript);
+        mgr.Start();
     }
-    NetRecvFunction GetLuaFunction(const std::string& name) {
-        if (name != "OnNetRecv") return {};
-        return [this](std::int32_t type, std::int32_t netId) {
-            std::string line = "OnNetRecv ";
-            line += std::to_string(type);
-            line += ' ';
-            line += std::to_string(netId);
-            Record(line);
-            if (onRecv) onRecv(type, netId);
-        };
+    ~ScriptedHost() {
+        current_ = nullptr;
+        LuaScriptMgr::DestroyInstance();
+        LuaScriptMgr::mLuaPath = savedPath_;
+        LuaScriptMgr::mLuaGetBuf = savedBuf_;
     }
-    void CallLuaFunction(const std::string& name, std::span<const NetScriptArg> args) {
-        std::string line = name;
-        for (const auto& a : args) {
-            if (const bool* b = std::get_if<bool>(&a)) line += *b ? " true" : " false";
-            else {
-                line += ' ';
-                line += std::to_string(std::get<std::int64_t>(a));
-            }
-        }
-        Record(line);
-    }
+    ScriptedHost(const ScriptedHost&) = delete;
+    ScriptedHost& operator=(const ScriptedHost&) = delete;
+
+    // The lines recorded so far, in order.
     std::vector<std::string> calls() {
-        std::lock_guard lock(mu_);
-        return calls_;
+        std::vector<std::string> out;
+        lua_State* L = LuaScriptMgr::GetInstance().GetL();
+        lua_getglobal(L, "calls");
+        for (int i = 1, n = static_cast<int>(lua_objlen(L, -1)); i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            out.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return out;
     }
     std::function<void(std::int32_t, std::int32_t)> onRecv;
 
 private:
-    void Record(std::string line) {
-        std::lock_guard lock(mu_);
-        calls_.push_back(std::move(line));
+    static constexpr const char* kScript = R"LUA(
+calls = {}
+local function record(...)
+    local parts = {}
+    for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
+    calls[#calls + 1] = table.concat(parts, " ")
+end
+function OnNetRecv(type, netId)
+    record("OnNetRecv", type, netId)
+    test_on_recv(type, netId)
+end
+function OnNetAsyncConnected(ok, handle, netId) record("OnNetAsyncConnected", ok, handle, netId) end
+function OnNetDisconnect(netId) record("OnNetDisconnect", netId) end
+)LUA";
+
+    static int OnRecvFromScript(lua_State* L) {
+        const auto type = static_cast<std::int32_t>(lua_tonumber(L, 1));
+        const auto netId = static_cast<std::int32_t>(lua_tonumber(L, 2));
+        if (current_ && current_->onRecv) current_->onRecv(type, netId);
+        return 0;
     }
-    std::mutex mu_;
-    std::vector<std::string> calls_;
+
+    static inline ScriptedHost* current_ = nullptr;
+    LuaScriptMgr::LuaPathDelegate savedPath_;
+    LuaScriptMgr::LuaGetBuffDelegate savedBuf_;
 };
 
 // Runs `step` until `done` holds; false when it never did within `limit`.
@@ -161,22 +190,21 @@ protected:
     void SetUp() override {
         WebGL_Confing::IsWebglRuntime = web_;
         Protocal::ResetForTests();
-        host_ = std::make_shared<RecordingScriptHost>();
-        NetScriptHost::hooks = host_->Hooks();
+        host_ = std::make_unique<ScriptedHost>();
         ProtocalAnalyze::RegisterRecvCallback();
         net_ = NetManager::GetInstance();
         net_->OnInit();
         net_->Start();
     }
     void TearDown() override {
-        NetScriptHost::hooks = NetScriptHost::Defaults();
         ProtocalAnalyze::onNetRecv = {};
+        host_.reset();
         Protocal::ResetForTests();
         WebGL_Confing::IsWebglRuntime = false;
     }
 
     NetManager* net_ = nullptr;
-    std::shared_ptr<RecordingScriptHost> host_;
+    std::unique_ptr<ScriptedHost> host_;
 
 private:
     bool web_;

@@ -11,6 +11,7 @@
 #include "net/Protocal.h"
 #include "net/ProtocalAnalyze.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/support/FrameClock.h"
 
 namespace wc {
 namespace {
@@ -21,14 +22,13 @@ class CodecTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Protocal::ResetForTests();
-        host_ = std::make_shared<test::RecordingScriptHost>();
-        NetScriptHost::hooks = host_->Hooks();
+        host_ = std::make_unique<test::ScriptedHost>();
         ProtocalAnalyze::RegisterRecvCallback();
         engine::Application::persistentDataPath = dir_.str();
     }
     void TearDown() override {
-        NetScriptHost::hooks = NetScriptHost::Defaults();
         ProtocalAnalyze::onNetRecv = {};
+        host_.reset();
         NetManager::hooks.send = nullptr;
         Protocal::ResetForTests();
     }
@@ -66,7 +66,7 @@ protected:
 
     test::TempDir dir_;
     test::LuaState L;
-    std::shared_ptr<test::RecordingScriptHost> host_;
+    std::unique_ptr<test::ScriptedHost> host_;
 };
 
 struct FieldCase {
@@ -445,7 +445,9 @@ TEST_F(CodecTest, FileBlobsAreWrittenAndRead) {
 
     Protocal::SetFileSavePath("blobs");
     Protocal::SetFileSaveFormate("dat");
-    Protocal::frameTime = [] { return 2.0; };
+    // Blobs are named after the engine's frame time.
+    wctest::FrameClock clock;
+    for (int frame = 0; frame < 8; ++frame) clock.Frame(0.25);
     lua_settop(L, 0);
     // Two blobs in one frame, then an int32 right after the second.
     Deliver(Message(1, {3, 0, 0, 0, 'a', 'b', 'c', 2, 0, 0, 0, 'd', 'e', 5, 0, 0, 0}),

@@ -16,7 +16,6 @@
 
 #include "bindings/ScriptRunner.h"
 #include "core/util/WebGL_Confing.h"
-#include "net/NetScriptHost.h"
 #include "net/ProtocalAnalyze.h"
 #include "net/Protocal.h"
 #include "script/BridgeLog.h"
@@ -62,17 +61,19 @@ TEST_F(RoundTripTest, ScriptRunInThisProcess) {
     BridgeLog::sink = [&](bool, int level, const std::string& text) {
         if (level == 1) errors.push_back(text);
     };
-    // A table installed before the run is the one after it.
-    NetScriptHost::hooks.Traceback = [] { return std::string("installed"); };
+    // A receive function installed before the run is the one after it.
+    int before = 0;
+    ProtocalAnalyze::onNetRecv = [&before](std::int32_t, std::int32_t) { ++before; };
     const int exit = RunScriptFile(script, (dir.path() / "writable").string());
     BridgeLog::sink = nullptr;
     EXPECT_EQ(exit, 0);
     for (const std::string& e : errors) ADD_FAILURE() << e;
     EXPECT_EQ(server->Command("list"), "conns");
     // The runner leaves the network layer's script calls as it found them.
-    EXPECT_EQ(NetScriptHost::hooks.Traceback(), "installed");
-    NetScriptHost::hooks = NetScriptHost::Defaults();
-    EXPECT_FALSE(ProtocalAnalyze::onNetRecv);
+    ASSERT_TRUE(ProtocalAnalyze::onNetRecv);
+    ProtocalAnalyze::onNetRecv(1, 1);
+    EXPECT_EQ(before, 1);
+    ProtocalAnalyze::onNetRecv = {};
 }
 
 TEST_F(RoundTripTest, ScriptRunByTheClientProgram) {

@@ -7,6 +7,7 @@
 #include "engine/assets/AssetCodec.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/render/CameraComponent.h"
@@ -14,7 +15,6 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "scene/RainManager.h"
-#include "scene/SceneHooks.h"
 #include "scene/SnowManager.h"
 #include "scene/ShaderManager.h"
 #include "tests/support/LogCapture.h"
@@ -48,13 +48,12 @@ protected:
     void SetUp() override {
         engine::Scene::DestroyAll();
         wc::ShaderManager::ResetInstance();
-        wc::SceneHooks::randomRange = [](int min, int) { return min; };
+        engine::Random::InitState(1);  // the same meshes and lightning every run
         rain = RainManager::GetInstance();
     }
     void TearDown() override {
         RainManager::ForceCloseRain();
         engine::Scene::DestroyAll();
-        wc::SceneHooks::randomRange = nullptr;
         wc::ShaderManager::ResetInstance();
     }
     engine::GameObject* MainCamera() {

@@ -10,7 +10,13 @@
 #include "engine/assets/AssetCodec.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/Shader.h"
+#include "core/util/WebGL_Confing.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 #include "scene/ShaderManager.h"
+#include "ui/toolkit/UIFont.h"
+#include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UILabel.h"
 #include "tests/resource/bundle/BundleFixture.h"
 
 namespace {
@@ -44,6 +50,7 @@ ShaderPtr Named(const std::string& name) { return std::make_shared<engine::Shade
 
 const std::string kEx = "/assetbundle/android/shader/shaderEX.mirel3d";
 const std::string kDep = "/assetbundle/android/shader/dependencies_shader.mirel3d";
+const std::string kModelShaders = "/misc/android/model_shader.json";
 
 class ShaderManagerTest : public bundletest::BundleTest {
 protected:
@@ -52,12 +59,8 @@ protected:
         ShaderManager::ResetInstance();
         AllShaderLoadManagerEx::ResetInstance();
         ShaderManager::hooks = {};
-        ShaderManager::hooks.startTask = [](engine::Task t) { return engine::Tasks::Start(std::move(t)); };
-        ShaderManager::hooks.readFileWithVersion = [this](const std::string& path) -> std::optional<std::string> {
-            reads.push_back(path);
-            if (modelShaderJson) return *modelShaderJson;
-            return std::nullopt;
-        };
+        wasWeb_ = wc::WebGL_Confing::IsWebglRuntime;
+        wc::WebGL_Confing::IsWebglRuntime = false;  // the device build
         ShaderManager::hooks.setMaxConcurrentWWWCnt = [this](int n) { maxConcurrent = n; };
         ShaderManager::hooks.startupError = [this](const std::string& what) { errors.push_back(what); };
         wc::WWWLoader::Backend().load = [this](const wc::BundleSource& s) { return Make(s.url); };
@@ -72,6 +75,7 @@ protected:
         ShaderManager::ResetInstance();
         AllShaderLoadManagerEx::ResetInstance();
         ShaderManager::hooks = {};
+        wc::WebGL_Confing::IsWebglRuntime = wasWeb_;
         BundleTest::TearDown();
     }
 
@@ -101,9 +105,13 @@ protected:
     }
 
     std::map<std::string, std::vector<std::uint8_t>> files;
-    std::vector<std::string> loadedUrls, reads, errors;
-    std::optional<std::string> modelShaderJson;
+    // The model shader list as the resource service serves it (the
+    // writable copy).
+    void PutModelShaderJson(const std::string& text) { Writable(kModelShaders, text); }
+
+    std::vector<std::string> loadedUrls, errors;
     int maxConcurrent = 10;
+    bool wasWeb_ = false;
 };
 
 TEST_F(ShaderManagerTest, LookupChainBeforeAndAfterCompletion) {
@@ -227,7 +235,7 @@ TEST_F(ShaderManagerTest, ModelShaderListAbsentRequestsTheEffectListAlone) {
 
 TEST_F(ShaderManagerTest, DependencyNamesAreReadOncePerProcess) {
     PutEx({}, {}, {});
-    modelShaderJson = R"({"shader": ["model_a", "dependencies_shader", 7]})";
+    PutModelShaderJson(R"({"shader": ["model_a", "dependencies_shader", 7]})");
     Put(kDep, BundleBytes("dependencies_shader", {}));
     Put("/assetbundle/android/shader/model_a.mirel3d", BundleBytes("model_a", {}));
     ShaderManager& sm = ShaderManager::GetInstance();
@@ -236,12 +244,16 @@ TEST_F(ShaderManagerTest, DependencyNamesAreReadOncePerProcess) {
     // The repeated name is requested once; the stray number is skipped.
     EXPECT_EQ(AllShaderLoadManagerEx::GetInstance().mAllDependencyShaderBundle.size(), 2u);
     loadedUrls.clear();
-    reads.clear();
+    // The list changes on disk: the second pass does not read it again.
+    PutModelShaderJson(R"({"shader": ["model_b"]})");
+    Put("/assetbundle/android/shader/model_b.mirel3d", BundleBytes("model_b", {}));
+    wctest::LogCapture log;
     sm.LoadShaderBundle(nullptr, nullptr, true);
     EXPECT_FALSE(sm.CheckAllShaderLoadComplete());
     RunUntilComplete();
     EXPECT_TRUE(sm.CheckAllShaderLoadComplete());
-    EXPECT_TRUE(reads.empty());
+    EXPECT_FALSE(log.Has("GetModelDependencyShader config"));
+    EXPECT_EQ(std::count(loadedUrls.begin(), loadedUrls.end(), "/assetbundle/android/shader/model_b.mirel3d"), 0);
     EXPECT_EQ(std::count(loadedUrls.begin(), loadedUrls.end(), kDep), 0);
     EXPECT_TRUE(AllShaderLoadManagerEx::GetInstance().mAllDependencyShaderBundle.empty());
 }
@@ -275,6 +287,28 @@ TEST_F(ShaderManagerTest, NoIndependentBundleRegistersTheBuiltinLibrary) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A completed load hands the engine's "Shader/SdfText" to the labels' SDF
+// fonts, unless the toolkit uses dynamic fonts only.
+TEST_F(ShaderManagerTest, CompletionGivesTheSdfFontsTheirShader) {
+    auto sdf = engine::Shader::Create("Shader/SdfText");
+    for (bool dynamicOnly : {false, true}) {
+        SCOPED_TRACE(dynamicOnly);
+        engine::GameObject* go = engine::GameObject::Create("sdf font");
+        wc::UIFont* font = go->AddComponent<wc::UIFont>();
+        auto before = Named("Z/Before");
+        font->set_material(std::make_shared<engine::Material>(before));
+        wc::UILabel::sdfFontPair["sdf"] = engine::Ref<wc::UIFont>(font);
+        wc::UIHelper::OnlyUseDynamicFont = dynamicOnly;
+        ShaderManager::GetInstance().LoadShaderBundle(nullptr, nullptr, true);
+        RunUntilComplete();
+        ASSERT_TRUE(ShaderManager::GetInstance().CheckAllShaderLoadComplete());
+        EXPECT_EQ(font->material()->shader(), dynamicOnly ? before : sdf);
+        wc::UILabel::sdfFontPair.clear();
+        engine::Object::DestroyImmediate(go);
+    }
+    wc::UIHelper::OnlyUseDynamicFont = false;
+}
+
 TEST_F(ShaderManagerTest, FailedIndependentBundleKeepsTheGateShutAndSaysSo) {
     Writable(kEx, "x");  // exists, but does not load
     ShaderManager& sm = ShaderManager::GetInstance();
@@ -291,12 +325,18 @@ TEST_F(ShaderManagerTest, WarmupYieldsAfterASlowCollection) {
     Put(kDep, BundleBytes("dependencies_shader", {ShaderEntry("Z/Dep/One"), TextEntry("a.shadervariants", variants),
                                                    TextEntry("b.shadervariants", variants),
                                                    TextEntry("c.shadervariants", "[damaged")}));
-    // The test clock moves on by `step` at every reading; a warm-up reads
+    // The engine clock moves on by `step` at every reading; a warm-up reads
     // it once before and once after, so each takes exactly `step`.
+    struct SteppingClock final : engine::IClock {
+        explicit SteppingClock(double s, engine::IClock* back) : step(s), back_(back) { engine::Time::SetClock(this); }
+        ~SteppingClock() override { engine::Time::SetClock(back_); }
+        double Now() override { return t += step; }
+        double t = 0, step;
+        engine::IClock* back_;
+    };
     for (float step : {0.02f, 0.04f}) {
         SCOPED_TRACE(step);
-        float t = 0;
-        ShaderManager::hooks.now = [&t, step] { return t += step; };
+        SteppingClock stepping(step, &clock);
         wctest::LogCapture log;
         ShaderManager::GetInstance().LoadShaderBundle(nullptr, nullptr, true);
         AllShaderLoadManagerEx::GetInstance().mAllShaderConfig.reset();  // read the names again

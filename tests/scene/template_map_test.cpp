@@ -4,6 +4,7 @@
 // by hand through the scene's bundle hook; callbacks are script functions.
 #include <gtest/gtest.h>
 
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/render/Renderers.h"
@@ -321,9 +322,14 @@ TEST_F(TemplateMapTest, PathsAndWayPointsOnANonSquareMap) {
     EXPECT_EQ(mgr->GetAllWayPoints("1001")->front(), engine::Vector2(0, 0));
     EXPECT_TRUE(mgr->IsWayPoint(engine::Vector2(1, 8), "1001"));
     EXPECT_FALSE(mgr->IsWayPoint(engine::Vector2(1, 7), "1001"));
-    wc::SceneHooks::randomRange = [](int, int max) { return max - 1; };
-    EXPECT_EQ(mgr->GetARandomWayPoint("1001"), engine::Vector2(2, 9));
-    wc::SceneHooks::randomRange = nullptr;
+    EXPECT_EQ(mgr->GetAllWayPoints("1001")->back(), engine::Vector2(2, 9));
+    // The way point is the one at the engine's draw from [0, count).
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        engine::Random::InitState(seed);
+        const auto index = static_cast<std::size_t>(engine::Random::Range(0, 22));
+        engine::Random::InitState(seed);
+        EXPECT_EQ(mgr->GetARandomWayPoint("1001"), mgr->GetAllWayPoints("1001")->at(index)) << seed;
+    }
 
     wctest::LogCapture log;
     EXPECT_FALSE(mgr->FindWay("404", engine::Vector2(0, 0), engine::Vector2(1, 0), 0));

@@ -54,8 +54,9 @@ void ScriptHost::SetUp() {
     wc::Util::hooks.luaFileExists = [](const std::string& path) {
         return wc::LuaLoader::GetInstance().IsFileExist(path);
     };
-    wc::LuaScriptMgr::deltaTime = [] { return 0.25f; };
-    wc::LuaScriptMgr::fixedDeltaTime = [] { return 0.125f; };
+    // The per-frame functions are handed the engine's frame times.
+    clock_.Frame(0.25);
+    engine::Time::setFixedDeltaTime(0.125f);
 }
 
 void ScriptHost::TearDown() {

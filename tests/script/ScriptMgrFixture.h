@@ -9,6 +9,7 @@
 
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "tests/support/FrameClock.h"
 
 namespace mgrtest {
 
@@ -40,6 +41,7 @@ protected:
     std::string root_, packaged_, writable_;
     std::vector<Line> lines_;
     std::vector<std::string> packagedNames_;
+    wctest::FrameClock clock_;
 };
 
 }  // namespace mgrtest

@@ -275,14 +275,10 @@ public:
     Probe() : engine::Object("probe") {}
 };
 
-// Restores the object table's clock and engine hook when a test ends.
+// Restores the object table's engine hook when a test ends.
 struct TranslatorHooks {
-    std::function<float()> delta = wc::ObjectTranslator::deltaTime;
     std::function<void(const wc::HostObject&)> destroy = wc::ObjectTranslator::destroyEngineObject;
-    ~TranslatorHooks() {
-        wc::ObjectTranslator::deltaTime = delta;
-        wc::ObjectTranslator::destroyEngineObject = destroy;
-    }
+    ~TranslatorHooks() { wc::ObjectTranslator::destroyEngineObject = destroy; }
 };
 
 // A 0.5 s delayed destroy at 0.125 s per frame is due in the 4th frame,
@@ -307,7 +303,7 @@ TEST_F(ScriptMgr, DelayedDestroyIsDueOnTimeWhateverTheFramesRelease) {
         {"a reclaimed handle", [this] { mgr_->lua->GetFunction("FixedUpdate", false).reset(); }},
     };
     TranslatorHooks saved;
-    wc::ObjectTranslator::deltaTime = [] { return 0.125f; };
+    clock_.Frame(0.125);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int destroyedAt = 0, frame = 0;

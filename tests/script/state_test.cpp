@@ -7,6 +7,7 @@
 #include "script/LuaFunction.h"
 #include "script/LuaTable.h"
 #include "tests/script/LuaTestSupport.h"
+#include "tests/support/FrameClock.h"
 
 namespace wc::test {
 namespace {
@@ -35,21 +36,18 @@ TEST_F(StateTest, SearcherLogsABrokenModuleAndTimesSlowLoads) {
     files["bad.lua"] = "this is not lua";
     files["slow.lua"] = "return 1";
     files["quick.lua"] = "return 2";
-    double now = 0;
-    std::vector<double> steps;
-    LuaStatic::realtimeSinceStartup = [&] {
-        double t = now;
-        if (!steps.empty()) {
-            now += steps.front();
-            steps.erase(steps.begin());
-        }
-        return t;
+    // Each load takes the real time the loader spends on it.
+    wctest::FrameClock clock;
+    double loadSeconds = 0;
+    auto serve = state->loader;
+    state->loader = [&](const std::string& name) {
+        clock.Advance(loadSeconds);
+        return serve(name);
     };
-    steps = {0.150};
+    loadSeconds = 0.150;
     Run("require('slow')");
-    steps = {0.080};
+    loadSeconds = 0.080;
     Run("require('quick')");
-    LuaStatic::realtimeSinceStartup = [] { return 0.0; };
     EXPECT_EQ(Count(4, "[timeLog] Load lua slow.lua"), 1);
     EXPECT_EQ(Count(4, "[timeLog] Load lua quick.lua"), 0);
 

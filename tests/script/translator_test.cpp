@@ -11,6 +11,7 @@
 #include "script/LuaStack.h"
 #include "script/ObjectTranslator.h"
 #include "tests/script/LuaTestSupport.h"
+#include "tests/support/FrameClock.h"
 
 namespace wc::test {
 namespace {
@@ -115,9 +116,9 @@ TEST_F(TranslatorTest, StaleCollectorKeepsTheNewerUserdata) {
 TEST_F(TranslatorTest, DelayedDestroyCountsFramesDown) {
     std::vector<engine::Object*> destroyed;
     auto oldHook = ObjectTranslator::destroyEngineObject;
-    auto oldDelta = ObjectTranslator::deltaTime;
     ObjectTranslator::destroyEngineObject = [&](const HostObject& o) { destroyed.push_back(o.engineObject()); };
-    ObjectTranslator::deltaTime = [] { return 0.125f; };
+    wctest::FrameClock clock;
+    clock.Frame(0.125);
     auto obj = std::make_shared<TestEngineObject>();
     LuaStack::Push(L, obj.get());
     int id = IdOfTop();
@@ -133,7 +134,6 @@ TEST_F(TranslatorTest, DelayedDestroyCountsFramesDown) {
     Run("gone = kuvra.isnull(keep)");
     EXPECT_TRUE((*state)["gone"].Bool());
     ObjectTranslator::destroyEngineObject = oldHook;
-    ObjectTranslator::deltaTime = oldDelta;
 }
 
 TEST_F(TranslatorTest, DestroyedEngineObjectsBecomeNil) {

@@ -192,19 +192,23 @@ void UIPanel::LateUpdate() {
     if (selfLateUpdate && mUpdateFrame != Frame()) UpdatePanel();
 }
 
+bool UIPanel::DropIfDead(std::size_t& i) {
+    const UIWidget* w = widgets[i];
+    if (w && !w->hasBeenDestroyed && w->gameObject()) return false;
+    widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
+    ++mListVersion;
+    RenumberWidgets();
+    i = 0;
+    return true;
+}
+
 void UIPanel::UpdaetWidgetsRes() {
     // The last update left no widget with per-frame hooks and the list is
     // the same: nothing here would load anything.
     if (mQuietWalk && mSeenListVersion == mListVersion) return;
     for (std::size_t i = 0; i < widgets.size();) {
+        if (DropIfDead(i)) continue;
         UIWidget* w = widgets[i];
-        if (!w || w->hasBeenDestroyed || !w->gameObject()) {
-            widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
-            ++mListVersion;
-            RenumberWidgets();
-            i = 0;
-            continue;
-        }
         // Widgets without per-frame hooks have nothing to load here.
         if (!w->mFrameHooks) {
             ++i;
@@ -317,14 +321,8 @@ void UIPanel::UpdateWidgets() {
     // of them keeps the next update from passing over the panel.
     int busy = 0;
     for (std::size_t i = 0; i < widgets.size();) {
+        if (DropIfDead(i)) continue;
         UIWidget* w = widgets[i];
-        if (!w || w->hasBeenDestroyed || !w->gameObject()) {
-            widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(i));
-            ++mListVersion;
-            RenumberWidgets();
-            i = 0;
-            continue;
-        }
         if (w->SelfStepQuiet()) {
             ++i;
             continue;

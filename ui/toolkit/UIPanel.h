@@ -245,6 +245,9 @@ private:
     void InsertDrawCall(UIDrawCall* after, UIDrawCall* dc);
     void RemoveDrawCall(UIDrawCall* dc);
     void RenumberWidgets();
+    // A widget at `i` that is gone (destroyed, or its object is) leaves the
+    // list, which is renumbered; the walk then starts again at 0 (`i`).
+    bool DropIfDead(std::size_t& i);
     UIDrawCall* NewDrawCall(UIWidget* w);
     int FindPrev(int idx) const;
     int FindNext(int idx) const;

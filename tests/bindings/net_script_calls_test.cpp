@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "net/NetManager.h"
-#include "net/NetScriptHost.h"
-#include "net/NetScriptHostLua.h"
 #include "net/Protocal.h"
 #include "net/ProtocalAnalyze.h"
 #include "tests/bindings/BindingFixture.h"
@@ -17,12 +15,11 @@ namespace {
 
 using wc::ProtocalAnalyze;
 
-class NetScriptHostTest : public BindingTest {
+class NetScriptCallsTest : public BindingTest {
 protected:
     void SetUp() override {
         wc::Protocal::ResetForTests();
         BindingTest::SetUp();
-        wc::NetScriptHost::hooks = wc::NetScriptHost::Defaults();
         ASSERT_EQ(Run("calls = {}\n"
                       "function OnNetRecv(t, id)\n"
                       "  local a, b = Protocal.ReadFMT('ih')\n"
@@ -45,7 +42,7 @@ protected:
     std::string Calls() { return Eval("table.concat(calls, ';')"); }
 };
 
-TEST_F(NetScriptHostTest, EventsReachTheScripts) {
+TEST_F(NetScriptCallsTest, EventsReachTheScripts) {
     ProtocalAnalyze::RegisterRecvCallback();
     ASSERT_TRUE(ProtocalAnalyze::onNetRecv);
     ProtocalAnalyze::OnConnect(true, 3, 3, 0x7F000001, 4000);
@@ -56,7 +53,7 @@ TEST_F(NetScriptHostTest, EventsReachTheScripts) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(NetScriptHostTest, TheReceiveFunctionIsTheOneTakenAtRegistration) {
+TEST_F(NetScriptCallsTest, TheReceiveFunctionIsTheOneTakenAtRegistration) {
     ProtocalAnalyze::RegisterRecvCallback();
     // A later global of the same name does not replace the handle.
     ASSERT_EQ(Run("function OnNetRecv(t, id) calls[#calls + 1] = 'other' end"), "");
@@ -64,7 +61,7 @@ TEST_F(NetScriptHostTest, TheReceiveFunctionIsTheOneTakenAtRegistration) {
     EXPECT_EQ(Calls(), "recv 5 1 9 8");
 }
 
-TEST_F(NetScriptHostTest, MissingOrFailingFunctionsAreLoggedAndSkipped) {
+TEST_F(NetScriptCallsTest, MissingOrFailingFunctionsAreLoggedAndSkipped) {
     ASSERT_EQ(Run("OnNetRecv = nil OnNetDisconnect = nil\n"
                   "function OnNetAsyncConnected() error('broken handler') end"),
               "");
@@ -80,7 +77,7 @@ TEST_F(NetScriptHostTest, MissingOrFailingFunctionsAreLoggedAndSkipped) {
     EXPECT_TRUE(sawScriptError);
 }
 
-TEST_F(NetScriptHostTest, AHandleOutlivingItsStateCallsNothing) {
+TEST_F(NetScriptCallsTest, AHandleOutlivingItsStateCallsNothing) {
     ProtocalAnalyze::RegisterRecvCallback();
     wc::NetRecvFunction kept = ProtocalAnalyze::onNetRecv;
     ASSERT_TRUE(kept);
@@ -91,8 +88,8 @@ TEST_F(NetScriptHostTest, AHandleOutlivingItsStateCallsNothing) {
     EXPECT_FALSE(wc::LuaScriptMgr::mInstance);
 }
 
-TEST_F(NetScriptHostTest, CallByNameLooksTheFunctionUpEachTime) {
-    ProtocalAnalyze::onNetRecv = wc::NetScriptHostLua::CallByName("OnNetRecv");
+TEST_F(NetScriptCallsTest, CallByNameLooksTheFunctionUpEachTime) {
+    ProtocalAnalyze::onNetRecv = ProtocalAnalyze::CallByName("OnNetRecv");
     Receive(2, {6, 0, 0, 0, 1, 0, 0, 0, 2, 0});
     ASSERT_EQ(Run("function OnNetRecv(t, id) calls[#calls + 1] = 'late ' .. t end"), "");
     Receive(2, {6, 0, 0, 0});
