@@ -515,7 +515,12 @@ std::string ValueSummary(std::string_view value) {
             hex += kHex[digest[i] & 15];
         }
     }
-    return "(" + std::to_string(value.size()) + " bytes, sha256 " + hex + "\u2026)";
+    std::string summary = "(";
+    summary += std::to_string(value.size());
+    summary += " bytes, sha256 ";
+    summary += hex;
+    summary += "\u2026)";
+    return summary;
 }
 
 }  // namespace wc
