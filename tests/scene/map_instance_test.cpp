@@ -3,6 +3,8 @@
 // area-number store, and the one stop of the idle asynchronous finder.
 #include <gtest/gtest.h>
 
+#include "tests/scene/PathText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -18,17 +20,7 @@ using engine::Vector2;
 using wc::MapInstance;
 using wc::SceneConfig;
 
-std::string Text(const std::vector<wc::AStarPoint>& p) {
-    std::string s;
-    for (const auto& q : p) {
-        s += '(';
-        s += std::to_string(q.x);
-        s += ',';
-        s += std::to_string(q.y);
-        s += ')';
-    }
-    return s;
-}
+std::string Text(const std::vector<wc::AStarPoint>& p) { return scenetest::PathText(p); }
 
 TEST(MapInstanceTest, CellQueriesOnAFourByThreeGrid) {
     MapInstance& map = MapInstance::GetInstance();

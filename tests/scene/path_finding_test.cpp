@@ -3,6 +3,8 @@
 // the fast finder against a plain transcription of its rules.
 #include <gtest/gtest.h>
 
+#include "tests/scene/PathText.h"
+
 #include <random>
 
 #include "scene/AStarFindPath.h"
@@ -18,17 +20,7 @@ using wc::AStarFindPath;
 using wc::AStarPoint;
 using Path = std::vector<AStarPoint>;
 
-std::string Text(const Path& p) {
-    std::string s;
-    for (const auto& q : p) {
-        s += '(';
-        s += std::to_string(q.x);
-        s += ',';
-        s += std::to_string(q.y);
-        s += ')';
-    }
-    return s;
-}
+std::string Text(const std::vector<wc::AStarPoint>& p) { return scenetest::PathText(p); }
 
 // 10 x 10, with a wall in column 5 covering rows 0 to 7 when asked.
 wc::ZoneGridPtr TenByTen(bool wall) {

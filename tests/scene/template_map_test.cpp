@@ -4,6 +4,8 @@
 // by hand through the scene's bundle hook; callbacks are script functions.
 #include <gtest/gtest.h>
 
+#include "tests/scene/PathText.h"
+
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/loop/FrameLoop.h"
@@ -300,17 +302,7 @@ TEST_F(TemplateMapTest, PathsAndWayPointsOnANonSquareMap) {
     Load("1001", Record(1001, 3, 10, 1, 1, {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}},
                         R"("jumpPoints": [[8, 0], [8, 2]])"));
     ASSERT_TRUE(mgr->FindWay("1001", engine::Vector2(0, 0), engine::Vector2(2, 0), 0));
-    auto text = [](const std::vector<wc::AStarPoint>& p) {
-        std::string s;
-        for (const auto& q : p) {
-            s += '(';
-            s += std::to_string(q.x);
-            s += ',';
-            s += std::to_string(q.y);
-            s += ')';
-        }
-        return s;
-    };
+    const auto text = scenetest::PathText;
     // The jump points (column 8, row 0) and (column 8, row 2) cut the detour.
     EXPECT_EQ(text(mgr->GetFindWayPath()), "(2,0)(2,8)(0,8)(0,0)");
     ASSERT_TRUE(mgr->FindWay("1001", engine::Vector2(0, 0), engine::Vector2(0, 9), 0));
