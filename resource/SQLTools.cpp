@@ -184,7 +184,12 @@ std::string FileOf(DbHandle handle) {
 // is taken (earlier backups are never replaced).
 std::string FreeBackupName(const std::string& file) {
     for (int n = 0; n <= kMaxBrokenBackups; ++n) {
-        std::string name = file + ".broken" + (n == 0 ? std::string() : "." + std::to_string(n));
+        std::string name = file;
+        name += ".broken";
+        if (n > 0) {
+            name += '.';
+            name += std::to_string(n);
+        }
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(name, ec))) return name;
         ZLog::Log("backup database already exist, keep it.\tbackupDBPath[{0}]", name);
