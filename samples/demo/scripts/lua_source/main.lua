@@ -104,6 +104,8 @@ local function BuildWidgets(uiRoot)
         for i = 1, 30 do
             local shade = (i % 5) / 5
             local item = Picture(grid, 180, 180, 10, Color.New(0.5 + shade * 0.5, 1 - shade * 0.6, 0.6 + shade * 0.4, 1))
+            -- A caption in the distance-field font, clipped by the list's panel.
+            Caption(item.gameObject, "Item " .. i, 28).depth = 12
             BrimTools.AddWidgetCollider(item.gameObject)
             item.gameObject:AddComponent(UIDragScrollView.GetClassType())
         end
