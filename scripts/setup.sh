@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core libvorbis-dev
   libasio-dev libcpp-httplib-dev libboost-dev
-  libdeflate-dev
+  libdeflate-dev libcli11-dev
   nginx curl
   ccache
 )

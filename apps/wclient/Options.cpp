@@ -1,10 +1,11 @@
 #include "apps/wclient/Options.h"
 
-#include <algorithm>
 #include <charconv>
-#include <iterator>
-#include <utility>
 #include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "apps/common/Cli.h"
 
 namespace wc {
 
@@ -17,30 +18,24 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
     return ec == std::errc() && ptr == end && out >= 0;
 }
 
+// "WIDTHxHEIGHT", each 1 to 16384.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    std::int64_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseCount(text.substr(0, x), w) || !ParseCount(text.substr(x + 1), h) || w < 1 ||
+        h < 1 || w > 16384 || h > 16384)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+constexpr std::pair<const char*, int> kLevels[] = {
+    {"critical", 0}, {"error", 1}, {"warning", 3}, {"info", 4}, {"debug", 5}};
+
 }  // namespace
 
-const char* ClientUsage() {
-    return "usage: wclient [options]\n"
-           "  --packaged DIR     folder of the application's packaged files (its\n"
-           "                     platform/host.txt sets the desktop platform's answers)\n"
-           "  --writable DIR     writable data folder (logs, saved tables, downloads);\n"
-           "                     default $XDG_DATA_HOME/wclient or ~/.local/share/wclient\n"
-           "  --frames N         stop after N frames (default: run until quit)\n"
-           "  --window           draw in a window (OpenGL through SDL2)\n"
-           "  --screenshot FILE  write the last frame as a PNG (drawn offscreen unless --window)\n"
-           "  --script FILE.lua  run one Lua file with every binding registered and exit:\n"
-           "                     0 when it ran without a script error, 1 otherwise\n"
-           "  --size WxH         screen size of headless and script runs (default 1440x720)\n"
-           "  --input FILE       replay the touches, mouse, keys and text of FILE, timed from\n"
-           "                     the scripts' start (a bad line: exit 2)\n"
-           "  --draw-list FILE   write every draw of the last frame, one JSON object a line\n"
-           "  --log-level LEVEL  the console's threshold: critical, error, warning, info\n"
-           "                     (default) or debug; errors show whatever the game's\n"
-           "                     console setting, the log files keep every line\n"
-           "  --exit-on-error    exit 3 when a script error or an update error happened\n"
-           "  --help             show this text\n"
-           "exit codes: 0 ok, 1 failed start-up, 2 bad arguments, 3 errors (--exit-on-error)\n";
-}
+const char* ClientUsage() { return "usage: wclient [options]\n"; }
 
 std::string DefaultWritableFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/wclient";
@@ -48,75 +43,63 @@ std::string DefaultWritableFolder() {
     return "wclient-data";
 }
 
-ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::string& defaultPackaged,
-                               const std::string& defaultWritable) {
-    ParseResult r;
-    r.options.packaged = defaultPackaged;
-    r.options.writable = defaultWritable;
-    auto fail = [&r](std::string why) {
-        r.ok = false;
-        r.error = std::move(why);
-        return r;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
-            out = args[++i];
-            return true;
-        };
-        if (a == "--help") {
-            r.options.help = true;
-        } else if (a == "--window") {
-            r.options.window = true;
-        } else if (a == "--packaged") {
-            if (!value(r.options.packaged)) return fail("--packaged needs a folder");
-            r.options.packagedGiven = true;
-        } else if (a == "--writable") {
-            if (!value(r.options.writable)) return fail("--writable needs a folder");
-            r.options.writableGiven = true;
-        } else if (a == "--script") {
-            if (!value(r.options.script)) return fail("--script needs a Lua file");
-        } else if (a == "--screenshot") {
-            if (!value(r.options.screenshot)) return fail("--screenshot needs a file name");
-        } else if (a == "--size") {
-            std::string text;
-            std::int64_t w = 0, h = 0;
-            std::size_t x = std::string::npos;
-            if (value(text)) x = text.find('x');
-            if (x == std::string::npos || !ParseCount(text.substr(0, x), w) || !ParseCount(text.substr(x + 1), h) ||
-                w < 1 || h < 1 || w > 16384 || h > 16384)
-                return fail("--size needs WIDTHxHEIGHT, each 1 to 16384");
-            r.options.width = static_cast<int>(w);
-            r.options.height = static_cast<int>(h);
-        } else if (a == "--input") {
-            if (!value(r.options.input)) return fail("--input needs a replay file");
-        } else if (a == "--draw-list") {
-            if (!value(r.options.drawList)) return fail("--draw-list needs a file name");
-        } else if (a == "--log-level") {
-            static constexpr std::pair<const char*, int> kLevels[] = {
-                {"critical", 0}, {"error", 1}, {"warning", 3}, {"info", 4}, {"debug", 5}};
-            std::string text;
-            const auto* found = std::end(kLevels);
-            if (value(text))
-                found = std::find_if(std::begin(kLevels), std::end(kLevels),
-                                     [&](const auto& l) { return text == l.first; });
-            if (found == std::end(kLevels))
-                return fail("--log-level needs one of critical, error, warning, info, debug");
-            r.options.logLevel = found->second;
-        } else if (a == "--exit-on-error") {
-            r.options.exitOnError = true;
-        } else if (a == "--frames") {
-            std::string text;
-            std::int64_t n = 0;
-            if (!value(text) || !ParseCount(text, n)) return fail("--frames needs a whole number of frames, 0 or more");
-            r.options.frames = n;
-        } else {
-            return fail("unknown option " + a);
-        }
-    }
-    r.ok = true;
-    return r;
+void AddClientOptions(CLI::App& app, ClientOptions& o) {
+    app.footer("exit codes: 0 ok, 1 failed start-up, 2 bad arguments, 3 errors (--exit-on-error)");
+    const CLI::Validator notEmpty = wc::cli::NotEmpty();
+    app.add_option_function<std::string>(
+           "--packaged", [&o](const std::string& v) { o.packaged = v, o.packagedGiven = true; },
+           "folder of the application's packaged files (its\nplatform/host.txt sets the desktop platform's answers)")
+        ->type_name("DIR")
+        ->check(notEmpty);
+    app.add_option_function<std::string>(
+           "--writable", [&o](const std::string& v) { o.writable = v, o.writableGiven = true; },
+           "writable data folder (logs, saved tables, downloads);\ndefault $XDG_DATA_HOME/wclient or ~/.local/share/wclient")
+        ->type_name("DIR")
+        ->check(notEmpty);
+    app.add_option_function<std::string>(
+           "--frames", [&o](const std::string& v) { o.frames = std::strtoll(v.c_str(), nullptr, 10); },
+           "stop after N frames (default: run until quit)")
+        ->type_name("N")
+        ->check(wc::cli::WholeNumber(0, std::numeric_limits<long long>::max()));
+    app.add_flag("--window", o.window, "draw in a window (OpenGL through SDL2)");
+    app.add_option("--screenshot", o.screenshot, "write the last frame as a PNG (drawn offscreen unless --window)")
+        ->type_name("FILE")
+        ->check(notEmpty);
+    app.add_option("--script", o.script,
+                   "run one Lua file with every binding registered and exit:\n0 when it ran without a script error, 1 "
+                   "otherwise")
+        ->type_name("FILE.lua")
+        ->check(notEmpty);
+    app.add_option_function<std::string>(
+           "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
+           "screen size of headless and script runs (default 1440x720)")
+        ->type_name("WxH")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                int w = 0, h = 0;
+                return ParseSize(v, w, h) ? std::string() : "'" + v + "' is not WIDTHxHEIGHT, each 1 to 16384";
+            },
+            ""));
+    app.add_option("--input", o.input,
+                   "replay the touches, mouse, keys and text of FILE, timed from\nthe scripts' start (a bad line: exit 2)")
+        ->type_name("FILE")
+        ->check(notEmpty);
+    app.add_option("--draw-list", o.drawList, "write every draw of the last frame, one JSON object a line")
+        ->type_name("FILE")
+        ->check(notEmpty);
+    std::vector<std::string> levelNames;
+    for (const auto& [name, level] : kLevels) levelNames.emplace_back(name);
+    app.add_option_function<std::string>(
+           "--log-level",
+           [&o](const std::string& v) {
+               for (const auto& [name, level] : kLevels)
+                   if (v == name) o.logLevel = level;
+           },
+           "the console's threshold: critical, error, warning, info\n(default) or debug; errors show whatever the game's\n"
+           "console setting, the log files keep every line")
+        ->type_name("LEVEL")
+        ->check(wc::cli::OneOf(levelNames));
+    app.add_flag("--exit-on-error", o.exitOnError, "exit 3 when a script error or an update error happened");
 }
 
 }  // namespace wc

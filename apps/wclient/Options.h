@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace wc {
 
@@ -21,24 +24,18 @@ struct ClientOptions {
     std::string drawList;    // every draw of the last frame, one JSON object a line
     int logLevel = 4;        // highest log level on the console (0 critical .. 5 debug)
     bool exitOnError = false;  // exit 3 after a script or update error
-    bool help = false;
 };
 
-struct ParseResult {
-    bool ok = false;
-    std::string error;  // why the arguments were refused
-    ClientOptions options;
-};
-
-// Parses argv[1..]. `defaultPackaged` and `defaultWritable` fill the options
-// not given.
-ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::string& defaultPackaged,
-                               const std::string& defaultWritable);
+// Adds the client's options to `app` (set up by wc::cli::Prepare), each
+// filling `options` when parsed. `options.packaged` and `options.writable`
+// hold the defaults on entry.
+void AddClientOptions(CLI::App& app, ClientOptions& options);
 
 // The writable folder used without --writable: $XDG_DATA_HOME/wclient, else
 // ~/.local/share/wclient, else "wclient-data" in the working folder.
 std::string DefaultWritableFolder();
 
+// The synopsis heading --help.
 const char* ClientUsage();
 
 }  // namespace wc

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/common/Cli.h"
 #include "apps/wclient/DrawList.h"
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
@@ -217,56 +218,53 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    wc::ParseResult parsed = wc::ParseClientOptions(args, WC_DEFAULT_PACKAGED, wc::DefaultWritableFolder());
-    if (!parsed.ok) {
-        std::fprintf(stderr, "wclient: %s\n%s", parsed.error.c_str(), wc::ClientUsage());
-        return 2;
-    }
-    if (parsed.options.help) {
-        std::printf("%s", wc::ClientUsage());
-        return 0;
-    }
-    engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);
-    wc::ZLog::m_console_level = parsed.options.logLevel;
+    CLI::App app{"The client: runs the game of the packaged folder (by default the demo built with it).", "wclient"};
+    wc::cli::Prepare(app, wc::ClientUsage());
+    wc::ClientOptions options;
+    options.packaged = WC_DEFAULT_PACKAGED;
+    options.writable = wc::DefaultWritableFolder();
+    wc::AddClientOptions(app, options);
+    if (auto code = wc::cli::Parse(app, argc, argv)) return *code;
+    engine::Graphics::SetScreenSize(options.width, options.height);
+    wc::ZLog::m_console_level = options.logLevel;
     wc::ZLog::m_hold_repeats = true;
     // A replay is read whole before anything runs; a bad line refuses it.
     std::shared_ptr<engine::InputReplay> replay;
-    if (!parsed.options.input.empty()) {
+    if (!options.input.empty()) {
         replay = std::make_shared<engine::InputReplay>();
         std::string error;
-        if (!replay->Load(parsed.options.input, error)) {
+        if (!replay->Load(options.input, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }
     }
-    if (!parsed.options.script.empty()) {
+    if (!options.script.empty()) {
         // A developer runs one file from a terminal: logging opens as the
         // client opens it (level names, the lines on the console), and with
         // a writable folder the log files go there as well.
         std::string writable;
-        if (parsed.options.writableGiven) {
+        if (options.writableGiven) {
             namespace fs = std::filesystem;
             std::error_code ec;
-            fs::create_directories(parsed.options.writable, ec);
-            writable = fs::absolute(parsed.options.writable, ec).lexically_normal().string();
+            fs::create_directories(options.writable, ec);
+            writable = fs::absolute(options.writable, ec).lexically_normal().string();
             engine::Application::persistentDataPath = writable;
         }
         wc::ZLog::m_out_to_console = true;
         wc::ZLog::OpenLog();
         // This is the device build: its networking is the device path.
         wc::WebGL_Confing::IsWebglRuntime = false;
-        if (parsed.options.packagedGiven) {
+        if (options.packagedGiven) {
             std::error_code ec;
             engine::Application::streamingAssetsPath =
-                std::filesystem::absolute(parsed.options.packaged, ec).lexically_normal().string();
+                std::filesystem::absolute(options.packaged, ec).lexically_normal().string();
             native::HostActivity::LoadHostSettings();
         }
         engine::RegisterEngineComponents();
         wc::RegisterWidgetToolkit();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
-        return wc::RunScriptFile(parsed.options.script, writable);
+        return wc::RunScriptFile(options.script, writable);
     }
-    return Run(parsed.options, replay);
+    return Run(options, replay);
 }

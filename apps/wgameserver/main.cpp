@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "apps/common/Cli.h"
 #include "apps/wgameserver/GameServer.h"
 
 namespace {
@@ -18,10 +19,6 @@ void OnSignal(int) { g_quit = 1; }
 constexpr const char* kUsage =
     "usage: wgameserver [--port N] [--bind ADDR] [--script FILE] [--no-echo] [--events] [--no-control]\n"
     "                   [--cert FILE [--key FILE] [--tls-port N]]\n";
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
 
 // Event lines come from the I/O thread, answers from the main thread.
 std::mutex g_outMu;
@@ -66,50 +63,42 @@ bool Command(wc::GameServer& server, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{"The test game server (docs/wgameserver.md): prints \"port N\" once it listens, then reads control\n"
+                 "commands (list, send ID HEX, drop ID, quit) on standard input unless --no-control.",
+                 "wgameserver"};
+    wc::cli::Prepare(app, kUsage);
     wc::GameServer::Options options;
     bool events = false;
-    bool control = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--port" || arg == "--tls-port") {
-            const char* v = value();
-            if (!v) return Usage();
-            char* end = nullptr;
-            const long port = std::strtol(v, &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535) return Usage();
-            (arg == "--port" ? options.port : options.tlsPort) = static_cast<std::uint16_t>(port);
-        } else if (arg == "--cert" || arg == "--key") {
-            const char* v = value();
-            if (!v) return Usage();
-            (arg == "--cert" ? options.certFile : options.keyFile) = v;
-        } else if (arg == "--bind") {
-            const char* v = value();
-            if (!v) return Usage();
-            options.bind = v;
-        } else if (arg == "--script") {
-            const char* v = value();
-            std::string error;
-            if (!v) return Usage();
-            if (!wc::LoadServerScript(v, options, error)) {
-                std::fprintf(stderr, "wgameserver: %s\n", error.c_str());
-                return 1;
-            }
-        } else if (arg == "--no-echo") {
-            options.echo = false;
-        } else if (arg == "--events") {
-            events = true;
-        } else if (arg == "--no-control") {
-            control = false;
-        } else {
-            return Usage();
+    bool noEcho = false;
+    bool noControl = false;
+    std::vector<std::string> scripts;
+    const auto port = wc::cli::WholeNumber(0, 65535);
+    app.add_option("--port", options.port, "the plain listener's port (0: any free one)")->type_name("N")->check(port);
+    app.add_option("--bind", options.bind, "the address to listen on")->type_name("ADDR");
+    app.add_option("--script", scripts, "scripted messages: on-connect HEX, on-type TYPE HEX, drop-on-type TYPE\n(given again: each file adds its lines)")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--no-echo", noEcho, "do not echo frames back");
+    app.add_flag("--events", events, "print a line for each connection, frame and close");
+    app.add_flag("--no-control", noControl, "no commands on standard input; run until a signal");
+    auto* cert = app.add_option("--cert", options.certFile, "the TLS listener's certificate (PEM)")->type_name("FILE");
+    app.add_option("--key", options.keyFile, "its private key (default: in the certificate file)")
+        ->type_name("FILE")
+        ->needs(cert);
+    app.add_option("--tls-port", options.tlsPort, "the TLS listener's port (0: any free one)")
+        ->type_name("N")
+        ->check(port)
+        ->needs(cert);
+    if (auto code = wc::cli::Parse(app, argc, argv)) return *code;
+    options.echo = !noEcho;
+    const bool control = !noControl;
+    for (const std::string& script : scripts) {
+        std::string error;
+        if (!wc::LoadServerScript(script, options, error)) {
+            std::fprintf(stderr, "wgameserver: %s\n", error.c_str());
+            return 1;
         }
     }
-    if (options.certFile.empty() && (!options.keyFile.empty() || options.tlsPort != 0)) return Usage();
     wc::GameServer server(options);
     if (events) server.onEvent = [](const std::string& line) { Reply(line); };
     std::string error;

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "apps/common/Cli.h"
+#include "apps/common/JsonText.h"
 #include "scene/MapFileWriter.h"
 #include "scene/TerrainLoader.h"
 
@@ -22,15 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wmap make DESC.json OUT\n"
-    "       wmap dump [--cell N] FILE\n"
-    "  make: writes the map data file described by DESC.json (docs/formats/map-data.md)\n"
-    "  dump: prints the header, the records and the grids as the client reads them\n"
-    "        (--cell: the reader's cell size in map units, default 32)\n";
-
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
+    "       wmap dump [--cell N] FILE\n";
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "wmap: %s\n", what.c_str());
@@ -47,10 +42,12 @@ bool ReadFile(const fs::path& path, std::vector<std::uint8_t>& out) {
 int Make(const fs::path& descPath, const fs::path& out) {
     std::vector<std::uint8_t> text;
     if (!ReadFile(descPath, text)) return Fail(descPath.string() + ": cannot read the file");
-    nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) return Fail(descPath.string() + ": not JSON");
-    wc::MapFileDesc desc;
+    nlohmann::json j;
     std::string error;
+    if (!wc::ParseJsonText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), descPath.string(), j,
+                           error))
+        return Fail(error);
+    wc::MapFileDesc desc;
     if (!wc::MapFileWriter::FromJson(j, desc, error)) return Fail(descPath.string() + ": " + error);
     const std::vector<std::uint8_t> bytes = wc::MapFileWriter::File(desc);
     // Written under a temporary name and renamed, so a failed run leaves no
@@ -135,26 +132,21 @@ int Dump(const fs::path& file, int cell) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (args.size() == 3 && args[0] == "make") return Make(args[1], args[2]);
-    if (!args.empty() && args[0] == "dump") {
-        int cell = 32;
-        std::size_t i = 1;
-        if (args.size() == 4 && args[1] == "--cell") {
-            try {
-                std::size_t used = 0;
-                cell = std::stoi(args[2], &used);
-                if (used != args[2].size() || cell < 1) return Usage();
-            } catch (const std::exception&) {
-                return Usage();
-            }
-            i = 3;
-        }
-        if (args.size() == i + 1) return Dump(args[i], cell);
-    }
-    return Usage();
+    CLI::App app{"Map data files (docs/formats/map-data.md).\nExit codes: 0 done, 1 refused or failed, 2 wrong arguments.",
+                 "wmap"};
+    wc::cli::Prepare(app, kUsage);
+    app.require_subcommand(1);
+    std::string first, second;
+    int cell = 32;
+    auto* make = app.add_subcommand("make", "write the map data file described by DESC.json");
+    make->add_option("DESC.json", first, "the description")->required();
+    make->add_option("OUT", second, "the file to write")->required();
+    auto* dump = app.add_subcommand("dump", "print the header, the records and the grids as the client reads them");
+    dump->add_option("--cell", cell, "the reader's cell size in map units (default 32)")
+        ->type_name("N")
+        ->check(wc::cli::WholeNumber(1, std::numeric_limits<int>::max()));
+    dump->add_option("FILE", first, "a map data file")->required();
+    if (auto code = wc::cli::Parse(app, argc, argv)) return *code;
+    if (make->parsed()) return Make(first, second);
+    return Dump(first, cell);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/Cli.h"
 #include "core/pak/ScriptPakSeed.h"
 #include "native/pak/PakArchive.h"
 #include "native/pak/PakWriter.h"
@@ -29,11 +30,6 @@ constexpr const char* kUsage =
     "       wpak [--seed TEXT | --seed-file FILE] list PAK\n"
     "       wpak [--seed TEXT | --seed-file FILE] extract PAK DIR\n"
     "       wpak [--seed TEXT | --seed-file FILE] verify PAK\n";
-
-int Usage() {
-    std::fputs(kUsage, stderr);
-    return 2;
-}
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "wpak: %s\n", what.c_str());
@@ -143,35 +139,48 @@ int Extract(const std::string& seed, const fs::path& pak, const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string seed = wc::kScriptPakSeed.Value();
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--seed" || a == "--seed-file") {
-            if (i + 1 >= argc) return Usage();
-            std::string value = argv[++i];
-            if (a == "--seed") {
-                seed = value;
-            } else {
-                // The file's text as it stands, as the client reads its seed file.
-                std::vector<std::uint8_t> bytes;
-                if (!ReadWholeFile(value, bytes)) return Fail("cannot read the seed file " + value);
-                seed.assign(bytes.begin(), bytes.end());
-            }
-        } else if (a.rfind("--seed=", 0) == 0) {
-            seed = a.substr(7);
-        } else if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else {
-            args.push_back(std::move(a));
-        }
+    CLI::App app{"Makes, lists, extracts and verifies script packages. The seed defaults to the client's; it is never "
+                 "printed.\nExit codes: 0 done, 1 refused or failed, 2 wrong arguments.",
+                 "wpak"};
+    wc::cli::Prepare(app, kUsage);
+    // Options go before or after the command, as they always have.
+    app.fallthrough();
+    app.require_subcommand(1);
+    // Of several seeds given, the last counts, as it always has.
+    std::string seedValue;
+    bool seedIsFile = false, seedGiven = false;
+    app.add_option_function<std::string>(
+           "--seed", [&](const std::string& v) { seedValue = v, seedIsFile = false, seedGiven = true; },
+           "the package seed (default: the client's)")
+        ->type_name("TEXT")
+        ->trigger_on_parse();
+    app.add_option_function<std::string>(
+           "--seed-file", [&](const std::string& v) { seedValue = v, seedIsFile = true, seedGiven = true; },
+           "read the seed from FILE, its text as it stands")
+        ->type_name("FILE")
+        ->trigger_on_parse();
+    std::string in, out;
+    auto* make = app.add_subcommand("make", "pack every file below DIR into OUT.pak");
+    make->add_option("DIR", in, "the folder to pack")->required();
+    make->add_option("OUT.pak", out, "the package to write")->required();
+    auto* list = app.add_subcommand("list", "print each entry's path and size");
+    list->add_option("PAK", in, "the package")->required();
+    auto* extract = app.add_subcommand("extract", "check the whole package, then write its files below DIR");
+    extract->add_option("PAK", in, "the package")->required();
+    extract->add_option("DIR", out, "the folder to write into")->required();
+    auto* verify = app.add_subcommand("verify", "read every entry; exit 0 only for an intact package");
+    verify->add_option("PAK", in, "the package")->required();
+    if (auto code = wc::cli::Parse(app, argc, argv)) return *code;
+
+    std::string seed = seedGiven && !seedIsFile ? seedValue : wc::kScriptPakSeed.Value();
+    if (seedIsFile) {
+        // The file's text as it stands, as the client reads its seed file.
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(seedValue, bytes)) return Fail("cannot read the seed file " + seedValue);
+        seed.assign(bytes.begin(), bytes.end());
     }
-    if (args.empty()) return Usage();
-    const std::string& command = args[0];
-    if (command == "make" && args.size() == 3) return Make(seed, args[1], args[2]);
-    if (command == "list" && args.size() == 2) return List(seed, args[1]);
-    if (command == "extract" && args.size() == 3) return Extract(seed, args[1], args[2]);
-    if (command == "verify" && args.size() == 2) return Verify(seed, args[1]);
-    return Usage();
+    if (make->parsed()) return Make(seed, in, out);
+    if (list->parsed()) return List(seed, in);
+    if (extract->parsed()) return Extract(seed, in, out);
+    return Verify(seed, in);
 }

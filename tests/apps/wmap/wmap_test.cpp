@@ -77,7 +77,7 @@ TEST_F(WmapTest, FaultsAndUsage) {
         {R"({"zone": ["."], "colour": 1})", "colour: unknown key"},
         {R"({"zone": [".."], "area": ["."]})", "area: shape differs from zone"},
         {R"({"mapWidth": 3})", "zone: missing"},
-        {"not json", "not JSON"},
+        {"not json", "bad.json:1:2: not valid JSON: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc);
@@ -99,7 +99,8 @@ TEST_F(WmapTest, FaultsAndUsage) {
         SCOPED_TRACE(bad);
         const Result r = Wmap(bad);
         EXPECT_EQ(r.code, 2);
-        EXPECT_EQ(r.out.rfind("usage:", 0), 0u);
+        EXPECT_EQ(r.out.rfind("wmap: ", 0), 0u) << r.out;
+        EXPECT_TRUE(r.out.ends_with(" (see wmap --help)\n")) << r.out;
     }
 }
 

@@ -290,7 +290,7 @@ TEST(Wfont, MakesChecksAndAnswersItsOptions) {
     EXPECT_EQ(out.rfind("usage:", 0), 0u);
     EXPECT_EQ(RunWfont("make", &out), 2);
     EXPECT_EQ(RunWfont("--bogus", &out), 2);
-    EXPECT_EQ(out.rfind("usage:", 0), 0u);
+    EXPECT_EQ(out, "wfont: unknown option --bogus (see wfont --help)\n");
     EXPECT_EQ(RunWfont(std::string("make ") + kDejaVu + " " + dir + "/f.wsdf --size 3", &out), 2);
     std::ofstream(dir + "/chars.txt") << "Hello \xCE\xA9";
     ASSERT_EQ(RunWfont(std::string("make ") + kDejaVu + " " + dir + "/f.wsdf --size 24 --chars " + dir + "/chars.txt", &out),
