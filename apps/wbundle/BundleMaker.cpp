@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 
+#include "apps/common/JsonText.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetCodec.h"
 #include "engine/assets/BundleFile.h"
@@ -25,17 +26,19 @@ struct Fault {
     std::string file;
     std::string field;
     std::string why;
-    std::string Text() const { return file + ": " + field + ": " + why; }
+    // A JSON syntax fault carries its place in `file` ("m.json:3:7") and no field.
+    std::string Text() const { return field.empty() ? file + ": " + why : file + ": " + field + ": " + why; }
 };
 
 class Maker {
 public:
-    Maker(std::string manifestPath) : manifestPath_(std::move(manifestPath)) {
+    Maker(std::string manifestPath, std::vector<std::string>& warnings)
+        : manifestPath_(std::move(manifestPath)), warnings_(warnings) {
         baseDir_ = fs::path(manifestPath_).parent_path();
     }
 
     bool LoadManifest(json& root) {
-        if (!ReadJsonFile(manifestPath_, "(file)", root)) return false;
+        if (!ReadJsonFile(manifestPath_, root)) return false;
         if (!root.is_object()) return Fail(manifestPath_, "(root)", "must be an object");
         auto it = root.find("bundles");
         if (it == root.end() || !it->is_array()) return Fail(manifestPath_, "bundles", "missing or not an array");
@@ -107,12 +110,16 @@ private:
         return true;
     }
 
-    bool ReadJsonFile(const std::string& path, const std::string& field, json& out) {
+    bool ReadJsonFile(const std::string& path, json& out) {
         std::vector<std::uint8_t> bytes;
         std::string why;
-        if (!engine::ReadWholeFile(path, bytes, why)) return Fail(path, field, "cannot read the file: " + why);
-        out = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-        if (out.is_discarded()) return Fail(path, field, "not valid JSON");
+        if (!engine::ReadWholeFile(path, bytes, why)) return Fail(path, "(file)", "cannot read the file: " + why);
+        std::string where;
+        if (!ParseJsonText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, out, where)) {
+            // "FILE:LINE:COLUMN: not valid JSON: ..." names the place itself.
+            const std::string place = where.substr(0, where.find(": not valid JSON"));
+            return Fail(place, "", where.substr(place.size() + 2));
+        }
         return true;
     }
 
@@ -195,7 +202,7 @@ private:
             fs::path p = fs::path(file).is_absolute() ? fs::path(file) : baseDir_ / file;
             descFile = p.string();
             descField = "(root)";
-            if (!ReadJsonFile(descFile, "(file)", fromFile)) return false;
+            if (!ReadJsonFile(descFile, fromFile)) return false;
             if (!fromFile.is_object()) return Fail(descFile, "(root)", "must be an object");
             desc = &fromFile;
             return true;
@@ -320,7 +327,7 @@ private:
                                                                        : baseDir_ / it->get<std::string>();
             listFile = p.string();
             listField = "(root)";
-            if (!ReadJsonFile(listFile, "(file)", sprites)) return false;
+            if (!ReadJsonFile(listFile, sprites)) return false;
         } else {
             sprites = *it;
         }
@@ -365,6 +372,7 @@ private:
                             "the rectangle goes past the texture's bottom edge (" + std::to_string(probe.height()) + " pixels)");
         }
 
+        KeepSpriteNames(e.name, sprites);
         out.entries.push_back(std::move(e));
         out.entries.push_back(std::move(tex));
         out.entries.push_back(std::move(material));
@@ -480,6 +488,14 @@ private:
                 };
                 if (!engine::EncodeTemplateJson(d, lookup, e.payload, whyField, why))
                     return Fail(file, whyField.empty() ? field : (field == "(root)" ? whyField : field + "." + whyField), why);
+                // A hand-written atlas is one other templates may name.
+                if (const json* root = Find(d, "root"))
+                    if (const json* comps = Find(*root, "components"); comps && comps->is_array())
+                        for (const json& c : *comps)
+                            if (c.value("type", json()) == "UIAtlas")
+                                if (const json* fields = Find(c, "fields"))
+                                    if (const json* list = Find(*fields, "mSprites")) KeepSpriteNames(e.name, *list);
+                if (const json* root = Find(d, "root")) WarnUnknownSprites(*root, "root", file, field);
                 return true;
             }
             default: return Fail(file, field, "unsupported kind");
@@ -708,9 +724,54 @@ private:
         return true;
     }
 
+    static const json* Find(const json& o, const char* key) {
+        if (!o.is_object()) return nullptr;
+        auto it = o.find(key);
+        return it == o.end() ? nullptr : &*it;
+    }
+
+    void KeepSpriteNames(const std::string& atlas, const json& sprites) {
+        std::set<std::string>& names = atlasSprites_[atlas];
+        names.clear();
+        for (const json& s : sprites)
+            if (const json* n = Find(s, "name"); n && n->is_string()) names.insert(n->get<std::string>());
+    }
+
+    // A sprite name its atlas does not hold draws nothing at run time, with
+    // no word at build time unless the tool says it here. Only atlases of
+    // the bundle being made are known; one found by name at run time
+    // (mAtlasName) is not checked. The template is already encoded, so its
+    // depth is within bounds.
+    void WarnUnknownSprites(const json& node, const std::string& path, const std::string& file, const std::string& field) {
+        if (const json* comps = Find(node, "components"); comps && comps->is_array()) {
+            for (std::size_t i = 0; i < comps->size(); ++i) {
+                const json* fields = Find((*comps)[i], "fields");
+                const json* atlas = fields ? Find(*fields, "mAtlas") : nullptr;
+                const json* sprite = fields ? Find(*fields, "mSpriteName") : nullptr;
+                if (!atlas || !sprite || !atlas->is_string() || !sprite->is_string()) continue;
+                const std::string& name = sprite->get_ref<const std::string&>();
+                auto known = atlasSprites_.find(atlas->get<std::string>());
+                if (name.empty() || known == atlasSprites_.end() || known->second.count(name)) continue;
+                const std::string at = path + ".components[" + std::to_string(i) + "].fields.mSpriteName";
+                warnings_.push_back(file + ": " + (field == "(root)" ? at : field + "." + at) + ": sprite '" + name +
+                                    "' is not in atlas '" + known->first + "'");
+            }
+        }
+        if (const json* children = Find(node, "children"); children && children->is_array())
+            for (std::size_t i = 0; i < children->size(); ++i)
+                WarnUnknownSprites((*children)[i], path + ".children[" + std::to_string(i) + "]", file, field);
+    }
+
     std::string manifestPath_;
     fs::path baseDir_;
     Fault fault_;
+    std::vector<std::string>& warnings_;
+    // The sprite names of each atlas made so far in the bundle being built.
+    std::map<std::string, std::set<std::string>> atlasSprites_;
+
+public:
+    // Atlases are named from the templates of their own bundle only.
+    void StartBundle() { atlasSprites_.clear(); }
 };
 
 // Writes beside the target, then renames, so a failed run leaves no torn file.
@@ -743,8 +804,8 @@ bool WriteFileAtomically(const fs::path& target, const std::vector<std::uint8_t>
 }
 
 bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContents>& bundles, std::string& manifestName,
-              std::string& error) {
-    Maker maker(manifestPath);
+              std::vector<std::string>& warnings, std::string& error) {
+    Maker maker(manifestPath, warnings);
     json root;
     if (!maker.LoadManifest(root)) {
         error = maker.fault().Text();
@@ -774,6 +835,7 @@ bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContent
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         engine::BundleContents contents;
+        maker.StartBundle();
         if (!maker.BuildBundle(list[i], "bundles[" + std::to_string(i) + "]", names, contents)) {
             error = maker.fault().Text();
             return false;
@@ -789,7 +851,8 @@ bool BuildBundleBytes(const std::string& manifestPath, std::size_t index, std::v
                       std::string& error) {
     std::vector<engine::BundleContents> bundles;
     std::string manifestName;
-    if (!BuildAll(manifestPath, bundles, manifestName, error)) return false;
+    std::vector<std::string> warnings;
+    if (!BuildAll(manifestPath, bundles, manifestName, warnings, error)) return false;
     if (index >= bundles.size()) {
         error = manifestPath + ": bundles: no bundle at index " + std::to_string(index);
         return false;
@@ -804,7 +867,7 @@ bool BuildBundleBytes(const std::string& manifestPath, std::size_t index, std::v
 bool MakeBundles(const std::string& manifestPath, const std::string& outDir, MakeReport& report, std::string& error) {
     std::vector<engine::BundleContents> bundles;
     std::string manifestName;
-    if (!BuildAll(manifestPath, bundles, manifestName, error)) return false;
+    if (!BuildAll(manifestPath, bundles, manifestName, report.warnings, error)) return false;
 
     // Everything is encoded before the first file is written.
     std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> files;
@@ -865,6 +928,41 @@ int VerifyBundle(const std::string& bundlePath, std::ostream& out, std::ostream&
     }
     out << bundlePath << ": ok, " << bundle->items().size() << " assets\n";
     bundle->Unload(true);
+    return 0;
+}
+
+int ShowBundle(const std::string& bundlePath, const std::string& asset, std::ostream& out, std::ostream& err) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    engine::BundleView view;
+    if (!engine::ReadWholeFile(bundlePath, bytes, error) || !engine::ReadBundle(bytes, view, error)) {
+        err << bundlePath << ": " << error << "\n";
+        return 1;
+    }
+    nlohmann::ordered_json shown = {{"bundle", view.name}, {"main", nullptr}, {"dependencies", view.dependencies}, {"assets", nlohmann::ordered_json::array()}};
+    if (view.mainAsset != engine::kNoMainAsset) {
+        const auto& m = view.entries[view.mainAsset];
+        shown["main"] = {{"name", m.name}, {"kind", std::string(engine::AssetTypeName(m.type))}};
+    }
+    for (const auto& e : view.entries) {
+        if (!asset.empty() && e.name != asset) continue;
+        nlohmann::ordered_json a = {{"name", e.name}, {"kind", std::string(engine::AssetTypeName(e.type))}, {"bytes", e.payload.size()}};
+        if (e.type == engine::AssetType::GameObject) {
+            nlohmann::ordered_json root;
+            if (!engine::DescribeTemplate(e, root, error)) {
+                err << bundlePath << ": asset '" << e.name << "' (template): " << error << "\n";
+                return 1;
+            }
+            a["root"] = std::move(root);
+        }
+        shown["assets"].push_back(std::move(a));
+    }
+    if (!asset.empty() && shown["assets"].empty()) {
+        err << bundlePath << ": no asset '" << asset << "'\n";
+        return 1;
+    }
+    // Names are bytes to the format: any that are not UTF-8 are shown, not refused.
+    out << shown.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     return 0;
 }
 

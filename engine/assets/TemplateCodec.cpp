@@ -345,7 +345,9 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
 
 // ---------------------------------------------------------------- reading
 
-bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, FieldValue& out, std::string& error) {
+// Without a context (describing, not loading) an asset reference is kept as
+// the name it stores.
+bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, FieldValue& out, std::string& error) {
     switch (d.type) {
         case FieldType::Bool: {
             auto b = r.U8();
@@ -372,13 +374,17 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
             std::string name = r.Str16(kMaxNameLength);
             if (!r.ok()) return true;
             if (type != d.assetType) return error = "field '" + d.name + "': refers to the wrong kind of asset", false;
+            if (!ctx) {
+                out = std::move(name);
+                return true;
+            }
             if (name.empty()) {
                 out = std::shared_ptr<Object>();
                 return true;
             }
-            auto it = ctx.byName.find({type, name});
-            if (it == ctx.byName.end() && type == AssetType::Text) it = ctx.byName.find({AssetType::Bytes, name});
-            if (it == ctx.byName.end())
+            auto it = ctx->byName.find({type, name});
+            if (it == ctx->byName.end() && type == AssetType::Text) it = ctx->byName.find({AssetType::Bytes, name});
+            if (it == ctx->byName.end())
                 return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" + name + "'",
                        false;
             out = it->second;
@@ -449,6 +455,71 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext& ctx, Fie
     return error = "field '" + d.name + "': unknown type", false;
 }
 
+// Reads and checks every object of a template; nothing is made.
+bool ReadNodes(const BundleEntryView& entry, DecodeContext* ctx, std::vector<NodeRecord>& nodes, std::string& error) {
+    ByteReader r(entry.payload);
+    std::uint32_t count = r.U32();
+    if (count == 0 || count > kMaxTemplateNodes || !r.CanHold(count, 4 + 4 + 1 + 4 + 40 + 2)) {
+        error = "template object count out of bounds";
+        return false;
+    }
+    nodes.assign(count, NodeRecord());
+    std::vector<std::uint32_t> depth(count, 1);  // the root is level 1
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NodeRecord& n = nodes[i];
+        n.name = r.Str16(kMaxNameLength);
+        n.tag = r.Str16(kMaxNameLength);
+        n.layer = r.I32();
+        auto active = r.U8();
+        n.parent = r.I32();
+        n.position = {r.F32(), r.F32(), r.F32()};
+        n.rotation = {r.F32(), r.F32(), r.F32(), r.F32()};
+        n.scale = {r.F32(), r.F32(), r.F32()};
+        std::uint16_t comps = r.U16();
+        if (!r.ok()) break;
+        std::string where = "object " + std::to_string(i) + " '" + n.name + "': ";
+        if (n.layer < 0 || n.layer > 31 || active > 1) return error = where + "layer or active flag out of range", false;
+        n.active = active == 1;
+        if ((i == 0) != (n.parent == -1) || n.parent >= static_cast<std::int32_t>(i) || n.parent < -1)
+            return error = where + "parent index out of order", false;
+        if (n.parent >= 0 && (depth[i] = depth[static_cast<std::size_t>(n.parent)] + 1) > kMaxTemplateDepth)
+            return error = where + DeeperThanAllowed(depth[i]), false;
+        if (comps > kMaxNodeComponents) return error = where + "too many components", false;
+        for (std::uint16_t c = 0; c < comps && r.ok(); ++c) {
+            ComponentRecord rec;
+            std::string type = r.Str16(kMaxNameLength);
+            std::uint16_t fields = r.U16();
+            if (!r.ok()) break;
+            rec.description = ComponentRegistry::Find(type);
+            if (!rec.description) return error = where + "unknown component '" + type + "'", false;
+            if (fields > kMaxComponentFields) return error = where + "too many fields", false;
+            for (std::uint16_t f = 0; f < fields && r.ok(); ++f) {
+                std::string fname = r.Str16(kMaxNameLength);
+                auto ftype = r.U8();
+                if (!r.ok()) break;
+                const FieldDescription* d = rec.description->FindField(fname);
+                if (!d) return error = where + "unknown field '" + fname + "' of component '" + type + "'", false;
+                if (ftype != static_cast<std::uint8_t>(d->type))
+                    return error = where + "field '" + fname + "' of component '" + type + "' has the wrong type", false;
+                FieldRecord fr{d, {}};
+                std::string why;
+                if (!ReadValue(r, *d, ctx, fr.value, why)) return error = where + why, false;
+                if (std::string range = d->CheckRange(fr.value); !range.empty())
+                    return error = where + "field '" + fname + "' of component '" + type + "': " + range, false;
+                if (std::string at, bad; r.ok() && d->validate && !d->validate(fr.value, at, bad))
+                    return error = where + "field '" + fname + at + "' of component '" + type + "': " + bad, false;
+                rec.fields.push_back(std::move(fr));
+            }
+            n.components.push_back(std::move(rec));
+        }
+    }
+    if (!r.AtEnd()) {
+        error = r.ok() ? "template payload has trailing bytes" : "template payload past the end";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool EncodeTemplateJson(const json& description, const AssetLookup& assets, std::vector<std::uint8_t>& out,
@@ -486,67 +557,10 @@ bool EncodeTemplateJson(const json& description, const AssetLookup& assets, std:
 }
 
 std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeContext& ctx, std::string& error) {
-    ByteReader r(entry.payload);
-    std::uint32_t count = r.U32();
-    if (count == 0 || count > kMaxTemplateNodes || !r.CanHold(count, 4 + 4 + 1 + 4 + 40 + 2)) {
-        error = "template object count out of bounds";
-        return nullptr;
-    }
     // Everything is read and checked before the first object is made.
-    std::vector<NodeRecord> nodes(count);
-    std::vector<std::uint32_t> depth(count, 1);  // the root is level 1
-    for (std::uint32_t i = 0; i < count; ++i) {
-        NodeRecord& n = nodes[i];
-        n.name = r.Str16(kMaxNameLength);
-        n.tag = r.Str16(kMaxNameLength);
-        n.layer = r.I32();
-        auto active = r.U8();
-        n.parent = r.I32();
-        n.position = {r.F32(), r.F32(), r.F32()};
-        n.rotation = {r.F32(), r.F32(), r.F32(), r.F32()};
-        n.scale = {r.F32(), r.F32(), r.F32()};
-        std::uint16_t comps = r.U16();
-        if (!r.ok()) break;
-        std::string where = "object " + std::to_string(i) + " '" + n.name + "': ";
-        if (n.layer < 0 || n.layer > 31 || active > 1) return error = where + "layer or active flag out of range", nullptr;
-        n.active = active == 1;
-        if ((i == 0) != (n.parent == -1) || n.parent >= static_cast<std::int32_t>(i) || n.parent < -1)
-            return error = where + "parent index out of order", nullptr;
-        if (n.parent >= 0 && (depth[i] = depth[static_cast<std::size_t>(n.parent)] + 1) > kMaxTemplateDepth)
-            return error = where + DeeperThanAllowed(depth[i]), nullptr;
-        if (comps > kMaxNodeComponents) return error = where + "too many components", nullptr;
-        for (std::uint16_t c = 0; c < comps && r.ok(); ++c) {
-            ComponentRecord rec;
-            std::string type = r.Str16(kMaxNameLength);
-            std::uint16_t fields = r.U16();
-            if (!r.ok()) break;
-            rec.description = ComponentRegistry::Find(type);
-            if (!rec.description) return error = where + "unknown component '" + type + "'", nullptr;
-            if (fields > kMaxComponentFields) return error = where + "too many fields", nullptr;
-            for (std::uint16_t f = 0; f < fields && r.ok(); ++f) {
-                std::string fname = r.Str16(kMaxNameLength);
-                auto ftype = r.U8();
-                if (!r.ok()) break;
-                const FieldDescription* d = rec.description->FindField(fname);
-                if (!d) return error = where + "unknown field '" + fname + "' of component '" + type + "'", nullptr;
-                if (ftype != static_cast<std::uint8_t>(d->type))
-                    return error = where + "field '" + fname + "' of component '" + type + "' has the wrong type", nullptr;
-                FieldRecord fr{d, {}};
-                std::string why;
-                if (!ReadValue(r, *d, ctx, fr.value, why)) return error = where + why, nullptr;
-                if (std::string range = d->CheckRange(fr.value); !range.empty())
-                    return error = where + "field '" + fname + "' of component '" + type + "': " + range, nullptr;
-                if (std::string at, bad; r.ok() && d->validate && !d->validate(fr.value, at, bad))
-                    return error = where + "field '" + fname + at + "' of component '" + type + "': " + bad, nullptr;
-                rec.fields.push_back(std::move(fr));
-            }
-            n.components.push_back(std::move(rec));
-        }
-    }
-    if (!r.AtEnd()) {
-        error = r.ok() ? "template payload has trailing bytes" : "template payload past the end";
-        return nullptr;
-    }
+    std::vector<NodeRecord> nodes;
+    if (!ReadNodes(entry, &ctx, nodes, error)) return nullptr;
+    const auto count = static_cast<std::uint32_t>(nodes.size());
     std::vector<GameObject*> made(count, nullptr);
     struct PendingRef {
         std::uint32_t node;
@@ -596,6 +610,100 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
     for (std::uint32_t i = 0; i < count; ++i)
         if (!nodes[i].active) made[i]->SetActive(false);
     return made[0]->weak_from_this().lock();
+}
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json FieldJson(const FieldDescription& d, const FieldValue& v) {
+    auto floats = [](std::initializer_list<float> list) { return ordered_json(std::vector<float>(list)); };
+    switch (d.type) {
+        case FieldType::Bool: return std::get<bool>(v);
+        case FieldType::Int: return std::get<std::int32_t>(v);
+        case FieldType::Float: return std::get<float>(v);
+        case FieldType::String:
+        case FieldType::AssetRef:
+        case FieldType::ObjectRef: return std::get<std::string>(v);
+        case FieldType::Vector2: {
+            const auto& x = std::get<Vector2>(v);
+            return floats({x.x, x.y});
+        }
+        case FieldType::Vector3: {
+            const auto& x = std::get<Vector3>(v);
+            return floats({x.x, x.y, x.z});
+        }
+        case FieldType::Vector4: {
+            const auto& x = std::get<Vector4>(v);
+            return floats({x.x, x.y, x.z, x.w});
+        }
+        case FieldType::Color: {
+            const auto& x = std::get<Color>(v);
+            return floats({x.r, x.g, x.b, x.a});
+        }
+        case FieldType::Enum: {
+            const auto n = std::get<std::int32_t>(v);
+            for (const auto& [name, value] : d.enumValues)
+                if (value == n) return name;
+            return n;
+        }
+        case FieldType::StringList: return std::get<std::vector<std::string>>(v);
+        case FieldType::RecordList:
+        case FieldType::TextRecordList: {
+            ordered_json rows = ordered_json::array();
+            for (const NamedRecord& rec : std::get<RecordList>(v)) {
+                ordered_json row = {{"name", rec.name}};
+                for (std::size_t c = 0; c < d.columns.size() && c < rec.values.size(); ++c) row[d.columns[c]] = rec.values[c];
+                for (std::size_t c = 0; c < d.textColumns.size() && c < rec.texts.size(); ++c)
+                    row[d.textColumns[c]] = rec.texts[c];
+                rows.push_back(std::move(row));
+            }
+            return rows;
+        }
+    }
+    return nullptr;
+}
+
+ordered_json NodeJson(const NodeRecord& n) {
+    ordered_json components = ordered_json::array();
+    for (const ComponentRecord& c : n.components) {
+        ordered_json fields = ordered_json::object();
+        for (const FieldRecord& f : c.fields) fields[f.description->name] = FieldJson(*f.description, f.value);
+        components.push_back({{"type", c.description->typeName}, {"fields", std::move(fields)}});
+    }
+    return {{"name", n.name},
+            {"tag", n.tag},
+            {"layer", n.layer},
+            {"active", n.active},
+            {"position", {n.position.x, n.position.y, n.position.z}},
+            {"rotation", {n.rotation.x, n.rotation.y, n.rotation.z, n.rotation.w}},
+            {"scale", {n.scale.x, n.scale.y, n.scale.z}},
+            {"components", std::move(components)},
+            {"children", ordered_json::array()}};
+}
+
+// Each object into its parent's "children", depth-first as stored. Parents
+// come before their children, so walking back from the last object puts
+// every subtree in place before its parent is moved; the depth limit keeps
+// the nesting far from what a JSON writer can take.
+ordered_json NestNodes(const std::vector<NodeRecord>& nodes) {
+    std::vector<ordered_json> made;
+    made.reserve(nodes.size());
+    for (const NodeRecord& n : nodes) made.push_back(NodeJson(n));
+    std::vector<std::vector<std::size_t>> children(nodes.size());
+    for (std::size_t i = 1; i < nodes.size(); ++i) children[static_cast<std::size_t>(nodes[i].parent)].push_back(i);
+    for (std::size_t i = nodes.size(); i-- > 0;)
+        for (std::size_t child : children[i]) made[i]["children"].push_back(std::move(made[child]));
+    return std::move(made[0]);
+}
+
+}  // namespace
+
+bool DescribeTemplate(const BundleEntryView& entry, ordered_json& out, std::string& error) {
+    std::vector<NodeRecord> nodes;
+    if (!ReadNodes(entry, nullptr, nodes, error)) return false;
+    out = NestNodes(nodes);
+    return true;
 }
 
 }  // namespace engine

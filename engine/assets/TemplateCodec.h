@@ -40,4 +40,12 @@ bool EncodeTemplateJson(const nlohmann::json& description, const AssetLookup& as
 // Nothing is made when any part is refused.
 std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeContext& context, std::string& error);
 
+// What a template stores, without making an object: its root as
+// {"name", "tag", "layer", "active", "position", "rotation" (a quaternion
+// x, y, z, w), "scale", "components": [{"type", "fields": {stored fields}}],
+// "children": [objects]}. Enumerations by name, asset references by the
+// asset's name, object references by their path. False with `error` for a
+// template the reader refuses (asset references are not looked up).
+bool DescribeTemplate(const BundleEntryView& entry, nlohmann::ordered_json& out, std::string& error);
+
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "apps/wbundle/BundleMaker.h"
@@ -110,7 +112,7 @@ TEST(Wbundle, InputFaultsNameTheFileAndTheField) {
         const char* why;
     };
     const Case cases[] = {
-        {"not JSON", "{bundles: ", "m.json: (file)", "not valid JSON"},
+        {"not JSON", "{bundles: ", "m.json:1:2", "not valid JSON: syntax error"},
         {"no bundle list", R"({"bundle": []})", "m.json: bundles", "missing"},
         {"missing input file", R"({"bundles": [{"name": "a", "assets": [{"name": "x", "type": "text", "file": "nope.txt"}]}]})",
          "m.json: bundles[0].assets[0].file", "cannot read 'nope.txt'"},
@@ -144,6 +146,8 @@ TEST(Wbundle, InputFaultsNameTheFileAndTheField) {
          "m.json: bundles[0].assets[0].root.components[0].type", "unknown component 'Nope'"},
         {"template in a file, unknown field", R"({"bundles": [{"name": "a", "assets": [{"name": "T", "type": "template", "file": "tpl.json"}]}]})",
          "tpl.json: root.components[0].fields.color", "unknown field 'color' of component 'MeshRenderer'"},
+        {"template file not JSON", R"({"bundles": [{"name": "a", "assets": [{"name": "T", "type": "template", "file": "broken.json"}]}]})",
+         "broken.json:2:12", "not valid JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -153,6 +157,7 @@ TEST(Wbundle, InputFaultsNameTheFileAndTheField) {
         WriteText(dir.path() / "mesh.json", R"({"positions": [[0,0,0],[1,0,0],[0,1,0]], "submeshes": [[0,1,3]]})");
         WriteText(dir.path() / "tpl.json",
                   R"({"root": {"name": "T", "components": [{"type": "MeshRenderer", "fields": {"color": 1}}]}})");
+        WriteText(dir.path() / "broken.json", "{\"root\": {\n  \"name\" \"T\"}}");
         WriteText(dir.path() / "m.json", c.manifest);
         wc::MakeReport report;
         std::string error;
@@ -175,4 +180,110 @@ TEST(Wbundle, InputFaultFromTheCommandLineExitsOneAndNamesTheField) {
     EXPECT_NE(err.find("m.json: bundles[0].assets[0].file: missing"), std::string::npos) << err;
 }
 
+// A bundle with an atlas and a window template naming its sprites: the
+// atlas holds "dot" only.
+void WriteAtlasManifest(const fs::path& dir, const std::string& windowSprite) {
+    WritePng(dir / "atlas.png");
+    WriteText(dir / "window.json", R"({"root": {"name": "W", "children": [{"name": "Icon", "active": false, "layer": 5,
+        "position": [1, 2, 3], "components": [{"type": "UISprite", "fields": {"mAtlas": "A", "mSpriteName": ")" +
+                                               windowSprite + R"(", "mType": "Sliced"}}]}]}})");
+    WriteText(dir / "m.json", R"({"bundles": [
+        {"name": "common.b", "assets": [{"name": "t", "type": "text", "file": "window.json"}]},
+        {"name": "ui.b", "main": "W", "dependencies": ["common.b"], "assets": [
+          {"name": "A", "type": "atlas", "texture": "atlas.png", "sprites": [{"name": "dot", "width": 2, "height": 2}]},
+          {"name": "W", "type": "template", "file": "window.json"},
+          {"name": "Inline", "type": "template", "root": {"name": "I", "components": [
+            {"type": "UISprite", "fields": {"mAtlas": "A", "mSpriteName": "dot"}},
+            {"type": "UISprite", "fields": {"mAtlasName": "Other", "mSpriteName": "anything"}}]}}]}]})");
+}
+
+// `show` prints the bundle as JSON: the main asset, the dependencies, every
+// asset's kind, and a template's objects with the fields stored for them
+// (enumerations by name, references by the asset's name, nothing that was
+// left at its default).
+TEST(Wbundle, ShowPrintsTheBundleAndItsTemplatesAsJson) {
+    TempDir dir;
+    WriteAtlasManifest(dir.path(), "dot");
+    std::string out, err;
+    ASSERT_EQ(RunTool("make " + (dir.path() / "m.json").string() + " " + (dir.path() / "out").string(), out, err,
+                      dir.path()),
+              0)
+        << err;
+    const std::string bundle = (dir.path() / "out" / "ui.b").string();
+    ASSERT_EQ(RunTool("show " + bundle, out, err, dir.path()), 0) << err;
+    const nlohmann::json shown = nlohmann::json::parse(out);
+    EXPECT_EQ(shown["bundle"], "ui.b");
+    EXPECT_EQ(shown["main"], nlohmann::json({{"name", "W"}, {"kind", "template"}}));
+    EXPECT_EQ(shown["dependencies"], nlohmann::json({"common.b"}));
+    std::vector<std::string> kinds;
+    for (const auto& a : shown["assets"]) kinds.push_back(a["name"].get<std::string>() + ":" + a["kind"].get<std::string>());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"A:template", "A:texture", "A:material", "W:template", "Inline:template"}));
+
+    const nlohmann::json& window = shown["assets"][3]["root"];
+    EXPECT_EQ(window["name"], "W");
+    ASSERT_EQ(window["children"].size(), 1u);
+    const nlohmann::json& icon = window["children"][0];
+    EXPECT_EQ(icon["name"], "Icon");
+    EXPECT_EQ(icon["active"], false);
+    EXPECT_EQ(icon["layer"], 5);
+    EXPECT_EQ(icon["position"], nlohmann::json({1.0, 2.0, 3.0}));
+    EXPECT_EQ(icon["components"],
+              nlohmann::json::parse(
+                  R"([{"type": "UISprite", "fields": {"mAtlas": "A", "mSpriteName": "dot", "mType": "Sliced"}}])"));
+    // The atlas's sprite list as records, every column named.
+    const nlohmann::json& sprites = shown["assets"][0]["root"]["components"][0]["fields"]["mSprites"];
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0]["name"], "dot");
+    EXPECT_EQ(sprites[0]["width"], 2);
+    EXPECT_EQ(sprites[0]["borderLeft"], 0);
+    EXPECT_FALSE(shown["assets"][1].contains("root")) << "only templates show objects";
+
+    // One asset by name (both kinds of a shared name), or a fault.
+    ASSERT_EQ(RunTool("show " + bundle + " W", out, err, dir.path()), 0) << err;
+    const nlohmann::json one = nlohmann::json::parse(out);
+    ASSERT_EQ(one["assets"].size(), 1u);
+    EXPECT_EQ(one["assets"][0]["root"], window);
+    EXPECT_EQ(one["main"], shown["main"]);
+    ASSERT_EQ(RunTool("show " + bundle + " A", out, err, dir.path()), 0) << err;
+    EXPECT_EQ(nlohmann::json::parse(out)["assets"].size(), 3u);
+    EXPECT_EQ(RunTool("show " + bundle + " Nope", out, err, dir.path()), 1);
+    EXPECT_EQ(err, bundle + ": no asset 'Nope'\n");
+    EXPECT_EQ(out, "");
+
+    auto damaged = wctest::ReadFile(bundle);
+    damaged[damaged.size() / 2] ^= 1;
+    wctest::WriteFile(bundle, damaged);
+    EXPECT_EQ(RunTool("show " + bundle, out, err, dir.path()), 1);
+    EXPECT_NE(err.find("checksum"), std::string::npos) << err;
+}
+
+// A sprite its atlas (of the same bundle) does not hold is made all the
+// same, with a warning naming the field; sprites found by atlas name at run
+// time are not judged.
+TEST(Wbundle, SpriteMissingFromItsAtlasIsWarnedAbout) {
+    struct Case {
+        const char* sprite;
+        const char* warning;  // after "wbundle: warning: <dir>/window.json: "; empty: none
+    };
+    const Case cases[] = {
+        {"dot", ""},
+        {"star", "root.children[0].components[0].fields.mSpriteName: sprite 'star' is not in atlas 'A'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sprite);
+        TempDir dir;
+        WriteAtlasManifest(dir.path(), c.sprite);
+        std::string out, err;
+        EXPECT_EQ(RunTool("make " + (dir.path() / "m.json").string() + " " + (dir.path() / "out").string(), out, err,
+                          dir.path()),
+                  0);
+        const std::string warning = c.warning;
+        EXPECT_EQ(err, warning.empty() ? ""
+                                       : "wbundle: warning: " + (dir.path() / "window.json").string() + ": " + warning +
+                                             "\n");
+        EXPECT_TRUE(fs::exists(dir.path() / "out" / "ui.b"));
+    }
+}
+
 }  // namespace
+
