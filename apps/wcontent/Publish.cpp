@@ -395,6 +395,12 @@ bool PublishUpdate(const UpdateOptions& o, std::string& error, UpdateSummary* su
         // out of the list and is read from the package as before.
         int v = version;
         if (!changed) v = localVersion(path);
+        if (changed && localVersion(path) >= version) {
+            // The clients would take their copy as current and never fetch this one.
+            error = "the packaged list names " + path + " at version " + std::to_string(localVersion(path)) +
+                    ", not below the new version " + std::to_string(version);
+            return false;
+        }
         if (v <= 0) continue;
         remote[path] = {{"size", d->size}, {"version", v}, {"md5", d->md5}, {"sha256", d->sha256}};
         if (!held) s.remain.push_back(path);

@@ -171,6 +171,9 @@ TEST(PublishUpdateErrors, RefusesAndChangesNothing) {
     restest::WriteBytes(dir / "v1again/version/version.txt", "1");
     restest::WriteBytes(dir / "noversion/res/a.ab", "a");
     restest::WriteBytes(dir / "other/notes.txt", "mine");
+    // A package that lists a file at a version the update does not pass.
+    for (const auto& [rel, bytes] : v.packaged) restest::WriteBytes(dir / "ahead" / rel, bytes);
+    restest::WriteBytes(dir / "ahead/pack/rawpack/local_res.json", R"({"/res/old.ab": {"size": 0, "version": 2, "md5": ""}})");
     std::string error;
     ASSERT_TRUE(wc::MakeKeyPair((dir / "publisher").string(), error)) << error;
     restest::WriteBytes(dir / "garbage.key", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
@@ -197,6 +200,8 @@ TEST(PublishUpdateErrors, RefusesAndChangesNothing) {
         {"no version at all", [&](auto& o) { o.next = (dir / "noversion").string(); }, "version/version.txt"},
         {"packaged folder without version", [&](auto& o) { o.packaged = (dir / "noversion").string(); },
          "the packaged folder has no version"},
+        {"changed file not above its packaged version", [&](auto& o) { o.packaged = (dir / "ahead").string(); },
+         "names /res/old.ab at version 2, not below the new version 2"},
         {"missing key", [&](auto& o) { o.keyFile = (dir / "nope.key").string(); }, "cannot read the key file"},
         {"public key", [&](auto& o) { o.keyFile = (dir / "publisher.pub").string(); }, "private key"},
         {"damaged key", [&](auto& o) { o.keyFile = (dir / "garbage.key").string(); }, "garbage.key"},
