@@ -164,8 +164,8 @@ std::string ContentServer::ConfigReply() const {
     // The parts a publish laid out in the served folder stand in for files
     // not named.
     const fs::path root = options_.root;
-    std::string json = readFile(options_.configJsonFile.empty() ? root / kReplyJsonFile : fs::path(options_.configJsonFile))
-                           .value_or("");
+    const fs::path jsonFile = options_.configJsonFile.empty() ? root / kReplyJsonFile : fs::path(options_.configJsonFile);
+    std::string json = readFile(jsonFile).value_or("");
     if (json.empty()) {
         nlohmann::json j = {{"status", 0},
                             {"zip_mode", 0},

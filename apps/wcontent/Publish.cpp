@@ -410,8 +410,9 @@ bool PublishUpdate(const UpdateOptions& o, std::string& error, UpdateSummary* su
         s.downloadBytes += d->size;
     }
     const std::string remainPath = RemainListPath(o.platform);
-    for (const std::string& p : {zipPack, listPath, remainPath, std::string("/") + ContentServer::kReplyJsonFile,
-                                 std::string("/") + ContentServer::kReplyLuaFile, std::string("/") + ContentServer::kReplyFile}) {
+    for (const std::string& p :
+         {zipPack, listPath, remainPath, std::string("/") + ContentServer::kReplyJsonFile,
+          std::string("/") + ContentServer::kReplyLuaFile, std::string("/") + ContentServer::kReplyFile}) {
         if (!p.empty() && files.count(p.substr(1)) && !PackagedOnly(p.substr(1))) {
             error = "the new version holds " + p + ", a file of the served folder itself";
             return false;
@@ -451,7 +452,8 @@ bool PublishUpdate(const UpdateOptions& o, std::string& error, UpdateSummary* su
     nlohmann::ordered_json remain = nlohmann::ordered_json::array();
     for (const std::string& p : s.remain) remain.push_back(p);
     const std::string remainText = remain.dump(2) + "\n";
-    served[remainPath] = {static_cast<std::int64_t>(remainText.size()), Sha256::Of(remainText.data(), remainText.size())};
+    served[remainPath] = {static_cast<std::int64_t>(remainText.size()),
+                          Sha256::Of(remainText.data(), remainText.size())};
     const std::string listText = remote.dump(2);
     const SignedFile listFile{static_cast<std::int64_t>(listText.size()), Sha256::Of(listText.data(), listText.size())};
     const auto doc = MakeSignedList(listPath, listFile, served, *key, error);
@@ -466,7 +468,8 @@ bool PublishUpdate(const UpdateOptions& o, std::string& error, UpdateSummary* su
         {"remain_file_md5", Md5Of(remainText)},
         {"remain_file_size", remainText.size()}};
     const std::string json = reply.dump();
-    std::string lua = "MobileTable = { remote_version = " + std::to_string(version) + ", force_update = 0, open_urlrewrite = 0";
+    std::string lua =
+        "MobileTable = { remote_version = " + std::to_string(version) + ", force_update = 0, open_urlrewrite = 0";
     if (!resRoot.empty()) lua += ", res_root = \"" + resRoot + "\", res_root_bak = \"" + resRoot + "\"";
     lua += " }\n";
     const std::pair<std::string, const std::string*> parts[] = {
@@ -478,7 +481,8 @@ bool PublishUpdate(const UpdateOptions& o, std::string& error, UpdateSummary* su
     };
     for (const auto& [path, bytes] : parts)
         if (!WriteFile(stage.dir / path.substr(1), *bytes, 0644, error)) return false;
-    if (!WriteFile(stage.dir / ContentServer::kReplyFile, ContentServer::ReplyText(json, lua), 0644, error)) return false;
+    if (!WriteFile(stage.dir / ContentServer::kReplyFile, ContentServer::ReplyText(json, lua), 0644, error))
+        return false;
 
     // The old served folder goes only once the new one is whole.
     const fs::path old = out.parent_path() / (out.filename().string() + ".replaced");

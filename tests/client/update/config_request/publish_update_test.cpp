@@ -173,7 +173,8 @@ TEST(PublishUpdateErrors, RefusesAndChangesNothing) {
     restest::WriteBytes(dir / "other/notes.txt", "mine");
     // A package that lists a file at a version the update does not pass.
     for (const auto& [rel, bytes] : v.packaged) restest::WriteBytes(dir / "ahead" / rel, bytes);
-    restest::WriteBytes(dir / "ahead/pack/rawpack/local_res.json", R"({"/res/old.ab": {"size": 0, "version": 2, "md5": ""}})");
+    restest::WriteBytes(dir / "ahead/pack/rawpack/local_res.json",
+                        R"({"/res/old.ab": {"size": 0, "version": 2, "md5": ""}})");
     std::string error;
     ASSERT_TRUE(wc::MakeKeyPair((dir / "publisher").string(), error)) << error;
     restest::WriteBytes(dir / "garbage.key", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
