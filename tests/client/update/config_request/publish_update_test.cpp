@@ -73,6 +73,7 @@ protected:
     }
     void TearDown() override {
         if (pub_) pub_->Stop();
+        nginx_.child.reset();  // before its folder goes
         HotUpdateTest::TearDown();
     }
     // Publishes into served and returns the server's address.
