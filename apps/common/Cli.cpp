@@ -92,8 +92,8 @@ CLI::Validator WholeNumber(long long low, long long high) {
 }
 
 CLI::Validator NotEmpty() {
-    return CLI::Validator([](std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); },
-                          "");
+    return CLI::Validator(
+        [](std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); }, "");
 }
 
 CLI::Validator OneOf(std::vector<std::string> names) {
@@ -127,7 +127,8 @@ std::string DescribeParseError(const CLI::App& app, const CLI::ParseError& error
     // Arguments nothing took, in the order given; CLI11 may fault the
     // missing ones first, but the stray one is what the user typed wrong.
     const std::vector<std::string> extras = app.remaining(true);
-    if (!extras.empty() && (dynamic_cast<const CLI::ExtrasError*>(&error) || dynamic_cast<const CLI::RequiredError*>(&error))) {
+    const bool stray = dynamic_cast<const CLI::ExtrasError*>(&error) || dynamic_cast<const CLI::RequiredError*>(&error);
+    if (!extras.empty() && stray) {
         const std::string& first = extras.front();
         if (first.size() > 1 && first[0] == '-') return "unknown option " + first.substr(0, first.find('='));
         if (at == &app && !CommandNames(app).empty()) return "unknown command " + first;
@@ -147,7 +148,8 @@ std::string DescribeParseError(const CLI::App& app, const CLI::ParseError& error
         const std::string lead = "Could not convert: ";
         const auto equals = what.find(" = ");
         if (what.rfind(lead, 0) == 0 && equals != std::string::npos)
-            return what.substr(lead.size(), equals - lead.size()) + ": '" + what.substr(equals + 3) + "' is not a valid value";
+            return what.substr(lead.size(), equals - lead.size()) + ": '" + what.substr(equals + 3) +
+                   "' is not a valid value";
     }
     return LowerFirst(what);
 }

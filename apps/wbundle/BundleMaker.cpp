@@ -115,7 +115,8 @@ private:
         std::string why;
         if (!engine::ReadWholeFile(path, bytes, why)) return Fail(path, "(file)", "cannot read the file: " + why);
         std::string where;
-        if (!ParseJsonText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, out, where)) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!ParseJsonText(text, path, out, where)) {
             // "FILE:LINE:COLUMN: not valid JSON: ..." names the place itself.
             const std::string place = where.substr(0, where.find(": not valid JSON"));
             return Fail(place, "", where.substr(place.size() + 2));
@@ -742,7 +743,8 @@ private:
     // the bundle being made are known; one found by name at run time
     // (mAtlasName) is not checked. The template is already encoded, so its
     // depth is within bounds.
-    void WarnUnknownSprites(const json& node, const std::string& path, const std::string& file, const std::string& field) {
+    void WarnUnknownSprites(const json& node, const std::string& path, const std::string& file,
+                            const std::string& field) {
         if (const json* comps = Find(node, "components"); comps && comps->is_array()) {
             for (std::size_t i = 0; i < comps->size(); ++i) {
                 const json* fields = Find((*comps)[i], "fields");
@@ -939,14 +941,18 @@ int ShowBundle(const std::string& bundlePath, const std::string& asset, std::ost
         err << bundlePath << ": " << error << "\n";
         return 1;
     }
-    nlohmann::ordered_json shown = {{"bundle", view.name}, {"main", nullptr}, {"dependencies", view.dependencies}, {"assets", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json shown = {{"bundle", view.name},
+                                    {"main", nullptr},
+                                    {"dependencies", view.dependencies},
+                                    {"assets", nlohmann::ordered_json::array()}};
     if (view.mainAsset != engine::kNoMainAsset) {
         const auto& m = view.entries[view.mainAsset];
         shown["main"] = {{"name", m.name}, {"kind", std::string(engine::AssetTypeName(m.type))}};
     }
     for (const auto& e : view.entries) {
         if (!asset.empty() && e.name != asset) continue;
-        nlohmann::ordered_json a = {{"name", e.name}, {"kind", std::string(engine::AssetTypeName(e.type))}, {"bytes", e.payload.size()}};
+        nlohmann::ordered_json a = {
+            {"name", e.name}, {"kind", std::string(engine::AssetTypeName(e.type))}, {"bytes", e.payload.size()}};
         if (e.type == engine::AssetType::GameObject) {
             nlohmann::ordered_json root;
             if (!engine::DescribeTemplate(e, root, error)) {

@@ -54,9 +54,11 @@ int main(int argc, char** argv) {
     app.add_option("--host", options.host, "the address to listen on (default 127.0.0.1)")->type_name("ADDR");
     app.add_option("--config-path", options.configPath, "the path of the configuration reply (default /config)")
         ->type_name("P");
-    app.add_option("--config-json", options.configJsonFile, "the reply's JSON part (default: DIR/config.json or a default)")
+    app.add_option("--config-json", options.configJsonFile,
+                   "the reply's JSON part (default: DIR/config.json or a default)")
         ->type_name("FILE");
-    app.add_option("--config-lua", options.configLuaFile, "the reply's script part (default: DIR/config.lua or a default)")
+    app.add_option("--config-lua", options.configLuaFile,
+                   "the reply's script part (default: DIR/config.lua or a default)")
         ->type_name("FILE");
     app.add_option("--remote-version", options.remoteVersion, "the version the default script part names (default 1)")
         ->type_name("N");

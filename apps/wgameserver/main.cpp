@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     const auto port = wc::cli::WholeNumber(0, 65535);
     app.add_option("--port", options.port, "the plain listener's port (0: any free one)")->type_name("N")->check(port);
     app.add_option("--bind", options.bind, "the address to listen on")->type_name("ADDR");
-    app.add_option("--script", scripts, "scripted messages: on-connect HEX, on-type TYPE HEX, drop-on-type TYPE\n(given again: each file adds its lines)")
+    app.add_option("--script", scripts,
+                   "scripted messages: on-connect HEX, on-type TYPE HEX, drop-on-type TYPE\n"
+                   "(given again: each file adds its lines)")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--no-echo", noEcho, "do not echo frames back");
@@ -87,9 +89,10 @@ int main(int argc, char** argv) {
         ->needs(cert);
     app.add_option("--tls-port", options.tlsPort, "the TLS listener's port (0: any free one)")
         ->type_name("N")
-        ->check(port)
-        ->needs(cert);
+        ->check(port);
     if (auto code = wc::cli::Parse(app, argc, argv)) return *code;
+    // "--tls-port 0" alone was always taken as no TLS listener.
+    if (options.certFile.empty() && options.tlsPort != 0) return wc::cli::UsageFault(app, "--tls-port requires --cert");
     options.echo = !noEcho;
     const bool control = !noControl;
     for (const std::string& script : scripts) {

@@ -506,7 +506,10 @@ bool ReadNodes(const BundleEntryView& entry, DecodeContext* ctx, std::vector<Nod
                 if (!ReadValue(r, *d, ctx, fr.value, why)) return error = where + why, false;
                 if (std::string range = d->CheckRange(fr.value); !range.empty())
                     return error = where + "field '" + fname + "' of component '" + type + "': " + range, false;
-                if (std::string at, bad; r.ok() && d->validate && !d->validate(fr.value, at, bad))
+                // A check of an asset reference is written for the loaded
+                // asset, which describing does not have.
+                const bool checkable = ctx || d->type != FieldType::AssetRef;
+                if (std::string at, bad; r.ok() && checkable && d->validate && !d->validate(fr.value, at, bad))
                     return error = where + "field '" + fname + at + "' of component '" + type + "': " + bad, false;
                 rec.fields.push_back(std::move(fr));
             }

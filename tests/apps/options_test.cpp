@@ -80,7 +80,8 @@ TEST(Options, BadArgumentsAreNamedOnOneLine) {
         {{WFONT_PATH, "info"}, "info needs FILE"},
         {{WMAP_PATH, "dump", "--cell", "0", "f"}, "--cell: '0' must be a whole number of at least 1"},
         {{WGAMESERVER_PATH, "--port", "http"}, "--port: 'http' must be a whole number from 0 to 65535"},
-        {{WGAMESERVER_PATH, "--tls-port", "0"}, "--tls-port requires --cert"},
+        {{WGAMESERVER_PATH, "--tls-port", "1"}, "--tls-port requires --cert"},
+        {{WGAMESERVER_PATH, "--key", "k.pem"}, "--key requires --cert"},
     };
     for (const Case& c : cases) {
         const std::string name = std::filesystem::path(c.args[0]).filename().string();
