@@ -2,7 +2,8 @@
 // draw calls against an empty frame, and against the same quads drawn by a
 // minimal plain-GL loop (one program, one buffer per call, no material or
 // state tracking) in the same context. Each frame ends with glFinish so the
-// software rasterizer's work is counted.
+// software rasterizer's work is counted; the CPU column is the process's CPU
+// time, the rasterizer's threads included.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -82,7 +83,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     std::int64_t n = 0;
     for (auto _ : state) Frame(s, empty, ++n);
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_DeviceQuads(benchmark::State& state) {
     Scene& s = TheScene();
@@ -91,7 +92,7 @@ void BM_DeviceQuads(benchmark::State& state) {
     for (auto _ : state) Frame(s, s.queue, ++n);
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
-BENCHMARK(BM_DeviceQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same quads in the same context by a plain loop: its own program,
 // buffers uploaded once, 20 glDrawElements into its own framebuffer.
@@ -180,6 +181,6 @@ void BM_PlainGlQuads(benchmark::State& state) {
     glDeleteProgram(prog);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
-BENCHMARK(BM_PlainGlQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainGlQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
