@@ -10,7 +10,9 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -57,6 +59,12 @@ struct DemoScreen {
         std::error_code ec;
         const fs::path writable = fs::temp_directory_path() / ("wc-demo-bench-" + std::to_string(::getpid()));
         fs::create_directories(writable, ec);
+        // The writable folder (its log and stored settings) goes with the process.
+        static const fs::path folder = writable;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        });
         engine::Application::streamingAssetsPath = WC_DEMO_PACKAGED;
         engine::Application::dataPath = WC_DEMO_PACKAGED;
         engine::Application::persistentDataPath = writable.string();

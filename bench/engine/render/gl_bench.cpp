@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Shader.h"
 #include "engine/render/gl/GlDevice.h"
@@ -182,5 +183,42 @@ void BM_PlainGlQuads(benchmark::State& state) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 BENCHMARK(BM_PlainGlQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// Overdraw: eight full-screen textured widgets drawn one over another, with
+// an opaque texture (drawn with blending off, so the rasterizer drops what
+// each layer covers) against the same texture with one texel at alpha 254
+// (blended), frame by frame in turns.
+void BM_OpaqueLayersVsBlended(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.device) return state.SkipWithError("no offscreen OpenGL device");
+    constexpr int kLayers = 8;
+    auto shader = Shader::Create("Unlit/Transparent Colored", 3000);
+    auto layers = [&](bool opaque) {
+        auto tex = std::make_shared<Texture2D>(64, 64);
+        for (int i = 0; i < 64 * 64; ++i)
+            tex->SetPixel32(i % 64, i / 64, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 64 * 4), 90, 255});
+        if (!opaque) tex->SetPixel32(0, 0, {0, 0, 0, 254});
+        tex->Apply();
+        RenderQueue q;
+        for (int l = 0; l < kLayers; ++l) {
+            auto m = std::make_shared<Mesh>();
+            const float h = kSide / 2.0f;
+            m->vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+            m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            m->SetTriangles({0, 1, 2, 2, 3, 0});
+            auto mat = std::make_shared<Material>(shader);
+            mat->set_mainTexture(tex);
+            DrawItem d;
+            d.mesh = m;
+            d.material = mat;
+            q.Submit(d);
+        }
+        return q;
+    };
+    const RenderQueue opaque = layers(true), blended = layers(false);
+    std::int64_t n = 0;
+    wcbench::Paired(state, 1, [&] { Frame(s, opaque, ++n); }, [&] { Frame(s, blended, ++n); });
+}
+BENCHMARK(BM_OpaqueLayersVsBlended)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
