@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace wc::cli {
@@ -55,10 +55,6 @@ std::string LowerFirst(std::string text) {
     if (text.size() > 1 && std::islower(static_cast<unsigned char>(text[1])))
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string CommandNames(const CLI::App& app) {
@@ -134,14 +130,14 @@ std::string DescribeParseError(const CLI::App& app, const CLI::ParseError& error
         if (at == &app && !CommandNames(app).empty()) return "unknown command " + first;
         return "unexpected argument " + first + (at == &app ? std::string() : " to " + at->get_name());
     }
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && EndsWith(what, " missing")) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.ends_with(" missing")) {
         // "--packaged: 1 required DIR missing"
         return what.substr(0, what.find(": ")) + " needs a value";
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error)) {
         if (what.rfind("A subcommand", 0) == 0) return where + "needs a command: " + CommandNames(*at);
         // "DIR is required"
-        if (EndsWith(what, " is required")) return where + "needs " + what.substr(0, what.size() - 12);
+        if (what.ends_with(" is required")) return where + "needs " + what.substr(0, what.size() - 12);
     }
     if (dynamic_cast<const CLI::ConversionError*>(&error)) {
         // "Could not convert: --frames = abc"
