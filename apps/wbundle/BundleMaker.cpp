@@ -26,8 +26,9 @@ struct Fault {
     std::string file;
     std::string field;
     std::string why;
-    // A JSON syntax fault carries its place in `file` ("m.json:3:7") and no field.
-    std::string Text() const { return field.empty() ? file + ": " + why : file + ": " + field + ": " + why; }
+    // A JSON syntax fault has no field: its reason names the file and the
+    // place ("m.json:3:7: not valid JSON: ...").
+    std::string Text() const { return field.empty() ? why : file + ": " + field + ": " + why; }
 };
 
 class Maker {
@@ -114,13 +115,8 @@ private:
         std::vector<std::uint8_t> bytes;
         std::string why;
         if (!engine::ReadWholeFile(path, bytes, why)) return Fail(path, "(file)", "cannot read the file: " + why);
-        std::string where;
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!ParseJsonText(text, path, out, where)) {
-            // "FILE:LINE:COLUMN: not valid JSON: ..." names the place itself.
-            const std::string place = where.substr(0, where.find(": not valid JSON"));
-            return Fail(place, "", where.substr(place.size() + 2));
-        }
+        if (!ParseJsonText(text, path, out, why)) return Fail(path, "", why);
         return true;
     }
 
