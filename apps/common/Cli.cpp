@@ -15,6 +15,8 @@ class Formatter : public CLI::Formatter {
 public:
     explicit Formatter(std::string usage) : usage_(std::move(usage)) {
         label("Usage", "usage");
+        label("Subcommands", "Commands");
+        label("Positionals", "Arguments");
         column_width(24);
     }
 
