@@ -286,10 +286,9 @@ public:
     }
 
 private:
-<<<<<<< HEAD
     std::string adapterName_;
     std::string adapterVersion_;
-=======
+
     // Waits for the last ended frame's fence, if one is outstanding.
     void FinishLastFrame() {
         if (!frameFence_) return;
@@ -301,7 +300,6 @@ private:
         glDeleteSync(frameFence_);
         frameFence_ = nullptr;
     }
->>>>>>> main
 
     // ---- programs ----
     GLuint Compile(GLenum stage, const std::string& text, std::string& log) {
