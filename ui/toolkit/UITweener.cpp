@@ -31,17 +31,17 @@ float UITweener::ClampSeconds(float v) {
 // the progress of the original.
 UITweener::UITweener(const UITweener& o)
     : engine::Behaviour(o),
+      method(o.method),
+      style(o.style),
+      ignoreTimeScale(o.ignoreTimeScale),
+      delay(o.delay),
+      duration(o.duration),
       animationCurve(o.animationCurve),
       steeperCurves(o.steeperCurves),
       tweenGroup(o.tweenGroup),
       onFinished(o.onFinished),
       eventReceiver(o.eventReceiver),
-      callWhenFinished(o.callWhenFinished),
-      method(o.method),
-      style(o.style),
-      ignoreTimeScale(o.ignoreTimeScale),
-      delay(o.delay),
-      duration(o.duration) {}
+      callWhenFinished(o.callWhenFinished) {}
 
 UITweener::~UITweener() { LeaveList(); }
 

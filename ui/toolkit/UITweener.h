@@ -26,6 +26,24 @@ public:
     enum class Style { Once = 0, Loop = 1, PingPong = 2, PingPongOnce = 3 };
     using OnFinishedCallBack = std::function<void(bool forward)>;
 
+    // The fields each frame's step reads come first, together.
+    TweenType method = TweenType::None;
+    Style style = Style::Once;
+    bool ignoreTimeScale = true;
+    float delay = 0;
+    float duration = 1;
+    LuaFunctionPtr onValueChangeCallBack;
+
+protected:
+    bool mStarted = false;
+    int mFrameCount = -1;
+    float mStartTime = 0;
+    float mDuration = 0;
+    float mAmountPerDelta = 1000;
+    float mFactor = 0;
+    engine::Transform* mTrans = nullptr;
+
+public:
     engine::AnimationCurve animationCurve = DefaultCurve();
     bool steeperCurves = false;
     int tweenGroup = 0;
@@ -151,26 +169,6 @@ private:
     static inline bool tweenerRemoved = false;
     static inline int currentFrame = -1;
     bool mListed = false;
-
-    // The fields each frame's step reads come last, together and next to
-    // the fields a tween type adds (its from and to), so that a step touches
-    // as few cache lines of the tween as it can.
-public:
-    TweenType method = TweenType::None;
-    Style style = Style::Once;
-    bool ignoreTimeScale = true;
-    float delay = 0;
-    float duration = 1;
-    LuaFunctionPtr onValueChangeCallBack;
-
-protected:
-    bool mStarted = false;
-    int mFrameCount = -1;
-    float mStartTime = 0;
-    float mDuration = 0;
-    float mAmountPerDelta = 1000;
-    float mFactor = 0;
-    engine::Transform* mTrans = nullptr;
 };
 
 }  // namespace wc
