@@ -30,6 +30,7 @@ const char* ClientUsage() {
            "  --screenshot FILE  write the last frame as a PNG (drawn offscreen unless --window)\n"
            "  --script FILE.lua  run one Lua file with every binding registered and exit:\n"
            "                     0 when it ran without a script error, 1 otherwise\n"
+           "  --api FILE         write the script API reference (Markdown) and exit\n"
            "  --size WxH         screen size of headless and script runs (default 1440x720)\n"
            "  --input FILE       replay the touches, mouse, keys and text of FILE, timed from\n"
            "                     the scripts' start (a bad line: exit 2)\n"
@@ -77,6 +78,8 @@ ParseResult ParseClientOptions(const std::vector<std::string>& args, const std::
             r.options.writableGiven = true;
         } else if (a == "--script") {
             if (!value(r.options.script)) return fail("--script needs a Lua file");
+        } else if (a == "--api") {
+            if (!value(r.options.api)) return fail("--api needs a file name");
         } else if (a == "--screenshot") {
             if (!value(r.options.screenshot)) return fail("--screenshot needs a file name");
         } else if (a == "--size") {

@@ -16,6 +16,7 @@
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
 #include "apps/wclient/PackagedCheck.h"
+#include "bindings/ApiReference.h"
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
 #include "client/update/UpdateControllerEx.h"
@@ -225,6 +226,14 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) {
         std::printf("%s", wc::ClientUsage());
+        return 0;
+    }
+    if (!parsed.options.api.empty()) {
+        std::string error;
+        if (!wc::WriteApiReference(parsed.options.api, error)) {
+            std::fprintf(stderr, "wclient: %s\n", error.c_str());
+            return 1;
+        }
         return 0;
     }
     engine::Graphics::SetScreenSize(parsed.options.width, parsed.options.height);

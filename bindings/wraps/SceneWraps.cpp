@@ -141,6 +141,10 @@ ClassReg AStarPointWrap() {
 ClassReg FWMovementWrap() {
     using F = FWMovement;
     LuaType::Declare<F>("FWMovement");
+    DeclareEnum<FWMoveType>({{"MOVE", FWMoveType::MOVE},
+                             {"JUMP", FWMoveType::JUMP},
+                             {"CONTINUESJUMP", FWMoveType::CONTINUESJUMP},
+                             {"SPECIALJUMP", FWMoveType::SPECIALJUMP}});
     return {LuaType::Of<F>(), LuaType::Root(), "FWMovement", false,
             {
                 Ctor<F, &FwNew>(),
