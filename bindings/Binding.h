@@ -174,6 +174,7 @@ template <class T> T ToTableValue(lua_State* L, int pos) {
     else if constexpr (std::is_same_v<T, LuaRaycastHit>) return LuaStack::ToRaycastHit(L, pos);
     else return LuaStack::ToTouch(L, pos);
 }
+// Or<D>: the pointer a shared_ptr holds, D itself for any other type.
 template <class T> struct IsSharedPtr : std::false_type {
     template <class D> using Or = D;
 };
