@@ -182,6 +182,15 @@ template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
     using element = T;
     template <class D> using Or = T*;
 };
+// A result the scripts do not own (a singleton that outlives the state):
+// pushed as an unowned host object, and named T in the API reference.
+template <class T> struct Unowned {
+    T* object;
+};
+template <class T> struct IsUnowned : std::false_type {};
+template <class T> struct IsUnowned<Unowned<T>> : std::true_type {
+    using element = T;
+};
 template <class T> struct IsTuple : std::false_type {};
 template <class... T> struct IsTuple<std::tuple<T...>> : std::true_type {};
 
@@ -363,6 +372,7 @@ template <class R> int PushResult(lua_State* L, R&& value) {
             LuaStack::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
         else if constexpr (std::is_same_v<D, std::string_view>) LuaStack::Push(L, value);
         else if constexpr (kIsTableValue<D>) LuaStack::Push(L, value);
+        else if constexpr (IsUnowned<D>::value) LuaStack::Push(L, HostObject::Unowned(value.object));
         else if constexpr (kIsValueStruct<D>) LuaStack::PushStruct(L, value);
         else LuaStack::Push(L, value);
         return 1;
@@ -763,6 +773,8 @@ template <class R> void AddResults(Overload& o) {
         o.results.push_back("...");
     } else if constexpr (std::is_same_v<D, std::string_view> || std::is_same_v<D, const char*>) {
         o.results.push_back("string");
+    } else if constexpr (IsUnowned<D>::value) {
+        o.results.push_back(ParamName<typename IsUnowned<D>::element*>());
     } else if constexpr (IsOptional<D>::value && !std::is_same_v<D, std::optional<std::string>>) {
         AddResults<typename D::value_type>(o);
     } else {

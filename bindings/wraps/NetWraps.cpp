@@ -428,10 +428,10 @@ template <std::vector<std::uint8_t>* Bytes> Entry ByteBuffer(const char* name) {
 // ---- network classes ---------------------------------------------------------------------------
 
 // The singletons live on after the state; the script side does not own them.
-HostObject NmGetInstance() { return HostObject::Unowned(NetManager::GetInstance()); }
+auto NmGetInstance() { return Unowned{NetManager::GetInstance()}; }
 std::shared_ptr<NetManager> NmNew() { return std::make_shared<NetManager>(); }
 
-HostObject HbGetInstance() { return HostObject::Unowned(HeartbeatThread::GetInstance()); }
+auto HbGetInstance() { return Unowned{HeartbeatThread::GetInstance()}; }
 
 }  // namespace
 

@@ -66,7 +66,7 @@ int GetCollisionListDirect(lua_State* L) {
 std::shared_ptr<PhysicWorld> NewWorld() { return std::make_shared<PhysicWorld>(); }
 std::shared_ptr<PhysicWorldFloatNoTorv> NewMainThreadWorld() { return std::make_shared<PhysicWorldFloatNoTorv>(); }
 
-HostObject AoiGetInstance() { return HostObject::Unowned(&Aoi::GetInstance()); }
+auto AoiGetInstance() { return Unowned{&Aoi::GetInstance()}; }
 std::shared_ptr<Aoi> NewAoi() { return std::make_shared<Aoi>(); }
 
 }  // namespace

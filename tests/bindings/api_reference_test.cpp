@@ -36,6 +36,7 @@ std::tuple<int, std::string> Split(double) { return {}; }
 int Sum(int, Rest) { return 0; }
 std::shared_ptr<Peer> PeerOf(const Sample*) { return nullptr; }
 std::shared_ptr<Sample> MakeSample(int) { return nullptr; }
+Unowned<Peer> Single() { return {nullptr}; }
 std::string KeyGet(Sample&, int) { return {}; }
 void KeySet(Sample&, int, std::string) {}
 int HandWritten(lua_State*) { return 0; }
@@ -54,6 +55,7 @@ std::vector<LuaBinder::Table> SampleTables() {
                         Fn<S, "Sum", &Sum>(),
                         Fn<S, "SetMode", &S::SetMode>(),
                         Fn<S, "PeerOf", &PeerOf>(),
+                        Fn<S, "Single", &Single>(),
                         Raw<S, Results(std::string), void(S&, LuaTablePtr)>("Direct", &HandWritten),
                         Ctor<S, &MakeSample>(),
                         EqEntry<S>(),
@@ -83,6 +85,7 @@ TEST_F(ApiReference, ShowsEverySignatureAsTheBindingFunctionReadsIt) {
         "| `Sum` | 1 | `Mod.Sample.Sum(int, ...)` | `int` |\n",              // a trailing list
         "| `SetMode` | 1 | `self:SetMode(Mode)` | `void` |\n",
         "| `PeerOf` | 1 | `self:PeerOf()` | `Peer` |\n",  // a pointer first parameter is the instance
+        "| `Single` | 1 | `Mod.Sample.Single()` | `Peer` |\n",  // an unowned result names its class
         "| `Direct` | 1 | `Mod.Sample.Direct(string)` | `...` |\n|  | 2 | `self:Direct(LuaTable)` | `void` |\n",
         "| `New` | 1 | `Mod.Sample.New(int)` | `Mod.Sample` |\n",
         "| `__eq` | 1 | `self:__eq(Mod.Sample)` | `bool` |\n",
