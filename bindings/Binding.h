@@ -893,6 +893,14 @@ template <class C, Name N, auto G> Entry ReadOnly() {
 }
 
 
+// A variable whose adapters pass an enumeration as an int, to refuse the
+// numbers outside it: the reference names the enumeration E.
+template <class E> Entry AsEnum(Entry e) {
+    static_assert(std::is_enum_v<E>);
+    e.describe = &DescribeValue<E, true>;
+    return e;
+}
+
 // A hand-written function (a lua_CFunction that reads its own arguments)
 // with the signatures it takes, as function types in the order it tries
 // them; a first parameter `C&` makes one an instance method.

@@ -60,6 +60,7 @@ std::vector<LuaBinder::Table> SampleTables() {
                         Ctor<S, &MakeSample>(),
                         EqEntry<S>(),
                         Var<S, "width", &S::width>(),
+                        AsEnum<Mode>(Var<S, "modeNumber", &S::width>()),
                         Var<S, "ratio", &S::Ratio>(),
                         Var<S, "count", &S::count>(),
                         Var<S, "label", nullptr, &S::SetLabel>(),
@@ -95,6 +96,7 @@ TEST_F(ApiReference, ShowsEverySignatureAsTheBindingFunctionReadsIt) {
         "| `ratio` | `float` | read |\n",
         "| `this[int]` | `string` | read-write |\n",
         "| `width` | `int` | read-write |\n",
+        "| `modeNumber` | `Mode` | read-write |\n",  // an int adapter that stands for an enumeration
         "| `GetClassType` | 1 | `Peer.GetClassType()` | `Type` |\n",
         "### Mode\n\n| name | value |\n|---|---|\n| `A` | 3 |\n| `B` | 7 |\n",
     };
