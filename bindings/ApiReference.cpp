@@ -1,6 +1,7 @@
 #include "bindings/ApiReference.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
