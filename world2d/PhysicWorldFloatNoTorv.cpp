@@ -319,6 +319,7 @@ void W::DropAllBodies() {
     slots_.clear();
     live_.clear();
     freeSlots_.clear();
+    gridValid_ = false;
 }
 
 void W::Start() {
@@ -371,6 +372,7 @@ void W::AddBody(std::int32_t id, float2 pos, Shape shape, float radius, float wi
     b.mass = mass;
     b.Init();
     physicObjsDic.emplace(id, slot);
+    gridValid_ = false;
 }
 
 void W::RemoveBody(std::int32_t id) {
@@ -384,6 +386,7 @@ void W::RemoveBody(std::int32_t id) {
     live_[slot] = 0;
     slots_[slot].dummyPhysicsObjPos = {};
     freeSlots_.push_back(static_cast<std::int32_t>(slot));
+    gridValid_ = false;
 }
 
 // ---- the direct operations: queued for the next Update ------------------------------------------
@@ -490,29 +493,58 @@ void W::Update(float deltaTime) {
 }
 
 void W::UpdatePhysicWorld(float deltaTime) {
-    collisionGroupList.clear();
-    monsterCollisionGroupList.clear();
-    oversized_.clear();
     const bool rapid = OpenRapidCollsionCheck;
     const std::int32_t monster = MonsterLayer;
-    // One pass per body: motion, velocity, cells and the finished-motion
+    // With no filter key no pair can pass, so the grid is not kept at all;
+    // with keys, the sorted cell lists of the last step serve again as long
+    // as no body entered or left a cell (the pairs are still tested on the
+    // new positions).
+    const bool pairsPossible = !CollisionFilter.empty();
+    bool regrid = !gridValid_ || rapid != gridRapid_ || monster != gridMonster_;
+    // One pass per body: motion, velocity, its cells and the finished-motion
     // report. Each touches only its own body and no later pass changes a
     // body, so this is the same as running them as separate passes. The
     // rarer parts stay out of line so the common straight move stays short.
     const std::size_t n = slots_.size();
     Body* bodies = slots_.data();
     const std::uint8_t* live = live_.data();
+    cellSigs_.resize(n);
+    CellSig* sigs = cellSigs_.data();
     for (std::size_t i = 0; i < n; ++i) {
         if (!live[i]) continue;
         Body& b = bodies[i];
         b.ApplyPos(deltaTime, rapid);
         b.velocity = {b.speed.x, b.speed.y};
-        if (!b.isLogicUnit) AddCells(b, static_cast<std::int32_t>(i), monster);
+        if (pairsPossible) {
+            CellSig sig;
+            if (!b.isLogicUnit) {
+                const Body::CellSpan c = b.CellsOf(b.pos);
+                sig = CellSig{c.cx0, c.cy0, c.cols, c.rows, b.layer, b.dummyPhysicsObjPos.empty() ? 1 : 2};
+            }
+            if (sig.kind == 2 || !(sig == sigs[i])) {
+                regrid = true;
+                sigs[i] = sig;
+            }
+        }
         if (b.moveType != MoveType::Line) b.CheckCallBack(callbackList);  // lines never report
     }
     tmpCollsionCheckDict.clear();
-    SortEntries(collisionGroupList);
-    SortEntries(monsterCollisionGroupList);
+    if (!pairsPossible) {
+        gridValid_ = false;
+        return;
+    }
+    if (regrid) {
+        collisionGroupList.clear();
+        monsterCollisionGroupList.clear();
+        oversized_.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            if (live[i] && !bodies[i].isLogicUnit) AddCells(bodies[i], static_cast<std::int32_t>(i), monster);
+        SortEntries(collisionGroupList);
+        SortEntries(monsterCollisionGroupList);
+        gridValid_ = true;
+        gridRapid_ = rapid;
+        gridMonster_ = monster;
+    }
     CheckCollision();
     CheckMonsterCollision();
     CheckOversized();

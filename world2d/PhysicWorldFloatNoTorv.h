@@ -150,6 +150,17 @@ private:
         std::int32_t slot;
     };
 
+    // What decides a body's grid entries, as of the last grid built: its
+    // main cell span and layer; kind 0 occupies nothing (logic-only), 1 a
+    // body on its own cells, 2 one with sub-positions (always rebuilt).
+    struct CellSig {
+        std::int32_t cx0 = 0, cy0 = 0;
+        double cols = 0, rows = 0;
+        std::int32_t layer = 0;
+        std::int32_t kind = 0;
+        bool operator==(const CellSig&) const = default;
+    };
+
     void UpdatePhysicWorld(float deltaTime);
     [[gnu::noinline]] void AddCells(const Body& b, std::int32_t slot, std::int32_t monster);
     void CheckCollision();
@@ -172,6 +183,12 @@ private:
     std::vector<Entry> monsterCollisionGroupList;
     std::vector<Entry> sortScratch_;
     std::vector<std::int32_t> oversized_;
+    // The cell lists above hold for the bodies as they are, built with
+    // these switches; any body added or removed voids them.
+    std::vector<CellSig> cellSigs_;  // by slot
+    bool gridValid_ = false;
+    bool gridRapid_ = false;
+    std::int32_t gridMonster_ = 0;
     std::vector<std::int64_t> collisionResult;
     std::vector<std::int32_t> CollisionFilter;  // layer-pair keys, each once (a handful)
     std::unordered_map<std::int32_t, float3> roleAoiPos;

@@ -1,12 +1,14 @@
 // Tweens and scroll views, each beside its baseline in the same run: 1,000
 // running position tweens per frame against a plain loop computing the same
-// eased values and writing the positions; a frame of dragging a scroll view
-// of 500 widgets against a frame that moves the same content by hand.
+// eased values and writing the positions (apart, and taken in turns); a
+// frame of dragging a scroll view of 500 widgets against a frame that moves
+// the same content by hand.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/loop/FrameLoop.h"
@@ -85,6 +87,41 @@ void BM_PositionTweens1000_PlainLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PositionTweens1000_PlainLoop)->Unit(benchmark::kMicrosecond);
+
+// The two above taken in turns, frame by frame, on 2,000 objects of one
+// scene: the first 1,000 tweened, the other 1,000 moved by the plain loop.
+// "ratio" is the tweens' time over the loop's.
+void BM_PositionTweens1000_PairedWithPlainLoop(benchmark::State& state) {
+    Tweens t;
+    std::vector<engine::Transform*> plain;
+    for (int i = 0; i < kTweens; ++i) plain.push_back(engine::GameObject::Create("P")->transform());
+    for (std::size_t i = 0; i < t.objects.size(); ++i) {
+        auto* tw = wc::TweenPosition::Begin(t.objects[i]->gameObject(), 2, {100, static_cast<float>(i), 0});
+        tw->style = wc::UITweener::Style::Loop;
+        tw->method = wc::TweenType::Quad_EaseInOut;
+    }
+    std::vector<float> factors(plain.size(), 0.0f);
+    std::vector<engine::Vector3> from(plain.size()), to(plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) to[i] = {100, static_cast<float>(i), 0};
+    auto tweens = [&] {
+        t.Step();
+        wc::UITweener::UpdateTweener();
+    };
+    auto loop = [&] {
+        t.Step();
+        const float delta = engine::Time::unscaledDeltaTime();
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            float f = factors[i] + 0.5f * delta;
+            if (f > 1) f -= std::floor(f);
+            factors[i] = f;
+            const float v = wc::Tween::tweenTo(f, wc::TweenType::Quad_EaseInOut);
+            plain[i]->set_localPosition(from[i] + (to[i] - from[i]) * v);
+        }
+    };
+    wcbench::Paired(state, 1, tweens, loop);
+    if (wc::UITweener::tweenerList().size() != kTweens) state.SkipWithError("tweens stopped");
+}
+BENCHMARK(BM_PositionTweens1000_PairedWithPlainLoop)->Unit(benchmark::kMicrosecond);
 
 // A clipped list of 500 quads in a scroll view, with the event camera's
 // state the drag reads.

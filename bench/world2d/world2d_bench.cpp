@@ -1,7 +1,8 @@
 // The main-thread world's hot paths, each beside its baseline in the same run:
 //  - one Update of 5,000 moving bodies that never pair, against a plain loop
 //    moving the same records (position += velocity * dt, and the body's own
-//    motion step); also with every body in the grid but no filter key;
+//    motion step); also with every body in the grid but no filter key, apart
+//    and taken in turns with the motion loop;
 //  - pairing 5,000 bodies over 200 x 200 units through the grid, against
 //    testing every pair directly (the same pairs), above and below y = 0;
 //  - decoding a batch of 5,000 opcode-14 entries, against a plain
@@ -19,6 +20,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/support/Paired.h"
 #include "world2d/PhysicWorldFloatNoTorv.h"
 
 namespace {
@@ -96,6 +98,27 @@ void Update_World(benchmark::State& st) {
     for (auto _ : st) w.Update(0.016f);
 }
 BENCHMARK(Update_World)->Arg(0)->Arg(1);
+
+// The world's Update with every body in the grid (arg 1 as above) and the
+// body-motion loop over copies of its records, taken in turns; "ratio" is
+// the step's time over the loop's.
+void Update_WorldPairedWithBodyMotion(benchmark::State& st) {
+    LuaHost lua;
+    PhysicWorldFloatNoTorv w;
+    Fill(w, 0.5f, 0);
+    std::vector<Body> records = Records();
+    wcbench::Paired(
+        st, 1, [&] { w.Update(0.016f); },
+        [&] {
+            for (Body& b : records) {
+                b.ApplyPos(0.016f, false);
+                b.velocity = {b.speed.x, b.speed.y};
+            }
+            benchmark::DoNotOptimize(records.data());
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(Update_WorldPairedWithBodyMotion);
 
 std::set<std::int64_t> BrutePairs(PhysicWorldFloatNoTorv& w) {
     std::vector<const Body*> all;

@@ -22,6 +22,7 @@ protected:
         using W = wc::GameClient::PhysicWorld;
         W::Instance = nullptr;
         W::OpenRapidCollsionCheck = false;
+        W::MonsterLayer = 2;
         W::UseUnSafeMethod = false;
         W::cacheTransfrom.clear();
         W::cacheColliderObjs.clear();

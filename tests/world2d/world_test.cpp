@@ -1,6 +1,7 @@
 // The main-thread world driven from Lua through its bindings: batches,
 // order, pairs, callbacks, results and the faults mended on the way.
 #include <chrono>
+#include <functional>
 #include <set>
 #include <random>
 
@@ -199,6 +200,23 @@ Eq(Pairs(), "1-2")
 )");
 }
 
+// The pairs a direct test of every pair finds (never two monsters).
+std::set<std::int64_t> BrutePairs(PhysicWorldFloatNoTorv& w) {
+    std::set<std::int64_t> brute;
+    std::vector<const PhysicWorldFloatNoTorv::Body*> all;
+    w.ForEachBody([&](const auto& b) { all.push_back(&b); });
+    const std::int32_t monster = PhysicWorld::MonsterLayer;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const auto &a = *all[i], &b = *all[j];
+            if (a.isLogicUnit || b.isLogicUnit) continue;
+            if ((a.layer & monster) && (b.layer & monster)) continue;
+            if (!w.HasFilter(a.layer | b.layer)) continue;
+            if (PhysicWorldFloatNoTorv::Body::CheckOverlap(a, b)) brute.insert(PhysicWorld::GetCollisionPair(a.id, b.id));
+        }
+    return brute;
+}
+
 // The grid finds exactly the pairs a direct test of every pair finds, also
 // below y = 0 and with the rapid switch on.
 TEST_F(WorldTest, GridPairsEqualBruteForce) {
@@ -223,20 +241,51 @@ TEST_F(WorldTest, GridPairsEqualBruteForce) {
             w.Update(0);
             std::set<std::int64_t> grid(w.CollisionResult().begin(), w.CollisionResult().end());
             EXPECT_EQ(grid.size(), w.CollisionResult().size());
-            std::set<std::int64_t> brute;
-            std::vector<const PhysicWorldFloatNoTorv::Body*> all;
-            w.ForEachBody([&](const auto& b) { all.push_back(&b); });
-            for (std::size_t i = 0; i < all.size(); ++i)
-                for (std::size_t j = i + 1; j < all.size(); ++j) {
-                    const auto &a = *all[i], &b = *all[j];
-                    if ((a.layer & 2) && (b.layer & 2)) continue;
-                    if (!w.HasFilter(a.layer | b.layer)) continue;
-                    if (PhysicWorldFloatNoTorv::Body::CheckOverlap(a, b))
-                        brute.insert(PhysicWorld::GetCollisionPair(a.id, b.id));
-                }
+            const std::set<std::int64_t> brute = BrutePairs(w);
             EXPECT_FALSE(brute.empty());
             EXPECT_EQ(grid, brute);
         }
+}
+
+// Step after step, the grid kept from one step to the next finds what the
+// direct test finds: while slow bodies drift within their cells and now
+// and then into others, and after each change that moves entries between
+// cells or lists without a step of motion (a teleport, a layer, the monster
+// bit, bodies added and removed, the filter keys, a body turned logic-only).
+TEST_F(WorldTest, KeptGridFollowsEveryChange) {
+    PhysicWorldFloatNoTorv w;
+    w.Start();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> at(0, 30), v(-0.5f, 0.5f);
+    for (int i = 0; i < 300; ++i) {
+        w.AddBody(i, {at(rng), at(rng)}, PhysicWorld::Shape::Circle, 0.6f, 0.6f, 0.6f, 1 + (i % 2), 1);
+        if (i % 3 != 0) w.Find(i)->SetSpeed(v(rng), v(rng));  // a third stay put
+    }
+    using Change = std::function<void()>;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"no change", [] {}},
+        {"filter 3 added", [&] { w.AddFilter(3); }},
+        {"no change", [] {}},
+        {"a body moved onto another", [&] { w.Find(0)->pos = w.Find(1)->pos; }},
+        {"a layer changed", [&] { w.Find(4)->layer = 2; }},
+        {"filter 2 added", [&] { w.AddFilter(2); }},
+        {"the monster bit moved", [&] { PhysicWorld::MonsterLayer = 1; }},
+        {"a body added on another", [&] {
+             w.AddBody(1000, w.Find(7)->pos, PhysicWorld::Shape::Circle, 0.6f, 0.6f, 0.6f, 1, 1);
+         }},
+        {"a body removed", [&] { w.RemoveBody(7); }},
+        {"a body made logic-only", [&] { w.Find(1000)->isLogicUnit = true; }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        for (int step = 0; step < 20; ++step) {
+            SCOPED_TRACE(testing::Message() << what << ", step " << step);
+            w.Update(step == 0 ? 0.0f : 0.5f);
+            const std::set<std::int64_t> grid(w.CollisionResult().begin(), w.CollisionResult().end());
+            ASSERT_EQ(grid.size(), w.CollisionResult().size());
+            ASSERT_EQ(grid, BrutePairs(w));
+        }
+    }
 }
 
 }  // namespace

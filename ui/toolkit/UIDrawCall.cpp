@@ -355,8 +355,8 @@ bool UIDrawCall::BeginMeshFill(int count, MeshStreams& out) {
     return true;
 }
 
-void UIDrawCall::EndMeshFill(int count) {
-    FinishGeometry(count, mMeshFillNewIndices, nullptr);
+void UIDrawCall::EndMeshFill(int count, const engine::Bounds* measured) {
+    FinishGeometry(count, mMeshFillNewIndices, measured);
     mMeshFillNewIndices = false;
 }
 

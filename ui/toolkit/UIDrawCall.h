@@ -111,8 +111,9 @@ public:
         engine::Color32* cols = nullptr;
     };
     bool BeginMeshFill(int count, MeshStreams& out);
-    // Completes a BeginMeshFill of `count` vertices.
-    void EndMeshFill(int count);
+    // Completes a BeginMeshFill of `count` vertices; `measured`, when
+    // given, is their bounds as the mesh would compute them.
+    void EndMeshFill(int count, const engine::Bounds* measured = nullptr);
     void UpdateMaterials();
     void RebuildMaterial();
     // Before drawing: materials up to date, clip vectors of the panel chain.

@@ -53,6 +53,27 @@ void CopyInto(T* d, const T* s, int k) {
     }
 }
 
+// The bounds of vertices given in runs, the same as the mesh's own measure
+// over them in that order (so with the same answer for NaN coordinates).
+struct VertexBox {
+    engine::Vector3 lo, hi;
+    bool any = false;
+    void Add(const engine::Vector3* v, int k) {
+        if (!any) {
+            lo = hi = v[0];
+            any = true;
+        }
+        for (int i = 0; i < k; ++i) {
+            lo = {std::min(lo.x, v[i].x), std::min(lo.y, v[i].y), std::min(lo.z, v[i].z)};
+            hi = {std::max(hi.x, v[i].x), std::max(hi.y, v[i].y), std::max(hi.z, v[i].z)};
+        }
+    }
+    engine::Bounds Bounds() const {
+        if (!any) return {};
+        return engine::Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    }
+};
+
 // Appends the first k entries of `from` to `to`, which has room for them.
 template <class L>
 void CopyStream(L& to, const L& from, int k) {
@@ -641,6 +662,9 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
         std::vector<std::function<void(engine::Material*)>> hooks;
         int at = 0;
         bool plain = true;
+        // The bounds taken while the vertices pass by, rather than in a
+        // second walk over the mesh afterwards.
+        VertexBox box;
         for (int i = 0; i < dc->widgets.size; ++i) {
             UIWidget* w = dc->widgets.buffer[i];
             const UIGeometry& g = w->geometry;
@@ -654,6 +678,7 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
                 CopyInto(out.verts + at, g.mRtpVerts.buffer, k);
                 CopyInto(out.uvs + at, g.uvs.buffer, k);
                 CopyInto(out.cols + at, g.cols.buffer, k);
+                box.Add(g.mRtpVerts.buffer, k);
                 at += k;
             }
             if (w->mOnRender) hooks.push_back(w->mOnRender);
@@ -661,7 +686,8 @@ bool UIPanel::FillDrawCall(UIDrawCall* dc) {
         if (plain) {
             mOnRender = nullptr;
             dc->requireUV2 = dc->requireUV3 = dc->requireNormal = false;
-            dc->EndMeshFill(total);
+            const engine::Bounds measured = box.Bounds();
+            dc->EndMeshFill(total, &measured);
             FinishFill(dc, std::move(hooks));
             return true;
         }

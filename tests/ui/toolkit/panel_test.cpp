@@ -130,7 +130,8 @@ TEST_F(PanelTest, DrawCallMeshHoldsEveryQuadInOrderWhateverStreamsTheyNeed) {
         auto add = [&](int i, bool extra) {
             auto* go = engine::GameObject::Create("Q");
             go->transform()->SetParent(p->transform(), false);
-            go->transform()->set_localPosition({1000.0f * static_cast<float>(i), 0, 0});
+            const float f = static_cast<float>(i);
+            go->transform()->set_localPosition({1000.0f * f, 200 + 300.0f * f, 0});
             auto* w = go->AddComponent<ExtraStreamQuad>();
             w->extra = extra;
             w->mat = m;
@@ -153,6 +154,10 @@ TEST_F(PanelTest, DrawCallMeshHoldsEveryQuadInOrderWhateverStreamsTheyNeed) {
             EXPECT_EQ(mesh->GetTriangles(0).size(), static_cast<std::size_t>(6 * quads)) << c.what;
             EXPECT_TRUE(mesh->IsConsistent()) << c.what;
             EXPECT_EQ(p->drawCalls[0]->triangles(), 2 * quads) << c.what;
+            // The bounds, however the fill took them, are the vertices' own.
+            engine::Mesh measured = *mesh;
+            measured.RecalculateBounds();
+            EXPECT_EQ(mesh->bounds(), measured.bounds()) << c.what;
         };
         check(3, c.wantExtraStreams);
         add(3, c.extra[2]);
