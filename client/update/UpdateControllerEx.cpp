@@ -15,7 +15,9 @@ void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 UpdateControllerEx::UpdateControllerEx() {
     hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
         const bool reconnect = reloads++ > 0;
-        ScriptStartup::Reload(ScriptStartup::hooks, reconnect, loadMainLua, bHasUpdate);
+        ScriptStartup::Request request;
+        request.isReConnect = reconnect;
+        ScriptStartup::Reload(request, loadMainLua, bHasUpdate);
     };
     defaultReload_ = &hooks.Reload.target_type();
 }
