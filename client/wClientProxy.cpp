@@ -201,18 +201,6 @@ void wClientProxy::InstallHooks() {
     update.hooks.Reload = [] {
         if (instance) instance->Reload();
     };
-    // The device's network: reachability of the content (the configuration
-    // service until a reply names the content root) and its kind.
-    update.hooks.platform.IsNetworkReachable = [] {
-        std::string root = ClientInfo::resRootValue.value_or("");
-        if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
-        return native::HostActivity::IsNetworkReachable(root);
-    };
-    update.hooks.platform.GetNetType = [] { return PlatformMsgHandler::GetNetType(); };
-    update.hooks.platform.WebLog = [](const std::string& milestone, int code) {
-        PlatformMsgHandler::WebLog(milestone, code);
-    };
-    update.hooks.platform.PostUploadLog = [](const std::string& user) { WDevice::GetInstance().PostUploadLog(user); };
     // What the reports read of the configuration, the constants and the
     // resource service.
     PlatformMsgHandler::hooks.ditchName = [] { return ClientInfo::DitchName.value_or(""); };

@@ -1,7 +1,10 @@
 #include "client/update/UpdateControllerEx.h"
 
 #include "client/reload/ScriptStartup.h"
+#include "client/config/ClientInfo.h"
 #include "core/log/ZLog.h"
+#include "native/activity/HostActivity.h"
+#include "platform/WDevice.h"
 
 namespace wc {
 
@@ -106,7 +109,7 @@ void UpdateControllerEx::ToUpdateFinish() {
 void UpdateControllerEx::ToUpdateError(LoadingError error) {
     if (m_update_error) m_update_error->UpdateError(error);
     Force("UpdateError");
-    Platform().PostUploadLog(m_main_sink_name);
+    WDevice::GetInstance().PostUploadLog(m_main_sink_name);
     ZLog::Log("[Key-Path] ToUpdateError , upload log");
 }
 
@@ -133,6 +136,12 @@ void UpdateControllerEx::OnApplicationFocus(bool focus) {
         ZLog::Log("[KeyPath] application focus back, restart resource update");
         RestartResUpdate();
     }
+}
+
+bool UpdateControllerEx::IsContentReachable() {
+    std::string root = ClientInfo::resRootValue.value_or("");
+    if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
+    return native::HostActivity::IsNetworkReachable(root);
 }
 
 std::string UpdateControllerEx::LoadingText(const std::string& key, const std::string& defaultText) {

@@ -48,7 +48,6 @@ protected:
         wc::LuaLoader::GetInstance().Init();
         c.hooks.loadPanel = updatetest::HooksOf(std::make_shared<FakePanel>(&j));
         c.hooks.resources = updatetest::HooksOf(std::make_shared<FakeResources>(&j));
-        c.hooks.platform = updatetest::HooksOf(std::make_shared<FakePlatform>(&j));
         c.Init();
     }
     void TearDown() override {
