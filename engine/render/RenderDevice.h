@@ -18,11 +18,21 @@ class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
     virtual std::string name() const = 0;
+    // What the graphics library calls the hardware (or software) that draws
+    // and its version, as the machine facts report them; a device without
+    // a library behind it names itself.
+    virtual std::string adapterName() const { return name(); }
+    virtual std::string adapterVersion() const { return name() + " 1.0"; }
     virtual void BeginFrame(std::int64_t frame) = 0;
     virtual void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) = 0;
     virtual void Draw(const DrawItem& item) = 0;
     virtual void EndCamera() = 0;
     virtual void EndFrame() = 0;
+    // Frames whose drawing the device has seen completed: a device that
+    // draws asynchronously waits for each frame before the next one starts
+    // (or its screen is read), and counts those waits that found the frame
+    // done. Devices that draw nothing count nothing.
+    virtual std::int64_t framesFinished() const { return 0; }
 
     // Draws `source` over the whole of `target` (null: the screen) with the
     // material (null: a plain copy), its shader's pass `pass`.
