@@ -190,7 +190,7 @@ void RunQueue(World& w, std::vector<wc::DownResInfo> requests, benchmark::State&
         if (paced) {
             next += frameTime;
             std::this_thread::sleep_until(next);
-        } else {
+        } else if (done.load() < n) {
             // Frames as fast as there is work: between them the main thread
             // sleeps until a worker delivers, as a loop with nothing else to
             // do would, and leaves the cores to the transfer and the hash.
