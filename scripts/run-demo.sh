@@ -2,11 +2,12 @@
 # Builds the client and runs it on the demo game in samples/demo, drawing
 # offscreen (OpenGL through EGL) and writing a screenshot of the last frame.
 #   scripts/run-demo.sh [--update] [wclient options...]
-# --update also serves the demo's second version with the content server on
-# a free loopback port and points a copy of the demo's platform file at it,
-# so the client updates itself (scripts and a pack) before the game starts.
-# The second version is signed with the build's demo key and the packaged
-# folder holds its public half: the output shows "signature verified".
+# --update also serves the demo's second version (published at build time by
+# wcontent publish) with the content server on a free loopback port and
+# points a copy of the demo's platform file at it, so the client updates
+# itself (scripts and a pack) before the game starts. The second version is
+# signed with the build's demo key and the packaged folder holds its public
+# half: the output shows "signature verified".
 # Extra arguments go to wclient (for example --frames 300, or --input
 # samples/demo/replay/tap_icon.txt to replay taps on the demo's icon).
 set -euo pipefail
@@ -23,8 +24,9 @@ trap cleanup EXIT
 if [ "$update" = 1 ]; then
   served=$root/build/samples/demo/v2/served
   work=$(mktemp -d)
-  "$root/build/apps/wcontent/wcontent" --root "$served" --port 0 --config-json "$served/config.json" \
-    --config-lua "$work/config.lua" >"$work/wcontent.out" 2>&1 &
+  # The published folder holds the configuration reply; the server names
+  # itself as the resource root.
+  "$root/build/apps/wcontent/wcontent" --root "$served" --port 0 >"$work/wcontent.out" 2>&1 &
   server_pid=$!
   port=""
   for _ in $(seq 50); do
@@ -33,10 +35,6 @@ if [ "$update" = 1 ]; then
     sleep 0.1
   done
   if [ -z "$port" ]; then echo "run-demo: the content server did not start" >&2; cat "$work/wcontent.out" >&2; exit 1; fi
-  # The reply's script part names this server as the resource root (read by
-  # the server at each request).
-  printf 'MobileTable = { remote_version = 2, res_root = "http://127.0.0.1:%s", res_root_bak = "http://127.0.0.1:%s", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }\n' \
-    "$port" "$port" >"$work/config.lua"
   cp -r "$packaged" "$work/packaged"
   sed -i "s|config_url = \"\"|config_url = \"http://127.0.0.1:$port/config\"|" "$work/packaged/platform/platform.lua"
   packaged=$work/packaged

@@ -156,13 +156,16 @@ bool ContentServer::ParseFaults(const std::string& query, Faults& out, std::stri
 }
 
 std::string ContentServer::ConfigReply() const {
-    auto readFile = [](const std::string& file) -> std::optional<std::string> {
+    auto readFile = [](const fs::path& file) -> std::optional<std::string> {
         std::ifstream in(file, std::ios::binary);
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    std::string json;
-    if (!options_.configJsonFile.empty()) json = readFile(options_.configJsonFile).value_or("");
+    // The parts a publish laid out in the served folder stand in for files
+    // not named.
+    const fs::path root = options_.root;
+    const fs::path jsonFile = options_.configJsonFile.empty() ? root / kReplyJsonFile : fs::path(options_.configJsonFile);
+    std::string json = readFile(jsonFile).value_or("");
     if (json.empty()) {
         nlohmann::json j = {{"status", 0},
                             {"zip_mode", 0},
@@ -174,12 +177,27 @@ std::string ContentServer::ConfigReply() const {
         json = j.dump();
     }
     std::string lua;
-    if (!options_.configLuaFile.empty()) lua = readFile(options_.configLuaFile).value_or("");
+    if (!options_.configLuaFile.empty()) {
+        lua = readFile(options_.configLuaFile).value_or("");
+    } else if (auto published = readFile(root / kReplyLuaFile); published && !published->empty()) {
+        // A published reply names no resource root unless its publisher knew
+        // the address: then it is this server.
+        lua = *published + "\nif MobileTable and MobileTable.res_root == nil then MobileTable.res_root = \"" +
+              BaseUrl() + "\" MobileTable.res_root_bak = \"" + BaseUrl() + "\" end";
+    }
     if (lua.empty()) {
         lua = "MobileTable = { remote_version = " + std::to_string(options_.remoteVersion) + ", res_root = \"" +
               BaseUrl() + "\", res_root_bak = \"" + BaseUrl() + "\", force_update = 0, open_urlrewrite = 0 }";
     }
-    return "zerlith_json_start:" + json + "zerlith_json_end\nzerlith_lua_start:" + lua + "zerlith_lua_end";
+    return ReplyText(json, lua);
+}
+
+std::string ContentServer::RootError(const std::string& root) {
+    std::error_code ec;
+    if (root.empty()) return "no root folder named";
+    if (!fs::exists(root, ec)) return "the root folder " + root + " does not exist";
+    if (!fs::is_directory(root, ec)) return "the root " + root + " is not a folder";
+    return {};
 }
 
 bool ContentServer::Start() {

@@ -40,8 +40,13 @@ public:
         std::string host = "127.0.0.1";
         int port = 0;             // 0 picks a free port
         std::string configPath = "/config";
-        std::string configJsonFile;  // JSON part of the configuration reply; a default when empty
-        std::string configLuaFile;   // script part; a default naming this server when empty
+        // JSON part of the configuration reply; when empty, root's
+        // "config.json" (a folder laid out by wcontent publish) or a default.
+        std::string configJsonFile;
+        // Script part; when empty, root's "config.lua" (this server named as
+        // the resource root unless it names one) or a default naming this
+        // server.
+        std::string configLuaFile;
         int remoteVersion = 1;       // used by the default script part
     };
 
@@ -74,6 +79,18 @@ public:
     static bool ParseFaults(const std::string& query, Faults& out, std::string& error);
     // The configuration reply body.
     std::string ConfigReply() const;
+    // The reply's parts in a folder laid out by wcontent publish, and the
+    // whole reply there for a server of plain files.
+    static constexpr const char* kReplyJsonFile = "config.json";
+    static constexpr const char* kReplyLuaFile = "config.lua";
+    static constexpr const char* kReplyFile = "config";
+    // A reply of the two parts between their markers.
+    static std::string ReplyText(const std::string& json, const std::string& lua) {
+        return "zerlith_json_start:" + json + "zerlith_json_end\nzerlith_lua_start:" + lua + "zerlith_lua_end";
+    }
+    // Why root cannot be served (it is missing or not a folder); empty when
+    // it can.
+    static std::string RootError(const std::string& root);
 
 private:
     struct Impl;

@@ -5,8 +5,8 @@
 // wcontent keygen PREFIX
 //          Makes an update signing key pair: PREFIX.key (private, 0600) and
 //          PREFIX.pub (the public key the client's packaged folder holds).
-// wcontent publish --root DIR --key FILE [--platform P] [--file PATH]...
-//          Signs the remote file list of the served folder DIR.
+// wcontent publish --from PACKAGED --to NEW --out SERVED --key FILE ...
+//          Lays out the served folder of a hot update (Publish.cpp).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,6 @@
 
 #include "apps/wcontent/ContentServer.h"
 #include "apps/wcontent/Publish.h"
-#include "core/crypto/SignedList.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -25,10 +24,10 @@ void OnSignal(int) { g_stop = 1; }
 constexpr const char* kUsage =
     "usage: wcontent --root DIR --port N [--host ADDR] [--config-path P] [--config-json FILE]\n"
     "                [--config-lua FILE] [--remote-version N] [--faults \"key=value&...\"]\n"
-    "       wcontent keygen PREFIX\n"
-    "       wcontent publish --root DIR --key FILE [--platform P] [--file PATH]...\n";
+    "       wcontent keygen PREFIX\n";
 int Usage() {
     std::fputs(kUsage, stderr);
+    std::fputs(wc::kPublishUsage, stderr);
     return 2;
 }
 
@@ -43,33 +42,11 @@ int Keygen(int argc, char** argv) {
     return 0;
 }
 
-int Publish(int argc, char** argv) {
-    wc::PublishOptions o;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const std::string v = argv[++i];
-        if (a == "--root") o.root = v;
-        else if (a == "--key") o.keyFile = v;
-        else if (a == "--platform") o.platform = v;
-        else if (a == "--file") o.files.push_back(v);
-        else return Usage();
-    }
-    if (o.root.empty() || o.keyFile.empty()) return Usage();
-    std::string error;
-    if (!wc::PublishFolder(o, error)) {
-        std::fprintf(stderr, "wcontent publish: %s\n", error.c_str());
-        return 1;
-    }
-    const std::string list = wc::SignedListPath(o.platform);
-    std::printf("signed %s (%s)\n", list.c_str(), wc::SignatureDocumentPath(list).c_str());
-    return 0;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "keygen") return Keygen(argc, argv);
-    if (argc > 1 && std::string(argv[1]) == "publish") return Publish(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "publish") return wc::PublishCommand(argc - 1, argv + 1);
     wc::ContentServer::Options options;
     bool havePort = false;
     std::string faults;
@@ -77,6 +54,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--help") {
             std::fputs(kUsage, stdout);
+            std::fputs(wc::kPublishUsage, stdout);
             return 0;
         }
         if (i + 1 >= argc) return Usage();
@@ -106,6 +84,10 @@ int main(int argc, char** argv) {
         }
     }
     if (options.root.empty() || !havePort) return Usage();
+    if (const std::string error = wc::ContentServer::RootError(options.root); !error.empty()) {
+        std::fprintf(stderr, "wcontent: %s\n", error.c_str());
+        return 2;
+    }
 
     wc::ContentServer server(options);
     if (!faults.empty()) {

@@ -2,7 +2,8 @@
 // overlapping translucent texture widgets (40 draw calls) drawn through its
 // static batch, against the same panel drawn by its own draw calls, frame by
 // frame in turns (the batch's picture is captured once, before timing).
-// Each frame ends with glFinish so the software rasterizer's work counts.
+// Each frame ends with glFinish so the software rasterizer's work counts; the
+// CPU column is the process's CPU time, the rasterizer's threads included.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -127,6 +128,6 @@ void BM_QuietPanelBatchedVsDrawCalls(benchmark::State& state) {
         });
     wc::UIPanel::EnableStaticBatch = false;
 }
-BENCHMARK(BM_QuietPanelBatchedVsDrawCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QuietPanelBatchedVsDrawCalls)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

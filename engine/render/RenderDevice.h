@@ -23,6 +23,11 @@ public:
     virtual void Draw(const DrawItem& item) = 0;
     virtual void EndCamera() = 0;
     virtual void EndFrame() = 0;
+    // Frames whose drawing the device has seen completed: a device that
+    // draws asynchronously waits for each frame before the next one starts
+    // (or its screen is read), and counts those waits that found the frame
+    // done. Devices that draw nothing count nothing.
+    virtual std::int64_t framesFinished() const { return 0; }
 
     // Draws `source` over the whole of `target` (null: the screen) with the
     // material (null: a plain copy), its shader's pass `pass`.

@@ -127,3 +127,55 @@ TEST(Programs, ContentKeygenAndPublish) {
 }
 
 }  // namespace
+
+namespace {
+
+// The content server refuses a root it cannot serve, and publish refuses
+// what it cannot lay out, each with its reason and an exit code a script can
+// tell apart (2: the command line, 1: the inputs).
+TEST(Programs, ContentRefusalsNameTheirReason) {
+    const fs::path dir = fs::temp_directory_path() / ("wc_programs_refusals_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "packaged/version");
+    fs::create_directories(dir / "v2/res");
+    std::ofstream(dir / "packaged/version/version.txt") << "1";
+    std::ofstream(dir / "v2/res/a.ab") << "a";
+    std::ofstream(dir / "a_file") << "not a folder";
+    const std::string prefix = (dir / "publisher").string();
+    ASSERT_EQ(wctest::RunProgram({WCONTENT_PATH, "keygen", prefix}).exitCode, 0);
+    const auto publish = [&](std::vector<std::string> extra) {
+        std::vector<std::string> argv = {WCONTENT_PATH, "publish", "--from", (dir / "packaged").string(),
+                                         "--to", (dir / "v2").string(), "--out", (dir / "served").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        int exitCode;
+        const char* reason;  // part of standard error
+    };
+    const std::vector<Case> cases = {
+        {"missing root", {WCONTENT_PATH, "--root", (dir / "nope").string(), "--port", "0"}, 2, "does not exist"},
+        {"root is a file", {WCONTENT_PATH, "--root", (dir / "a_file").string(), "--port", "0"}, 2, "is not a folder"},
+        {"publish without a key", publish({"--version", "2"}), 2, "usage: wcontent publish"},
+        {"both forms of publish", publish({"--root", dir.string(), "--key", prefix + ".key"}), 2, "usage: wcontent"},
+        {"bad version", publish({"--version", "two", "--key", prefix + ".key"}), 2, "usage: wcontent"},
+        {"version not greater", publish({"--version", "1", "--key", prefix + ".key"}), 1, "not greater"},
+        {"unreadable key", publish({"--version", "2", "--key", prefix + ".nope"}), 1, "cannot read the key file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wctest::ProgramRun r = wctest::RunProgram(c.argv);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "served"));
+    }
+    const wctest::ProgramRun ok = wctest::RunProgram(publish({"--version", "2", "--key", prefix + ".key"}));
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(ok.out.rfind("published version 2 (clients at 1)", 0), 0u) << ok.out;
+    EXPECT_TRUE(fs::exists(dir / "served/res/a.ab"));
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 // draw calls against an empty frame, and against the same quads drawn by a
 // minimal plain-GL loop (one program, one buffer per call, no material or
 // state tracking) in the same context. Each frame ends with glFinish so the
-// software rasterizer's work is counted.
+// software rasterizer's work is counted; the CPU column is the process's CPU
+// time, the rasterizer's threads included.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Shader.h"
 #include "engine/render/gl/GlDevice.h"
@@ -82,7 +84,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     std::int64_t n = 0;
     for (auto _ : state) Frame(s, empty, ++n);
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_DeviceQuads(benchmark::State& state) {
     Scene& s = TheScene();
@@ -91,7 +93,7 @@ void BM_DeviceQuads(benchmark::State& state) {
     for (auto _ : state) Frame(s, s.queue, ++n);
     state.SetItemsProcessed(state.iterations() * kQuads);
 }
-BENCHMARK(BM_DeviceQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same quads in the same context by a plain loop: its own program,
 // buffers uploaded once, 20 glDrawElements into its own framebuffer.
@@ -180,6 +182,43 @@ void BM_PlainGlQuads(benchmark::State& state) {
     glDeleteProgram(prog);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
-BENCHMARK(BM_PlainGlQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainGlQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// Overdraw: eight full-screen textured widgets drawn one over another, with
+// an opaque texture (drawn with blending off, so the rasterizer drops what
+// each layer covers) against the same texture with one texel at alpha 254
+// (blended), frame by frame in turns.
+void BM_OpaqueLayersVsBlended(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.device) return state.SkipWithError("no offscreen OpenGL device");
+    constexpr int kLayers = 8;
+    auto shader = Shader::Create("Unlit/Transparent Colored", 3000);
+    auto layers = [&](bool opaque) {
+        auto tex = std::make_shared<Texture2D>(64, 64);
+        for (int i = 0; i < 64 * 64; ++i)
+            tex->SetPixel32(i % 64, i / 64, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 64 * 4), 90, 255});
+        if (!opaque) tex->SetPixel32(0, 0, {0, 0, 0, 254});
+        tex->Apply();
+        RenderQueue q;
+        for (int l = 0; l < kLayers; ++l) {
+            auto m = std::make_shared<Mesh>();
+            const float h = kSide / 2.0f;
+            m->vertices = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+            m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            m->SetTriangles({0, 1, 2, 2, 3, 0});
+            auto mat = std::make_shared<Material>(shader);
+            mat->set_mainTexture(tex);
+            DrawItem d;
+            d.mesh = m;
+            d.material = mat;
+            q.Submit(d);
+        }
+        return q;
+    };
+    const RenderQueue opaque = layers(true), blended = layers(false);
+    std::int64_t n = 0;
+    wcbench::Paired(state, 1, [&] { Frame(s, opaque, ++n); }, [&] { Frame(s, blended, ++n); });
+}
+BENCHMARK(BM_OpaqueLayersVsBlended)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

@@ -124,6 +124,6 @@ void BM_DynamicFontAtlas(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(work.size()));
 }
-BENCHMARK(BM_DynamicFontAtlas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicFontAtlas)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

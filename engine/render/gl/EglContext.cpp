@@ -20,6 +20,9 @@ public:
         eglDestroyContext(display_, context_);
     }
     std::string describe() const override { return what_; }
+    void MakeCurrent() override {
+        if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    }
 
 private:
     EGLDisplay display_;

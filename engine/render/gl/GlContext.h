@@ -12,6 +12,9 @@ class GlContext {
 public:
     virtual ~GlContext() = default;
     virtual std::string describe() const = 0;
+    // Makes this the calling thread's current context (devices of their own
+    // contexts can then take turns on one thread).
+    virtual void MakeCurrent() {}
     // Shows the framebuffer `fbo` (the screen, width x height): copies it to
     // the window and swaps. Offscreen contexts do nothing.
     virtual void Present(unsigned fbo, int width, int height) { (void)fbo, (void)width, (void)height; }

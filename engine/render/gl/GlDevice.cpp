@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -42,10 +43,13 @@ struct Program {
     std::string defines;  // built-in programs: their kind; variants by clip count
     std::array<Program*, 8> variants{};  // by clip count 0..3, instanced or not
     BlendDefault blend = BlendDefault::Alpha;
+    // Its colour is texture x vertex colour x "_Color" and nothing else, so
+    // the alpha is 1 wherever those three are opaque.
+    bool tintedTexture = false;
     std::vector<Uniform> uniforms;
     std::vector<Sampler> samplers;
     GLint objectToWorld = -1, worldToClip = -1, objectToClip = -1, clipCount = -1, clipRange = -1, clipSoft = -1,
-          clipAngle = -1, pass = -1, time = -1;
+          clipRotation = -1, pass = -1, time = -1;
 };
 
 struct MeshEntry {
@@ -56,6 +60,7 @@ struct MeshEntry {
     std::size_t indexCount = 0;
     unsigned streams = 0;
     std::int64_t uploadedFrame = -1;
+    bool opaqueColors = true;  // no colour stream, or every vertex's alpha is 255
     std::vector<std::pair<std::size_t, std::size_t>> subMeshes;  // first index, count
     bool expired() const { return mesh.expired(); }
 };
@@ -64,6 +69,7 @@ struct TextureEntry {
     std::weak_ptr<const Texture> texture;
     GLuint id = 0;
     std::uint64_t version = ~0ull;
+    bool opaque = false;  // every texel's alpha is 255 (known at upload)
     bool expired() const { return texture.expired(); }
 };
 
@@ -100,10 +106,24 @@ std::vector<std::uint8_t> FlipRows(const std::uint8_t* data, int width, int heig
     return out;
 }
 
+// Whether every pixel's alpha is 255: alpha-only textures never are (their
+// one channel is the alpha), colour-only ones always.
+bool OpaquePixels(TextureFormat format, const std::vector<std::uint8_t>& pixels) {
+    switch (format) {
+        case TextureFormat::Alpha8: return false;
+        case TextureFormat::RGB24: return true;
+        case TextureFormat::RGBA32:
+            for (std::size_t i = 3; i < pixels.size(); i += 4)
+                if (pixels[i] != 255) return false;
+            return true;
+    }
+    return false;
+}
+
 class GlDevice final : public RenderDevice {
 public:
-    GlDevice(std::unique_ptr<GlContext> context, int width, int height, int maxTextureSide)
-        : context_(std::move(context)), screenW_(width), screenH_(height) {
+    GlDevice(std::unique_ptr<GlContext> context, int width, int height, int maxTextureSide, bool constantFragment)
+        : context_(std::move(context)), screenW_(width), screenH_(height), constantFragment_(constantFragment) {
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture_);
         if (maxTextureSide > 0) maxTexture_ = std::min(maxTexture_, maxTextureSide);
         MakeScreen(width, height);
@@ -127,6 +147,7 @@ public:
     }
 
     ~GlDevice() override {
+        context_->MakeCurrent();
         for (auto& [k, p] : programs_) glDeleteProgram(p.id);
         for (auto& [k, m] : meshes_) DeleteMesh(m);
         for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
@@ -134,6 +155,7 @@ public:
         DeleteTarget(screen_);
         GLuint solids[3] = {white_, black_, magenta_};
         glDeleteTextures(3, solids);
+        if (frameFence_) glDeleteSync(frameFence_);
         glFinish();
     }
 
@@ -150,6 +172,8 @@ public:
     }
 
     void BeginFrame(std::int64_t frame) override {
+        context_->MakeCurrent();
+        FinishLastFrame();
         frame_ = frame;
         currentProgram_ = nullptr;
         blendKey_ = ~0ull;
@@ -198,8 +222,16 @@ public:
     void EndFrame() override {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         context_->Present(screen_.fbo, screenW_, screenH_);
+        // The frame's draws end with a fence, sent now, so the rasterizer
+        // works while the next frame is prepared and the next frame waits
+        // for it: frames are never queued up behind one another.
+        FinishLastFrame();
+        frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
         if (++sinceSweep_ >= 120) Sweep();
     }
+
+    std::int64_t framesFinished() const override { return framesFinished_; }
 
     void Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
               const Material* material, int pass) override {
@@ -232,6 +264,8 @@ public:
     void WarmUp(const Shader& shader) override { ProgramForShader(shader.name(), &shader); }
 
     bool ReadScreen(std::vector<std::uint8_t>& rgba, int& width, int& height) override {
+        context_->MakeCurrent();
+        FinishLastFrame();
         glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
         std::vector<std::uint8_t> raw(static_cast<std::size_t>(screenW_) * screenH_ * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -243,6 +277,18 @@ public:
     }
 
 private:
+    // Waits for the last ended frame's fence, if one is outstanding.
+    void FinishLastFrame() {
+        if (!frameFence_) return;
+        GLenum r;
+        do {
+            r = glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+        } while (r == GL_TIMEOUT_EXPIRED);
+        if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) ++framesFinished_;
+        glDeleteSync(frameFence_);
+        frameFence_ = nullptr;
+    }
+
     // ---- programs ----
     GLuint Compile(GLenum stage, const std::string& text, std::string& log) {
         GLuint s = glCreateShader(stage);
@@ -264,7 +310,7 @@ private:
     Program Link(const std::string& vs, const std::string& fs, std::string& log) {
         Program p;
         GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
-        GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, log) : 0;
+        GLuint f = v ? Compile(GL_FRAGMENT_SHADER, constantFragment_ ? ConstantFragmentSource() : fs, log) : 0;
         if (!v || !f) {
             if (v) glDeleteShader(v);
             return p;
@@ -321,7 +367,7 @@ private:
         p.clipCount = glGetUniformLocation(p.id, "wc_ClipCount");
         p.clipRange = glGetUniformLocation(p.id, "wc_ClipRange");
         p.clipSoft = glGetUniformLocation(p.id, "wc_ClipSoft");
-        p.clipAngle = glGetUniformLocation(p.id, "wc_ClipAngle");
+        p.clipRotation = glGetUniformLocation(p.id, "wc_ClipRotation");
         p.pass = glGetUniformLocation(p.id, "wc_Pass");
         p.time = glGetUniformLocation(p.id, "_Time");
     }
@@ -336,6 +382,9 @@ private:
         Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), log);
         p.blend = b.blend;
         p.defines = b.defines;
+        p.tintedTexture = b.defines.find("KIND_COLORED") != std::string::npos &&
+                          b.defines.find("WC_TEXTURE_CLIP") == std::string::npos &&
+                          b.defines.find("WC_ADDITIVE") == std::string::npos;
         if (!p.ok) {
             Debug::LogError("shader \"" + what + "\" does not compile; drawn magenta: " + log);
             return ErrorProgramEntry();
@@ -488,7 +537,12 @@ private:
                         "; drawn magenta");
     }
 
-    GLuint TextureId(const std::shared_ptr<Texture>& held) {
+    // The texture's device object; `opaque` (when given) says whether every
+    // texel's alpha is 255. Render targets count as not opaque.
+    GLuint TextureId(const std::shared_ptr<Texture>& held, bool* opaque = nullptr) {
+        bool ignored = false;
+        bool& isOpaque = opaque ? *opaque : ignored;
+        isOpaque = false;
         const Texture* tex = held.get();
         if (!tex) return 0;
         if (auto* rt = dynamic_cast<const RenderTexture*>(tex)) {
@@ -497,11 +551,18 @@ private:
             return black_;
         }
         auto* t2 = dynamic_cast<const Texture2D*>(tex);
-        if (!t2) return white_;
+        if (!t2) {
+            isOpaque = true;
+            return white_;
+        }
         auto& e = textures_[tex];
-        if (e.id && e.version == tex->updateCount() && !e.texture.expired()) return e.id;
+        if (e.id && e.version == tex->updateCount() && !e.texture.expired()) {
+            isOpaque = e.opaque;
+            return e.id;
+        }
         if (t2->width() > maxTexture_ || t2->height() > maxTexture_) {
             ReportTooLarge(*t2);
+            isOpaque = true;
             return magenta_;
         }
         const auto& pixels = t2->GetRawTextureData();
@@ -509,8 +570,14 @@ private:
             glDeleteTextures(1, &e.id);
             e.id = 0;
         }
-        if (pixels.empty() && e.id) return e.id;  // released after its upload
-        if (pixels.empty()) return magenta_;
+        if (pixels.empty() && e.id) {  // released after its upload
+            isOpaque = e.opaque;
+            return e.id;
+        }
+        if (pixels.empty()) {
+            isOpaque = true;
+            return magenta_;
+        }
         if (!e.id) glGenTextures(1, &e.id);
         e.texture = held;
         e.version = tex->updateCount();
@@ -544,6 +611,8 @@ private:
         GLint wrap = t2->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        e.opaque = OpaquePixels(t2->format(), pixels);
+        isOpaque = e.opaque;
         const_cast<Texture2D*>(t2)->ReleaseUploadedPixels();
         return e.id;
     }
@@ -625,6 +694,8 @@ private:
         attr(kUv2, streams & 4u, 2, GL_FLOAT, GL_FALSE, uv2);
         attr(kNormal, streams & 8u, 3, GL_FLOAT, GL_FALSE, nor);
         attr(kTangent, streams & 16u, 4, GL_FLOAT, GL_FALSE, tan);
+        m.opaqueColors = std::all_of(me.colors32.begin(), me.colors32.begin() + ((streams & 2u) ? n : 0),
+                                     [](const Color32& c) { return c.a == 255; });
         indexStaging_.clear();
         m.subMeshes.clear();
         for (int s = 0; s < std::max(1, me.subMeshCount()); ++s) {
@@ -646,7 +717,9 @@ private:
     // them, else the program's; alpha factors from "_AlphaSrcMode"/
     // "_AlphaDstMode" when set (a panel's capture writes what still shows of
     // the backdrop there), else one and one-minus-source-alpha.
-    void SetBlend(const Program& p, const Material& m) {
+    // An alpha-blended draw that is opaque everywhere (`opaque`) writes what
+    // blending would give, without reading the target.
+    void SetBlend(const Program& p, const Material& m, bool opaque) {
         static const int srcId = Shader::PropertyToID("_AlphaSrcMode"), dstId = Shader::PropertyToID("_AlphaDstMode"),
                          srcBlend = Shader::PropertyToID("_SrcBlend"), dstBlend = Shader::PropertyToID("_DstBlend");
         GLenum src = GL_ONE, dst = GL_ZERO, srcA = GL_ONE, dstA = GL_ONE_MINUS_SRC_ALPHA;
@@ -660,6 +733,8 @@ private:
             return true;
         };
         if (custom(srcBlend, dstBlend, src, dst)) {
+        } else if (p.blend == BlendDefault::Alpha && opaque) {
+            blend = false;
         } else if (p.blend == BlendDefault::Alpha) {
             src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
         } else if (p.blend == BlendDefault::Premultiplied) {
@@ -683,6 +758,39 @@ private:
         glBlendFuncSeparate(src, dst, srcA, dstA);
     }
 
+    // A property's value for a draw: the material's, else the shader asset's
+    // default, else ours.
+    static Vector4 PropertyValue(const Material& mat, const Shader* shader, int id) {
+        const auto& values = mat.vectors();
+        auto it = values.find(id);
+        if (it != values.end()) return it->second;
+        if (const ShaderProperty* prop = shader ? shader->FindProperty(id) : nullptr) return prop->defaultValue;
+        return DefaultValue(id);
+    }
+
+    // The texture a sampler reads; null for the white or black stand-in.
+    static std::shared_ptr<Texture> SamplerTexture(int id, const Material& mat,
+                                                   const std::shared_ptr<Texture>* mainOverride) {
+        static const int mainId = Shader::PropertyToID("_MainTex");
+        std::shared_ptr<Texture> tex = id == mainId && mainOverride ? *mainOverride : mat.GetTexture(id);
+        if (!tex && id == mainId && !mainOverride) tex = mat.mainTexture();
+        return tex;
+    }
+
+    // Whether a draw of `p` comes out with alpha 1 at every pixel: a tinted
+    // texture without clip regions whose texture, vertex colours and
+    // "_Color" are all opaque.
+    bool OpaqueDraw(const Program& p, const MeshEntry& m, const Material& mat, const std::vector<ClipRect>& clips,
+                    const std::shared_ptr<Texture>* mainOverride) {
+        static const int mainId = Shader::PropertyToID("_MainTex"), colorId = Shader::PropertyToID("_Color");
+        if (!p.tintedTexture || p.blend != BlendDefault::Alpha || !clips.empty() || !m.opaqueColors) return false;
+        if (PropertyValue(mat, mat.shader().get(), colorId).w != 1.0f) return false;
+        std::shared_ptr<Texture> tex = SamplerTexture(mainId, mat, mainOverride);
+        bool opaque = true;  // the stand-ins are opaque
+        if (tex) TextureId(tex, &opaque);
+        return opaque;
+    }
+
     static Vector4 DefaultValue(int id) {
         static const int st = Shader::PropertyToID("_MainTex_ST"), color = Shader::PropertyToID("_Color"),
                          face = Shader::PropertyToID("_FaceColor");
@@ -703,7 +811,7 @@ private:
             glUseProgram(p.id);
             currentProgram_ = &p;
         }
-        SetBlend(p, mat);
+        SetBlend(p, mat, OpaqueDraw(p, *m, mat, clips, mainOverride));
         glUniformMatrix4fv(p.objectToWorld, 1, GL_FALSE, objectToWorld.m.data());
         glUniformMatrix4fv(p.worldToClip, 1, GL_FALSE, worldToClip.m.data());
         const Matrix4x4 objectToClip = worldToClip * objectToWorld;
@@ -716,32 +824,26 @@ private:
         if (p.clipCount >= 0) {
             int n = std::min<int>(kMaxClips, static_cast<int>(clips.size()));
             glUniform1i(p.clipCount, n);
-            float range[kMaxClips * 4] = {}, soft[kMaxClips * 2] = {}, angle[kMaxClips] = {};
+            // The rotation is the same for every pixel of the draw: its cosine
+            // and sine are worked out here once.
+            float range[kMaxClips * 4] = {}, soft[kMaxClips * 2] = {}, rotation[kMaxClips * 2] = {};
             for (int i = 0; i < n; ++i) {
                 const ClipRect& c = clips[static_cast<std::size_t>(i)];
                 range[i * 4] = c.range.x, range[i * 4 + 1] = c.range.y;
                 range[i * 4 + 2] = c.range.z, range[i * 4 + 3] = c.range.w;
                 soft[i * 2] = c.softness.x, soft[i * 2 + 1] = c.softness.y;
-                angle[i] = c.angle;
+                const float r = c.angle * (3.14159265358979f / 180.0f);
+                rotation[i * 2] = std::cos(r), rotation[i * 2 + 1] = std::sin(r);
             }
             if (n > 0) {
                 glUniform4fv(p.clipRange, n, range);
                 glUniform2fv(p.clipSoft, n, soft);
-                glUniform1fv(p.clipAngle, n, angle);
+                glUniform2fv(p.clipRotation, n, rotation);
             }
         }
         const Shader* shader = mat.shader().get();
-        const auto& values = mat.vectors();
         for (const Uniform& u : p.uniforms) {
-            Vector4 v;
-            auto it = values.find(u.id);
-            if (it != values.end()) {
-                v = it->second;
-            } else if (const ShaderProperty* prop = shader ? shader->FindProperty(u.id) : nullptr) {
-                v = prop->defaultValue;
-            } else {
-                v = DefaultValue(u.id);
-            }
+            const Vector4 v = PropertyValue(mat, shader, u.id);
             switch (u.type) {
                 case GL_FLOAT: glUniform1f(u.loc, v.x); break;
                 case GL_FLOAT_VEC2: glUniform2f(u.loc, v.x, v.y); break;
@@ -751,15 +853,12 @@ private:
                 default: break;
             }
         }
-        static const int mainId = Shader::PropertyToID("_MainTex");
         for (const Sampler& s : p.samplers) {
-            std::shared_ptr<Texture> tex;
             GLuint id = 0;
             int w = 1, h = 1;
             // Uploads bind on the active unit: make it this sampler's first.
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s.unit));
-            tex = s.id == mainId && mainOverride ? *mainOverride : mat.GetTexture(s.id);
-            if (!tex && s.id == mainId && !mainOverride) tex = mat.mainTexture();
+            std::shared_ptr<Texture> tex = SamplerTexture(s.id, mat, mainOverride);
             if (tex) {
                 id = TextureId(tex);
                 w = std::max(1, tex->width()), h = std::max(1, tex->height());
@@ -820,6 +919,9 @@ private:
 
     std::unique_ptr<GlContext> context_;
     int screenW_, screenH_;
+    bool constantFragment_;
+    GLsync frameFence_ = nullptr;  // the last ended frame's, until waited for
+    std::int64_t framesFinished_ = 0;
     GLint maxTexture_ = 0;
     TargetEntry screen_;
     GLuint white_ = 0, black_ = 0, magenta_ = 0;
@@ -860,7 +962,7 @@ std::unique_ptr<RenderDevice> CreateGlDevice(const GlDeviceOptions& options, std
     if (!context) return nullptr;
     int w = options.width, h = options.height;
     context->DrawableSize(w, h);
-    return std::make_unique<GlDevice>(std::move(context), w, h, options.maxTextureSide);
+    return std::make_unique<GlDevice>(std::move(context), w, h, options.maxTextureSide, options.constantFragment);
 }
 
 std::unique_ptr<RenderDevice> CreateDeviceOrFallback(const GlDeviceOptions& options, bool& isGl) {

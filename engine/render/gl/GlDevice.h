@@ -21,6 +21,9 @@ struct GlDeviceOptions {
     // Largest texture side drawn; 0 takes the device's own limit (a smaller
     // one stands in for small devices).
     int maxTextureSide = 0;
+    // Every program's fragment stage writes one constant colour instead (the
+    // same blending and geometry): what a frame costs without its pixel work.
+    bool constantFragment = false;
 };
 
 // The device, or null with `error` saying why there is none (no EGL, no

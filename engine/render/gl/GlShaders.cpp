@@ -64,7 +64,7 @@ uniform int wc_Pass;
 uniform int wc_ClipCount;
 uniform vec4 wc_ClipRange[3];
 uniform vec2 wc_ClipSoft[3];
-uniform float wc_ClipAngle[3];
+uniform vec2 wc_ClipRotation[3];  // cosine and sine of each region's angle
 uniform vec4 _Parameter;
 uniform vec4 _AlphaOffset;
 uniform vec4 _FaceColor;
@@ -90,8 +90,7 @@ float clipAlpha() {
     for (int i = 0; i < WC_CLIPS; ++i) {
         if (i >= wc_ClipCount) break;
         vec2 p = v_local - wc_ClipRange[i].xy;
-        float r = radians(wc_ClipAngle[i]);
-        float c = cos(r), s = sin(r);
+        float c = wc_ClipRotation[i].x, s = wc_ClipRotation[i].y;
         p = vec2(c * p.x + s * p.y, -s * p.x + c * p.y);
         vec2 inside = wc_ClipRange[i].zw - abs(p);
         vec2 soft = wc_ClipSoft[i];
@@ -299,6 +298,10 @@ BuiltinProgram CopyProgram() { return {"#define KIND_COPY\n", BlendDefault::None
 
 std::string VertexSource(const std::string& defines) { return std::string(kVersion) + defines + kVertex; }
 std::string FragmentSource(const std::string& defines) { return std::string(kVersion) + defines + kFragment; }
+
+std::string ConstantFragmentSource() {
+    return std::string(kVersion) + "out vec4 o_color;\nvoid main() { o_color = vec4(0.5, 0.5, 0.5, 0.5); }\n";
+}
 
 std::string StageSource(const std::string& source, bool vertex) {
     // The asset's own "#version" line, when it has one, stays first.

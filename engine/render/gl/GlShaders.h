@@ -36,5 +36,7 @@ BuiltinProgram CopyProgram();
 std::string VertexSource(const std::string& defines);
 std::string FragmentSource(const std::string& defines);
 std::string StageSource(const std::string& source, bool vertex);
+// A fragment stage that writes half-transparent grey and reads nothing.
+std::string ConstantFragmentSource();
 
 }  // namespace engine::gl

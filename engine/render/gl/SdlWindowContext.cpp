@@ -19,6 +19,9 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     std::string describe() const override { return "window (SDL2)"; }
+    void MakeCurrent() override {
+        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+    }
     void Present(unsigned fbo, int width, int height) override {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);

@@ -20,6 +20,7 @@
 
 #include "engine/render/Png.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/Servers.h"
 
 namespace {
@@ -329,16 +330,14 @@ std::string RunLog(const fs::path& data) {
 
 // The demo updates itself to its second version from a content server: the
 // configuration reply, the pack download and its extraction, then the new
-// script package runs. The same against the content server program and
-// against nginx serving the same files (its reply a static file).
+// script package runs. The same against the content server program serving
+// the folder the build published, and against nginx serving a folder
+// published by the program for its address (the reply a static file); no
+// switch of the reply is set by hand.
 TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
     const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
     ASSERT_TRUE(fs::exists(served / "config.json"));
-    const auto mobileTable = [](int port) {
-        const std::string root = "http://127.0.0.1:" + std::to_string(port);
-        return "MobileTable = { remote_version = 2, res_root = \"" + root + "\", res_root_bak = \"" + root +
-               "\", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }";
-    };
+    const std::string exe = std::string(WC_BINARY_DIR) + "/apps/wcontent/wcontent";
     for (const std::string server : {"wcontent", "nginx"}) {
         SCOPED_TRACE(server);
         const fs::path work = dir / server;
@@ -348,23 +347,22 @@ TEST_F(WclientTest, UpdatesTheDemoToItsSecondVersion) {
         int port = 0;
         if (server == "wcontent") {
             content = std::make_unique<wctest::Child>();
-            const std::string exe = std::string(WC_BINARY_DIR) + "/apps/wcontent/wcontent";
-            ASSERT_TRUE(content->Spawn({exe, "--root", served.string(), "--port", "0", "--config-json",
-                                        (served / "config.json").string(), "--config-lua",
-                                        (work / "config.lua").string()},
-                                       true));
+            ASSERT_TRUE(content->Spawn({exe, "--root", served.string(), "--port", "0"}, true));
             const std::string line = content->Line();
             ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
             port = std::atoi(line.c_str() + 5);
-            std::ofstream(work / "config.lua") << mobileTable(port);
         } else {
             if (!wctest::HaveNginx()) continue;
-            fs::copy(served, work / "served", fs::copy_options::recursive);
             ASSERT_TRUE(wctest::StartNginx(work / "served", work / "nginx", nginx)) << nginx.error;
             port = nginx.port;
-            std::ofstream(work / "served" / "config")
-                << "zerlith_json_start:" << ReadAll(served / "config.json") << "zerlith_json_end\n"
-                << "zerlith_lua_start:" << mobileTable(port) << "zerlith_lua_end";
+            const fs::path v2 = fs::path(WC_BINARY_DIR) / "samples/demo/v2";
+            const wctest::ProgramRun publish = wctest::RunProgram(
+                {exe, "publish", "--from", (fs::path(WC_BINARY_DIR) / "samples/demo/packaged").string(), "--to",
+                 (v2 / "content").string(), "--out", (work / "served").string(), "--version", "2", "--key",
+                 (v2 / "keys/demo.key").string(), "--zip", "/pack/demo_v2.zip", "--res-root",
+                 "http://127.0.0.1:" + std::to_string(port)});
+            ASSERT_EQ(publish.exitCode, 0) << publish.err;
+            ASSERT_TRUE(fs::exists(work / "served/config"));
         }
         ASSERT_GT(port, 0);
         ASSERT_TRUE(DemoPackagedFor(work, "http://127.0.0.1:" + std::to_string(port)));
@@ -406,16 +404,12 @@ TEST_F(WclientTest, DeviceFactsOfTheHostDecideTheUpdateErrors) {
     const fs::path served = fs::path(WC_BINARY_DIR) / "samples/demo/v2/served";
     ASSERT_TRUE(fs::exists(served / "config.json"));
     wctest::Child content;
-    const fs::path luaPart = dir / "config.lua";
     ASSERT_TRUE(content.Spawn({std::string(WC_BINARY_DIR) + "/apps/wcontent/wcontent", "--root", served.string(),
-                               "--port", "0", "--config-json", (served / "config.json").string(), "--config-lua",
-                               luaPart.string()},
+                               "--port", "0"},
                               true));
     const std::string line = content.Line();
     ASSERT_EQ(line.rfind("port ", 0), 0u) << line;
     const std::string root = "http://127.0.0.1:" + std::to_string(std::atoi(line.c_str() + 5));
-    std::ofstream(luaPart) << "MobileTable = { remote_version = 2, res_root = \"" << root << "\", res_root_bak = \""
-                           << root << "\", force_update = 0, open_urlrewrite = 0, ignore_remain_json = 1 }";
     struct Case {
         const char* name;
         const char* hostSettings;
