@@ -83,13 +83,16 @@ bool ErrorWindow::Build() {
     TextureWidget(stripes, UIBasicSprite::Type::Tiled, L ? 894 : 550, L ? 494 : 894, {0.345f, 0.345f, 0.345f, 0.36f}, 2,
                   BrimTools::SpriteStripTexture());
 
-    engine::GameObject* ok = Child(errorWindow, "ok", L ? engine::Vector3{400, -270, 0} : engine::Vector3{200, -480, 0});
+    // Inside the background's lower right corner, 10 pixels in (the box's
+    // own corner would leave the button hanging below the panel).
+    engine::GameObject* ok = Child(errorWindow, "ok", L ? engine::Vector3{390, -220, 0} : engine::Vector3{190, -420, 0});
     TextureWidget(ok, UIBasicSprite::Type::Sliced, 100, 40, white, 2);
     BrimTools::AddWidgetCollider(ok);
     UIButton* button = ok->AddComponent<UIButton>();
     EventDelegate::Add(&button->onClick, EventDelegate::MakeCallback([this] { OnOK(); }));
     engine::GameObject* okText = Child(ok, "label", {0, 0, 0});
     UILabel* okLabel = okText->AddComponent<UILabel>();
+    okLabel->set_FontName(kFontName);
     okLabel->set_text(BrimText::FromUtf8("确定"));
     okLabel->set_color({0, 0, 0, 1});
     okLabel->set_depth(3);
@@ -107,6 +110,7 @@ bool ErrorWindow::Build() {
     const engine::Vector3 textAt = L ? engine::Vector3{-141, 90, 0} : engine::Vector3{59, 286, 0};
     engine::GameObject* text = Child(scroll, "error", textAt);
     errText = text->AddComponent<UILabel>();
+    errText->set_FontName(kFontName);
     errText->set_pivot(UIWidget::Pivot::TopLeft);
     errText->set_fontSize(26);
     errText->set_overflowMethod(UILabel::Overflow::ResizeHeight);

@@ -33,6 +33,9 @@ public:
     static inline ErrorWindow* mInst = nullptr;
 
     static constexpr int kPanelDepth = 90000;
+    // The built-in font of the system's own texts (CJK included), there in
+    // every game whatever its bundles hold.
+    static constexpr const char* kFontName = "microhei";
 
 private:
     // Builds the panel under the first UI root; false while there is none.

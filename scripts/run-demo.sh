@@ -14,7 +14,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 update=0
 if [ "${1:-}" = "--update" ]; then update=1; shift; fi
-"$root/scripts/build.sh" "$root/build" >/dev/null
+# Only what the run needs: the client, the tools and the demo's files, with
+# the build's progress shown.
+WC_TARGET="wclient wbundle wcontent wfont wgameserver wmap wpak demo" "$root/scripts/build.sh" "$root/build"
 writable=${WC_WRITABLE:-$root/build/demo-writable}
 packaged=$root/build/samples/demo/packaged
 server_pid=""

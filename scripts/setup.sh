@@ -8,7 +8,7 @@ PACKAGES=(
   libluajit-5.1-dev luajit
   libsqlite3-dev zlib1g-dev libssl-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev
   libcurl4-openssl-dev nlohmann-json3-dev libzip-dev
-  libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core libvorbis-dev
+  libsdl2-dev libx11-dev xvfb xauth libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core fonts-wqy-microhei libvorbis-dev
   libasio-dev libcpp-httplib-dev libboost-dev
   libdeflate-dev
   nginx curl

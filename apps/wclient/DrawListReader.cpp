@@ -61,6 +61,27 @@ std::string Record(const json& j, DrawListRecord& r) {
         }
         r.vectors[name] = a;
     }
+    auto strings = [&](const char* key, std::vector<std::string>& to) -> std::string {
+        auto it = j.find(key);
+        if (it == j.end()) return {};
+        if (!it->is_array()) return std::string("\"") + key + "\" is not an array";
+        for (const auto& v : *it) {
+            if (!v.is_string()) return std::string("\"") + key + "\" holds a non-string";
+            to.push_back(v.get<std::string>());
+        }
+        return {};
+    };
+    for (std::string bad : {strings("sources", r.sources), strings("texts", r.texts)})
+        if (!bad.empty()) return bad;
+    if (auto rect = j.find("rect"); rect != j.end() && !rect->is_null()) {
+        if (!rect->is_array() || rect->size() != 4) return "\"rect\" is not four integers";
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!(*rect)[i].is_number_integer()) return "\"rect\" is not four integers";
+            r.rect[i] = (*rect)[i].get<long long>();
+        }
+        if (r.rect[2] < 0 || r.rect[3] < 0) return "\"rect\" has a negative size";
+        r.hasRect = true;
+    }
     return {};
 }
 

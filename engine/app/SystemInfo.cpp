@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/render/RenderDevice.h"
+
 namespace engine {
 namespace {
 
@@ -16,8 +18,16 @@ SystemInfo Defaults() {
         if (uname(&u) != 0) return std::string("unknown");
         return std::string(u.sysname) + " " + u.release;
     };
-    s.graphicsDeviceName = [] { return std::string("recording"); };
-    s.graphicsDeviceVersion = [] { return std::string("recording 1.0"); };
+    // The device drawing now (set by the host before the client reads the
+    // facts); the recording device's names before there is one.
+    s.graphicsDeviceName = [] {
+        const RenderDevice* d = RenderDevice::Current();
+        return d ? d->adapterName() : std::string("recording");
+    };
+    s.graphicsDeviceVersion = [] {
+        const RenderDevice* d = RenderDevice::Current();
+        return d ? d->adapterVersion() : std::string("recording 1.0");
+    };
     s.systemMemorySize = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long page = sysconf(_SC_PAGESIZE);

@@ -1,5 +1,8 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace engine {
 
 bool Camera::SeesLayer(int layer) const {
@@ -19,6 +22,23 @@ Matrix4x4 Camera::ProjectionMatrix(float aspect) const {
         return Matrix4x4::Ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
     }
     return Matrix4x4::Perspective(fieldOfView, aspect, nearClipPlane, farClipPlane);
+}
+
+bool Camera::ScreenBounds(std::span<const Vector3> points, const Matrix4x4& localToWorld, int targetWidth,
+                          int targetHeight, Rect& out) const {
+    if (points.empty()) return false;
+    // As the devices draw: the viewport's aspect, at least one pixel each way.
+    const Rect vp = PixelRect(targetWidth, targetHeight);
+    const float vw = std::max(1.0f, vp.width), vh = std::max(1.0f, vp.height);
+    const Matrix4x4 toClip = ProjectionMatrix(vw / vh) * worldToCameraMatrix * localToWorld;
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (const Vector3& p : points) {
+        const Vector3 ndc = toClip.MultiplyPoint(p);
+        const float x = vp.x + (ndc.x + 1) * 0.5f * vw, y = vp.y + (ndc.y + 1) * 0.5f * vh;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    out = {x0, y0, x1 - x0, y1 - y0};
+    return true;
 }
 
 }  // namespace engine

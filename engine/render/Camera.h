@@ -4,6 +4,7 @@
 // side places it (view matrix) and decides when it renders.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/render/Math.h"
@@ -35,6 +36,11 @@ public:
     // Viewport in pixels of a target of the given size.
     Rect PixelRect(int targetWidth, int targetHeight) const;
     Matrix4x4 ProjectionMatrix(float aspect) const;
+    // The pixel rectangle (origin bottom left) covered by `points` placed by
+    // `localToWorld`, seen through this camera on a target of the given
+    // size; false when there are no points.
+    bool ScreenBounds(std::span<const Vector3> points, const Matrix4x4& localToWorld, int targetWidth,
+                      int targetHeight, Rect& out) const;
 };
 
 }  // namespace engine

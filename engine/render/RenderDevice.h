@@ -18,6 +18,11 @@ class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
     virtual std::string name() const = 0;
+    // What the graphics library calls the hardware (or software) that draws
+    // and its version, as the machine facts report them; a device without
+    // a library behind it names itself.
+    virtual std::string adapterName() const { return name(); }
+    virtual std::string adapterVersion() const { return name() + " 1.0"; }
     virtual void BeginFrame(std::int64_t frame) = 0;
     virtual void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) = 0;
     virtual void Draw(const DrawItem& item) = 0;

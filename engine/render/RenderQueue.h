@@ -17,6 +17,8 @@
 
 namespace engine {
 
+class GameObject;
+
 struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
     int subMesh = 0;
@@ -27,6 +29,9 @@ struct DrawItem {
     int sortingOrder = 0;
     std::vector<ClipRect> clips;  // innermost first
     std::string name;             // the drawing object's name
+    // The drawing scene object, for tools that describe the frame's draws
+    // (the draw list); valid while the frame renders. Null for direct draws.
+    const GameObject* object = nullptr;
     // Pixel rectangle of the target (origin bottom left) outside which
     // nothing is drawn, for panels that cut hard; used when hasScissor.
     Rect scissor;

@@ -24,6 +24,7 @@ void MeshRenderer::Submit(RenderQueue& queue) const {
         item.sortingOrder = sortingOrder;
         item.clips = clips;
         item.name = go->name();
+        item.object = go;
         queue.Submit(std::move(item));
     }
 }

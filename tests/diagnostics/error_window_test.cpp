@@ -2,6 +2,8 @@
 // error waits, one error at a time, OK for the next one or to hide it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "diagnostics/ErrorWindow.h"
 #include "diagnostics/StatHelper.h"
 #include "tests/ui/toolkit/ToolkitFixture.h"
@@ -90,8 +92,8 @@ TEST_F(ErrorWindowTest, TheLayoutFollowsTheGamesOrientation) {
         int backgroundW, backgroundH, labelWidth, barH;
         engine::Vector3 ok, label;
     };
-    const Case cases[] = {{true, 900, 500, 850, 494, {400, -270, 0}, {-141, 90, 0}},
-                          {false, 500, 900, 500, 894, {200, -480, 0}, {59, 286, 0}}};
+    const Case cases[] = {{true, 900, 500, 850, 494, {390, -220, 0}, {-141, 90, 0}},
+                          {false, 500, 900, 500, 894, {190, -420, 0}, {59, 286, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.horizontal);
         engine::Scene::DestroyAll();
@@ -112,6 +114,11 @@ TEST_F(ErrorWindowTest, TheLayoutFollowsTheGamesOrientation) {
         engine::GameObject* ok = engine::GameObject::Find("ErrorPanel/ok");
         EXPECT_EQ(ok->transform()->localPosition(), c.ok);
         EXPECT_NE(ok->GetComponent<wc::UIButton>(), nullptr);
+        // The 100x40 button lies inside the box, not hanging below it.
+        EXPECT_LE(std::abs(c.ok.x) + 50, c.backgroundW / 2.0f);
+        EXPECT_LE(std::abs(c.ok.y) + 20, c.backgroundH / 2.0f);
+        EXPECT_EQ(ok->GetComponentInChildren<wc::UILabel>()->FontName(), ErrorWindow::kFontName);
+        EXPECT_EQ(w->errText->FontName(), ErrorWindow::kFontName);
         EXPECT_EQ(w->errText->width(), c.labelWidth);
         EXPECT_EQ(w->errText->fontSize(), 26);
         EXPECT_EQ(w->errText->transform()->localPosition(), c.label);

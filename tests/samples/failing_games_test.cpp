@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -116,6 +118,61 @@ TEST_F(FailingGame, ScriptAndUpdateErrorsReachStandardErrorAndFailTheRunWhenAske
     const auto fine = Run(true);
     EXPECT_EQ(fine.exitCode, 0) << fine.err;
     EXPECT_EQ(fine.err.find("(Error)"), std::string::npos) << fine.err;
+}
+
+// A game with the on-screen error list on, none of the demo's bundles (no
+// game font) and a script error once its screen is there: the box draws its
+// OK label "确定" and the error with the built-in font of the system's own
+// texts, and the OK button lies inside the box.
+TEST_F(FailingGame, TheErrorBoxDrawsItsTextsWithTheBuiltInFontInsideTheBox) {
+    Write(packaged_ / "scriptspak/engineconfig.lua",
+          "ConfigTable = { open_lua_print = '1', check_md5 = 1, PrintModule = { out_to_console = 0, error_printer = 1 },"
+          " EngineModule = { force_default_font_name = '', label_standard_char = ')_-' } }\n");
+    fs::remove_all(packaged_ / "assetbundle/android/gui");
+    std::string main;
+    {
+        std::ifstream in(fs::path(WC_SOURCE_DIR) / "samples/minimal/scripts/lua_source/main.lua");
+        main.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string update = "function update()\n    frames = frames + 1\nend\n";
+    ASSERT_NE(main.find(update), std::string::npos);
+    main.replace(main.find(update), update.size(),
+                 "function update()\n    frames = frames + 1\n"
+                 "    if frames == 30 then local t = nil; return t.broken end\nend\n");
+    Pack(main);
+    const fs::path list = dir_ / "draws.jsonl";
+    const auto run = wctest::RunProgram({WCLIENT_PATH, "--frames", "150", "--packaged", packaged_.string(), "--writable",
+                                         (dir_ / "w").string(), "--draw-list", list.string()},
+                                        std::chrono::seconds(60));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_NE(run.err.find("attempt to index local 't'"), std::string::npos) << run.err;
+
+    nlohmann::json ok, error, background;
+    std::ifstream in(list);
+    ASSERT_TRUE(in.good()) << list;
+    for (std::string line; std::getline(in, line);) {
+        const auto d = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(d.is_discarded()) << line;
+        for (const auto& source : d["sources"]) {
+            const std::string path = source.get<std::string>();
+            if (path.ends_with("ErrorPanel/ok/label")) ok = d;
+            if (path.ends_with("ErrorPanel/Scroll/error")) error = d;
+            if (path.ends_with("ErrorPanel/background")) background = d;
+        }
+    }
+    ASSERT_FALSE(ok.is_null()) << "the OK label draws nothing";
+    EXPECT_EQ(ok["texts"], nlohmann::json::array({"确定"})) << ok.dump();
+    EXPECT_EQ(ok["texture"], "microhei_sdf_t") << ok.dump();
+    EXPECT_EQ(ok["vertices"].get<int>(), 2 * 4) << "two glyphs\n" << ok.dump();
+    ASSERT_FALSE(error.is_null()) << "the error text draws nothing";
+    EXPECT_EQ(error["texture"], "microhei_sdf_t") << error.dump();
+    ASSERT_FALSE(background.is_null());
+    ASSERT_TRUE(ok["rect"].is_array() && background["rect"].is_array()) << ok.dump() << background.dump();
+    const auto o = ok["rect"].get<std::vector<int>>(), b = background["rect"].get<std::vector<int>>();
+    EXPECT_GE(o[0], b[0]) << ok.dump() << background.dump();
+    EXPECT_GE(o[1], b[1]) << ok.dump() << background.dump();
+    EXPECT_LE(o[0] + o[2], b[0] + b[2]) << ok.dump() << background.dump();
+    EXPECT_LE(o[1] + o[3], b[1] + b[3]) << ok.dump() << background.dump();
 }
 
 TEST_F(FailingGame, AMissingRequiredFileIsNamedAtStartUp) {

@@ -52,6 +52,25 @@ TEST(MinimalGame, StartsCleanCountsTheReplaysTapsAndDrawsItsScreen) {
     EXPECT_EQ(atlas[0]["cameras"], nlohmann::json::array({"Camera"})) << atlas[0].dump();
     ASSERT_EQ(text.size(), 1u);
     EXPECT_EQ(text[0]["vertices"].get<int>(), 6 * 4) << "six glyphs of \"Taps: 3\"\n" << text[0].dump();
+
+    // What each draw holds and where it lands on the 1440x720 screen: the
+    // atlas batch the button (260x90 at y -60) over the badge (96x96 at
+    // y 120), centred; the label's batch its text, inside the button.
+    EXPECT_EQ(atlas[0]["sources"], nlohmann::json::array({"Minimal UI(Clone)/Button", "Minimal UI(Clone)/Badge"}))
+        << atlas[0].dump();
+    EXPECT_EQ(atlas[0]["texts"], nlohmann::json::array()) << atlas[0].dump();
+    EXPECT_EQ(atlas[0]["rect"], nlohmann::json::array({590, 192, 260, 273})) << atlas[0].dump();
+    EXPECT_EQ(text[0]["sources"], nlohmann::json::array({"Minimal UI(Clone)/Button/Label"})) << text[0].dump();
+    EXPECT_EQ(text[0]["texts"], nlohmann::json::array({"Taps: 3"})) << text[0].dump();
+    ASSERT_TRUE(text[0]["rect"].is_array()) << text[0].dump();
+    const auto r = text[0]["rect"].get<std::vector<int>>();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_GT(r[2], 0);
+    EXPECT_GT(r[3], 0);
+    EXPECT_GE(r[0], 590);
+    EXPECT_LE(r[0] + r[2], 850);
+    EXPECT_GE(r[1], 375);  // the button's top edge
+    EXPECT_LE(r[1] + r[3], 465);
     fs::remove_all(dir);
 }
 

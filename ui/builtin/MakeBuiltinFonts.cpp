@@ -1,15 +1,22 @@
 // usage: wc_builtin_fonts OUTDIR
+//        wc_builtin_fonts chars OUT DIR...
 // Writes the sources of the client's built-in resource bundle into OUTDIR:
 // the "semibold" distance-field font made from DejaVu Sans (its asset and
 // atlas picture), the digits art font drawn from DejaVu Sans Bold (atlas
 // picture and glyph list) and builtin.json, the bundle tool's manifest
-// holding them with their font templates. Exit 0 done, 1 a fault (one line
-// on stderr), 2 wrong arguments.
+// holding them with their font templates and the "microhei" font, whose
+// asset wfont makes into OUTDIR beforehand. `chars` writes the characters
+// that font takes: printable ASCII, Latin-1 and every character from
+// U+2000 on in the C++ sources under the DIRs (the system's own texts);
+// OUT keeps its date when its content stays the same, so the font is made
+// again only when a text brings a new character. Exit 0 done, 1 a fault
+// (one line on stderr), 2 wrong arguments.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,8 @@ const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 constexpr int kSemiboldTemplateSize = 20;
 constexpr int kSemiboldEm = 48;
 constexpr int kDigitsSize = 32;
+// The system's own texts' font (CJK included), made by wfont at this em size.
+constexpr int kMicroheiEm = 32;
 const char* kDigits = "0123456789+-%.,:/x";
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -62,20 +71,68 @@ json FontRecord(int size, int base, int width, int height) {
     return json{{"name", "font"}, {"index", size}, {"x", base}, {"y", width}, {"width", height}};
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int WriteChars(const std::filesystem::path& out, const std::vector<std::filesystem::path>& dirs) {
+    std::set<char32_t> chars;
+    for (char32_t c = 0x20; c < 0x7F; ++c) chars.insert(c);
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) chars.insert(c);
+    for (const auto& dir : dirs) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const auto ext = it->path().extension();
+            if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            std::vector<std::uint8_t> bytes;
+            if (!ReadFile(it->path().string(), bytes)) continue;
+            for (char32_t c : engine::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+                if (c >= 0x2000 && c != 0xFFFD && (c < 0xD800 || c > 0xDFFF) && c <= 0x10FFFF) chars.insert(c);
+        }
+        if (ec) return Fail("cannot read " + dir.string() + ": " + ec.message());
+    }
+    std::string text;
+    for (char32_t c : chars) AppendUtf8(text, c);
+    text += '\n';
+    std::vector<std::uint8_t> old;
+    if (ReadFile(out.string(), old) && std::string(old.begin(), old.end()) == text) return 0;
+    if (!WriteFile(out, std::vector<std::uint8_t>(text.begin(), text.end()))) return Fail("cannot write " + out.string());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: wc_builtin_fonts OUTDIR\n       wc_builtin_fonts chars OUT DIR...\n";
     if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << "usage: wc_builtin_fonts OUTDIR\n";
+        std::cout << usage;
         return 0;
     }
+    if (argc >= 4 && std::string(argv[1]) == "chars")
+        return WriteChars(argv[2], std::vector<std::filesystem::path>(argv + 3, argv + argc));
     if (argc != 2) {
-        std::cerr << "usage: wc_builtin_fonts OUTDIR\n";
+        std::cerr << usage;
         return 2;
     }
     std::filesystem::path out = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
+    if (!std::filesystem::exists(out / "microhei_sdf_fa.wsdf")) return Fail("no microhei_sdf_fa.wsdf (made by wfont)");
 
     // The distance-field "semibold" font.
     std::vector<std::uint8_t> sans;
@@ -154,6 +211,16 @@ int main(int argc, char** argv) {
                              {"type", "template"},
                              {"root",
                               {{"name", "semibold_sdf"},
+                               {"components",
+                                json::array({{{"type", "UIFont"},
+                                              {"fields",
+                                               {{"mFont", json::array({FontRecord(kSemiboldTemplateSize, 0, 0, 0)})}}}}})}}}},
+                            {{"name", "Font/microhei_sdf_fa"}, {"type", "font"}, {"file", "microhei_sdf_fa.wsdf"},
+                             {"size", kMicroheiEm}},
+                            {{"name", "Font/microhei_sdf"},
+                             {"type", "template"},
+                             {"root",
+                              {{"name", "microhei_sdf"},
                                {"components",
                                 json::array({{{"type", "UIFont"},
                                               {"fields",

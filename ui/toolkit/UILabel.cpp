@@ -129,18 +129,34 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
     }
     const std::string suffix = isUseArtFont ? "_bitmap" : UILabelSDFExt::sdfFontSuffix;
     auto tmpl = std::dynamic_pointer_cast<engine::GameObject>(Builtin("Font/" + name + suffix, engine::AssetType::GameObject));
-    if (!tmpl || engine::IsNull(tmpl.get())) {
+    if (tmpl && engine::IsNull(tmpl.get())) tmpl = nullptr;
+    // Not built in: a distance-field asset made by wfont in the game's own
+    // font bundle, where a TTF of that name would be.
+    std::shared_ptr<engine::Font> gameAsset = tmpl || isUseArtFont ? nullptr : GameSdfFontAsset(name);
+    if (!tmpl && !gameAsset) {
         ZLog::LogError("[keypath] GetSDFFont Font not exist {0}", name + suffix);
         sdfFontPair[name] = nullptr;
         sdfFontFailed.insert(name);
         return nullptr;
     }
     try {
-        engine::GameObject* go = engine::GameObject::Instantiate(tmpl.get());
-        if (!go) throw std::runtime_error("the template could not be copied");
-        std::string objName = go->name();
-        EraseAll(objName, "(Clone)");
-        go->set_name(objName);
+        engine::GameObject* go = nullptr;
+        if (tmpl) {
+            go = engine::GameObject::Instantiate(tmpl.get());
+            if (!go) throw std::runtime_error("the template could not be copied");
+            std::string objName = go->name();
+            EraseAll(objName, "(Clone)");
+            go->set_name(objName);
+        } else {
+            // What a built-in template holds: a font object whose glyph size
+            // is the size the bundle gave the asset (its em size without one).
+            go = engine::GameObject::Create(name + suffix);
+            UIFont* made = go->AddComponent<UIFont>();
+            engine::SdfFont header;
+            std::string error;
+            if (!engine::ReadSdfFont(gameAsset->data(), header, error)) throw std::runtime_error(error);
+            made->mFont.set_charSize(gameAsset->fontSize() > 0 ? gameAsset->fontSize() : header.emSize);
+        }
         if (engine::Transform* root = FirstRootTransform()) go->transform()->SetParent(root, false);
         UIFont* font = go->GetComponent<UIFont>();
         if (!font) {
@@ -159,15 +175,17 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
             auto tex = std::dynamic_pointer_cast<engine::Texture2D>(Builtin("Font/rsl_num_t7", engine::AssetType::Texture2D));
             if (tex) mat->set_mainTexture(tex);
         } else {
-            auto fa = std::dynamic_pointer_cast<engine::Font>(Builtin("Font/" + name + UILabelSDFExt::sdfFontAssetSuffix,
-                                                                     engine::AssetType::Font));
+            auto fa = gameAsset ? gameAsset
+                                : std::dynamic_pointer_cast<engine::Font>(Builtin(
+                                      "Font/" + name + UILabelSDFExt::sdfFontAssetSuffix, engine::AssetType::Font));
             if (!fa) throw std::runtime_error("no font asset " + name + UILabelSDFExt::sdfFontAssetSuffix);
             engine::SdfFont sdf;
             std::string error;
             if (!engine::ReadSdfFont(fa->data(), sdf, error)) throw std::runtime_error(error);
             auto asset = SDFFontAsset::FromSdfFont(sdf, name + UILabelSDFExt::sdfFontAssetSuffix, font->defaultSize());
-            auto tex = std::dynamic_pointer_cast<engine::Texture2D>(
-                Builtin("Font/" + name + UILabelSDFExt::sdfFontTextureSuffix, engine::AssetType::Texture2D));
+            auto tex = gameAsset ? nullptr
+                                 : std::dynamic_pointer_cast<engine::Texture2D>(Builtin(
+                                       "Font/" + name + UILabelSDFExt::sdfFontTextureSuffix, engine::AssetType::Texture2D));
             if (!tex) tex = asset->atlas;
             if (!tex) throw std::runtime_error("no atlas texture");
             tex->set_name(name + UILabelSDFExt::sdfFontSuffix + UILabelSDFExt::sdfTexSuffix);
@@ -195,14 +213,33 @@ UIFont* UILabel::GetSDFFont(const std::string& fontName, bool isUseArtFont) {
     }
 }
 
+std::string UILabel::GameFontBundlePath(const std::string& fontName) {
+    return std::string("/assetbundle/") + (mPlayMode ? "android" : "windows") + "/gui/Font/" + fontName + ".mirel3d";
+}
+
+std::shared_ptr<engine::Font> UILabel::GameSdfFontAsset(const std::string& fontName) {
+    auto& hub = ResCommon::instance();
+    ResCommon::BundlePtr bundle =
+        hub.getbundleInStreamingAsset ? hub.getbundleInStreamingAsset(GameFontBundlePath(fontName)) : nullptr;
+    if (!bundle) return nullptr;
+    std::shared_ptr<engine::Font> asset;
+    try {
+        asset = bundle->LoadAsset<engine::Font>(fontName);
+    } catch (const std::exception&) {
+        asset = nullptr;
+    }
+    if (hub.delayToUnload) hub.delayToUnload(bundle);
+    return asset && engine::LooksLikeSdfFont(asset->data()) ? asset : nullptr;
+}
+
 std::shared_ptr<UILabel::FontInfo> UILabel::GetDynamicFont(const std::string& fontName) {
     if (fontName.empty() || !IsSafeFontName(fontName)) return nullptr;
     if (Lower(fontName).find("artfont") != std::string::npos) return nullptr;
     auto it = fontPair.find(fontName);
     if (it != fontPair.end()) return it->second && it->second->font ? it->second : nullptr;
     auto& hub = ResCommon::instance();
-    std::string path = std::string("/assetbundle/") + (mPlayMode ? "android" : "windows") + "/gui/Font/" + fontName + ".mirel3d";
-    ResCommon::BundlePtr bundle = hub.getbundleInStreamingAsset ? hub.getbundleInStreamingAsset(path) : nullptr;
+    ResCommon::BundlePtr bundle =
+        hub.getbundleInStreamingAsset ? hub.getbundleInStreamingAsset(GameFontBundlePath(fontName)) : nullptr;
     if (!bundle) return nullptr;
     auto info = std::make_shared<FontInfo>();
     try {

@@ -264,6 +264,10 @@ public:
                                   const std::string& fontName);
     static UIFont* GetSDFFont(const std::string& name, bool isUseArtFont);
     static std::shared_ptr<FontInfo> GetDynamicFont(const std::string& name);
+    // The packaged bundle of the game's font NAME ("gui/Font/NAME.mirel3d").
+    static std::string GameFontBundlePath(const std::string& name);
+    // Its asset NAME when that is a distance-field font asset, else null.
+    static std::shared_ptr<engine::Font> GameSdfFontAsset(const std::string& name);
     static void UpdateSDFShader(const std::shared_ptr<engine::Shader>& shader);
     static void UpdateDynamicShader(const std::shared_ptr<engine::Shader>& shader);
     static void ChangeFontParent();

@@ -1,5 +1,6 @@
 #include "client/update/download/DownloadManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,18 @@ namespace wc {
 
 namespace {
 
-float MiB(std::int64_t bytes) { return static_cast<float>(bytes >> 13) / 128.0f; }
+// Shown sizes are MiB with two decimals. Counting whole 8 KiB units made
+// every pack under 8 KiB read "0.00" of "0.00": a size is rounded to the
+// nearest hundredth instead, and a size with bytes in it to at least 0.01,
+// so a small batch never shows as empty and a finished one shows the same
+// figure done as in all.
+float MiB(std::int64_t bytes) {
+    if (bytes <= 0) return 0.0f;
+    constexpr std::int64_t kMiB = 1 << 20;
+    const std::int64_t hundredths =
+        std::max<std::int64_t>(1, bytes / kMiB * 100 + ((bytes % kMiB) * 100 + kMiB / 2) / kMiB);
+    return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
 
 }  // namespace
 
@@ -51,8 +63,14 @@ void DownloadManager::AddBatchDownload(const DiffFileList& downloadList, Downloa
     Reset();
     _downloadList = downloadList;
     _downloadList.file_type = fileType;
+    // The list's total, else (a reply without one) its entries' sizes.
     _totalBytes = downloadList.size;
-    _totalDownSize = MiB(downloadList.size);
+    if (_totalBytes <= 0) {
+        DiffFileList sum;
+        for (const auto& [path, info] : downloadList.list) sum.AddSize(info.size);
+        _totalBytes = sum.size;
+    }
+    _totalDownSize = MiB(_totalBytes);
     ZLog::Log("need to download: {0} M", _totalDownSize);
     _downloadAllCallback = std::move(allCallback);
     _needDownloadCount = static_cast<int>(downloadList.list.size());
@@ -198,8 +216,7 @@ float DownloadManager::ShowDownSize() const {
     return MiB(stored + _sizeNoNeedDownload - _downloadSizeZeroPoint);
 }
 
-// By bytes: the shown sizes count whole 8 KiB units, so a small batch would
-// read as 0 of 0 and its bar would not move.
+// By bytes: the shown sizes are rounded, so a small batch's bar would jump.
 float DownloadManager::Progress() const {
     if (_totalBytes <= 0) return 1.0f;
     const std::int64_t done =

@@ -24,6 +24,11 @@ namespace engine::gl {
 namespace {
 
 constexpr int kMaxClips = 3;
+
+std::string GlText(GLenum what) {
+    const GLubyte* t = glGetString(what);
+    return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+}
 enum Attr : GLuint { kPos = 0, kUv = 1, kColor = 2, kUv2 = 3, kNormal = 4, kTangent = 5, kInstance = 6 };
 
 struct Uniform {
@@ -125,6 +130,8 @@ public:
     GlDevice(std::unique_ptr<GlContext> context, int width, int height, int maxTextureSide, bool constantFragment)
         : context_(std::move(context)), screenW_(width), screenH_(height), constantFragment_(constantFragment) {
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture_);
+        adapterName_ = GlText(GL_RENDERER);
+        adapterVersion_ = GlText(GL_VERSION);
         if (maxTextureSide > 0) maxTexture_ = std::min(maxTexture_, maxTextureSide);
         MakeScreen(width, height);
         const std::uint8_t white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255},
@@ -160,6 +167,8 @@ public:
     }
 
     std::string name() const override { return "opengl"; }
+    std::string adapterName() const override { return adapterName_; }
+    std::string adapterVersion() const override { return adapterVersion_; }
     // A window's screen follows its drawable size (resizes, high-DPI); the
     // framebuffer follows at the next camera that draws to the screen.
     int screenWidth() const override {
@@ -277,6 +286,9 @@ public:
     }
 
 private:
+    std::string adapterName_;
+    std::string adapterVersion_;
+
     // Waits for the last ended frame's fence, if one is outstanding.
     void FinishLastFrame() {
         if (!frameFence_) return;

@@ -1,8 +1,11 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <X11/Xlib.h>
 
+#include <atomic>
 #include <string_view>
 
 #include "engine/render/gl/GlContext.h"
@@ -10,12 +13,55 @@
 namespace engine::gl {
 namespace {
 
+// A window destroyed by another program (a window manager's "destroy", a
+// tool) leaves the next drawing request with an X error, and Xlib's default
+// answer ends the process at once with exit 1: no quit path, no saved
+// game, no screenshot. The window's errors end the session the way closing
+// it does instead (a quit event, read by the input step); the device keeps
+// drawing into its own framebuffer until then, so the last frame is still
+// there. Errors about other resources go to the handler that was set before.
+std::atomic<unsigned long> sWatchedWindow{0};
+std::atomic<bool> sWindowLost{false};
+XErrorHandler sPreviousHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+    const unsigned long watched = sWatchedWindow.load();
+    if (watched != 0 && error->resourceid == watched) {
+        if (!sWindowLost.exchange(true)) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return 0;
+    }
+    return sPreviousHandler ? sPreviousHandler(display, error) : 0;
+}
+
+// Watches the X11 window of `window`; its display, or null on other video
+// drivers (nothing watched).
+Display* WatchX11Window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    sWindowLost = false;
+    sWatchedWindow = static_cast<unsigned long>(info.info.x11.window);
+    XErrorHandler previous = XSetErrorHandler(OnXError);
+    if (previous != OnXError) sPreviousHandler = previous;
+    return info.info.x11.display;
+}
+
 class SdlWindowContext final : public GlContext {
 public:
-    SdlWindowContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+    SdlWindowContext(SDL_Window* window, SDL_GLContext context, Display* x11)
+        : window_(window), context_(context), x11_(x11) {}
     ~SdlWindowContext() override {
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
+        // The answer to destroying a window already gone comes back now,
+        // while the watch holds (closing the video restores the handler
+        // from before it).
+        if (x11_) XSync(x11_, False);
+        sWatchedWindow = 0;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     std::string describe() const override { return "window (SDL2)"; }
@@ -45,6 +91,7 @@ public:
 private:
     SDL_Window* window_;
     SDL_GLContext context_;
+    Display* x11_;
 };
 
 }  // namespace
@@ -82,7 +129,8 @@ std::unique_ptr<GlContext> CreateWindowContext(const WindowOptions& options, std
         return nullptr;
     }
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-    return std::make_unique<SdlWindowContext>(window, context);
+    Display* x11 = WatchX11Window(window);
+    return std::make_unique<SdlWindowContext>(window, context, x11);
 }
 
 }  // namespace engine::gl

@@ -2,6 +2,7 @@
 // client's own list of the demo's last frame reads back whole.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ TEST(DrawListReader, ReadsAGoodListWhole) {
     EXPECT_EQ(out[0].cameras, std::vector<std::string>{"Camera"});
     ASSERT_EQ(out[0].vectors.count("_ClipArgs0"), 1u);
     EXPECT_DOUBLE_EQ(out[0].vectors["_ClipArgs0"][0], 37.5);
+    EXPECT_TRUE(out[0].sources.empty());  // a list from before sources were kept
+    EXPECT_FALSE(out[0].hasRect);
+    const std::string described = kGood.substr(0, kGood.size() - 1) +
+                                  R"(,"sources":["UI Root/panel/label","UI Root/panel/icon"],"texts":["确定"],)"
+                                  R"("rect":[10,20,300,40]})";
+    ASSERT_TRUE(wc::ParseDrawList(described + "\n", "f", out, error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].sources, (std::vector<std::string>{"UI Root/panel/label", "UI Root/panel/icon"}));
+    EXPECT_EQ(out[0].texts, std::vector<std::string>{"确定"});
+    EXPECT_TRUE(out[0].hasRect);
+    EXPECT_EQ(out[0].rect, (std::array<long long, 4>{10, 20, 300, 40}));
+    ASSERT_TRUE(wc::ParseDrawList(kGood.substr(0, kGood.size() - 1) + R"(,"rect":null})" + "\n", "f", out, error));
+    EXPECT_FALSE(out[0].hasRect);  // no camera saw it
     EXPECT_TRUE(wc::ParseDrawList("", "f", out, error));  // a frame without draws
     EXPECT_TRUE(out.empty());
 }
@@ -61,6 +75,15 @@ TEST(DrawListReader, RefusesDamagedListsNamingTheLine) {
         {replaced(R"([37.5,25.0,-0.0,1.0])", "[37.5,25.0]") + "\n",
          "draw list: f:1: vector \"_ClipArgs0\" is not four numbers"},
         {replaced(R"("object":"UIDrawCall")", R"("object":null)") + "\n", "draw list: f:1: \"object\" is not a string"},
+        {replaced(R"("vertices":4)", R"("vertices":4,"sources":"UI Root")") + "\n",
+         "draw list: f:1: \"sources\" is not an array"},
+        {replaced(R"("vertices":4)", R"("vertices":4,"texts":[7])") + "\n", "draw list: f:1: \"texts\" holds a non-string"},
+        {replaced(R"("vertices":4)", R"("vertices":4,"rect":[1,2,3])") + "\n",
+         "draw list: f:1: \"rect\" is not four integers"},
+        {replaced(R"("vertices":4)", R"("vertices":4,"rect":[1,2,3.5,4])") + "\n",
+         "draw list: f:1: \"rect\" is not four integers"},
+        {replaced(R"("vertices":4)", R"("vertices":4,"rect":[1,2,-3,4])") + "\n",
+         "draw list: f:1: \"rect\" has a negative size"},
     };
     for (const Case& c : cases) {
         std::vector<wc::DrawListRecord> out{wc::DrawListRecord{}};

@@ -1,7 +1,8 @@
 #pragma once
 // Labels on real fonts: "semibold" as a distance-field font of a few Latin
 // characters (made once from DejaVu Sans) with its dynamic font bundle, and
-// "plain" with a dynamic font only. Built-in resources and streaming-asset
+// "plain" with a dynamic font only, "mybold" a distance-field asset in the
+// game's font bundle (not built in). Built-in resources and streaming-asset
 // bundles are served from memory and every request is counted.
 #include <fstream>
 #include <iterator>
@@ -48,10 +49,13 @@ inline const std::vector<std::uint8_t>& SdfBytes() {
     return bytes;
 }
 
-inline std::shared_ptr<engine::AssetBundle> FontBundle(const std::string& name) {
+// The game's font bundle NAME holding `fontBytes` (a TTF, or a WSDF asset as
+// wfont makes it) as its font asset NAME.
+inline std::shared_ptr<engine::AssetBundle> FontBundle(const std::string& name,
+                                                       const std::vector<std::uint8_t>& fontBytes = DejaVuBytes()) {
     engine::BundleContents c;
     c.name = name;
-    engine::Font font(name, DejaVuBytes(), 16);
+    engine::Font font(name, fontBytes, 16);
     c.entries.push_back({name, engine::AssetType::Font, engine::EncodeFont(font)});
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -73,6 +77,7 @@ protected:
             ++bundleRequests[path];
             for (const char* name : {"semibold", "plain"})
                 if (path == std::string("/assetbundle/android/gui/Font/") + name + ".mirel3d") return FontBundle(name);
+            if (path == "/assetbundle/android/gui/Font/mybold.mirel3d") return FontBundle("mybold", SdfBytes());
             return std::shared_ptr<engine::AssetBundle>();
         };
         panel = NewPanel();

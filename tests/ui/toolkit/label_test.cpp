@@ -131,8 +131,30 @@ TEST_F(LabelTest, MissingFontsAreLookedUpOnce) {
     NewLabel(u"abc");
     EXPECT_EQ(builtinRequests["Font/semibold_sdf"], 2);
     EXPECT_EQ(builtinRequests["Font/nosuch_sdf"], 1);
-    // A missing font bundle is asked for again next time.
-    EXPECT_EQ(bundleRequests["/assetbundle/android/gui/Font/nosuch.mirel3d"], 2);
+    // A missing font bundle is asked for again next time (the first time
+    // also for a distance-field asset in it).
+    EXPECT_EQ(bundleRequests["/assetbundle/android/gui/Font/nosuch.mirel3d"], 3);
+}
+
+// A font made by wfont and placed as the game's font bundle, as a TTF would
+// be, draws as a distance-field font at the size the bundle gives it.
+TEST_F(LabelTest, AGameFontBundleHoldingADistanceFieldAssetDraws) {
+    wctest::LogCapture log;
+    UILabel* l = NewLabel(u"abc", 20, "mybold");
+    ASSERT_NE(l->bitmapFont(), nullptr) << "the label fell back";
+    EXPECT_TRUE(l->bitmapFont()->isUsingSDF());
+    EXPECT_EQ(l->trueTypeFont(), nullptr);
+    EXPECT_EQ(l->bitmapFont()->defaultSize(), 16);
+    ASSERT_NE(l->material(), nullptr);
+    ASSERT_NE(l->material()->mainTexture(), nullptr);
+    EXPECT_EQ(l->material()->mainTexture()->name(), "mybold_sdf_t");
+    Frame();
+    EXPECT_EQ(l->geometry.verts.size, 12);
+    EXPECT_EQ(log.Count("Font not exist"), 0u);
+    EXPECT_EQ(log.Count("load error"), 0u);
+    // A second label shares the font without loading it again.
+    UILabel* m = NewLabel(u"cab", 20, "mybold");
+    EXPECT_EQ(m->bitmapFont(), l->bitmapFont());
 }
 
 TEST_F(LabelTest, FontNamesNeverLeaveTheirFolder) {

@@ -159,5 +159,38 @@ TEST_F(BatchCounting, AFileInPlaceMovesTheBarByItsBytesWhateverTheBatchSize) {
     }
 }
 
+// The progress line's sizes (MiB, two decimals): a batch with bytes never
+// reads as 0.00, the figures round to the nearest hundredth, a list without
+// its total counts its entries, and a file found in place counts as done.
+TEST_F(BatchCounting, ShownSizesReportSmallBatchesAndListsWithoutATotal) {
+    struct Case {
+        std::int64_t each;
+        bool listTotal;
+        float total;
+    } cases[] = {
+        {1, true, 0.01f},          {2169, true, 0.01f},           {2169, false, 0.01f},
+        {5243, true, 0.01f},       {8000, true, 0.02f},           {std::int64_t{3} << 19, true, 3.0f},
+        {(std::int64_t{1} << 20) + 15000, false, 2.03f},
+    };
+    for (const Case& k : cases) {
+        Calls c;
+        wc::DiffFileList l;
+        for (const char* path : {"/f/a", "/f/b"}) {
+            wc::DataInfo d;  // version 0: a copy in place needs no download
+            d.size = k.each;
+            l.list.emplace(path, d);
+            if (k.listTotal) l.size += k.each;
+        }
+        Writable("/f/a", "in place");
+        dm_->AddBatchDownload(l, Recorder(c), wc::FileType::NormalFile);
+        EXPECT_FLOAT_EQ(dm_->TotalDownSize(), k.total) << k.each;
+        EXPECT_FLOAT_EQ(dm_->ShowDownSize(), 0.0f) << k.each;
+        dm_->Update();
+        EXPECT_GT(dm_->ShowDownSize(), 0.0f) << k.each;
+        EXPECT_LE(dm_->ShowDownSize(), k.total) << k.each;
+        EXPECT_FLOAT_EQ(dm_->Progress(), 0.5f) << k.each;
+    }
+}
+
 }  // namespace
 }  // namespace hue2e

@@ -3,13 +3,17 @@
 // shader, a shader that does not compile, a texture too large).
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <fstream>
 
+#include "engine/app/SystemInfo.h"
 #include "engine/core/Debug.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/gl/GlDevice.h"
+#include "engine/render/recording/RecordingDevice.h"
 #include "tests/engine/render/gl/GlFixture.h"
 
 namespace {
@@ -247,3 +251,32 @@ TEST_F(GlDeviceScenes, ScreenshotFileIsAPng) {
 }
 
 }  // namespace
+
+// The machine facts name the device that draws: the renderer and version
+// strings of the graphics library on the OpenGL device, the recording
+// device's own names on it and before any device is set.
+TEST(SystemInfoOfTheDevice, NamesTheRendererOfTheCurrentDevice) {
+    gl::GlDeviceOptions o;
+    o.width = 8;
+    o.height = 8;
+    std::string error;
+    auto device = gl::CreateGlDevice(o, error);
+    ASSERT_TRUE(device) << "no offscreen OpenGL device: " << error;
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_FALSE(renderer.empty());
+    SystemInfo::Reset();
+    struct Case {
+        std::unique_ptr<RenderDevice> device;
+        std::string name, version;
+    } cases[3];
+    cases[0] = {nullptr, "recording", "recording 1.0"};
+    cases[1] = {std::move(device), renderer, version};
+    cases[2] = {std::make_unique<RecordingDevice>(), "recording", "recording 1.0"};
+    for (auto& c : cases) {
+        RenderDevice::SetCurrent(std::move(c.device));
+        EXPECT_EQ(SystemInfo::Get().graphicsDeviceName(), c.name);
+        EXPECT_EQ(SystemInfo::Get().graphicsDeviceVersion(), c.version);
+    }
+    RenderDevice::SetCurrent(nullptr);
+}
