@@ -18,6 +18,7 @@
 #include "client/statemachine/GameStateMachine.h"
 #include "client/update/LoadingError.h"
 #include "client/update/UpdateHooks.h"
+#include "client/update/UpdateLoadView.h"
 #include "client/update/UpdateStates.h"
 
 namespace wc {
@@ -62,7 +63,6 @@ public:
     // The neighbours, each a table of functions with working defaults,
     // installed in place (BindClientUpdate, the driver, tests).
     struct Hooks {
-        LoadPanelHooks loadPanel;  // [optional]
         UpdateConfigHooks config;  // [optional]
         UpdateResourcesHooks resources = DefaultUpdateResources();  // [optional]
         // The driver's Reload: reopen the script packages, start or reconnect
@@ -71,7 +71,8 @@ public:
         // reconnect).
         std::function<void()> Reload;  // [required]
     } hooks;
-    LoadPanelHooks& LoadPanel() { return hooks.loadPanel; }
+    // The loading panel, called directly.
+    UpdateLoadView LoadPanel() { return {}; }
     UpdateResourcesHooks& Resources() { return hooks.resources; }
     UpdateConfigHooks& Config() { return hooks.config; }
 
