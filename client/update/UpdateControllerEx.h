@@ -23,6 +23,8 @@
 
 namespace wc {
 
+class ResService;
+
 class UpdateControllerEx {
 public:
     static UpdateControllerEx& GetInstance();
@@ -32,7 +34,11 @@ public:
     // still-at-default probe.
     static RequiredHookList RequiredHooks();
 
+    // Over the process-wide resource service.
     UpdateControllerEx();
+    // Over the resource service its owner gives it; the service outlives
+    // the controller.
+    explicit UpdateControllerEx(ResService& resources);
     ~UpdateControllerEx();
     UpdateControllerEx(const UpdateControllerEx&) = delete;
     UpdateControllerEx& operator=(const UpdateControllerEx&) = delete;
@@ -64,7 +70,7 @@ public:
     // installed in place (BindClientUpdate, the driver, tests).
     struct Hooks {
         UpdateConfigHooks config;  // [optional]
-        UpdateResourcesHooks resources = DefaultUpdateResources();  // [optional]
+        UpdateResourcesHooks resources;  // [optional] DefaultUpdateResources of the controller's service
         // The driver's Reload: reopen the script packages, start or reconnect
         // the scripts. The default starts them through the script start-up
         // itself (the first reload is the first start, every later one a

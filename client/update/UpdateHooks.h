@@ -46,8 +46,9 @@ struct UpdateConfigHooks {
 
 // The resource service's client records and life cycle, the packaged and
 // writable files, and the export of the packaged script packages. The
-// defaults (DefaultUpdateResources) speak to the resource service, the file
-// helper, the script package loader and the writable folder.
+// defaults (DefaultUpdateResources) speak to the controller's resource
+// service, the file helper, the script package loader and the writable
+// folder.
 struct UpdateResourcesHooks {
     std::function<bool()> CheckFirstEnterGame;  // [optional]
     std::function<void(bool flag)> SetFirstEnterGameFlag;  // [optional]
@@ -88,8 +89,8 @@ struct UpdateResourcesHooks {
     std::function<std::string()> ResPlatform;  // [optional]
 };
 
-// The default resources.
-UpdateResourcesHooks DefaultUpdateResources();
+// The default resources, over `service` (which outlives them).
+UpdateResourcesHooks DefaultUpdateResources(ResService& service);
 // The default RefuseBadScriptPackage, with the records of `service`.
 std::optional<std::string> RefuseBadScriptPackage(ResService& service);
 

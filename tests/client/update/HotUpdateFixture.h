@@ -76,8 +76,9 @@ protected:
         // otherwise).
         native::HostActivity::ClearAnswers();
         native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
-        ctl_ = std::make_unique<wc::UpdateControllerEx>();
-        ctl_->hooks.resources = updatetest::HooksOf(std::make_shared<updatetest::FakeResources>(&journal_));
+        // The update over the fixture's resource service, as the client's
+        // over the process-wide one.
+        ctl_ = std::make_unique<wc::UpdateControllerEx>(svc_);
         ctl_->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&journal_));
         ctl_->Init();
         wc::HttpAccessor::GetInstance().ResetForTests();

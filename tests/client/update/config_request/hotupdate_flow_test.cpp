@@ -121,7 +121,6 @@ TEST_F(HotUpdateFlow, DiskFullDuringExtractionShowsTheStorageError) {
 // file and its record go (the packaged package serves), and the next update
 // fetches it again.
 TEST_F(HotUpdateFlow, NewScriptPackageThatDoesNotOpenCommitsNoVersion) {
-    ctl_->hooks.resources.RefuseBadScriptPackage = [this] { return wc::RefuseBadScriptPackage(svc_); };
     const std::string garbage = Content(4000, 9);
     const int before = ctl_->Config().GetLocalResVersion();
     WriteReply(0, 0, ServeList({{"/scriptspak/android/game.pak", garbage}, {"/a/one.txt", "one"}}));
