@@ -18,7 +18,7 @@ void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 
 UpdateControllerEx::UpdateControllerEx() : UpdateControllerEx(ResService::GetInstance()) {}
 
-UpdateControllerEx::UpdateControllerEx(ResService& resources) {
+UpdateControllerEx::UpdateControllerEx(ResService& resources) : service_(&resources) {
     hooks.resources = DefaultUpdateResources(resources);
     hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
         const bool reconnect = reloads++ > 0;

@@ -69,7 +69,6 @@ public:
     // The neighbours, each a table of functions with working defaults,
     // installed in place (BindClientUpdate, the driver, tests).
     struct Hooks {
-        UpdateConfigHooks config;  // [optional]
         UpdateResourcesHooks resources;  // [optional] DefaultUpdateResources of the controller's service
         // The driver's Reload: reopen the script packages, start or reconnect
         // the scripts. The default starts them through the script start-up
@@ -80,7 +79,10 @@ public:
     // The loading panel, called directly.
     UpdateLoadView LoadPanel() { return {}; }
     UpdateResourcesHooks& Resources() { return hooks.resources; }
-    UpdateConfigHooks& Config() { return hooks.config; }
+    // The resource service the update brings up to date; its global version
+    // is the configuration's local resource version, its local level the
+    // full-package flag.
+    ResService& Service() { return *service_; }
 
     // Whether the device reaches the content: the configured content root,
     // or the configuration service until a reply names the root.
@@ -109,6 +111,7 @@ public:
 
 private:
     friend class FirstTimeGameState;
+    ResService* service_;
     const std::type_info* defaultReload_ = nullptr;
     void Force(const char* stateName);
 

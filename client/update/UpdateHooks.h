@@ -1,12 +1,11 @@
 #pragma once
-// What the hot update needs of its neighbours, as tables of plain functions
-// the controller owns: the client configuration and the resource service
-// with the writable files. The platform below it and the loading panel are
-// called directly.
+// What the hot update needs of the resource service and the writable files,
+// as a table of plain functions the controller owns. The client
+// configuration, the platform below it and the loading panel are called
+// directly.
 // Each member has a default that works with nothing else running (the
-// desktop client on its packaged content, and tests); the client's binding
-// (BindClientUpdate) and the driver install theirs once at start-up, tests
-// install recording ones.
+// desktop client on its packaged content, and tests); tests install
+// recording ones.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,33 +15,6 @@
 namespace wc {
 
 class ResService;
-
-// The members of the client configuration the update reads and writes. The
-// defaults keep them in the fields below; the client configuration's binding
-// reads and writes its statics instead. Owned in place by the controller (the
-// defaults read this object's fields, so it is never copied).
-struct UpdateConfigHooks {
-    UpdateConfigHooks() = default;
-    UpdateConfigHooks(const UpdateConfigHooks&) = delete;
-    UpdateConfigHooks& operator=(const UpdateConfigHooks&) = delete;
-
-    std::function<bool()> GetIsFullPackage = [this] { return IsFullPackage; };  // [optional]
-    std::function<bool()> GetSkipUpdate = [this] { return bSkipUpdate; };  // [optional]
-    std::function<bool()> GetIsOpenDllUpdate = [this] { return IsOpenDllUpdate; };  // [optional]
-    std::function<int()> GetLocalResVersion = [this] { return localResVersion; };  // [optional]
-    std::function<void(int)> SetLocalResVersion = [this](int v) { localResVersion = v; };  // [optional]
-    std::function<int()> GetRemoteResVersion = [this] { return remoteResVersion; };  // [optional]
-    // Written by the configuration request from the reply.
-    std::function<void(int)> SetRemoteResVersion = [this](int v) { remoteResVersion = v; };  // [optional]
-    std::function<void(bool)> SetSkipUpdate = [this](bool v) { bSkipUpdate = v; };  // [optional]
-    std::function<void(bool)> SetIsOpenDllUpdate = [this](bool v) { IsOpenDllUpdate = v; };  // [optional]
-
-    bool IsFullPackage = true;
-    bool bSkipUpdate = false;
-    bool IsOpenDllUpdate = false;
-    int localResVersion = 0;
-    int remoteResVersion = 0;
-};
 
 // The resource service's client records and life cycle, the packaged and
 // writable files, and the export of the packaged script packages. The

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "client/config/ClientInfo.h"
 #include "client/update/UpdateControllerEx.h"
 #include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
@@ -11,6 +12,7 @@
 #include "core/json/JsonHelper.h"
 #include "platform/Mirel3DHelper.h"
 #include "platform/PlatformMsgHandler.h"
+#include "resource/ResService.h"
 
 namespace wc {
 
@@ -160,7 +162,7 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
     UpdateStateBase::OnStateEnter(s);
     Mirel3DHelper::closeProgress();
     const std::string text = owner_.LoadingText("enter_game", "进入游戏中..");
-    if (owner_.Config().GetIsFullPackage()) {
+    if (owner_.Service().IsFullPackage()) {
         owner_.LoadPanel().ShowTips(text);
         owner_.LoadPanel().SetProgress(1);
     } else {
@@ -170,36 +172,36 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
 }
 
 void UpdateFinishState::Reload() {
-    UpdateConfigHooks& config = owner_.Config();
+    ResService& service = owner_.Service();
     UpdateResourcesHooks& res = owner_.Resources();
-    if (!config.GetSkipUpdate()) {
+    if (!ClientInfo::bSkipUpdate) {
         if (owner_.ConfigReplyTaken()) {
             // What was fetched must be usable before its version is recorded:
             // a refused package or an unreadable list ends the update, and
             // the next one fetches them again.
             if (auto refused = res.RefuseBadScriptPackage ? res.RefuseBadScriptPackage() : std::nullopt) {
                 ZLog::LogError("[keypath] script package {0} is refused, the version stays {1}", *refused,
-                               config.GetLocalResVersion());
+                               service.GetGlobalVersion());
                 owner_.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
                 return;
             }
-            if (!config.GetIsFullPackage() && res.RemoteListCommittable && !res.RemoteListCommittable()) {
+            if (!service.IsFullPackage() && res.RemoteListCommittable && !res.RemoteListCommittable()) {
                 ZLog::LogError("[keypath] the remote version list does not read, the version stays {0}",
-                               config.GetLocalResVersion());
+                               service.GetGlobalVersion());
                 owner_.ToUpdateError(LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
                 return;
             }
-            config.SetLocalResVersion(config.GetRemoteResVersion());
+            service.SetGlobalVersion(ClientInfo::remoteResVersion);
             res.OnUpdateFinish();
         } else {
             // Without a reply the remote version is unknown (0): committing it
             // would record the installed content as version 0.
-            ZLog::Log("[keypath] no config reply in this run, local version stays {0}", config.GetLocalResVersion());
+            ZLog::Log("[keypath] no config reply in this run, local version stays {0}", service.GetGlobalVersion());
         }
         const std::string platform = res.ResPlatform();
         const std::string current = FormatText("misc/{0}/w4k.bytes", platform);
         const std::string next = FormatText("misc/{0}/w4k.bytes.new", platform);
-        if (config.GetIsOpenDllUpdate() && res.WritableExists(current)) {
+        if (ClientInfo::IsOpenDllUpdate && res.WritableExists(current)) {
             res.WriteWritableText("dll_status.txt", DllStatusJson({true, false}));
             res.DeleteWritable(next);
             res.MoveWritable(current, next);
@@ -209,7 +211,7 @@ void UpdateFinishState::Reload() {
     }
     PlatformMsgHandler::WebLog("update_res_end", 0);
     owner_.hooks.Reload();
-    if (config.GetIsFullPackage()) res.StopDownloadThread();
+    if (service.IsFullPackage()) res.StopDownloadThread();
     owner_.isUpdateFinish = true;
 }
 

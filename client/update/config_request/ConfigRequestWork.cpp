@@ -6,6 +6,7 @@
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 
+#include "client/config/ClientInfo.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/update/download/DownloadManager.h"
 #include "core/http/AddressPolicy.h"
@@ -76,8 +77,8 @@ void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
     }
     PlatformMsgHandler::WebLog("config_request_s1", 0);
     ConfigQueryValues q = env.query;
-    q.local_res_version = owner_.Config().GetIsFullPackage() ? owner_.Config().GetLocalResVersion() : 0;
-    q.real_local_res_version = owner_.Config().GetLocalResVersion();
+    q.local_res_version = service_.IsFullPackage() ? service_.GetGlobalVersion() : 0;
+    q.real_local_res_version = service_.GetGlobalVersion();
     lastUrl = BuildConfigRequestUrl(configUrl, q);
     // The query stays out of the Info log (the encrypted mode exists to hide it).
     ZLog::Log("[EngineKeyPath] mobile config  : {0}", std::string(AddressWithoutQuery(lastUrl)));
@@ -203,7 +204,7 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
     owner_.MarkConfigReplyTaken();
 
     owner_.LoadPanel().SetProgress(0.1f);
-    const int local = owner_.Config().GetLocalResVersion();
+    const int local = service_.GetGlobalVersion();
     FillFromMobileTable(L);
     if (!ResourceRootsAllowed()) {
         ZLog::LogError("[KeyPath] the reply's resource roots are refused, not HTTPS: {0} {1}",
@@ -216,11 +217,11 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
     }
     ZLog::Log("[keypath] res_root {0}", env.resRoot);
     ZLog::Log("key-path>>localVersion[{0}]  remoteVersion[{1}]  tempVersion[{2}]", local,
-              owner_.Config().GetRemoteResVersion(), service_.GetTempVersion());
-    downloads_.remoteResVersion = owner_.Config().GetRemoteResVersion();
+              ClientInfo::remoteResVersion, service_.GetTempVersion());
+    downloads_.remoteResVersion = ClientInfo::remoteResVersion;
 
     if (env.IsUpdateAfterLogin) {
-        if (env.UpdateOption == 2) owner_.Config().SetSkipUpdate(true);
+        if (env.UpdateOption == 2) ClientInfo::bSkipUpdate = true;
     } else {
         const bool needed = env.checkClientNeedUpdate ? env.checkClientNeedUpdate(env) : env.UpdateOption == 2;
         if (needed && env.UpdateOption == 2) {
@@ -228,7 +229,7 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
             return;
         }
     }
-    if (owner_.Config().GetSkipUpdate()) {
+    if (ClientInfo::bSkipUpdate) {
         ZLog::Log("skip update");
         owner_.LoadPanel().ShowTips(owner_.LoadingText("enter_game", "进入游戏中.."));
         owner_.LoadPanel().SetProgress(1);
@@ -241,9 +242,9 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
         PlatformMsgHandler::WebLog("arouse_sdk", 0);
         prelogin_flag = false;
     }
-    if (owner_.Config().GetIsFullPackage()) {
+    if (service_.IsFullPackage()) {
         ZLog::Log("[KeyPath]no need to open resource download");
-        if (owner_.Config().GetRemoteResVersion() == local) {
+        if (ClientInfo::remoteResVersion == local) {
             ZLog::Log("[KeyPath]MobileConfigCallBack set remote version download is true ");
             owner_.ToUpdateFinish();
             return;
@@ -254,8 +255,7 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
 }
 
 void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
-    auto& c = owner_.Config();
-    c.SetRemoteResVersion(MobileTableInt(L, "remote_version").value_or(0));
+    ClientInfo::remoteResVersion = MobileTableInt(L, "remote_version").value_or(0);
     env.resRoot = MobileTableText(L, "res_root").value_or("");
     env.resRootBak = MobileTableText(L, "res_root_bak").value_or("");
     env.UpdateOption = MobileTableInt(L, "force_update").value_or(0);
@@ -266,7 +266,7 @@ void ConfigRequestWork::FillFromMobileTable(lua_State* L) {
         env.upLoad_clientLog_url = UploadAddress(*env.upLoad_clientLog_url, "upLoad_clientLog_url");
     env.upLoad_last_clientLog_flag = MobileTableInt(L, "upLoad_last_clientLog_flag").value_or(0) != 0;
     env.bOpenUrlRewrite = MobileTableInt(L, "open_urlrewrite").value_or(0) == 1;
-    c.SetIsOpenDllUpdate(MobileTableInt(L, "open_dllupdate").value_or(0) == 1);
+    ClientInfo::IsOpenDllUpdate = MobileTableInt(L, "open_dllupdate").value_or(0) == 1;
     env.IsUpdateAfterLogin = MobileTableInt(L, "update_after_login").value_or(0) == 1;
     env.IsCheckServer = MobileTableInt(L, "is_shenhe").value_or(0) == 1;
     if (env.login_in_loading) env.login_in_loading = MobileTableInt(L, "login_in_loading").value_or(0) == 1;
@@ -300,8 +300,8 @@ void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {
         owner_.SetZipFileList(std::move(zips));
     }
     const int T = service_.GetTempVersion();
-    const int R = owner_.Config().GetRemoteResVersion();
-    const int L = owner_.Config().GetLocalResVersion();
+    const int R = ClientInfo::remoteResVersion;
+    const int L = service_.GetGlobalVersion();
     if (T == R && T != L) {
         std::error_code ec;
         const std::string resume = Util::GetWritablePath(kTmpDownloadFile);
@@ -329,7 +329,7 @@ void ConfigRequestWork::DoUpdateStaff(MobileJsonTable table) {
             ZLog::Log("[KeyPath] Can't find tmp_download.json");
             StartResourceCheck(std::move(table), fileType);
         }
-    } else if (!owner_.Config().GetIsFullPackage()) {
+    } else if (!service_.IsFullPackage()) {
         ZLog::Log("[keypath] mini packege resource check diff_file_list");
         StartResourceCheck(std::move(table), fileType);
     } else if (T != R && T == L) {
@@ -347,8 +347,8 @@ void ConfigRequestWork::StartResourceCheck(MobileJsonTable table, FileType fileT
     check_.table = std::move(table);
     check_.fileType = fileType;
     const bool hasEntries = check_.table.diff_file_list && !check_.table.diff_file_list->list.empty();
-    const int L = owner_.Config().GetLocalResVersion();
-    const int R = owner_.Config().GetRemoteResVersion();
+    const int L = service_.GetGlobalVersion();
+    const int R = ClientInfo::remoteResVersion;
     if (!hasEntries) {
         check_.active = false;
         if (L == R) {
@@ -387,8 +387,8 @@ void ConfigRequestWork::StepResourceCheck() {
     }
     if (check_.next < check_.entries.size()) return;
     check_.active = false;
-    const int L = owner_.Config().GetLocalResVersion();
-    const int R = owner_.Config().GetRemoteResVersion();
+    const int L = service_.GetGlobalVersion();
+    const int R = ClientInfo::remoteResVersion;
     if (check_.out.list.empty() && L == R) {
         owner_.LoadPanel().SetProgress(1);
         owner_.ToUpdateFinish();
@@ -405,8 +405,8 @@ void ConfigRequestWork::StepResourceCheck() {
 }
 
 void ConfigRequestWork::GoToDownload(MobileJsonTable table, FileType fileType) {
-    const int L = owner_.Config().GetLocalResVersion();
-    const int R = owner_.Config().GetRemoteResVersion();
+    const int L = service_.GetGlobalVersion();
+    const int R = ClientInfo::remoteResVersion;
     const bool empty = !table.diff_file_list || table.diff_file_list->list.empty();
     if (empty && L == R) {
         owner_.LoadPanel().SetProgress(1);
@@ -415,7 +415,7 @@ void ConfigRequestWork::GoToDownload(MobileJsonTable table, FileType fileType) {
     }
     owner_.LoadPanel().ShowTopTips(owner_.LoadingText("downing_files", "正在下载最新文件"));
     DiffFileList list = table.diff_file_list.value_or(DiffFileList{});
-    if (owner_.Config().GetIsFullPackage()) {
+    if (service_.IsFullPackage()) {
         if (list.list.empty()) {
             owner_.LoadPanel().SetProgress(1);
             owner_.ToUpdateFinish();

@@ -16,6 +16,7 @@
 #include <lua.hpp>
 #include <zip.h>
 
+#include "client/config/ClientInfo.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/update/config_request/UpdateWork.h"
 #include "engine/core/Scene.h"
@@ -87,8 +88,11 @@ protected:
         cfg_->env.ConfigUrl = cfgServer_->BaseUrl() + "/config";
         cfg_->env.ConfigUrl2 = cfgServer_->BaseUrl() + "/config";
         cfg_->env.query.os_type = "android";
-        ctl_->Config().IsFullPackage = true;
-        ctl_->Config().localResVersion = 1;
+        // The configuration the update reads: its statics afresh, the local
+        // version and full-package flag in the fixture's update database.
+        wc::ClientInfo::ResetToDefaults();
+        svc_.SetLocalLevel(40);  // a full package
+        svc_.SetGlobalVersion(1);
         WriteLua(DefaultLua());
     }
     void TearDown() override {
@@ -98,6 +102,7 @@ protected:
         cfgServer_->Stop();
         lua_close(L_);
         native::HostActivity::ClearAnswers();
+        wc::ClientInfo::ResetToDefaults();
         view_.Uninstall();
         engine::Scene::DestroyAll();
         wc::LuaScriptMgr::DestroyInstance();

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "client/config/ClientInfo.h"
 #include "client/update/UpdateControllerEx.h"
 #include "native/activity/HostActivity.h"
+#include "resource/ResService.h"
 #include "tests/client/config/ClientConfigFixture.h"
 #include "tests/client/update/RecordingView.h"
 #include "tests/client/update/UpdateFakes.h"
@@ -44,6 +46,12 @@ protected:
         native::HostActivity::ClearAnswers();
         native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
         native::HostActivity::SetAnswer("IsWifiConnected", "true");
+        // The configuration's local version and full-package flag live in
+        // the update database of the process-wide service, the controller's:
+        // a fresh one per test, a full package unless a test says otherwise.
+        wc::ResService::GetInstance().Reset();
+        ASSERT_TRUE(wc::ResService::GetInstance().InfoDbOpen());
+        wc::ClientInfo::SetIsFullPackage(true);
         c.hooks.resources = updatetest::HooksOf(res);
         c.hooks.Reload = updatetest::HooksOf(reloader);
         c.Init();
@@ -51,6 +59,7 @@ protected:
     void TearDown() override {
         native::HostActivity::ClearAnswers();
         view.Uninstall();
+        wc::ResService::GetInstance().CloseAllDB();
         ClientTest::TearDown();
     }
     // A milestone as the platform reports it without a milestone address.
@@ -104,11 +113,11 @@ TEST_F(UpdateControllerTest, InitBuildsSevenStatesInOrder) {
 }
 
 TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion) {
-    c.Config().IsFullPackage = true;
-    c.Config().localResVersion = 120;
+    wc::ClientInfo::SetIsFullPackage(true);
+    wc::ClientInfo::SetLocalResVersion(120);
     config.onUpdate = [&] {
         c.MarkConfigReplyTaken();
-        c.Config().remoteResVersion = 125;
+        wc::ClientInfo::remoteResVersion = 125;
         c.bHasUpdate = true;
         c.SetZipFileList({"pack/a.zip"});
         c.ToFileDownload(std::string("list"), 1);
@@ -150,7 +159,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_EQ(view.Tips().front(), "如果您是第一次打开游戏,请耐心等待加载");
 
     // The finish: version committed, scripts reloaded once, threads stopped.
-    EXPECT_EQ(c.Config().localResVersion, 125);
+    EXPECT_EQ(wc::ClientInfo::localResVersion(), 125);
     EXPECT_EQ(j.Count("res.OnUpdateFinish"), 1);
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_TRUE(Milestone("update_res_end", 0));
@@ -176,7 +185,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
 }
 
 TEST_F(UpdateControllerTest, PartialPackageShowsTheTopTipAndKeepsTheProgress) {
-    c.Config().IsFullPackage = false;
+    wc::ClientInfo::SetIsFullPackage(false);
     c.ToShowPanel();
     c.ToUpdateFinish();
     // The first-start tip, then the finish's on the top line.
@@ -401,7 +410,7 @@ TEST_F(UpdateControllerTest, ShowPanelLeavesTheErrorState) {
 
 TEST_F(UpdateControllerTest, StoreReviewKeepsFirstStartRecordsAndCommitsNoVersion) {
     // The driver's store-review start: Init, then straight to the finish.
-    c.Config().localResVersion = 118;
+    wc::ClientInfo::SetLocalResVersion(118);
     c.ToUpdateFinish();
     EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
     EXPECT_FALSE(res->firstGame);
@@ -409,17 +418,17 @@ TEST_F(UpdateControllerTest, StoreReviewKeepsFirstStartRecordsAndCommitsNoVersio
     EXPECT_EQ(res->rec["local_level"], 40);
     EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
     EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
-    EXPECT_EQ(c.Config().localResVersion, 118) << "no reply was read: no version 0";
+    EXPECT_EQ(wc::ClientInfo::localResVersion(), 118) << "no reply was read: no version 0";
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_FALSE(log.Has("Enter State: ConfigRequest"));
 }
 
 TEST_F(UpdateControllerTest, NoConfigurationServiceFinishesWithoutCommit) {
-    c.Config().localResVersion = 120;
+    wc::ClientInfo::SetLocalResVersion(120);
     c.ToShowPanel();
     Frames(4);
     EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
-    EXPECT_EQ(c.Config().localResVersion, 120);
+    EXPECT_EQ(wc::ClientInfo::localResVersion(), 120);
     EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_EQ(log.Count("Enter State: FirstTimeGame"), 1u);
@@ -440,15 +449,15 @@ TEST_F(UpdateControllerTest, DownloadAndExtractionWithoutWorkersRaiseTheirErrors
 TEST_F(UpdateControllerTest, UnreadableRemoteListCommitsNoVersion) {
     for (bool reads : {false, true}) {
         SCOPED_TRACE(reads);
-        c.Config().IsFullPackage = false;
-        c.Config().localResVersion = 5;
-        c.Config().remoteResVersion = 9;
+        wc::ClientInfo::SetIsFullPackage(false);
+        wc::ClientInfo::SetLocalResVersion(5);
+        wc::ClientInfo::remoteResVersion = 9;
         c.hooks.resources.RemoteListCommittable = [reads] { return reads; };
         c.ToShowPanel();
         c.MarkConfigReplyTaken();
         c.ToUpdateFinish();
         Frames(2);
-        EXPECT_EQ(c.Config().localResVersion, reads ? 9 : 5);
+        EXPECT_EQ(wc::ClientInfo::localResVersion(), reads ? 9 : 5);
         EXPECT_EQ(c.CurrentStateName(), reads ? "UpdateFinish" : "UpdateError");
         if (!reads) {
             EXPECT_EQ(c.m_update_error->CurrentError(), LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
@@ -470,10 +479,10 @@ TEST_P(LogicModuleTest, StatusAndFiles) {
     const std::string cur = "misc/android/w4k.bytes", next = "misc/android/w4k.bytes.new";
     if (p.hasCurrent) res->files[cur] = "current";
     if (p.hasNext) res->files[next] = "old next";
-    c.Config().bSkipUpdate = p.skipUpdate;
-    c.Config().IsOpenDllUpdate = p.openDllUpdate;
-    c.Config().localResVersion = 5;
-    c.Config().remoteResVersion = 9;
+    wc::ClientInfo::bSkipUpdate = p.skipUpdate;
+    wc::ClientInfo::IsOpenDllUpdate = p.openDllUpdate;
+    wc::ClientInfo::SetLocalResVersion(5);
+    wc::ClientInfo::remoteResVersion = 9;
     c.ToShowPanel();
     c.MarkConfigReplyTaken();
     c.ToUpdateFinish();
@@ -489,7 +498,7 @@ TEST_P(LogicModuleTest, StatusAndFiles) {
         EXPECT_EQ(res->files.count(cur), 0u);
         EXPECT_EQ(res->files[next], "current");
     }
-    EXPECT_EQ(c.Config().localResVersion, p.skipUpdate ? 5 : 9);
+    EXPECT_EQ(wc::ClientInfo::localResVersion(), p.skipUpdate ? 5 : 9);
     EXPECT_EQ(j.Has("res.OnUpdateFinish"), !p.skipUpdate);
 }
 

@@ -50,7 +50,7 @@ TEST_F(HotUpdateFlow, CleanInstallOfFilesThenReRunFetchesNothing) {
     EXPECT_EQ(ReadBytes(writable_ / "a/one.txt"), one);
     EXPECT_EQ(ReadBytes(writable_ / "b/c/two.txt"), two);
     EXPECT_EQ(svc_.GetLocalResVersion("/a/one.txt"), kRemote);
-    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), kRemote);
+    EXPECT_EQ(svc_.GetGlobalVersion(), kRemote);
     EXPECT_TRUE(journal_.Has("driver.Reload"));
     EXPECT_FLOAT_EQ(view_.Progress(), 1.0f);
     for (float p : progressValues_) EXPECT_TRUE(p >= 0 && p <= 1) << p;
@@ -122,12 +122,12 @@ TEST_F(HotUpdateFlow, DiskFullDuringExtractionShowsTheStorageError) {
 // fetches it again.
 TEST_F(HotUpdateFlow, NewScriptPackageThatDoesNotOpenCommitsNoVersion) {
     const std::string garbage = Content(4000, 9);
-    const int before = ctl_->Config().GetLocalResVersion();
+    const int before = svc_.GetGlobalVersion();
     WriteReply(0, 0, ServeList({{"/scriptspak/android/game.pak", garbage}, {"/a/one.txt", "one"}}));
     ctl_->ToConfigRequest();
     ASSERT_TRUE(RunUntilState("UpdateError")) << ctl_->CurrentStateName();
     EXPECT_EQ(ErrorCode(), 22);
-    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), before);
+    EXPECT_EQ(svc_.GetGlobalVersion(), before);
     EXPECT_FALSE(journal_.Has("driver.Reload"));
     EXPECT_FALSE(fs::exists(writable_ / "scriptspak/android/game.pak"));
     EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 0);
@@ -414,7 +414,7 @@ TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     cfg_->MobileConfigCallBack(late);
     for (int i = 0; i < 40; ++i) Frame();  // the resend to the second address answers too
     EXPECT_EQ(ctl_->CurrentStateName(), "ConfigRequest");
-    EXPECT_EQ(ctl_->Config().GetRemoteResVersion(), kRemote);
+    EXPECT_EQ(wc::ClientInfo::remoteResVersion, kRemote);
     EXPECT_NE(log.Text().find("already success"), std::string::npos);
     ASSERT_TRUE(view_.Answer(true));
     ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
@@ -475,7 +475,7 @@ TEST_F(HotUpdateFlow, DemoSecondVersionArrivesAsAPack) {
         fs::copy(served, srv_ / root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     WriteJson(ReadBytes(served / "config.json"));
     WriteLua(ReadBytes(served / "config.lua"));
-    ctl_->Config().IsFullPackage = false;
+    svc_.SetLocalLevel(0);  // not a full package
     ctl_->ToConfigRequest();
     ASSERT_TRUE(RunUntilState("UpdateFinish")) << ctl_->CurrentStateName() << " error " << ErrorCode();
     const std::string pak = ReadBytes(writable_ / "scriptspak/android/game.pak");
@@ -483,7 +483,7 @@ TEST_F(HotUpdateFlow, DemoSecondVersionArrivesAsAPack) {
     EXPECT_NE(pak, ReadBytes(fs::path(WC_BINARY_DIR) / "samples/demo/packaged/scriptspak/android/game.pak"));
     EXPECT_EQ(ReadBytes(writable_ / "data/news.txt"), ReadBytes(fs::path(WC_SOURCE_DIR) / "samples/demo/v2/pack/news.txt"));
     EXPECT_EQ(svc_.GetLocalResVersion("/scriptspak/android/game.pak"), 2);
-    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), 2);
+    EXPECT_EQ(svc_.GetGlobalVersion(), 2);
     EXPECT_TRUE(journal_.Has("driver.Reload"));
 }
 

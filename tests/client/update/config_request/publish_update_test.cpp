@@ -52,7 +52,7 @@ class PublishedUpdate : public HotUpdateTest, public testing::WithParamInterface
 protected:
     void SetUp() override {
         HotUpdateTest::SetUp();
-        ctl_->Config().IsFullPackage = false;  // fetches the lists with the files
+        svc_.SetLocalLevel(0);  // not a full package: fetches the lists with the files
         svc_.BCheckMd5 = true;
         for (const auto& [rel, bytes] : v_.packaged) Packaged(rel, bytes);
         svc_.InitLocalVersionJson();
@@ -125,7 +125,7 @@ TEST_P(PublishedUpdate, ClientInstallsWhatChangedAndRecordsIt) {
     EXPECT_TRUE(log.Has("signature verified"));
     EXPECT_EQ(cfg_->env.resRoot, address);
     EXPECT_FALSE(svc_.ignoreRemainJson);
-    EXPECT_EQ(ctl_->Config().GetLocalResVersion(), 2);
+    EXPECT_EQ(svc_.GetGlobalVersion(), 2);
 
     // What changed is installed and recorded at the new version; what did
     // not, and what only the package may hold, is not touched.

@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         HotUpdateTest::SetUp();
         // A partial package fetches the list with the pack.
-        ctl_->Config().IsFullPackage = false;
+        svc_.SetLocalLevel(0);  // not a full package
         svc_.BCheckMd5 = true;
         fs::create_directories(base_ / "keys");
         std::string error;
