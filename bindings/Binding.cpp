@@ -1,5 +1,7 @@
 #include "bindings/Binding.h"
 
+#include <map>
+
 extern "C" {
 #include <lauxlib.h>
 }
@@ -118,6 +120,22 @@ int ToStringEntry(lua_State* L) {
             LuaStack::Push(L, ObjectTranslator::ObjectText(o));
         return 1;
     });
+}
+
+namespace {
+
+std::map<const LuaType*, std::vector<EnumValue>>& EnumTable() {
+    static std::map<const LuaType*, std::vector<EnumValue>> table;
+    return table;
+}
+
+}  // namespace
+
+void DeclareEnumValues(const LuaType* type, std::vector<EnumValue> values) { EnumTable()[type] = std::move(values); }
+
+const std::vector<EnumValue>* EnumValuesOf(const LuaType* type) {
+    auto it = EnumTable().find(type);
+    return it == EnumTable().end() ? nullptr : &it->second;
 }
 
 void Register(LuaState& L, const ClassReg& cls) {

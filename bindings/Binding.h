@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -86,12 +88,50 @@ struct Rest {
 
 // ---- registration table ---------------------------------------------------------------------
 
+// One signature as the API reference shows it: whether the function takes
+// an instance (argument 1, not listed), the script types of its arguments in
+// the order they are read, and the script types of its results ("void" for
+// none). A variable's type is its `result`; an indexer's key is its one
+// argument.
+struct Overload {
+    bool instance = false;
+    std::vector<std::string> params;
+    std::vector<std::string> results;
+    std::vector<const LuaType*> enums;  // the enumeration types among them
+};
+// The named values of an enumeration type the scripts pass as numbers.
+// C++ cannot list them, so the builder of the class that first uses the
+// type declares them once, values taken from the type itself:
+//   DeclareEnum<Shape>({{"Circle", Shape::Circle}, {"Rectangle", Shape::Rectangle}})
+struct EnumValue {
+    std::string name;
+    std::int64_t value;
+};
+void DeclareEnumValues(const LuaType* type, std::vector<EnumValue> values);
+template <class E> struct Named {
+    const char* name;
+    E value;
+};
+template <class E> void DeclareEnum(std::initializer_list<Named<E>> named) {
+    static_assert(std::is_enum_v<E>);
+    std::vector<EnumValue> values;
+    for (const Named<E>& n : named) values.push_back({n.name, static_cast<std::int64_t>(n.value)});
+    DeclareEnumValues(LuaType::Of<E>(), std::move(values));
+}
+// The declared values, or null.
+const std::vector<EnumValue>* EnumValuesOf(const LuaType* type);
+
+// Builds an entry's signatures, in the order its overloads are tried. Called
+// only to write the reference, never by a script call.
+using Describe = std::vector<Overload> (*)();
+
 struct Entry {
     const char* name = nullptr;
     lua_CFunction fn = nullptr;   // functions
     lua_CFunction get = nullptr;  // variables
     lua_CFunction set = nullptr;
     bool variable = false;
+    Describe describe = nullptr;  // null only where an entry was built without one
 };
 
 struct ClassReg {
@@ -134,8 +174,21 @@ template <class T> T ToTableValue(lua_State* L, int pos) {
     else if constexpr (std::is_same_v<T, LuaRaycastHit>) return LuaStack::ToRaycastHit(L, pos);
     else return LuaStack::ToTouch(L, pos);
 }
-template <class T> struct IsSharedPtr : std::false_type {};
+// Or<D>: the pointer a shared_ptr holds, D itself for any other type.
+template <class T> struct IsSharedPtr : std::false_type {
+    template <class D> using Or = D;
+};
 template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
+    using element = T;
+    template <class D> using Or = T*;
+};
+// A result the scripts do not own (a singleton that outlives the state):
+// pushed as an unowned host object, and named T in the API reference.
+template <class T> struct Unowned {
+    T* object;
+};
+template <class T> struct IsUnowned : std::false_type {};
+template <class T> struct IsUnowned<Unowned<T>> : std::true_type {
     using element = T;
 };
 template <class T> struct IsTuple : std::false_type {};
@@ -319,6 +372,7 @@ template <class R> int PushResult(lua_State* L, R&& value) {
             LuaStack::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<D>>*>(value));
         else if constexpr (std::is_same_v<D, std::string_view>) LuaStack::Push(L, value);
         else if constexpr (kIsTableValue<D>) LuaStack::Push(L, value);
+        else if constexpr (IsUnowned<D>::value) LuaStack::Push(L, HostObject::Unowned(value.object));
         else if constexpr (kIsValueStruct<D>) LuaStack::PushStruct(L, value);
         else LuaStack::Push(L, value);
         return 1;
@@ -678,46 +732,187 @@ template <class D> int DelegateCtor(lua_State* L) {
     });
 }
 
+// ---- signatures of the API reference -----------------------------------------------------------------------
+// Each entry carries a pointer to one of these; they run only when the
+// reference is written, so a call never pays for them.
+
+// The result of a hand-written function that pushes as many values as its
+// arguments ask for (a format's fields, for one).
+struct Results {};
+
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The script name of a parameter's storage type, as the argument checks name it.
+template <class S> std::string ParamName() {
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<typename IsSharedPtr<S>::template Or<S>>>;
+    if constexpr (std::is_same_v<S, Rest>) return "...";
+    else if constexpr (std::is_same_v<S, LuaValue>) return "any";
+    // Host arrays name themselves ("Vector3[]") when first declared.
+    else if constexpr (requires { Pointee::Declared(); }) return Pointee::Declared()->fullName;
+    else return ParamType<S>()->fullName;
+}
+template <class T> void NoteEnum(Overload& o) {
+    if constexpr (std::is_enum_v<T>) {
+        if (std::find(o.enums.begin(), o.enums.end(), LuaType::Of<T>()) == o.enums.end())
+            o.enums.push_back(LuaType::Of<T>());
+    }
+}
+template <class P> void AddParam(Overload& o) {
+    using S = Storage<P>;
+    NoteEnum<S>(o);
+    o.params.push_back(ParamName<S>());
+}
+// A tuple result is one result per element; void is none.
+template <class R> void AddResults(Overload& o) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_void_v<D>) {
+    } else if constexpr (IsTuple<D>::value) {
+        [&o]<class... T>(std::tuple<T...>*) { (AddResults<T>(o), ...); }(static_cast<D*>(nullptr));
+    } else if constexpr (std::is_same_v<D, Results>) {
+        o.results.push_back("...");
+    } else if constexpr (std::is_same_v<D, std::string_view> || std::is_same_v<D, const char*>) {
+        o.results.push_back("string");
+    } else if constexpr (IsUnowned<D>::value) {
+        o.results.push_back(ParamName<typename IsUnowned<D>::element*>());
+    } else if constexpr (IsOptional<D>::value && !std::is_same_v<D, std::optional<std::string>>) {
+        AddResults<typename D::value_type>(o);
+    } else {
+        NoteEnum<D>(o);
+        o.results.push_back(ParamName<Storage<D>>());
+    }
+}
+
+template <class C, bool Ctor, auto F> Overload DescribeOne() {
+    using S = Sig<C, F, Ctor>;
+    Overload o;
+    o.instance = S::instance;
+    [&o]<std::size_t... I>(std::index_sequence<I...>) {
+        (AddParam<std::tuple_element_t<I, typename S::Params>>(o), ...);
+    }(std::make_index_sequence<S::arity>{});
+    AddResults<typename S::Traits::Ret>(o);
+    return o;
+}
+// The overloads in the order given, which is the order Dispatch tries those
+// of one count in.
+template <class C, bool Ctor, auto... Fs> std::vector<Overload> DescribeFns() {
+    return {DescribeOne<C, Ctor, Fs>()...};
+}
+
+// A variable: its value type (a getter's result, else a setter's value) and
+// whether it belongs to an instance.
+template <auto A> constexpr bool kIsStaticData =
+    std::is_pointer_v<decltype(A)> && !std::is_function_v<std::remove_pointer_t<decltype(A)>>;
+template <class C, auto G, auto Set> std::vector<Overload> DescribeVar() {
+    Overload o;
+    auto one = [&o]<auto A, bool Getter>() {
+        using AT = decltype(A);
+        if constexpr (std::is_member_object_pointer_v<AT>) {
+            o.instance = true;
+            AddResults<decltype(std::declval<C&>().*A)>(o);
+        } else if constexpr (kIsStaticData<A>) {
+            AddResults<decltype(*A)>(o);
+        } else {
+            using S = Sig<C, A>;
+            o.instance = S::instance;
+            if constexpr (Getter)
+                AddResults<typename S::Traits::Ret>(o);
+            else
+                AddResults<Storage<std::tuple_element_t<0, typename S::Params>>>(o);
+        }
+    };
+    if constexpr (!std::is_same_v<decltype(G), std::nullptr_t>)
+        one.template operator()<G, true>();
+    else
+        one.template operator()<Set, false>();
+    return {o};
+}
+
+// A variable whose accessors are written by hand: its value type V.
+template <class V, bool Instance> std::vector<Overload> DescribeValue() {
+    Overload o;
+    o.instance = Instance;
+    AddResults<V>(o);
+    return {o};
+}
+
+template <class C> std::vector<Overload> DescribeEq() {
+    return {Overload{true, {ClassName<C>()}, {"bool"}, {}}};
+}
+inline std::vector<Overload> DescribeToString() { return {Overload{true, {}, {"string"}, {}}}; }
+inline std::vector<Overload> DescribeClassType() { return {Overload{false, {}, {LuaType::Of<LuaType>()->fullName}, {}}}; }
+// "this": the key getter's keys and result.
+template <class C, auto KeyGet> std::vector<Overload> DescribeIndexer() { return {DescribeOne<C, false, KeyGet>()}; }
+template <class D> std::vector<Overload> DescribeDelegate() {
+    return {Overload{false, {LuaFunctionType()->fullName}, {LuaType::Of<D>()->fullName}, {}}};
+}
+
 // ---- entry builders for the registration tables -----------------------------------------------------------
 
 template <class C, Name N, auto... Fs> Entry Fn() {
     static_assert(sizeof...(Fs) > 0);
-    return Entry{N.text, &Method<C, N, Fs...>, nullptr, nullptr, false};
+    return Entry{N.text, &Method<C, N, Fs...>, nullptr, nullptr, false, &DescribeFns<C, false, Fs...>};
 }
 template <class C, auto... Fs> Entry Ctor() {
-    return Entry{"New", &New<C, Fs...>, nullptr, nullptr, false};
+    return Entry{"New", &New<C, Fs...>, nullptr, nullptr, false, &DescribeFns<C, true, Fs...>};
 }
 // Engine classes share the one engine equality with the script-side null.
 template <class C> Entry EqEntry() {
     if constexpr (kIsEngine<C>)
-        return Entry{"__eq", &EngineObjectEquals, nullptr, nullptr, false};
+        return Entry{"__eq", &EngineObjectEquals, nullptr, nullptr, false, &DescribeEq<C>};
     else
-        return Entry{"__eq", &Eq<C>, nullptr, nullptr, false};
+        return Entry{"__eq", &Eq<C>, nullptr, nullptr, false, &DescribeEq<C>};
 }
-inline Entry ToStringFn() { return Entry{"__tostring", &ToStringEntry, nullptr, nullptr, false}; }
-template <class C> Entry ClassTypeEntry() { return Entry{"GetClassType", &GetClassType<C>, nullptr, nullptr, false}; }
+inline Entry ToStringFn() { return Entry{"__tostring", &ToStringEntry, nullptr, nullptr, false, &DescribeToString}; }
+template <class C> Entry ClassTypeEntry() {
+    return Entry{"GetClassType", &GetClassType<C>, nullptr, nullptr, false, &DescribeClassType};
+}
 
 // A variable: getter and setter (either may be nullptr: write-only,
 // read-only). A member or static data pointer given alone is read-write.
 template <class C, Name N, auto G, auto S = nullptr> Entry Var() {
     constexpr bool noGet = std::is_same_v<decltype(G), std::nullptr_t>;
     constexpr bool noSet = std::is_same_v<decltype(S), std::nullptr_t>;
-    constexpr bool dataPtr = std::is_member_object_pointer_v<decltype(G)> ||
-                             (std::is_pointer_v<decltype(G)> && !std::is_function_v<std::remove_pointer_t<decltype(G)>>);
+    constexpr bool dataPtr = std::is_member_object_pointer_v<decltype(G)> || kIsStaticData<G>;
     lua_CFunction get = nullptr, set = nullptr;
     if constexpr (!noGet) get = &Getter<C, N, G>;
     if constexpr (!noSet) set = &Setter<C, N, S>;
     else if constexpr (dataPtr) set = &Setter<C, N, G>;
-    return Entry{N.text, nullptr, get, set, true};
+    return Entry{N.text, nullptr, get, set, true, &DescribeVar<C, G, S>};
 }
 template <class C, auto KeyGet, auto KeySet> Entry Indexer() {
-    return Entry{"this", nullptr, &ThisGetter<C, KeyGet, KeySet>, nullptr, true};
+    return Entry{"this", nullptr, &ThisGetter<C, KeyGet, KeySet>, nullptr, true, &DescribeIndexer<C, KeyGet>};
 }
 // Delegate type D nested in the class, under its own simple name.
-template <Name N, class D> Entry Delegate() { return Entry{N.text, &DelegateCtor<D>, nullptr, nullptr, false}; }
+template <Name N, class D> Entry Delegate() {
+    return Entry{N.text, &DelegateCtor<D>, nullptr, nullptr, false, &DescribeDelegate<D>};
+}
 // A read-only view of a data member or static variable.
 template <class C, Name N, auto G> Entry ReadOnly() {
-    return Entry{N.text, nullptr, &Getter<C, N, G>, nullptr, true};
+    return Entry{N.text, nullptr, &Getter<C, N, G>, nullptr, true, &DescribeVar<C, G, nullptr>};
+}
+
+
+// A variable whose adapters pass an enumeration as an int, to refuse the
+// numbers outside it: the reference names the enumeration E.
+template <class E> Entry AsEnum(Entry e) {
+    static_assert(std::is_enum_v<E>);
+    e.describe = &DescribeValue<E, true>;
+    return e;
+}
+
+// A hand-written function (a lua_CFunction that reads its own arguments)
+// with the signatures it takes, as function types in the order it tries
+// them; a first parameter `C&` makes one an instance method.
+//   Raw<Protocal, std::int32_t(std::string, Rest)>("WriteFMT", &WriteFMT)
+template <class C, class... Sigs> Entry Raw(const char* name, lua_CFunction fn) {
+    static_assert(sizeof...(Sigs) > 0, "a hand-written function declares its signatures");
+    return Entry{name, fn, nullptr, nullptr, false, &DescribeFns<C, false, static_cast<std::add_pointer_t<Sigs>>(nullptr)...>};
+}
+// A variable with hand-written accessors, of value type V (static: on the
+// class table).
+template <class V, bool Instance = false> Entry RawVar(const char* name, lua_CFunction get, lua_CFunction set) {
+    return Entry{name, nullptr, get, set, true, &DescribeValue<V, Instance>};
 }
 
 }  // namespace wc::bind

@@ -118,11 +118,17 @@ void LuaBinder::Bind(LuaState& L) {
     L.EndModule();
 }
 
-std::vector<LuaBinder::Bound> LuaBinder::BoundClasses() {
+std::vector<LuaBinder::Table> LuaBinder::Tables() {
     bind::DeclareEngineTypes();
-    std::vector<Bound> out;
+    std::vector<Table> out;
     for (const Module& m : Modules())
-        for (Builder b : m.classes) out.push_back({m.name ? m.name : "", b().name});
+        for (Builder b : m.classes) out.push_back({m.name ? m.name : "", b()});
+    return out;
+}
+
+std::vector<LuaBinder::Bound> LuaBinder::BoundClasses() {
+    std::vector<Bound> out;
+    for (const Table& t : Tables()) out.push_back({t.module, t.cls.name});
     return out;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bindings/Binding.h"
+
 namespace wc {
 
 class LuaState;
@@ -19,6 +21,14 @@ public:
         std::string name;
     };
     static std::vector<Bound> BoundClasses();
+
+    // The registration table of every bound class with its module path, in
+    // registration order (what Bind registers).
+    struct Table {
+        std::string module;
+        bind::ClassReg cls;
+    };
+    static std::vector<Table> Tables();
 };
 
 }  // namespace wc

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <tuple>
 
 #include "client/CommonConst.h"
 #include "client/HardWareQuality.h"
@@ -45,7 +44,6 @@
 #include "scene/SceneHooks.h"
 #include "scene/ShaderManager.h"
 #include "scene/WeatherCommon.h"
-#include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
 #include "resource/bundle/BatchManager.h"
 #include "resource/bundle/ResCommon.h"
@@ -203,18 +201,6 @@ void wClientProxy::InstallHooks() {
     update.hooks.Reload = [] {
         if (instance) instance->Reload();
     };
-    // The device's network: reachability of the content (the configuration
-    // service until a reply names the content root) and its kind.
-    update.hooks.platform.IsNetworkReachable = [] {
-        std::string root = ClientInfo::resRootValue.value_or("");
-        if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
-        return native::HostActivity::IsNetworkReachable(root);
-    };
-    update.hooks.platform.GetNetType = [] { return PlatformMsgHandler::GetNetType(); };
-    update.hooks.platform.WebLog = [](const std::string& milestone, int code) {
-        PlatformMsgHandler::WebLog(milestone, code);
-    };
-    update.hooks.platform.PostUploadLog = [](const std::string& user) { WDevice::GetInstance().PostUploadLog(user); };
     // What the reports read of the configuration, the constants and the
     // resource service.
     PlatformMsgHandler::hooks.ditchName = [] { return ClientInfo::DitchName.value_or(""); };
@@ -509,62 +495,14 @@ void wClientProxy::InitIosShenheInfo() {
 
 namespace {
 
-// Notes "call" (or "call(first argument)") on the driver's trace, then calls f.
-template <class R, class... A>
-std::function<R(A...)> Noted(std::string_view call, std::function<R(A...)> f) {
-    return [call, f = std::move(f)](A... args) -> R {
-        if constexpr (sizeof...(A) == 0) {
-            ManagerTrace::Note(call);
-        } else {
-            const auto& first = std::get<0>(std::forward_as_tuple(args...));
-            ManagerTrace::Note(call, first);
-        }
-        return f(args...);
-    };
-}
-
-// The reload and the script start: the built subsystems through the script
-// start-up's own defaults, each call noted on the driver's trace; the
-// managers of the ones not built yet through their slots.
-std::shared_ptr<ReloadHooks> MakeDriverReloadHooks() {
-    ReloadHooks h = ReloadHooks::Defaults();
-    h.ReloadPak = Noted("LuaLoader.ReloadPak", std::move(h.ReloadPak));
-    h.StartLoader = Noted("LuaLoader.Start", std::move(h.StartLoader));
-    h.ClearResList = Noted("ResService.ClearList", std::move(h.ClearResList));
-    h.SetLuaBool = Noted("LuaScriptMgr.SetGlobalBool", std::move(h.SetLuaBool));
-    h.DoFile = Noted("LuaScriptMgr.DoFile", std::move(h.DoFile));
-    h.ReloadFile = Noted("LuaScriptMgr.ReloadFile", std::move(h.ReloadFile));
-    h.CallLuaFunction = Noted("LuaScriptMgr.CallLuaFunction", std::move(h.CallLuaFunction));
-    h.SetLuaUpdateFun = Noted("LuaScriptMgr.SetLuaUpdateFun", std::move(h.SetLuaUpdateFun));
-    h.SetLuaLateUpdateFun = Noted("LuaScriptMgr.SetLuaLateUpdateFun", std::move(h.SetLuaLateUpdateFun));
-    h.SetLuaFixedUpdateFun = Noted("LuaScriptMgr.SetLuaFixedUpdateFun", std::move(h.SetLuaFixedUpdateFun));
-    h.RegisterRecvCallback = Noted("ProtocalAnalyze.RegisterRecvCallback",
-                                   std::function<void()>([] { ProtocalAnalyze::RegisterRecvCallback(); }));
-    h.ReloadUIResource = [] { IUIResourceManager::Get().Reload(); };
-    h.SetRealSynchronization = [](bool on) { IUIResourceManager::Get().SetRealSynchronization(on); };
-    h.ReadEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
-    h.ReadModelDataSkinQuality = [] { IModelDataManager::Get().ReadModelDataSkinQuality(); };
-    h.DoLuaPerfRecord = [] {
-        ManagerTrace::Note("MiniGameHelper.DoLuaPerfRecord");
-        MiniGameHelperInst::Inst().DoLuaPerfRecord();
-    };
-    h.LoadShaderBundle = [](std::function<void()> forUpdate) {
-        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
-        ShaderManager::GetInstance().LoadShaderBundle(nullptr, std::move(forUpdate), true);
-    };
-    h.AllShaderLoadComplete = [] { return ShaderManager::GetInstance().CheckAllShaderLoadComplete(); };
-    h.StartLoadShaderTime = [] { return ShaderManager::StartLoadShaderTime; };
-    h.SetStartLoadShaderTime = [](float t) { ShaderManager::StartLoadShaderTime = t; };
-    h.OpenDebugModule = [] { return CommonConst::OpenDebugModule; };
-    h.PrintObfuscatorInfo = [] { wClientProxy::PrintObfuscatorInfo(); };
-    h.StartTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
-    h.Now = [] { return SecondsSinceStart(); };
-    return std::make_shared<ReloadHooks>(std::move(h));
-}
-
-std::shared_ptr<ReloadHooks> DriverReloadHooks() {
-    static std::shared_ptr<ReloadHooks> hooks = MakeDriverReloadHooks();
-    return hooks;
+// The driver's part of a reload: the debug switch of the constants and the
+// driver as the shader wait's task host.
+ScriptStartup::Request ReloadRequest(bool isReConnect) {
+    ScriptStartup::Request request;
+    request.isReConnect = isReConnect;
+    request.openDebugModule = CommonConst::OpenDebugModule;
+    request.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    return request;
 }
 
 }  // namespace
@@ -572,11 +510,12 @@ std::shared_ptr<ReloadHooks> DriverReloadHooks() {
 void wClientProxy::Reload() {
     UpdateControllerEx& update = UpdateCtl();
     bool hasUpdate = IsReConnect && update.bHasUpdate;
-    ScriptStartup::Reload(DriverReloadHooks(), IsReConnect, mLoadMainLua, hasUpdate);
+    ScriptStartup::Reload(ReloadRequest(IsReConnect), mLoadMainLua, hasUpdate);
+    PrintObfuscatorInfo();
     if (IsReConnect) update.bHasUpdate = false;
 }
 
-void wClientProxy::StartLua() { ScriptStartup::StartLua(*DriverReloadHooks()); }
+void wClientProxy::StartLua() { ScriptStartup::StartLua(); }
 
 void wClientProxy::PrintObfuscatorInfo() {
     ZLog::Log("ObfuscatorInfo Begin");
@@ -729,11 +668,11 @@ void wClientProxy::OnLowMemory() {
     }
     ImmediateClearCache();
     if (recent) {
-        DriverReloadHooks()->CallLuaFunction("OnLowMemory");
+        ScriptStartup::CallLuaFunction("OnLowMemory");
         return;
     }
     mLastLowMemoryTime = GlobalNowTime;
-    DriverReloadHooks()->CallLuaFunction("OnLowMemory");
+    ScriptStartup::CallLuaFunction("OnLowMemory");
     DoUnloadUnusedAssets(false);
 }
 
@@ -776,7 +715,7 @@ void wClientProxy::HandleLog(const std::string& condition, const std::string& st
 
 void wClientProxy::OnQuitGame(const std::string&) {
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_begin");
-    DriverReloadHooks()->CallLuaFunction("Stop");
+    ScriptStartup::CallLuaFunction("Stop");
     ManagerTrace::Note("HttpAccessor.OnDestroy");
     HttpAccessor::GetInstance().OnDestroy();
     // The pack extraction writes the update database: it ends (after the

@@ -494,11 +494,12 @@ void PlatformMsgHandler::StartPostLogcat(const std::string& platUserName) {
     ZLog::Log("Upload logcat finished.");
 }
 
-void PlatformMsgHandler::WebLog(const std::string& ac, int /*code*/) {
+void PlatformMsgHandler::WebLog(const std::string& ac, int code) {
     if (hooks.storeReview()) return;
     const std::string address = hooks.staticUrl();
     if (address.empty()) {
-        ZLog::Log("WebLog {0}: no milestone address, nothing sent", ac);
+        // The code is not part of the milestone request; the line keeps it.
+        ZLog::Log("WebLog {0}({1}): no milestone address, nothing sent", ac, code);
         return;
     }
     auto request = HttpManager::Create();

@@ -70,6 +70,9 @@ void AddClientOptions(CLI::App& app, ClientOptions& o) {
                    "otherwise")
         ->type_name("FILE.lua")
         ->check(notEmpty);
+    app.add_option("--api", o.api, "write the script API reference (Markdown) and exit")
+        ->type_name("FILE")
+        ->check(notEmpty);
     app.add_option_function<std::string>(
            "--size", [&o](const std::string& v) { ParseSize(v, o.width, o.height); },
            "screen size of headless and script runs (default 1440x720)")

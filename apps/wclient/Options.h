@@ -19,6 +19,7 @@ struct ClientOptions {
     bool window = false;
     std::string screenshot;  // written after the last frame, once a device can draw
     std::string script;      // run this Lua file with the bindings, then exit
+    std::string api;         // write the script API reference (Markdown) here, then exit
     int width = 1440, height = 720;  // the screen of headless and script runs
     std::string input;       // replay this input file (docs/formats/input-replay.md)
     std::string drawList;    // every draw of the last frame, one JSON object a line

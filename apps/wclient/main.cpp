@@ -17,6 +17,7 @@
 #include "apps/wclient/HostSlots.h"
 #include "apps/wclient/Options.h"
 #include "apps/wclient/PackagedCheck.h"
+#include "bindings/ApiReference.h"
 #include "bindings/ScriptRunner.h"
 #include "client/ClientBoot.h"
 #include "client/update/UpdateControllerEx.h"
@@ -225,6 +226,14 @@ int main(int argc, char** argv) {
     options.writable = wc::DefaultWritableFolder();
     wc::AddClientOptions(app, options);
     if (auto code = wc::cli::Parse(app, argc, argv)) return *code;
+    if (!options.api.empty()) {
+        std::string error;
+        if (!wc::WriteApiReference(options.api, error)) {
+            std::fprintf(stderr, "wclient: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     engine::Graphics::SetScreenSize(options.width, options.height);
     wc::ZLog::m_console_level = options.logLevel;
     wc::ZLog::m_hold_repeats = true;

@@ -501,21 +501,8 @@ bool PublishUpdate(const UpdateOptions& o, std::string& error, UpdateSummary* su
     return true;
 }
 
-const char* const kPublishUsage =
-    "       wcontent publish --from PACKAGED --to NEW --out SERVED --key FILE [--version N]\n"
-    "                [--zip /pack/NAME.zip] [--res-root URL] [--platform P]\n"
-    "       wcontent publish --root DIR --key FILE [--platform P] [--file PATH]...\n";
-
-namespace {
-
-int PublishUsage() {
-    std::fputs("usage: wcontent publish ...\n", stderr);
-    std::fputs(kPublishUsage, stderr);
-    return 2;
-}
-
 // Signs a served folder laid out by other means (its list and packs as they are).
-int SignOnly(const PublishOptions& o) {
+int SignFolderCommand(const PublishOptions& o) {
     std::string error;
     if (!PublishFolder(o, error)) {
         std::fprintf(stderr, "wcontent publish: %s\n", error.c_str());
@@ -526,51 +513,7 @@ int SignOnly(const PublishOptions& o) {
     return 0;
 }
 
-}  // namespace
-
-int PublishCommand(int argc, char** argv) {
-    PublishOptions sign;
-    UpdateOptions update;
-    bool signOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc) return PublishUsage();
-        const std::string v = argv[++i];
-        if (a == "--root") {
-            sign.root = v;
-            signOnly = true;
-        } else if (a == "--file") {
-            sign.files.push_back(v);
-            signOnly = true;
-        } else if (a == "--key") {
-            sign.keyFile = update.keyFile = v;
-        } else if (a == "--platform") {
-            sign.platform = update.platform = v;
-        } else if (a == "--from") {
-            update.packaged = v;
-        } else if (a == "--to") {
-            update.next = v;
-        } else if (a == "--out") {
-            update.out = v;
-        } else if (a == "--zip") {
-            update.zipPack = v;
-        } else if (a == "--res-root") {
-            update.resRoot = v;
-        } else if (a == "--version") {
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), update.version);
-            if (ec != std::errc() || end != v.data() + v.size() || update.version <= 0) return PublishUsage();
-        } else {
-            return PublishUsage();
-        }
-    }
-    const bool anyUpdateOption = !update.packaged.empty() || !update.next.empty() || !update.out.empty() ||
-                                 !update.zipPack.empty() || !update.resRoot.empty() || update.version != 0;
-    if (signOnly) {
-        if (anyUpdateOption || sign.root.empty() || sign.keyFile.empty()) return PublishUsage();
-        return SignOnly(sign);
-    }
-    if (update.packaged.empty() || update.next.empty() || update.out.empty() || update.keyFile.empty())
-        return PublishUsage();
+int PublishUpdateCommand(const UpdateOptions& update) {
     std::string error;
     UpdateSummary s;
     if (!PublishUpdate(update, error, &s)) {

@@ -62,10 +62,10 @@ struct UpdateSummary {
 // left as it was, when an input is missing or wrong.
 bool PublishUpdate(const UpdateOptions& options, std::string& error, UpdateSummary* summary = nullptr);
 
-// "wcontent publish ..." with argv[0] == "publish": the exit code (2 with
-// kPublishUsage on standard error for options it does not take).
-int PublishCommand(int argc, char** argv);
-extern const char* const kPublishUsage;
+// The two forms of "wcontent publish": each prints what it did, or its
+// reason on standard error; the exit code (0, or 1 when refused).
+int SignFolderCommand(const PublishOptions& options);
+int PublishUpdateCommand(const UpdateOptions& options);
 
 // Writes prefix + ".key" (the private key, mode 0600) and prefix + ".pub".
 bool MakeKeyPair(const std::string& prefix, std::string& error);

@@ -37,7 +37,7 @@ std::shared_ptr<UpdateRes> UrNew() { return std::make_shared<UpdateRes>(); }
 
 // The record of the tier in force is the host's own: a script that changes
 // it changes what the host reads.
-HostObject HqGetQualityInfo() { return HostObject::Unowned(&HardWareQuality::GetQualityInfo()); }
+auto HqGetQualityInfo() { return Unowned{&HardWareQuality::GetQualityInfo()}; }
 
 // A tier always has a record: a missing one is refused and the record in
 // force stays, so the host never reads a tier without settings.

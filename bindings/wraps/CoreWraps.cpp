@@ -61,7 +61,7 @@ void UtLoadVideo9(const std::string& v, engine::GameObject* p, LuaFunctionPtr pl
 // ---- CookieManager ----------------------------------------------------------------------------------
 
 // The singleton lives on after the state; the script side does not own it.
-HostObject CmShared() { return HostObject::Unowned(&CookieManager::sharedCookieManager()); }
+auto CmShared() { return Unowned{&CookieManager::sharedCookieManager()}; }
 
 }  // namespace
 

@@ -17,9 +17,9 @@ namespace {
 
 // Process-wide services: "New" and GetInstance hand out the one instance,
 // which the scripts never own.
-HostObject SleepGetInstance() { return HostObject::Unowned(&CSSleepManager::GetInstance()); }
-HostObject PickerGetInstance() { return HostObject::Unowned(&ImagePicker::GetInstance()); }
-HostObject RecorderGetInstance() { return HostObject::Unowned(&SoundRecorder::GetInstance()); }
+auto SleepGetInstance() { return Unowned{&CSSleepManager::GetInstance()}; }
+auto PickerGetInstance() { return Unowned{&ImagePicker::GetInstance()}; }
+auto RecorderGetInstance() { return Unowned{&SoundRecorder::GetInstance()}; }
 std::shared_ptr<NoticePush> NoticeNew() { return std::make_shared<NoticePush>(); }
 
 StatHelper* StatInstance() { return StatHelper::Instance(); }

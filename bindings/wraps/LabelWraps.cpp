@@ -81,6 +81,16 @@ ClassReg UILabelWrap() {
     DeclareToolkitTypes();
     static const bool once = [] {
         LuaType::Declare<UILabel, UIWidget>("UILabel");
+        using AL = BrimText::Alignment;
+        DeclareEnum<AL>({{"Automatic", AL::Automatic}, {"Left", AL::Left}, {"Center", AL::Center}, {"Right", AL::Right},
+                         {"Justified", AL::Justified}});
+        using OV = UILabel::Overflow;
+        DeclareEnum<OV>({{"ShrinkContent", OV::ShrinkContent}, {"ClampContent", OV::ClampContent},
+                         {"ResizeFreely", OV::ResizeFreely}, {"ResizeHeight", OV::ResizeHeight}});
+        using EF = LabelEffect;
+        DeclareEnum<EF>({{"None", EF::None}, {"Shadow", EF::Shadow}, {"Outline", EF::Outline}, {"Outline8", EF::Outline8},
+                         {"Outline16", EF::Outline16}, {"Outline32", EF::Outline32},
+                         {"OutlineAndShadow", EF::OutlineAndShadow}});
         return true;
     }();
     (void)once;
@@ -97,14 +107,14 @@ ClassReg UILabelWrap() {
                 Var<L, "useBitmapFont", &LbBitmap, &LbSetBitmap>(),
                 Var<L, "text", &LbText, &LbSetText>(),
                 Var<L, "fontSize", &LbSize, &LbSetSize>(),
-                Var<L, "alignment", &LbAlignment, &LbSetAlignment>(),
+                AsEnum<BrimText::Alignment>(Var<L, "alignment", &LbAlignment, &LbSetAlignment>()),
                 Var<L, "applyGradient", &LbGradient, &LbSetGradient>(),
                 Var<L, "gradientTop", &LbTop, &LbSetTop>(),
                 Var<L, "gradientBottom", &LbBottom, &LbSetBottom>(),
                 Var<L, "spacingX", &LbSpacingX, &LbSetSpacingX>(),
                 Var<L, "spacingY", &LbSpacingY, &LbSetSpacingY>(),
-                Var<L, "overflowMethod", &LbOverflow, &LbSetOverflow>(),
-                Var<L, "effectStyle", &LbEffect, &LbSetEffect>(),
+                AsEnum<UILabel::Overflow>(Var<L, "overflowMethod", &LbOverflow, &LbSetOverflow>()),
+                AsEnum<UILabel::Effect>(Var<L, "effectStyle", &LbEffect, &LbSetEffect>()),
                 Var<L, "effectColor", &LbEffectColor, &LbSetEffectColor>(),
                 Var<L, "effectOutlineDilate", &LbOutline, &LbSetOutline>(),
                 Var<L, "effectUnderlayDilate", &LbUnderlay, &LbSetUnderlay>(),

@@ -403,18 +403,35 @@ int SetSaveFileFormat(lua_State* L) {
     });
 }
 
-Entry Function(const char* name, lua_CFunction fn) { return Entry{name, fn, nullptr, nullptr, false}; }
-Entry Variable(const char* name, lua_CFunction get, lua_CFunction set) { return Entry{name, nullptr, get, set, true}; }
+// The codec's functions read their own arguments; each declares the
+// signature it takes for the API reference.
+template <class... Sigs> Entry Function(const char* name, lua_CFunction fn) { return Raw<P, Sigs...>(name, fn); }
 
-template <auto Field> Entry Number(const char* name) { return Variable(name, &GetNumber<Field>, &SetNumber<Field>); }
+// A value reader's one result is its read value.
+template <Name N, auto Read> Entry Reader() {
+    using V = typename decltype(Read())::value_type;
+    return Function<V()>(N.text, &ReadValue<N, Read>);
+}
+// A scalar writer takes the value and answers 1 or 0.
+template <class V, std::int32_t (*Write)(lua_State*)> Entry Writer(const char* name) {
+    return Function<std::int32_t(V)>(name, &WriteScalar<Write>);
+}
+using StackOp = std::int32_t (*)(lua_State*);
+
+template <auto Field> Entry Number(const char* name) {
+    return RawVar<std::remove_cvref_t<decltype(*Field)>>(name, &GetNumber<Field>, &SetNumber<Field>);
+}
+template <std::vector<std::uint8_t>* Bytes> Entry ByteBuffer(const char* name) {
+    return RawVar<CodecBuffer*>(name, &GetBuffer<Bytes>, &SetBuffer<Bytes>);
+}
 
 // ---- network classes ---------------------------------------------------------------------------
 
 // The singletons live on after the state; the script side does not own them.
-HostObject NmGetInstance() { return HostObject::Unowned(NetManager::GetInstance()); }
+auto NmGetInstance() { return Unowned{NetManager::GetInstance()}; }
 std::shared_ptr<NetManager> NmNew() { return std::make_shared<NetManager>(); }
 
-HostObject HbGetInstance() { return HostObject::Unowned(HeartbeatThread::GetInstance()); }
+auto HbGetInstance() { return Unowned{HeartbeatThread::GetInstance()}; }
 
 }  // namespace
 
@@ -423,45 +440,45 @@ ClassReg ProtocalWrap() {
     CodecBuffer::Declared();
     return {LuaType::Of<Protocal>(), LuaType::Root(), "Protocal", false,
             {
-                Function("ReadFMT", &ReadFMT),
-                Function("SetFileSavePath", &SetFileSavePath),
-                Function("SetFileSaveFormate", &SetFileSaveFormate),
-                Function("ReadChar", &ReadValue<"ReadChar", static_cast<std::optional<std::int8_t> (*)()>(&P::ReadChar)>),
-                Function("ReadUchar", &ReadValue<"ReadUchar", static_cast<std::optional<std::uint8_t> (*)()>(&P::ReadUchar)>),
-                Function("ReadShort", &ReadValue<"ReadShort", static_cast<std::optional<std::int16_t> (*)()>(&P::ReadShort)>),
-                Function("ReadUshort", &ReadValue<"ReadUshort", static_cast<std::optional<std::uint16_t> (*)()>(&P::ReadUshort)>),
-                Function("ReadInt", &ReadValue<"ReadInt", static_cast<std::optional<std::int32_t> (*)()>(&P::ReadInt)>),
-                Function("ReadUint", &ReadValue<"ReadUint", static_cast<std::optional<std::uint32_t> (*)()>(&P::ReadUint)>),
-                Function("ReadLong", &ReadValue<"ReadLong", static_cast<std::optional<std::int64_t> (*)()>(&P::ReadLong)>),
-                Function("ReadUlong", &ReadValue<"ReadUlong", static_cast<std::optional<std::uint64_t> (*)()>(&P::ReadUlong)>),
-                Function("ReadFloat", &ReadValue<"ReadFloat", static_cast<std::optional<float> (*)()>(&P::ReadFloat)>),
-                Function("ReadDouble", &ReadValue<"ReadDouble", static_cast<std::optional<double> (*)()>(&P::ReadDouble)>),
-                Function("ReadString", &ReadString),
-                Function("ReadFileHelp", &ReadFileHelp),
-                Function("WriteBegin", &WriteBegin),
-                Function("WriteFmt", &WriteFmt),
-                Function("WriteFMT", &WriteFMT),
-                Function("WriteChar", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteChar)>),
-                Function("WriteUchar", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteUchar)>),
-                Function("WriteShort", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteShort)>),
-                Function("WriteUshort", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteUshort)>),
-                Function("WriteInt", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteInt)>),
-                Function("WriteUint", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteUint)>),
-                Function("WriteLong", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteLong)>),
-                Function("WriteUlong", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteUlong)>),
-                Function("WriteFloat", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteFloat)>),
-                Function("WriteDouble", &WriteScalar<static_cast<std::int32_t (*)(lua_State*)>(&P::WriteDouble)>),
-                Function("WriteString", &WriteString),
-                Function("WriteFileHelp", &WriteFileHelp),
-                Function("Send", &Send),
-                Function("pset_gs_id", &CodecObjectOp<&P::pset_gs_id>),
-                Function("pcur_msg_to_hex_string", &CodecObjectOp<&P::pcur_msg_to_hex_string>),
-                Function("New", &NewCodec),
+                Function<Results(std::string)>("ReadFMT", &ReadFMT),
+                Function<void(std::string)>("SetFileSavePath", &SetFileSavePath),
+                Function<void(std::string)>("SetFileSaveFormate", &SetFileSaveFormate),
+                Reader<"ReadChar", static_cast<std::optional<std::int8_t> (*)()>(&P::ReadChar)>(),
+                Reader<"ReadUchar", static_cast<std::optional<std::uint8_t> (*)()>(&P::ReadUchar)>(),
+                Reader<"ReadShort", static_cast<std::optional<std::int16_t> (*)()>(&P::ReadShort)>(),
+                Reader<"ReadUshort", static_cast<std::optional<std::uint16_t> (*)()>(&P::ReadUshort)>(),
+                Reader<"ReadInt", static_cast<std::optional<std::int32_t> (*)()>(&P::ReadInt)>(),
+                Reader<"ReadUint", static_cast<std::optional<std::uint32_t> (*)()>(&P::ReadUint)>(),
+                Reader<"ReadLong", static_cast<std::optional<std::int64_t> (*)()>(&P::ReadLong)>(),
+                Reader<"ReadUlong", static_cast<std::optional<std::uint64_t> (*)()>(&P::ReadUlong)>(),
+                Reader<"ReadFloat", static_cast<std::optional<float> (*)()>(&P::ReadFloat)>(),
+                Reader<"ReadDouble", static_cast<std::optional<double> (*)()>(&P::ReadDouble)>(),
+                Function<std::string(std::int32_t)>("ReadString", &ReadString),
+                Function<std::string()>("ReadFileHelp", &ReadFileHelp),
+                Function<std::int32_t(std::uint32_t)>("WriteBegin", &WriteBegin),
+                Function<std::int32_t(std::string, Rest)>("WriteFmt", &WriteFmt),
+                Function<std::int32_t(std::string, Rest)>("WriteFMT", &WriteFMT),
+                Writer<std::int8_t, static_cast<StackOp>(&P::WriteChar)>("WriteChar"),
+                Writer<std::uint8_t, static_cast<StackOp>(&P::WriteUchar)>("WriteUchar"),
+                Writer<std::int16_t, static_cast<StackOp>(&P::WriteShort)>("WriteShort"),
+                Writer<std::uint16_t, static_cast<StackOp>(&P::WriteUshort)>("WriteUshort"),
+                Writer<std::int32_t, static_cast<StackOp>(&P::WriteInt)>("WriteInt"),
+                Writer<std::uint32_t, static_cast<StackOp>(&P::WriteUint)>("WriteUint"),
+                Writer<std::int64_t, static_cast<StackOp>(&P::WriteLong)>("WriteLong"),
+                Writer<std::uint64_t, static_cast<StackOp>(&P::WriteUlong)>("WriteUlong"),
+                Writer<float, static_cast<StackOp>(&P::WriteFloat)>("WriteFloat"),
+                Writer<double, static_cast<StackOp>(&P::WriteDouble)>("WriteDouble"),
+                Function<std::int32_t(std::string, std::int32_t)>("WriteString", &WriteString),
+                Function<std::int32_t(std::string)>("WriteFileHelp", &WriteFileHelp),
+                Function<std::int32_t(std::uint32_t)>("Send", &Send),
+                Function<std::int32_t(P&, double)>("pset_gs_id", &CodecObjectOp<&P::pset_gs_id>),
+                Function<std::int32_t(P&, double)>("pcur_msg_to_hex_string", &CodecObjectOp<&P::pcur_msg_to_hex_string>),
+                Function<std::shared_ptr<P>()>("New", &NewCodec),
                 Number<&P::g_read_msg_type>("g_read_msg_type"),
                 Number<&P::g_read_msg_length>("g_read_msg_length"),
-                Variable("g_read_msg", &GetBuffer<&P::g_read_msg>, &SetBuffer<&P::g_read_msg>),
+                ByteBuffer<&P::g_read_msg>("g_read_msg"),
                 Number<&P::g_cur_read_length>("g_cur_read_length"),
-                Variable("g_write_msg", &GetBuffer<&P::g_write_msg>, &SetBuffer<&P::g_write_msg>),
+                ByteBuffer<&P::g_write_msg>("g_write_msg"),
                 Number<&P::g_write_msg_type>("g_write_msg_type"),
                 Number<&P::g_cur_write_length>("g_cur_write_length"),
                 Number<&P::g_write_msg_length>("g_write_msg_length"),
@@ -470,8 +487,8 @@ ClassReg ProtocalWrap() {
                 Number<&P::m_reader_Int16>("m_reader_Int16"),
                 Number<&P::m_reader_UInt16>("m_reader_UInt16"),
                 Number<&P::g_gs_id>("g_gs_id"),
-                Variable("g_cur_savefile_path", &GetText<&P::g_cur_savefile_path>, &SetSaveFilePath),
-                Variable("g_cur_savefile_format", &GetText<&P::g_cur_savefile_format>, &SetSaveFileFormat),
+                RawVar<std::string>("g_cur_savefile_path", &GetText<&P::g_cur_savefile_path>, &SetSaveFilePath),
+                RawVar<std::string>("g_cur_savefile_format", &GetText<&P::g_cur_savefile_format>, &SetSaveFileFormat),
             }};
 }
 

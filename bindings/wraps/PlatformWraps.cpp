@@ -12,8 +12,8 @@ namespace {
 
 // Both are process-wide (the login state, the device caches): "New" hands
 // out the one instance, which the scripts never own.
-HostObject SdkGetInstance() { return HostObject::Unowned(&PlatformSDK::GetInstance()); }
-HostObject DevGetInstance() { return HostObject::Unowned(&WDevice::GetInstance()); }
+auto SdkGetInstance() { return Unowned{&PlatformSDK::GetInstance()}; }
+auto DevGetInstance() { return Unowned{&WDevice::GetInstance()}; }
 
 }  // namespace
 

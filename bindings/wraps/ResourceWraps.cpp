@@ -34,6 +34,8 @@ void ArJson(const std::string& resName, LuaFunctionPtr fn) { A::LoadJsonFromBund
 
 ClassReg AsyncResLoaderWrap() {
     LuaType::Declare<A>("AsyncResLoader");
+    using F = engine::TextureFormat;
+    DeclareEnum<F>({{"Alpha8", F::Alpha8}, {"RGB24", F::RGB24}, {"RGBA32", F::RGBA32}});
     return {LuaType::Of<A>(), LuaType::Root(), "AsyncResLoader", false,
             {
                 Fn<A, "LoadGameObjectFromBundle", &ArGameObject, &ArGameObjectNamed>(),

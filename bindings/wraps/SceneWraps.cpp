@@ -21,7 +21,7 @@ using P = PrefabSceneLoadManager;
 // ---- PrefabSceneLoadManager -----------------------------------------------------------------------
 
 // The singleton lives on after the state; the script side does not own it.
-HostObject PsGetInstance() { return HostObject::Unowned(&P::GetInstance()); }
+auto PsGetInstance() { return Unowned{&P::GetInstance()}; }
 engine::Transform* PsRoot(P& p) { return p.GetPrefabSceneRoot(); }
 engine::Transform* PsSceneRoot(P& p, std::string id) { return p.GetSceneRootByID(id); }
 engine::Transform* PsTileRoot(P& p, std::string id) { return p.GetSceneTileRootByID(id); }
@@ -71,7 +71,7 @@ std::string FwToString(FWMovement& m) { return m.ToString(); }
 // ---- ShaderManager ---------------------------------------------------------------------------------
 
 // The process-wide registry; the scripts never own it.
-HostObject SmGetInstance() { return HostObject::Unowned(&ShaderManager::GetInstance()); }
+auto SmGetInstance() { return Unowned{&ShaderManager::GetInstance()}; }
 std::shared_ptr<ShaderManager> SmNew() { return std::make_shared<ShaderManager>(); }
 std::shared_ptr<engine::Shader> SmFind(ShaderManager& m, std::string name) { return m.FindShader(name); }
 void SmSetLod(ShaderManager& m, int level) { m.SetGlobalShaderLOD(level); }
@@ -141,6 +141,10 @@ ClassReg AStarPointWrap() {
 ClassReg FWMovementWrap() {
     using F = FWMovement;
     LuaType::Declare<F>("FWMovement");
+    DeclareEnum<FWMoveType>({{"MOVE", FWMoveType::MOVE},
+                             {"JUMP", FWMoveType::JUMP},
+                             {"CONTINUESJUMP", FWMoveType::CONTINUESJUMP},
+                             {"SPECIALJUMP", FWMoveType::SPECIALJUMP}});
     return {LuaType::Of<F>(), LuaType::Root(), "FWMovement", false,
             {
                 Ctor<F, &FwNew>(),

@@ -17,7 +17,7 @@ float NumberOr(const LuaValue& v, float fallback) {
     return v.Is<double>() || v.Is<std::int64_t>() ? static_cast<float>(v.Number()) : fallback;
 }
 
-HostObject SmGetInstance() { return HostObject::Unowned(&S::GetInstance()); }
+auto SmGetInstance() { return Unowned{&S::GetInstance()}; }
 void SmPlaySound(S& s, const std::string& name, bool loop, LuaValue volume, int index) {
     s.PlaySound(name, loop, NumberOr(volume, -1), index, 1);
 }

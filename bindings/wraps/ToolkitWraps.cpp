@@ -286,6 +286,38 @@ LuaBounds BmBoundsFull(Transform* relativeTo, Transform* content, bool considerI
 
 }  // namespace
 
+namespace {
+
+// The enumerations the widget variables take as numbers, with their values.
+void DeclareToolkitEnums() {
+    using AT = UIRect::AnchorType;
+    DeclareEnum<AT>({{"None", AT::None}, {"Unified", AT::Unified}, {"Advanced", AT::Advanced}});
+    using AU = UIRect::AnchorUpdate;
+    DeclareEnum<AU>({{"OnEnable", AU::OnEnable}, {"OnUpdate", AU::OnUpdate}, {"OnStart", AU::OnStart}});
+    using PV = UIWidget::Pivot;
+    DeclareEnum<PV>({{"TopLeft", PV::TopLeft}, {"Top", PV::Top}, {"TopRight", PV::TopRight}, {"Left", PV::Left},
+                     {"Center", PV::Center}, {"Right", PV::Right}, {"BottomLeft", PV::BottomLeft},
+                     {"Bottom", PV::Bottom}, {"BottomRight", PV::BottomRight}});
+    using ST = UIBasicSprite::Type;
+    DeclareEnum<ST>({{"Simple", ST::Simple}, {"Sliced", ST::Sliced}, {"Tiled", ST::Tiled}, {"Filled", ST::Filled},
+                     {"Advanced", ST::Advanced}, {"MirroredSimple", ST::MirroredSimple}});
+    using FL = UIBasicSprite::Flip;
+    DeclareEnum<FL>({{"Nothing", FL::Nothing}, {"Horizontally", FL::Horizontally}, {"Vertically", FL::Vertically},
+                     {"Both", FL::Both}});
+    using FD = UIBasicSprite::FillDirection;
+    DeclareEnum<FD>({{"Horizontal", FD::Horizontal}, {"Vertical", FD::Vertical}, {"Radial90", FD::Radial90},
+                     {"Radial180", FD::Radial180}, {"Radial360", FD::Radial360}});
+    using CA = UIPanel::CalculateAlphaType;
+    DeclareEnum<CA>({{"Normal", CA::Normal}, {"AllIsVisible", CA::AllIsVisible}, {"SpecialVisible", CA::SpecialVisible}});
+    using RQ = UIPanel::RenderQueue;
+    DeclareEnum<RQ>({{"Automatic", RQ::Automatic}, {"StartAt", RQ::StartAt}, {"Explicit", RQ::Explicit}});
+    using CL = UIDrawCall::Clipping;
+    DeclareEnum<CL>({{"None", CL::None}, {"TextureMask", CL::TextureMask}, {"SoftClip", CL::SoftClip},
+                     {"ConstrainButDontClip", CL::ConstrainButDontClip}});
+}
+
+}  // namespace
+
 void DeclareToolkitTypes() {
     static const bool once = [] {
         LuaType::Declare<UIRect, engine::Behaviour>("UIRect");
@@ -309,6 +341,7 @@ void DeclareToolkitTypes() {
         LuaType::Declare<UIEventListener, engine::Behaviour>("UIEventListener");
         LuaType::Declare<BrimTools, std::nullptr_t>("BrimTools");
         LuaType::Declare<BrimMath, std::nullptr_t>("BrimMath");
+        DeclareToolkitEnums();
         return true;
     }();
     (void)once;
@@ -323,12 +356,12 @@ ClassReg UIRectWrap() {
                 Fn<R, "ResetAnchors", &RcResetAnchors>(),
                 EqEntry<R>(),
                 ToStringFn(),
-                Var<R, "anchorType", &RcAnchorType, &RcSetAnchorType>(),
+                AsEnum<UIRect::AnchorType>(Var<R, "anchorType", &RcAnchorType, &RcSetAnchorType>()),
                 Var<R, "leftAnchor", &RcLeft, &RcSetLeft>(),
                 Var<R, "rightAnchor", &RcRight, &RcSetRight>(),
                 Var<R, "bottomAnchor", &RcBottom, &RcSetBottom>(),
                 Var<R, "topAnchor", &RcTop, &RcSetTop>(),
-                Var<R, "updateAnchors", &RcUpdateMode, &RcSetUpdateMode>(),
+                AsEnum<UIRect::AnchorUpdate>(Var<R, "updateAnchors", &RcUpdateMode, &RcSetUpdateMode>()),
                 ClassTypeEntry<R>(),
             }};
 }
@@ -360,7 +393,7 @@ ClassReg UIWidgetWrap() {
                 Var<W, "height", &WgHeight, &WgSetHeight>(),
                 Var<W, "color", &WgColor, &WgSetColor>(),
                 Var<W, "alpha", &WgAlpha, &WgSetAlpha>(),
-                Var<W, "pivot", &WgPivot, &WgSetPivot>(),
+                AsEnum<UIWidget::Pivot>(Var<W, "pivot", &WgPivot, &WgSetPivot>()),
                 Var<W, "depth", &WgDepth, &WgSetDepth>(),
                 Delegate<"HitCheck", WidgetHitCheckType>(),
                 Delegate<"OnDimensionsChanged", WidgetDimensionsChangedType>(),
@@ -375,9 +408,9 @@ ClassReg UIBasicSpriteWrap() {
             {
                 EqEntry<B>(),
                 ToStringFn(),
-                Var<B, "type", &BsType, &BsSetType>(),
-                Var<B, "flip", &BsFlip, &BsSetFlip>(),
-                Var<B, "fillDirection", &BsFillDir, &BsSetFillDir>(),
+                AsEnum<UIBasicSprite::Type>(Var<B, "type", &BsType, &BsSetType>()),
+                AsEnum<UIBasicSprite::Flip>(Var<B, "flip", &BsFlip, &BsSetFlip>()),
+                AsEnum<UIBasicSprite::FillDirection>(Var<B, "fillDirection", &BsFillDir, &BsSetFillDir>()),
                 Var<B, "fillAmount", &BsFill, &BsSetFill>(),
                 ClassTypeEntry<B>(),
             }};
@@ -442,15 +475,15 @@ ClassReg UIPanelWrap() {
                 Fn<P, "SetRect", &PnSetRect>(),
                 EqEntry<P>(),
                 ToStringFn(),
-                Var<P, "calculateAlphaType", &PnAlphaType, &PnSetAlphaType>(),
-                Var<P, "renderQueue", &PnQueue, &PnSetQueue>(),
+                AsEnum<UIPanel::CalculateAlphaType>(Var<P, "calculateAlphaType", &PnAlphaType, &PnSetAlphaType>()),
+                AsEnum<UIPanel::RenderQueue>(Var<P, "renderQueue", &PnQueue, &PnSetQueue>()),
                 Var<P, "startingRenderQueue", &PnStart, &PnSetStart>(),
                 Var<P, "rebuildBoundingBox", &PnRebuildBB, &PnSetRebuildBB>(),
                 Var<P, "IsRemoveWidgetHitRebuild", &PnRemoveHit, &PnSetRemoveHit>(),
                 Var<P, "depth", &PnDepth, &PnSetDepth>(),
                 Var<P, "width", &PnWidth>(),
                 Var<P, "height", &PnHeight>(),
-                Var<P, "clipping", &PnClipping, &PnSetClipping>(),
+                AsEnum<UIDrawCall::Clipping>(Var<P, "clipping", &PnClipping, &PnSetClipping>()),
                 Var<P, "clipOffset", &PnClipOffset, &PnSetClipOffset>(),
                 Var<P, "baseClipRegion", &PnClipRegion, &PnSetClipRegion>(),
                 Var<P, "clipSoftness", &PnSoftness, &PnSetSoftness>(),

@@ -63,12 +63,10 @@ int GetCollisionListDirect(lua_State* L) {
     });
 }
 
-Entry Direct(const char* name, lua_CFunction f) { return Entry{name, f, nullptr, nullptr, false}; }
-
 std::shared_ptr<PhysicWorld> NewWorld() { return std::make_shared<PhysicWorld>(); }
 std::shared_ptr<PhysicWorldFloatNoTorv> NewMainThreadWorld() { return std::make_shared<PhysicWorldFloatNoTorv>(); }
 
-HostObject AoiGetInstance() { return HostObject::Unowned(&Aoi::GetInstance()); }
+auto AoiGetInstance() { return Unowned{&Aoi::GetInstance()}; }
 std::shared_ptr<Aoi> NewAoi() { return std::make_shared<Aoi>(); }
 
 }  // namespace
@@ -76,6 +74,8 @@ std::shared_ptr<Aoi> NewAoi() { return std::make_shared<Aoi>(); }
 ClassReg ColliderObjWrap() {
     using C = ColliderObj;
     LuaType::Declare<C, engine::Behaviour>("GameClient.ColliderObj");
+    using GameClient::Shape;
+    DeclareEnum<Shape>({{"Circle", Shape::Circle}, {"Rectangle", Shape::Rectangle}});
     return {LuaType::Of<C>(), LuaType::Of<engine::Behaviour>(), "ColliderObj", false,
             {
                 Fn<C, "AddToPhysicWorld", &C::AddToPhysicWorld>(),
@@ -99,20 +99,20 @@ ClassReg PhysicWorldWrap() {
     LuaType::Declare<W>("GameClient.PhysicWorld");
     return {LuaType::Of<W>(), LuaType::Root(), "PhysicWorld", false,
             {
-                Direct("PullAllPos", &PushesOne<W, &W::PullAllPos>),
+                Raw<W, LuaTablePtr(W&)>("PullAllPos", &PushesOne<W, &W::PullAllPos>),
                 Fn<W, "Update", &W::Update>(),
                 Fn<W, "Finish", &W::Finish>(),
                 Fn<W, "Start", &W::Start>(),
                 Fn<W, "Stop", &W::Stop>(),
-                Direct("GetCallback", &PushesOne<W, &W::GetCallback>),
-                Direct("CommitBatch", &CommitBatchDirect<W>),
-                Direct("GetCollisionList", &GetCollisionListDirect),
+                Raw<W, LuaTablePtr(W&)>("GetCallback", &PushesOne<W, &W::GetCallback>),
+                Raw<W, void(W&, LuaTablePtr)>("CommitBatch", &CommitBatchDirect<W>),
+                Raw<W, LuaTablePtr()>("GetCollisionList", &GetCollisionListDirect),
                 Fn<W, "IsWXRender", &W::IsWXRender>(),
                 Fn<W, "CacheTransform", &W::CacheTransform>(),
                 Fn<W, "UnCacheTransform", &W::UnCacheTransform>(),
                 Fn<W, "CacheColliderObj", &W::CacheColliderObj>(),
                 Fn<W, "UnCacheColliderObj", &W::UnCacheColliderObj>(),
-                Direct("CommitChange", &CommitChangeDirect),
+                Raw<W, void(LuaTablePtr)>("CommitChange", &CommitChangeDirect),
                 Ctor<W, &NewWorld>(),
                 ToStringFn(),
                 Var<W, "Instance", &W::Instance>(),
@@ -129,13 +129,13 @@ ClassReg PhysicWorldFloatNoTorvWrap() {
     LuaType::Declare<W, B>("GameClient.PhysicWorldFloatNoTorv");
     return {LuaType::Of<W>(), LuaType::Of<B>(), "PhysicWorldFloatNoTorv", false,
             {
-                Direct("PullAllPos", &PushesOne<W, &W::PullAllPos>),
+                Raw<W, LuaTablePtr(W&)>("PullAllPos", &PushesOne<W, &W::PullAllPos>),
                 Fn<W, "Update", &W::Update>(),
-                Direct("CommitBatch", &CommitBatchDirect<W>),
+                Raw<W, void(W&, LuaTablePtr)>("CommitBatch", &CommitBatchDirect<W>),
                 Fn<W, "Finish", &W::Finish>(),
                 Fn<W, "Start", &W::Start>(),
                 Fn<W, "Stop", &W::Stop>(),
-                Direct("GetCallback", &PushesOne<W, &W::GetCallback>),
+                Raw<W, LuaTablePtr(W&)>("GetCallback", &PushesOne<W, &W::GetCallback>),
                 Ctor<W, &NewMainThreadWorld>(),
                 ToStringFn(),
                 ClassTypeEntry<W>(),

@@ -20,6 +20,7 @@
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/app/Application.h"
+#include "engine/time/Time.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
@@ -132,7 +133,7 @@ void FirstScreenError(FirstScreenCtrlProgress::FirstScreenErrorState state) {
 void ApplyShenheEndTime(int endDate) {
     ConfigTargets::CommonConstValues& cc = ClientInfo::targets.CommonConst;
     cc.ShenheEndTime = endDate;
-    const int today = ClientInfo::hooks.today();
+    const int today = engine::Time::localDate();
     ZLog::Log("[KeyPath]  ShenheEndTime {0} , NowTime {1}", cc.ShenheEndTime, today);
     if (!cc.mIsIosShenhe) return;
     if (cc.ShenheEndTime < today) {

@@ -29,8 +29,6 @@ struct ScreenSize {
 ScreenSize CurrentScreenSize();
 
 struct ConfigHooks {
-    // The device's local date as yyyymmdd. Default: the system clock.
-    std::function<int()> today;  // [optional]
     // Unloads a bundle later, keeping the assets already taken. Default: at once.
     std::function<void(const std::shared_ptr<engine::AssetBundle>&)> delayToUnload;  // [optional]
     // The hot update: in its error state; restart at the first state.

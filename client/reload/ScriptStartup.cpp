@@ -1,10 +1,15 @@
 #include "client/reload/ScriptStartup.h"
 
 #include <exception>
+#include <string>
 
+#include "client/managers/Managers.h"
 #include "core/log/ZLog.h"
 #include "engine/time/Time.h"
+#include "net/ProtocalAnalyze.h"
+#include "platform/MiniGameHelper.h"
 #include "resource/ResService.h"
+#include "scene/ShaderManager.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 
@@ -22,107 +27,107 @@ template <class F> void Guarded(const char* what, const std::string& name, F&& f
     }
 }
 
+float Now() { return engine::Time::realtimeSinceStartup(); }
+
+LuaScriptMgr& Scripts() { return LuaScriptMgr::GetInstance(); }
+
+void SetLuaUpdateFun(const std::string& name) {
+    ManagerTrace::Note("LuaScriptMgr.SetLuaUpdateFun", name);
+    Guarded("LuaScriptMgr.SetLuaUpdateFun", name, [&] { Scripts().SetLuaUpdateFun(name); });
+}
+
 }  // namespace
 
-// ---------------------------------------------------------------- default table
-
-ReloadHooks ReloadHooks::Defaults() {
-    ReloadHooks h;
-    h.ReloadPak = [] { return LuaLoader::GetInstance().ReloadPak(); };
-    h.StartLoader = [] { Guarded("LuaLoader.Start", "", [] { LuaLoader::GetInstance().Start(); }); };
-    h.ClearResList = [] { ResService::GetInstance().ClearList(); };
-    h.SetLuaBool = [](const std::string& name, bool value) { LuaScriptMgr::GetInstance().SetLuaBool(name, value); };
-    h.DoFile = [](const std::string& fileName) {
-        bool ran = false;
-        Guarded("LuaScriptMgr.DoFile", fileName, [&] { ran = LuaScriptMgr::GetInstance().DoFile(fileName).has_value(); });
-        return ran;
-    };
-    h.ReloadFile = [](const std::string& fileName) {
-        Guarded("LuaScriptMgr.ReloadFile", fileName, [&] { LuaScriptMgr::GetInstance().ReloadFile(fileName); });
-    };
-    h.CallLuaFunction = [](const std::string& name) {
-        Guarded("LuaScriptMgr.CallLuaFunction", name, [&] { LuaScriptMgr::GetInstance().CallLuaFunction(name); });
-    };
-    h.SetLuaUpdateFun = [](const std::string& name) {
-        Guarded("LuaScriptMgr.SetLuaUpdateFun", name, [&] { LuaScriptMgr::GetInstance().SetLuaUpdateFun(name); });
-    };
-    h.SetLuaLateUpdateFun = [](const std::string& name) {
-        Guarded("LuaScriptMgr.SetLuaLateUpdateFun", name, [&] { LuaScriptMgr::GetInstance().SetLuaLateUpdateFun(name); });
-    };
-    h.SetLuaFixedUpdateFun = [](const std::string& name) {
-        Guarded("LuaScriptMgr.SetLuaFixedUpdateFun", name,
-                [&] { LuaScriptMgr::GetInstance().SetLuaFixedUpdateFun(name); });
-    };
-    auto shaderStart = std::make_shared<float>(0.0f);
-    h.StartLoadShaderTime = [shaderStart] { return *shaderStart; };
-    h.SetStartLoadShaderTime = [shaderStart](float t) { *shaderStart = t; };
-    h.Now = [] { return engine::Time::realtimeSinceStartup(); };
-    return h;
+void ScriptStartup::CallLuaFunction(const std::string& name) {
+    ManagerTrace::Note("LuaScriptMgr.CallLuaFunction", name);
+    Guarded("LuaScriptMgr.CallLuaFunction", name, [&] { Scripts().CallLuaFunction(name); });
 }
 
 // ---------------------------------------------------------------- reload
 
-void ScriptStartup::Reload(const std::shared_ptr<ReloadHooks>& hooks, bool isReConnect, bool& loadMainLua,
-                           bool& hasUpdate) {
-    ReloadHooks& s = *hooks;
-    ZLog::Log("[keypath] wClientProxy_Reload_begin at Time: {0}", s.Now());
-    if (!s.ReloadPak()) ZLog::Log("[keypath] LuaLoad reload pak error");
-    s.ClearResList();
-    s.SetLuaBool("OPEN_DEBUG_MODULE", s.OpenDebugModule());
-    s.StartLoader();
-    LoadMainLua(s, loadMainLua);
-    s.ReloadUIResource();
-    if (isReConnect) {
-        if (hasUpdate) s.ReadEffectDependencyConfig();
+void ScriptStartup::Reload(const Request& request, bool& loadMainLua, bool& hasUpdate) {
+    ZLog::Log("[keypath] wClientProxy_Reload_begin at Time: {0}", Now());
+    ManagerTrace::Note("LuaLoader.ReloadPak");
+    if (!LuaLoader::GetInstance().ReloadPak()) ZLog::Log("[keypath] LuaLoad reload pak error");
+    ManagerTrace::Note("ResService.ClearList");
+    ResService::GetInstance().ClearList();
+    ManagerTrace::Note("LuaScriptMgr.SetGlobalBool", "OPEN_DEBUG_MODULE");
+    Scripts().SetLuaBool("OPEN_DEBUG_MODULE", request.openDebugModule);
+    ManagerTrace::Note("LuaLoader.Start");
+    Guarded("LuaLoader.Start", "", [] { LuaLoader::GetInstance().Start(); });
+    LoadMainLua(loadMainLua);
+    IUIResourceManager::Get().Reload();
+    if (request.isReConnect) {
+        if (hasUpdate) IFxManager::Get().ReadEffectDependencyConfig();
         hasUpdate = false;
-        s.ReloadFile("reload");
-        s.SetLuaUpdateFun("update");
-        s.CallLuaFunction("ReConnectSuccess");
+        ManagerTrace::Note("LuaScriptMgr.ReloadFile", "reload");
+        Guarded("LuaScriptMgr.ReloadFile", "reload", [] { Scripts().ReloadFile("reload"); });
+        SetLuaUpdateFun("update");
+        CallLuaFunction("ReConnectSuccess");
     } else {
-        const float now = s.Now();
+        const float now = Now();
         ZLog::Log("[timeLog] Begin to load shader!! startTime = {0}", now);
-        s.SetStartLoadShaderTime(now);
-        std::weak_ptr<ReloadHooks> weak = hooks;
-        s.LoadShaderBundle([weak] {
-            if (std::shared_ptr<ReloadHooks> live = weak.lock()) live->StartTask(StartLuaAfterShaderComplete(live));
-        });
+        ShaderManager::StartLoadShaderTime = now;
+        ManagerTrace::Note("ShaderManager.LoadShaderBundle");
+        // The registry keeps the completion until the next load replaces it
+        // or the registry goes: then the scripts are not started from here.
+        // One start per first-start reload: a load restarted before it
+        // finished completes twice (its earlier batches still land), and a
+        // later reload's completion replaces this one.
+        const int reload = ++firstStarts_;
+        ShaderManager::GetInstance().LoadShaderBundle(
+            nullptr,
+            [reload, start = request.startTask] {
+                if (reload != firstStarts_ || waitStarted_ == reload) return;
+                waitStarted_ = reload;
+                engine::Task wait = StartLuaAfterShaderComplete();
+                if (start) {
+                    start(std::move(wait));
+                } else {
+                    engine::Tasks::Start(std::move(wait));
+                }
+            },
+            true);
     }
-    ZLog::Log("[keypath] wClientProxy_Reload_end at Time: {0}", s.Now());
-    s.PrintObfuscatorInfo();
+    ZLog::Log("[keypath] wClientProxy_Reload_end at Time: {0}", Now());
 }
 
-void ScriptStartup::LoadMainLua(ReloadHooks& s, bool& loadMainLua) {
+void ScriptStartup::LoadMainLua(bool& loadMainLua) {
     if (loadMainLua) return;
-    s.DoFile("main.lua");
+    ManagerTrace::Note("LuaScriptMgr.DoFile", "main.lua");
+    Guarded("LuaScriptMgr.DoFile", "main.lua", [] { Scripts().DoFile("main.lua"); });
     // Not run again, also when it failed.
     loadMainLua = true;
 }
 
-engine::Task ScriptStartup::StartLuaAfterShaderComplete(std::shared_ptr<ReloadHooks> hooks) {
-    ReloadHooks& s = *hooks;
-    while (!s.AllShaderLoadComplete()) {
+engine::Task ScriptStartup::StartLuaAfterShaderComplete() {
+    while (!ShaderManager::GetInstance().CheckAllShaderLoadComplete()) {
         ZLog::Log("Shader not load complete yet, can't start lua!!!");
         co_await engine::NextFrame{};
     }
     co_await engine::NextFrame{};
-    ZLog::Log("[timeLog] end to load shader!! 耗时 = {0} ms", (s.Now() - s.StartLoadShaderTime()) * 1000.0f);
-    const float begin = s.Now();
+    ZLog::Log("[timeLog] end to load shader!! 耗时 = {0} ms", (Now() - ShaderManager::StartLoadShaderTime) * 1000.0f);
+    const float begin = Now();
     ZLog::Log("[timeLog] wClientProxy startLua. startTime = {0}", begin);
-    StartLua(s);
-    ZLog::Log("[timeLog] wClientProxy startLua end. 耗时 = {0} ms", (s.Now() - begin) * 1000.0f);
+    StartLua();
+    ZLog::Log("[timeLog] wClientProxy startLua end. 耗时 = {0} ms", (Now() - begin) * 1000.0f);
 }
 
-void ScriptStartup::StartLua(ReloadHooks& s) {
-    s.DoLuaPerfRecord();
-    s.CallLuaFunction("start");
+void ScriptStartup::StartLua() {
+    ManagerTrace::Note("MiniGameHelper.DoLuaPerfRecord");
+    MiniGameHelperInst::Inst().DoLuaPerfRecord();
+    CallLuaFunction("start");
     if (ScriptStartup::onScriptsStarted) ScriptStartup::onScriptsStarted();
-    s.SetLuaUpdateFun("update");
-    s.SetLuaLateUpdateFun("LateUpdate");
-    s.SetLuaFixedUpdateFun("FixedUpdate");
-    s.CallLuaFunction("OnCreateUiManager");
-    s.ReadModelDataSkinQuality();
-    s.RegisterRecvCallback();
-    s.SetRealSynchronization(true);
+    SetLuaUpdateFun("update");
+    ManagerTrace::Note("LuaScriptMgr.SetLuaLateUpdateFun", "LateUpdate");
+    Guarded("LuaScriptMgr.SetLuaLateUpdateFun", "LateUpdate", [] { Scripts().SetLuaLateUpdateFun("LateUpdate"); });
+    ManagerTrace::Note("LuaScriptMgr.SetLuaFixedUpdateFun", "FixedUpdate");
+    Guarded("LuaScriptMgr.SetLuaFixedUpdateFun", "FixedUpdate", [] { Scripts().SetLuaFixedUpdateFun("FixedUpdate"); });
+    CallLuaFunction("OnCreateUiManager");
+    IModelDataManager::Get().ReadModelDataSkinQuality();
+    ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback");
+    ProtocalAnalyze::RegisterRecvCallback();
+    IUIResourceManager::Get().SetRealSynchronization(true);
 }
 
 }  // namespace wc

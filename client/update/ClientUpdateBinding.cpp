@@ -5,7 +5,6 @@
 #include "client/config/ClientInfo.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/update/UpdateControllerEx.h"
-#include "platform/Mirel3DHelper.h"
 
 namespace wc {
 
@@ -59,8 +58,6 @@ void BindClientUpdate(UpdateControllerEx& controller) {
     config.SetRemoteResVersion = [](int v) { ClientInfo::remoteResVersion = v; };
     config.SetSkipUpdate = [](bool v) { ClientInfo::bSkipUpdate = v; };
     config.SetIsOpenDllUpdate = [](bool v) { ClientInfo::IsOpenDllUpdate = v; };
-
-    controller.hooks.platform.CloseProgress = [] { Mirel3DHelper::closeProgress(); };
 
     UpdateControllerEx* c = &controller;
     ClientInfo::hooks.isUpdateError = [c] { return c->IsUpdateError(); };

@@ -8,7 +8,7 @@ namespace wc {
 
 class UpdateControllerEx;
 
-// Installs the panel, configuration and platform bindings on controller and
+// Installs the panel and configuration bindings on controller and
 // points the client services' update hooks at it. The controller must live
 // as long as the hooks are used (the process-wide instance does).
 void BindClientUpdate(UpdateControllerEx& controller);

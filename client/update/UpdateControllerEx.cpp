@@ -1,7 +1,10 @@
 #include "client/update/UpdateControllerEx.h"
 
 #include "client/reload/ScriptStartup.h"
+#include "client/config/ClientInfo.h"
 #include "core/log/ZLog.h"
+#include "native/activity/HostActivity.h"
+#include "platform/WDevice.h"
 
 namespace wc {
 
@@ -15,7 +18,9 @@ void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 UpdateControllerEx::UpdateControllerEx() {
     hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
         const bool reconnect = reloads++ > 0;
-        ScriptStartup::Reload(ScriptStartup::hooks, reconnect, loadMainLua, bHasUpdate);
+        ScriptStartup::Request request;
+        request.isReConnect = reconnect;
+        ScriptStartup::Reload(request, loadMainLua, bHasUpdate);
     };
     defaultReload_ = &hooks.Reload.target_type();
 }
@@ -104,7 +109,7 @@ void UpdateControllerEx::ToUpdateFinish() {
 void UpdateControllerEx::ToUpdateError(LoadingError error) {
     if (m_update_error) m_update_error->UpdateError(error);
     Force("UpdateError");
-    Platform().PostUploadLog(m_main_sink_name);
+    WDevice::GetInstance().PostUploadLog(m_main_sink_name);
     ZLog::Log("[Key-Path] ToUpdateError , upload log");
 }
 
@@ -131,6 +136,12 @@ void UpdateControllerEx::OnApplicationFocus(bool focus) {
         ZLog::Log("[KeyPath] application focus back, restart resource update");
         RestartResUpdate();
     }
+}
+
+bool UpdateControllerEx::IsContentReachable() {
+    std::string root = ClientInfo::resRootValue.value_or("");
+    if (root.empty()) root = ClientInfo::ConfigUrl.value_or("");
+    return native::HostActivity::IsNetworkReachable(root);
 }
 
 std::string UpdateControllerEx::LoadingText(const std::string& key, const std::string& defaultText) {

@@ -65,7 +65,6 @@ public:
         LoadPanelHooks loadPanel;  // [optional]
         UpdateConfigHooks config;  // [optional]
         UpdateResourcesHooks resources = DefaultUpdateResources();  // [optional]
-        UpdatePlatformHooks platform;  // [optional]
         // The driver's Reload: reopen the script packages, start or reconnect
         // the scripts. The default starts them through the script start-up
         // itself (the first reload is the first start, every later one a
@@ -74,8 +73,11 @@ public:
     } hooks;
     LoadPanelHooks& LoadPanel() { return hooks.loadPanel; }
     UpdateResourcesHooks& Resources() { return hooks.resources; }
-    UpdatePlatformHooks& Platform() { return hooks.platform; }
     UpdateConfigHooks& Config() { return hooks.config; }
+
+    // Whether the device reaches the content: the configured content root,
+    // or the configuration service until a reply names the root.
+    static bool IsContentReachable();
 
     // A text of "LoadingModule", else its built-in default.
     std::string LoadingText(const std::string& key, const std::string& defaultText);

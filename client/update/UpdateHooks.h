@@ -1,7 +1,8 @@
 #pragma once
 // What the hot update needs of its neighbours, as tables of plain functions
-// the controller owns: the loading panel, the client configuration, the
-// resource service with the writable files, the platform and the driver.
+// the controller owns: the loading panel, the client configuration and the
+// resource service with the writable files. The platform below it is called
+// directly.
 // Each member has a default that works with nothing else running (the
 // desktop client on its packaged content, and tests); the client's binding
 // (BindClientUpdate) and the driver install theirs once at start-up, tests
@@ -120,15 +121,5 @@ struct UpdateResourcesHooks {
 UpdateResourcesHooks DefaultUpdateResources();
 // The default RefuseBadScriptPackage, with the records of `service`.
 std::optional<std::string> RefuseBadScriptPackage(ResService& service);
-
-// Milestones, the platform's progress circle, log upload and the network.
-struct UpdatePlatformHooks {
-    std::function<void(const std::string& milestone, int code)> WebLog = [](const std::string&, int) {};  // [optional]
-    std::function<void()> CloseProgress = [] {};  // [optional]
-    // Uploads the client log under userName.
-    std::function<void(const std::string& userName)> PostUploadLog = [](const std::string&) {};  // [optional]
-    std::function<bool()> IsNetworkReachable = [] { return true; };  // [optional]
-    std::function<std::string()> GetNetType = [] { return std::string("wifi"); };  // [optional]
-};
 
 }  // namespace wc

@@ -9,6 +9,8 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/json/JsonHelper.h"
+#include "platform/Mirel3DHelper.h"
+#include "platform/PlatformMsgHandler.h"
 
 namespace wc {
 
@@ -79,7 +81,7 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
     }
     int installed = 0;
     if (res.CheckFirstEnterGame()) {
-        owner_.Platform().WebLog("FirstEnterGame", 0);
+        PlatformMsgHandler::WebLog("FirstEnterGame", 0);
         ZLog::Log("[keypath] First Time Enter Game. origin_version[{0}] origin_level[{1}]", *version, *level);
         owner_.LoadPanel().ShowTips(owner_.LoadingText("first_enter_game", "如果您是第一次打开游戏,请耐心等待加载"));
         res.SetOriginLevel(*level);
@@ -156,7 +158,7 @@ std::string UpdateFinishState::DllStatusJson(const DllStatus& status) {
 
 void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
     UpdateStateBase::OnStateEnter(s);
-    owner_.Platform().CloseProgress();
+    Mirel3DHelper::closeProgress();
     const std::string text = owner_.LoadingText("enter_game", "进入游戏中..");
     if (owner_.Config().GetIsFullPackage()) {
         owner_.LoadPanel().ShowTips(text);
@@ -205,7 +207,7 @@ void UpdateFinishState::Reload() {
             res.WriteWritableText("dll_status.txt", DllStatusJson({false, true}));
         }
     }
-    owner_.Platform().WebLog("update_res_end", 0);
+    PlatformMsgHandler::WebLog("update_res_end", 0);
     owner_.hooks.Reload();
     if (config.GetIsFullPackage()) res.StopDownloadThread();
     owner_.isUpdateFinish = true;
@@ -224,8 +226,8 @@ void UpdateErrorState::OnStateEnter(StateMachine::StateMachineState* s) {
         }
     }
     const int code = static_cast<int>(m_update_error);
-    owner_.Platform().CloseProgress();
-    owner_.Platform().WebLog("update_res_error", code);
+    Mirel3DHelper::closeProgress();
+    PlatformMsgHandler::WebLog("update_res_error", code);
     if (m_update_error == LoadingError::LS_USER_CANCEL_UPDATE) {
         shownText = text;
         owner_.LoadPanel().ShowTips(shownText);
@@ -239,9 +241,9 @@ void UpdateErrorState::OnStateEnter(StateMachine::StateMachineState* s) {
 
 void UpdateErrorState::OnStateUpdate(StateMachine::StateMachineState*, float) {
     if (m_update_error != LoadingError::LS_NO_INTERNET_ERROR) return;
-    if (!owner_.Platform().IsNetworkReachable()) return;
+    if (!UpdateControllerEx::IsContentReachable()) return;
     ZLog::Log("[KeyPath] Network back to normal, quit update error state, net type is {0}",
-              owner_.Platform().GetNetType());
+              PlatformMsgHandler::GetNetType());
     owner_.RestartResUpdate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace engine {
 
@@ -32,6 +33,14 @@ double SystemClock::Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+int IClock::LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+int Time::localDate() { return Clock().LocalDate(); }
 float Time::realtimeSinceStartup() { return static_cast<float>(Clock().Now() - Src().origin); }
 void Time::setTimeScale(float scale) { F().scale = std::max(0.0f, scale); }
 void Time::setFixedDeltaTime(float step) {

@@ -12,6 +12,8 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual double Now() = 0;
+    // The device's local calendar date as yyyymmdd (default: the system's).
+    virtual int LocalDate();
 };
 
 // Monotonic wall clock.
@@ -20,16 +22,20 @@ public:
     double Now() override;
 };
 
-// A clock moved by hand.
+// A clock moved by hand. Its date is set by hand too and does not follow
+// Advance: a test that reads dates fixes the one it needs.
 class TestClock final : public IClock {
 public:
     explicit TestClock(double start = 0) : now_(start) {}
     double Now() override { return now_; }
+    int LocalDate() override { return date_; }
     void Advance(double seconds) { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
+    void SetLocalDate(int yyyymmdd) { date_ = yyyymmdd; }
 
 private:
     double now_;
+    int date_ = 20000101;
 };
 
 namespace detail {
@@ -64,6 +70,8 @@ public:
     static double unscaledTimeAsDouble() { return T().unscaledTime; }
     // Real seconds since reset, read from the clock now.
     static float realtimeSinceStartup();
+    // The local calendar date as yyyymmdd, read from the clock now.
+    static int localDate();
     static float timeScale() { return static_cast<float>(T().scale); }
     static void setTimeScale(float scale);
     // Frames begun since reset; 1 during the first frame.

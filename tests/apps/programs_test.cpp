@@ -128,9 +128,9 @@ TEST(Programs, ContentRefusalsNameTheirReason) {
     const std::vector<Case> cases = {
         {"missing root", {WCONTENT_PATH, "--root", (dir / "nope").string(), "--port", "0"}, 2, "does not exist"},
         {"root is a file", {WCONTENT_PATH, "--root", (dir / "a_file").string(), "--port", "0"}, 2, "is not a folder"},
-        {"publish without a key", publish({"--version", "2"}), 2, "usage: wcontent publish"},
-        {"both forms of publish", publish({"--root", dir.string(), "--key", prefix + ".key"}), 2, "usage: wcontent"},
-        {"bad version", publish({"--version", "two", "--key", prefix + ".key"}), 2, "usage: wcontent"},
+        {"publish without a key", publish({"--version", "2"}), 2, "publish needs --key"},
+        {"both forms of publish", publish({"--root", dir.string(), "--key", prefix + ".key"}), 2, "not both"},
+        {"bad version", publish({"--version", "two", "--key", prefix + ".key"}), 2, "--version: 'two'"},
         {"version not greater", publish({"--version", "1", "--key", prefix + ".key"}), 1, "not greater"},
         {"unreadable key", publish({"--version", "2", "--key", prefix + ".nope"}), 1, "cannot read the key file"},
     };

@@ -261,7 +261,12 @@ TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShad
     EXPECT_LT(at("ModelDataManager.ReadModelDataSkinQuality"), at("ProtocalAnalyze.RegisterRecvCallback"));
     EXPECT_LT(at("ProtocalAnalyze.RegisterRecvCallback"), at("UIResourceManager.mRealSynchronization"));
     EXPECT_TRUE(IUIResourceManager::Get().mRealSynchronization);
-    EXPECT_EQ(Only({"[keypath] wClientProxy_Reload", "ObfuscatorInfo"}).size(), 4u);
+    // The protection report follows the reload's end.
+    const std::vector<Event> report = Only({"[keypath] wClientProxy_Reload", "ObfuscatorInfo"});
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[1].text.rfind("[keypath] wClientProxy_Reload_end", 0), 0u) << report[1].text;
+    EXPECT_EQ(report[2].text, "ObfuscatorInfo Begin");
+    EXPECT_EQ(report[3].text, "ObfuscatorInfo End");
 
     // A reconnect after an update: "reload" and "ReConnectSuccess", neither
     // "main.lua" nor "start" again.

@@ -14,6 +14,8 @@
 #include "native/activity/NetInterfaces.h"
 #include "net/ConfuseParamUtil.h"
 #include "net/HTTPParser.h"
+#include "platform/Mirel3DHelper.h"
+#include "platform/PlatformMsgHandler.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
 #include "resource/download/ResDownloadManager.h"
@@ -38,7 +40,7 @@ void ConfigRequestWork::OnStateEnter(StateMachine::StateMachineState*) {
     _bConfigResponseFailedTimes = 0;
     _resendConfig = false;
     _requestCount = 0;
-    if (!owner_.Platform().IsNetworkReachable() && !env.bIsAppstore) {
+    if (!UpdateControllerEx::IsContentReachable() && !env.bIsAppstore) {
         owner_.ToUpdateError(LoadingError::LS_NO_INTERNET_ERROR);
         return;
     }
@@ -72,7 +74,7 @@ void ConfigRequestWork::StartMobileConfigReqGet(const std::string& configUrl) {
                          std::string(AddressWithoutQuery(configUrl)));
         return;
     }
-    owner_.Platform().WebLog("config_request_s1", 0);
+    PlatformMsgHandler::WebLog("config_request_s1", 0);
     ConfigQueryValues q = env.query;
     q.local_res_version = owner_.Config().GetIsFullPackage() ? owner_.Config().GetLocalResVersion() : 0;
     q.real_local_res_version = owner_.Config().GetLocalResVersion();
@@ -158,7 +160,7 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
         return;
     }
     if (result.Status != 200) return;
-    owner_.Platform().WebLog("start_update_res_s1", 0);
+    PlatformMsgHandler::WebLog("start_update_res_s1", 0);
     std::string body = result.Content;
     if (encrypted && !result.Buffer.empty()) {
         auto plain = ConfuseParamUtil::GetResultFromBinaryEncryptData(result.Buffer);
@@ -233,10 +235,10 @@ void ConfigRequestWork::MobileConfigCallBack(const HttpRequestResult& result, bo
         owner_.ToUpdateFinish();
         return;
     }
-    owner_.Platform().CloseProgress();
+    Mirel3DHelper::closeProgress();
     if (env.LoginMode == 1 && env.login_in_loading && prelogin_flag) {
         ZLog::Log("login_in_loading");
-        owner_.Platform().WebLog("arouse_sdk", 0);
+        PlatformMsgHandler::WebLog("arouse_sdk", 0);
         prelogin_flag = false;
     }
     if (owner_.Config().GetIsFullPackage()) {

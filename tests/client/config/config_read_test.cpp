@@ -319,7 +319,7 @@ TEST_F(ConfigRead, StoreReviewEndsAfterItsEndDate) {
         SCOPED_TRACE(c.members);
         TearDown();
         SetUp();
-        wc::ClientInfo::hooks.today = [] { return 20260315; };
+        clock_.SetLocalDate(20260315);
         Packaged("platform/platform.lua", std::string("PlatformTable = { common = { ") + c.members + " } }");
         ClientInfo::ReadAllConfig();
         EXPECT_EQ(ClientInfo::targets.CommonConst.mIsIosShenhe, c.reviewOn);
@@ -334,7 +334,7 @@ TEST_F(ConfigRead, StoreReviewEndsAfterItsEndDate) {
 }
 
 TEST_F(ConfigRead, StoreReviewDateLineCarriesBothDates) {
-    wc::ClientInfo::hooks.today = [] { return 20260315; };
+    clock_.SetLocalDate(20260315);
     Packaged("platform/platform.lua", "PlatformTable = { common = { is_ios_shenhe = 1, shenhe_end_time = 20260401 } }");
     ClientInfo::ReadAllConfig();
     EXPECT_TRUE(log_->Has("[KeyPath]  ShenheEndTime 20260401 , NowTime 20260315"));

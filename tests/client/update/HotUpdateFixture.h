@@ -20,6 +20,7 @@
 #include "client/update/config_request/UpdateWork.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
+#include "native/activity/HostActivity.h"
 #include "net/HttpAccessor.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/resource/download/DownloadFixture.h"
@@ -85,10 +86,12 @@ protected:
         L_ = luaL_newstate();
         luaL_openlibs(L_);
         panel_ = std::make_shared<TestPanel>(&journal_);
-        platform_ = std::make_shared<updatetest::FakePlatform>(&journal_);
+        // The host reports the content reachable (the no-network case says
+        // otherwise).
+        native::HostActivity::ClearAnswers();
+        native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
         ctl_ = std::make_unique<wc::UpdateControllerEx>();
         ctl_->hooks.loadPanel = updatetest::HooksOf(panel_);
-        ctl_->hooks.platform = updatetest::HooksOf(platform_);
         ctl_->hooks.resources = updatetest::HooksOf(std::make_shared<updatetest::FakeResources>(&journal_));
         ctl_->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&journal_));
         ctl_->Init();
@@ -108,6 +111,7 @@ protected:
         ctl_.reset();
         cfgServer_->Stop();
         lua_close(L_);
+        native::HostActivity::ClearAnswers();
         DownloadTest::TearDown();
     }
 
@@ -174,7 +178,6 @@ protected:
     lua_State* L_ = nullptr;
     updatetest::Journal journal_;
     std::shared_ptr<TestPanel> panel_;
-    std::shared_ptr<updatetest::FakePlatform> platform_;
     std::unique_ptr<wc::UpdateControllerEx> ctl_;
     std::unique_ptr<wc::UpdateWork> work_;
     wc::ConfigRequestWork* cfg_ = nullptr;

@@ -114,20 +114,6 @@ private:
     Journal* j_;
 };
 
-class FakePlatform {
-public:
-    explicit FakePlatform(Journal* j) : j_(j) {}
-    void WebLog(const std::string& m, int code) { j_->Note("weblog(" + m + "," + std::to_string(code) + ")"); }
-    void CloseProgress() { j_->Note("platform.closeProgress"); }
-    void PostUploadLog(const std::string& user) { j_->Note("uploadlog(" + user + ")"); }
-    bool IsNetworkReachable() { return reachable; }
-    std::string GetNetType() { return "wifi"; }
-    bool reachable = true;
-
-private:
-    Journal* j_;
-};
-
 class FakeReloader {
 public:
     explicit FakeReloader(Journal* j) : j_(j) {}
@@ -181,16 +167,6 @@ inline wc::UpdateResourcesHooks HooksOf(std::shared_ptr<FakeResources> r) {
     h.MoveWritable = [r](const std::string& a, const std::string& b) { return r->MoveWritable(a, b); };
     h.WriteWritableText = [r](const std::string& rel, const std::string& t) { return r->WriteWritableText(rel, t); };
     h.ResPlatform = [r] { return r->ResPlatform(); };
-    return h;
-}
-
-inline wc::UpdatePlatformHooks HooksOf(std::shared_ptr<FakePlatform> p) {
-    wc::UpdatePlatformHooks h;
-    h.WebLog = [p](const std::string& m, int code) { p->WebLog(m, code); };
-    h.CloseProgress = [p] { p->CloseProgress(); };
-    h.PostUploadLog = [p](const std::string& user) { p->PostUploadLog(user); };
-    h.IsNetworkReachable = [p] { return p->IsNetworkReachable(); };
-    h.GetNetType = [p] { return p->GetNetType(); };
     return h;
 }
 

@@ -46,10 +46,8 @@ protected:
                 });
         packagedNames_ = {"game.pak"};
         wc::LuaLoader::GetInstance().Init();
-        wc::ScriptStartup::hooks = std::make_shared<wc::ReloadHooks>(wc::ReloadHooks::Defaults());
         c.hooks.loadPanel = updatetest::HooksOf(std::make_shared<FakePanel>(&j));
         c.hooks.resources = updatetest::HooksOf(std::make_shared<FakeResources>(&j));
-        c.hooks.platform = updatetest::HooksOf(std::make_shared<FakePlatform>(&j));
         c.Init();
     }
     void TearDown() override {

@@ -1,161 +1,231 @@
+// The reload and the script start on the real subsystems: a script package
+// in the packaged folder, the script manager's Lua state, the shader
+// registry loading its independent bundle through a load the test finishes
+// by hand, and the manager slots' own notes on the driver's trace.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "client/managers/Managers.h"
 #include "client/reload/ScriptStartup.h"
-#include "tests/engine/EngineFixture.h"
+#include "core/pak/ScriptPakSeed.h"
+#include "engine/assets/BundleFile.h"
+#include "native/pak/PakWriter.h"
+#include "scene/ShaderManager.h"
+#include "core/util/Util.h"
+#include "script/LuaLoader.h"
+#include "script/LuaScriptMgr.h"
+#include "tests/resource/bundle/BundleFixture.h"
 #include "tests/support/LogCapture.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace {
 
-using wc::ReloadHooks;
+using wc::ManagerTrace;
 using wc::ScriptStartup;
+using wc::ShaderManager;
 
-// Notes every call; the shaders complete when the test says so. Table()
-// makes the reload's table of it.
-class RecordingServices {
-public:
-    std::shared_ptr<ReloadHooks> Table() {
-        auto h = std::make_shared<ReloadHooks>();
-        h->ReloadPak = [this] { return ReloadPak(); };
-        h->StartLoader = [this] { StartLoader(); };
-        h->ClearResList = [this] { ClearResList(); };
-        h->SetLuaBool = [this](const std::string& n, bool v) { SetLuaBool(n, v); };
-        h->DoFile = [this](const std::string& f) { return DoFile(f); };
-        h->ReloadFile = [this](const std::string& f) { ReloadFile(f); };
-        h->CallLuaFunction = [this](const std::string& n) { CallLuaFunction(n); };
-        h->SetLuaUpdateFun = [this](const std::string& n) { SetLuaUpdateFun(n); };
-        h->SetLuaLateUpdateFun = [this](const std::string& n) { SetLuaLateUpdateFun(n); };
-        h->SetLuaFixedUpdateFun = [this](const std::string& n) { SetLuaFixedUpdateFun(n); };
-        h->ReloadUIResource = [this] { ReloadUIResource(); };
-        h->SetRealSynchronization = [this](bool on) { SetRealSynchronization(on); };
-        h->ReadEffectDependencyConfig = [this] { ReadEffectDependencyConfig(); };
-        h->ReadModelDataSkinQuality = [this] { ReadModelDataSkinQuality(); };
-        h->RegisterRecvCallback = [this] { RegisterRecvCallback(); };
-        h->DoLuaPerfRecord = [this] { DoLuaPerfRecord(); };
-        h->LoadShaderBundle = [this](std::function<void()> forUpdate) { LoadShaderBundle(std::move(forUpdate)); };
-        h->AllShaderLoadComplete = [this] { return AllShaderLoadComplete(); };
-        h->StartLoadShaderTime = [this] { return shaderStart; };
-        h->SetStartLoadShaderTime = [this](float t) { shaderStart = t; };
-        h->OpenDebugModule = [this] { return OpenDebugModule(); };
-        h->PrintObfuscatorInfo = [this] { PrintObfuscatorInfo(); };
-        h->Now = [this] { return Now(); };
-        return h;
-    }
-    bool ReloadPak() { return Note("ReloadPak"), pakOk; }
-    void StartLoader() { Note("LuaLoader.Start"); }
-    void ClearResList() { Note("ResService.ClearList"); }
-    void SetLuaBool(const std::string& n, bool v) { Note("SetLuaBool(" + n + "," + (v ? "true" : "false") + ")"); }
-    bool DoFile(const std::string& f) { return Note("DoFile(" + f + ")"), mainOk; }
-    void ReloadFile(const std::string& f) { Note("ReloadFile(" + f + ")"); }
-    void CallLuaFunction(const std::string& n) { Note("Call(" + n + ")"); }
-    void SetLuaUpdateFun(const std::string& n) { Note("SetLuaUpdateFun(" + n + ")"); }
-    void SetLuaLateUpdateFun(const std::string& n) { Note("SetLuaLateUpdateFun(" + n + ")"); }
-    void SetLuaFixedUpdateFun(const std::string& n) { Note("SetLuaFixedUpdateFun(" + n + ")"); }
-    void ReloadUIResource() { Note("UIResourceManager.Reload"); }
-    void SetRealSynchronization(bool on) { Note(on ? "RealSync(true)" : "RealSync(false)"); }
-    void ReadEffectDependencyConfig() { Note("FxManager.ReadEffectDependencyConfig"); }
-    void ReadModelDataSkinQuality() { Note("ModelDataManager.ReadModelDataSkinQuality"); }
-    void RegisterRecvCallback() { Note("ProtocalAnalyze.RegisterRecvCallback"); }
-    void DoLuaPerfRecord() { Note("MiniGameHelper.DoLuaPerfRecord"); }
-    void LoadShaderBundle(std::function<void()> forUpdate) {
-        Note("ShaderManager.LoadShaderBundle");
-        pending = std::move(forUpdate);
-        if (shadersAtOnce) CompleteShaders();
-    }
-    bool AllShaderLoadComplete() { return shadersLoaded; }
-    bool OpenDebugModule() { return debugModule; }
-    void PrintObfuscatorInfo() { Note("PrintObfuscatorInfo"); }
-    float Now() { return static_cast<float>(engine::Time::timeAsDouble()); }
+constexpr const char* kShaderEx = "shader/shaderEX.mirel3d";
 
-    void CompleteShaders() {
-        shadersLoaded = true;
-        if (auto cb = std::move(pending)) cb();
-    }
-    size_t Index(const std::string& call) const {
-        for (size_t i = 0; i < calls.size(); ++i)
-            if (calls[i] == call) return i;
-        return std::string::npos;
-    }
-    bool Has(const std::string& call) const { return Index(call) != std::string::npos; }
+const char* const kMain =
+    "order = (order or '') .. 'main;'\n"
+    "debugAtMain = tostring(OPEN_DEBUG_MODULE)\n"
+    "function start() order = order .. 'start;' end\n"
+    "function OnCreateUiManager() order = order .. 'ui;' end\n"
+    "function ReConnectSuccess() order = order .. 'reconnect;' end\n"
+    "frames = 0\n"
+    "function update(dt) frames = frames + 1 end\n"
+    "function LateUpdate() end\n"
+    "function FixedUpdate(dt) end\n";
 
-    std::vector<std::string> calls;
-    std::function<void()> pending;
-    bool pakOk = true, mainOk = true, shadersAtOnce = false, shadersLoaded = false, debugModule = true;
-    float shaderStart = 0;
-
-private:
-    void Note(std::string c) { calls.push_back(std::move(c)); }
-};
-
-class ScriptStartupTest : public enginetest::EngineTest {
+class ScriptStartupTest : public bundletest::BundleTest {
 protected:
+    void SetUp() override {
+        BundleTest::SetUp();
+        ShaderManager::ResetInstance();
+        wc::AllShaderLoadManagerEx::ResetInstance();
+        ShaderManager::hooks = {};
+        wc::IUIResourceManager::Get().mRealSynchronization = false;
+        ManagerTrace::sink = [this](std::string_view call) { calls.emplace_back(call); };
+        Pak({{"lua_source/core/global.lua", "function traceback() return '<trace>' end"},
+             {"lua_source/main.lua", kMain},
+             {"lua_source/reload.lua", "order = order .. 'reload;'"}});
+        savedLoaderHooks_ = wc::LuaLoader::hooks;
+        wc::LuaLoader::hooks.getPakFiles = [](const std::string&) { return std::vector<std::string>{"game.pak"}; };
+        // As the composition root installs it.
+        wc::Util::hooks.luaFileExists = [](const std::string& path) {
+            return wc::LuaLoader::GetInstance().IsFileExist(path);
+        };
+        wc::LuaLoader::GetInstance().Init();
+    }
+    void TearDown() override {
+        ManagerTrace::sink = nullptr;
+        ShaderManager::ResetInstance();
+        wc::AllShaderLoadManagerEx::ResetInstance();
+        wc::LuaLoader::DestroyInstance();
+        wc::LuaScriptMgr::DestroyInstance();
+        wc::LuaLoader::hooks = savedLoaderHooks_;
+        wc::Util::hooks.luaFileExists = nullptr;
+        BundleTest::TearDown();
+    }
+
+    void Pak(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<native::pak::PakInput> inputs;
+        for (const auto& [path, text] : files) inputs.push_back({path, std::vector<std::uint8_t>(text.begin(), text.end())});
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(native::pak::BuildPackage(inputs, wc::kScriptPakSeed.Value(), bytes, error)) << error;
+        ASSERT_TRUE(native::pak::WriteFileAtomically((packaged_ / "scriptspak/android/game.pak").string(), bytes, error))
+            << error;
+    }
+    // The independent shader bundle exists: its load waits for the test.
+    void ShaderBundleOnDisk() { Writable("/assetbundle/android/" + std::string(kShaderEx), "x"); }
+    std::string PendingShaderLoad() const {
+        for (const auto& [url, load] : loads.pending)
+            if (url.find("shaderEX") != std::string::npos) return url;
+        return {};
+    }
+    void FinishShaderLoad() {
+        const std::string url = PendingShaderLoad();
+        ASSERT_FALSE(url.empty()) << "the shader bundle is not loading";
+        engine::BundleContents c;
+        c.name = "shaderEX";
+        const std::string config = R"({"shaderNames": [], "shaderPaths": []})";
+        c.entries.push_back({"ShaderEXConfig", engine::AssetType::Text, {config.begin(), config.end()}});
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
+        auto load = loads.pending[url];
+        loads.pending.erase(url);
+        load->bundle = engine::AssetBundle::LoadFromMemory(bytes, url);
+        load->isDone = true;
+    }
+    void Reload(bool isReConnect) {
+        ScriptStartup::Request request;
+        request.isReConnect = isReConnect;
+        request.openDebugModule = true;
+        ScriptStartup::Reload(request, loadMainLua, hasUpdate);
+    }
+    // The frame as the driver runs it: the engine frame (tasks), the scripts'
+    // update, the bundle loads' late step.
+    void Step() {
+        clock.Advance(0.016);
+        loop.RunFrame();
+        wc::LuaScriptMgr::GetInstance().Update();
+        wc::BatchManager::instance().OnLateUpdate();
+    }
+    std::string Global(const char* name) {
+        lua_State* L = wc::LuaScriptMgr::GetInstance().GetL();
+        lua_getglobal(L, name);
+        const char* s = lua_tostring(L, -1);
+        std::string out = s ? s : "<nil>";
+        lua_pop(L, 1);
+        return out;
+    }
+    std::vector<std::string> StartCalls() const {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == "MiniGameHelper.DoLuaPerfRecord") return {calls.begin() + static_cast<long>(i), calls.end()};
+        return {};
+    }
+    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
     const std::vector<std::string> kStart = {"MiniGameHelper.DoLuaPerfRecord",
-                                             "Call(start)",
-                                             "SetLuaUpdateFun(update)",
-                                             "SetLuaLateUpdateFun(LateUpdate)",
-                                             "SetLuaFixedUpdateFun(FixedUpdate)",
-                                             "Call(OnCreateUiManager)",
+                                             "LuaScriptMgr.CallLuaFunction(start)",
+                                             "LuaScriptMgr.SetLuaUpdateFun(update)",
+                                             "LuaScriptMgr.SetLuaLateUpdateFun(LateUpdate)",
+                                             "LuaScriptMgr.SetLuaFixedUpdateFun(FixedUpdate)",
+                                             "LuaScriptMgr.CallLuaFunction(OnCreateUiManager)",
                                              "ModelDataManager.ReadModelDataSkinQuality",
                                              "ProtocalAnalyze.RegisterRecvCallback",
-                                             "RealSync(true)"};
-    std::vector<std::string> StartCalls() const {
-        size_t i = s->Index("MiniGameHelper.DoLuaPerfRecord");
-        if (i == std::string::npos) return {};
-        return std::vector<std::string>(s->calls.begin() + static_cast<long>(i), s->calls.end());
-    }
+                                             "UIResourceManager.mRealSynchronization"};
+    const std::vector<std::string> kReloadHead = {"LuaLoader.ReloadPak", "ResService.ClearList",
+                                                  "LuaScriptMgr.SetGlobalBool(OPEN_DEBUG_MODULE)", "LuaLoader.Start"};
 
+    wc::LuaLoader::Hooks savedLoaderHooks_;
     wctest::LogCapture log;
-    std::shared_ptr<RecordingServices> s = std::make_shared<RecordingServices>();
-    std::shared_ptr<ReloadHooks> table = s->Table();
+    std::vector<std::string> calls;
     bool loadMainLua = false;
     bool hasUpdate = false;
 };
 
 TEST_F(ScriptStartupTest, FirstStartReloadsThenWaitsForShaders) {
-    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
-    EXPECT_EQ(s->calls, (std::vector<std::string>{"ReloadPak", "ResService.ClearList",
-                                                  "SetLuaBool(OPEN_DEBUG_MODULE,true)", "LuaLoader.Start",
-                                                  "DoFile(main.lua)", "UIResourceManager.Reload",
-                                                  "ShaderManager.LoadShaderBundle", "PrintObfuscatorInfo"}));
+    ShaderBundleOnDisk();
+    Reload(false);
+    std::vector<std::string> expect = kReloadHead;
+    for (const char* c : {"LuaScriptMgr.DoFile(main.lua)", "UIResourceManager.Reload", "ShaderManager.LoadShaderBundle"})
+        expect.push_back(c);
+    EXPECT_EQ(calls, expect);
     EXPECT_TRUE(loadMainLua);
+    EXPECT_EQ(Global("order"), "main;");
+    EXPECT_EQ(Global("debugAtMain"), "true") << "the switch is set before main.lua runs";
 
     // Shaders still loading: nothing starts, frame after frame.
-    for (int i = 0; i < 3; ++i) Frame();
+    for (int i = 0; i < 3; ++i) Step();
+    ASSERT_FALSE(PendingShaderLoad().empty());
     EXPECT_TRUE(StartCalls().empty());
 
-    // Completion while not all are loaded yet: the wait logs every frame.
-    s->shadersLoaded = false;
-    auto cb = std::move(s->pending);
-    cb();
+    // A completion while the registry still loads: the wait logs every frame.
+    ShaderManager::ShaderLoadCompleteCallBack early = ShaderManager::GetInstance().OnAllShaderLoadCompleteForUpdate;
+    ASSERT_TRUE(early);
+    early();
     EXPECT_EQ(log.Count("Shader not load complete yet, can't start lua!!!"), 1u);
-    Frame();
-    Frame();
+    Step();
+    Step();
     EXPECT_EQ(log.Count("Shader not load complete yet, can't start lua!!!"), 3u);
     EXPECT_TRUE(StartCalls().empty());
 
-    s->shadersLoaded = true;
-    Frame();  // the check passes; one more frame follows
+    // The bundle lands (in the late step); its own completion starts no
+    // second wait.
+    FinishShaderLoad();
+    Step();
+    ASSERT_TRUE(ShaderManager::GetInstance().CheckAllShaderLoadComplete());
+    Step();  // the check passes; one more frame follows
     EXPECT_TRUE(StartCalls().empty());
-    Frame();
+    Step();
     EXPECT_EQ(StartCalls(), kStart);
+    EXPECT_EQ(Global("order"), "main;start;ui;");
+    EXPECT_TRUE(wc::IUIResourceManager::Get().mRealSynchronization);
     EXPECT_TRUE(log.Has("[timeLog] wClientProxy startLua. startTime = "));
     EXPECT_TRUE(log.Has("[timeLog] end to load shader!! 耗时 = "));
-    EXPECT_FALSE(s->Has("ReloadFile(reload)"));
-    EXPECT_FALSE(s->Has("Call(ReConnectSuccess)"));
+    EXPECT_FALSE(Has("LuaScriptMgr.ReloadFile(reload)"));
+    EXPECT_FALSE(Has("LuaScriptMgr.CallLuaFunction(ReConnectSuccess)"));
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(StartCalls(), kStart) << "scripts start once";
 }
 
 TEST_F(ScriptStartupTest, ShadersAlreadyLoadedStartExactlyOneFrameLater) {
-    s->shadersAtOnce = true;
-    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
+    // No shader bundle on disk: the built-in library completes the load at once.
+    Reload(false);
+    ASSERT_TRUE(ShaderManager::GetInstance().CheckAllShaderLoadComplete());
     EXPECT_TRUE(StartCalls().empty()) << "not in the frame of the completion";
     EXPECT_FALSE(log.Has("Shader not load complete yet"));
-    Frame();
+    Step();
     EXPECT_EQ(StartCalls(), kStart);
-    Frame();
+    const int frames = std::stoi(Global("frames"));
+    Step();
     EXPECT_EQ(StartCalls(), kStart) << "scripts start once";
+    EXPECT_EQ(std::stoi(Global("frames")), frames + 1) << "the script's update runs every frame";
+}
+
+TEST_F(ScriptStartupTest, ARestartedShaderLoadStartsTheScriptsOnce) {
+    ShaderBundleOnDisk();
+    Reload(false);
+    // The update finishes again before the first bundle lands: the load
+    // starts again, and the bundles of both loads land.
+    Reload(false);
+    FinishShaderLoad();
+    Step();
+    if (!PendingShaderLoad().empty()) FinishShaderLoad();
+    for (int i = 0; i < 4; ++i) Step();
+    EXPECT_EQ(StartCalls(), kStart);
+    EXPECT_EQ(Global("order"), "main;start;ui;");
 }
 
 struct ReconnectCase {
@@ -166,20 +236,25 @@ struct ReconnectCase {
 class ReconnectTest : public ScriptStartupTest, public testing::WithParamInterface<ReconnectCase> {};
 
 TEST_P(ReconnectTest, ReloadAndReConnectSuccessOnly) {
-    loadMainLua = true;  // the first start ran it
+    Reload(false);  // the first start ran main.lua
+    Step();
+    ASSERT_EQ(Global("order"), "main;start;ui;");
+    calls.clear();
     hasUpdate = GetParam().hasUpdate;
-    ScriptStartup::Reload(table, true, loadMainLua, hasUpdate);
-    std::vector<std::string> expect = {"ReloadPak", "ResService.ClearList", "SetLuaBool(OPEN_DEBUG_MODULE,true)",
-                                       "LuaLoader.Start", "UIResourceManager.Reload"};
+    Reload(true);
+    std::vector<std::string> expect = kReloadHead;
+    expect.push_back("UIResourceManager.Reload");
     if (GetParam().hasUpdate) expect.push_back("FxManager.ReadEffectDependencyConfig");
-    for (const char* c : {"ReloadFile(reload)", "SetLuaUpdateFun(update)", "Call(ReConnectSuccess)", "PrintObfuscatorInfo"})
+    for (const char* c : {"LuaScriptMgr.ReloadFile(reload)", "LuaScriptMgr.SetLuaUpdateFun(update)",
+                          "LuaScriptMgr.CallLuaFunction(ReConnectSuccess)"})
         expect.push_back(c);
-    EXPECT_EQ(s->calls, expect);
+    EXPECT_EQ(calls, expect);
     EXPECT_FALSE(hasUpdate) << "cleared on the reconnect path";
-    Frame();
-    Frame();
-    EXPECT_FALSE(s->Has("Call(start)"));
-    EXPECT_FALSE(s->Has("DoFile(main.lua)"));
+    Step();
+    Step();
+    EXPECT_EQ(Global("order"), "main;start;ui;reload;reconnect;");
+    EXPECT_FALSE(Has("LuaScriptMgr.CallLuaFunction(start)"));
+    EXPECT_FALSE(Has("LuaScriptMgr.DoFile(main.lua)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest,
@@ -187,27 +262,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptStartupTest, MainLuaRunsOncePerProcessEvenWhenItFails) {
-    s->mainOk = false;
-    s->pakOk = false;
-    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
+    // No package at all: the reopen fails and main.lua cannot be found.
+    wc::LuaLoader::hooks.getPakFiles = [](const std::string&) { return std::vector<std::string>{}; };
+    std::filesystem::remove(packaged_ / "scriptspak/android/game.pak");
+    wc::LuaLoader::GetInstance().Init();
+    Reload(false);
     EXPECT_TRUE(log.Has("[keypath] LuaLoad reload pak error"));
-    EXPECT_TRUE(s->Has("LuaLoader.Start")) << "a failed reopen goes on";
+    EXPECT_TRUE(Has("LuaLoader.Start")) << "a failed reopen goes on";
     EXPECT_TRUE(loadMainLua);
-    s->calls.clear();
-    ScriptStartup::LoadMainLua(*table, loadMainLua);
-    EXPECT_TRUE(s->calls.empty());
+    calls.clear();
+    ScriptStartup::LoadMainLua(loadMainLua);
+    EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(ScriptStartupTest, ServicesDroppedDuringTheWaitStartNothing) {
-    ScriptStartup::Reload(table, false, loadMainLua, hasUpdate);
-    auto cb = s->pending;
-    std::weak_ptr<ReloadHooks> weak = table;
-    table.reset();
-    s.reset();
-    EXPECT_TRUE(weak.expired());
-    cb();  // the completion of services that are gone
-    Frame();
-    Frame();
+TEST_F(ScriptStartupTest, RegistryDroppedDuringTheWaitStartsNothing) {
+    ShaderBundleOnDisk();
+    Reload(false);
+    ShaderManager::ResetInstance();  // the registry goes while its bundle loads
+    if (!PendingShaderLoad().empty()) FinishShaderLoad();
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_TRUE(StartCalls().empty());
+    EXPECT_EQ(Global("order"), "main;");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/update/UpdateControllerEx.h"
+#include "native/activity/HostActivity.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/support/LogCapture.h"
 
@@ -31,12 +33,27 @@ public:
 class UpdateControllerTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The host's answers: the content reachable over Wi-Fi.
+        native::HostActivity::ClearAnswers();
+        native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
+        native::HostActivity::SetAnswer("IsWifiConnected", "true");
         c.hooks.loadPanel = updatetest::HooksOf(panel);
         c.hooks.resources = updatetest::HooksOf(res);
-        c.hooks.platform = updatetest::HooksOf(platform);
         c.hooks.Reload = updatetest::HooksOf(reloader);
         c.Init();
     }
+    void TearDown() override { native::HostActivity::ClearAnswers(); }
+    // A milestone as the platform reports it without a milestone address.
+    bool Milestone(const std::string& name, int code) {
+        return log.Has("WebLog " + name + "(" + std::to_string(code) + "): no milestone address, nothing sent");
+    }
+    // The host calls made so far with this key.
+    int HostCalls(const std::string& key) {
+        for (auto& call : native::HostActivity::TakeCalls()) hostCalls.push_back(call.key);
+        return static_cast<int>(std::count(hostCalls.begin(), hostCalls.end(), key));
+    }
+    // The log uploads the update asked the device for.
+    size_t LogUploads() { return log.Count("log upload for update_main: no platform message handler"); }
     // Frames until the controller rests or `limit` is reached.
     void Frames(int n) {
         for (int i = 0; i < n; ++i) c.Update(0.1f);
@@ -55,7 +72,7 @@ protected:
     Journal j;
     std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>(&j);
     std::shared_ptr<FakeResources> res = std::make_shared<FakeResources>(&j);
-    std::shared_ptr<FakePlatform> platform = std::make_shared<FakePlatform>(&j);
+    std::vector<std::string> hostCalls;
     std::shared_ptr<FakeReloader> reloader = std::make_shared<FakeReloader>(&j);
     UpdateControllerEx c;
     ScriptedListener config, download, extract;
@@ -117,7 +134,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_EQ(res->rec["tmp_version"], 120);
     EXPECT_EQ(res->rec["installed_number"], 0);
     EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
-    EXPECT_TRUE(j.Has("weblog(FirstEnterGame,0)"));
+    EXPECT_TRUE(Milestone("FirstEnterGame", 0));
     EXPECT_TRUE(log.Has("[keypath] First Time Enter Game. origin_version[120] origin_level[40]"));
     EXPECT_TRUE(log.Has("[keypath] the user installed number is 0"));
     EXPECT_EQ(panel->tips.front(), "如果您是第一次打开游戏,请耐心等待加载");
@@ -126,7 +143,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_EQ(c.Config().localResVersion, 125);
     EXPECT_EQ(j.Count("res.OnUpdateFinish"), 1);
     EXPECT_EQ(j.Count("driver.Reload"), 1);
-    EXPECT_TRUE(j.Has("weblog(update_res_end,0)"));
+    EXPECT_TRUE(Milestone("update_res_end", 0));
     EXPECT_TRUE(j.Has("res.StopDownloadThread"));
     EXPECT_EQ(panel->tips.back(), "进入游戏中..");
     EXPECT_FLOAT_EQ(panel->progress, 1.0f);
@@ -184,7 +201,7 @@ TEST_P(SecondRunTest, ReinstallBookkeeping) {
     EXPECT_TRUE(log.Has("[keypath] the user installed number is " + std::to_string(p.expectInstalls)));
     EXPECT_EQ(j.Has("res.ExportLuaPak()"), p.expectExport);
     EXPECT_EQ(res->rec["tmp_version"], p.expectTmp);
-    EXPECT_FALSE(j.Has("weblog(FirstEnterGame,0)"));
+    EXPECT_FALSE(Milestone("FirstEnterGame", 0));
     if (p.expectExport) {
         EXPECT_EQ(res->rec["installed_number"], p.expectInstalls);
         EXPECT_EQ(res->rec["origin_version"], 120);
@@ -262,10 +279,10 @@ TEST_P(ErrorTextTest, DefaultTextLabelAndCode) {
         ASSERT_EQ(panel->errTips.size(), 1u);
         EXPECT_EQ(panel->errTips[0], std::string(p.defaultText) + "   错误码(" + std::to_string(code) + ")");
     }
-    EXPECT_TRUE(j.Has("weblog(update_res_error," + std::to_string(code) + ")"));
-    EXPECT_TRUE(j.Has("platform.closeProgress"));
+    EXPECT_TRUE(Milestone("update_res_error", code));
+    EXPECT_GE(HostCalls("CloseProgress"), 1);
     EXPECT_TRUE(j.Has("res.StopDownloadOrWriteFile"));
-    EXPECT_TRUE(j.Has("uploadlog(update_main)"));
+    EXPECT_EQ(LogUploads(), 1u);
     EXPECT_TRUE(log.Has("[Key-Path] ToUpdateError , upload log"));
     EXPECT_EQ(c.m_update_error->mErrorList.size(), 15u);
 }
@@ -303,7 +320,7 @@ TEST_F(UpdateControllerTest, SecondErrorReEntersWithTheNewCode) {
     EXPECT_EQ(log.Count("Enter State: UpdateError"), 2u);
     EXPECT_EQ(log.Count("Quit State: UpdateError"), 1u);
     EXPECT_EQ(panel->errTips.back(), "文件下载失败   错误码(22)");
-    EXPECT_EQ(j.Count("uploadlog(update_main)"), 2);
+    EXPECT_EQ(LogUploads(), 2u);
 }
 
 TEST_F(UpdateControllerTest, ForcedChangeIntoTheCurrentStateDoesNothing) {
@@ -319,13 +336,13 @@ TEST_F(UpdateControllerTest, ForcedChangeIntoTheCurrentStateDoesNothing) {
 TEST_F(UpdateControllerTest, NetworkBackAfterError60Restarts) {
     c.m_config_request->body = &config;
     c.ToShowPanel();
-    platform->reachable = false;
+    native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "false");
     c.ToUpdateError(LoadingError::LS_NO_INTERNET_ERROR);
     Frames(3);
     EXPECT_TRUE(c.IsUpdateError()) << "no network yet";
     EXPECT_FALSE(j.Has("res.Reset"));
 
-    platform->reachable = true;
+    native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
     c.Update(0.1f);
     EXPECT_TRUE(log.Has("[KeyPath] Network back to normal, quit update error state, net type is wifi"));
     EXPECT_TRUE(j.Has("res.Reset"));

@@ -186,7 +186,6 @@ public:
     }
     std::string Lua(int force) { return DefaultLua(force); }
     wc::ConfigRequestEnv& Env() { return cfg_->env; }
-    updatetest::FakePlatform& Platform() { return *platform_; }
     TestPanel& Panel() { return *panel_; }
     void LoginMode(int m) { cfg_->env.LoginMode = m; }
     wc::ResService& Service() { return svc_; }
@@ -240,7 +239,9 @@ const std::vector<ErrorCase>& ErrorCases() {
              e.WriteReplyFor(0, 1, list);
          }},
         {"no_network", 60, "没有网络，请检查网络连接",
-         [](HotUpdateTest& t) { static_cast<HotUpdateErrors&>(t).Platform().reachable = false; }},
+         [](HotUpdateTest&) {
+             native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "false");
+         }},
         {"no_space", 61, "内存空间不足",
          [](HotUpdateTest& t) {
              auto& e = static_cast<HotUpdateErrors&>(t);
