@@ -187,6 +187,9 @@ template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
 template <class T> struct Unowned {
     T* object;
 };
+// Spelled out: not every compiler we build with deduces an aggregate's
+// arguments from its fields.
+template <class T> Unowned(T*) -> Unowned<T>;
 template <class T> struct IsUnowned : std::false_type {};
 template <class T> struct IsUnowned<Unowned<T>> : std::true_type {
     using element = T;

@@ -194,8 +194,8 @@ void wClientProxy::InstallHooks() {
         roots.RemoteVersionUrl = ClientInfo::RemoteVersionUrl.value_or("");
         return roots;
     };
-    // The hot update reads and writes the configuration, shows its texts on
-    // the loading panel, and its finish reloads the scripts through the driver.
+    // The hot update reads and writes the configuration, and its finish
+    // reloads the scripts through the driver.
     UpdateControllerEx& update = UpdateCtl();
     BindClientUpdate(update);
     update.hooks.Reload = [] {

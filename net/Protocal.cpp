@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <type_traits>
 
@@ -162,7 +163,7 @@ template <class T> inline T Truncate32(double v) {
 }
 
 // Encodes a script number into the field of `code` at p.
-inline void EncodeNumber(char code, double v, std::uint8_t* p) {
+[[gnu::always_inline]] inline void EncodeNumber(char code, double v, std::uint8_t* p) {
     switch (code) {
     case 'c': case 'C': p[0] = static_cast<std::uint8_t>(Truncate32<std::int32_t>(v)); break;
     case 'h': case 'H': Store(p, static_cast<std::uint16_t>(Truncate32<std::int32_t>(v))); break;
@@ -182,7 +183,7 @@ inline void EncodeNumber(char code, double v, std::uint8_t* p) {
 }
 
 // Decodes the field of `code` at p and keeps it in the matching m_reader_ field.
-double DecodeNumber(char code, const std::uint8_t* p) {
+[[gnu::always_inline]] inline double DecodeNumber(char code, const std::uint8_t* p) {
     switch (code) {
     case 'c': return Protocal::m_reader_SByte = Load<std::int8_t>(p);
     case 'C': return Protocal::m_reader_byte = p[0];
@@ -659,33 +660,89 @@ std::int32_t WalkWriteFormat(std::string_view fmt, const char* name, lua_State* 
     return static_cast<std::int32_t>(walk.at);
 }
 
-// What the tight walks need of a field code: its width and which encoding
-// (or decoding) it takes. Width 0: not a number code.
-constexpr std::uint8_t kPickI32 = 0, kPickU32 = 1, kPickF32 = 2, kPickF64 = 3, kPickSlow = 4;
-struct FieldCode {
-    std::uint8_t width = 0;
-    std::uint8_t pick = 0;     // writing: the encoding of the field
-    std::uint8_t shift = 0;    // reading: 64 - 8 * width
-    std::uint8_t read = 0;     // reading: 0 signed, 1 unsigned, 2 float, 3 double
-    std::uint8_t reader = 0;   // reading: which m_reader_ field keeps the value
+// A format as the fast walks take it: its leading fields, parsed once and
+// kept, so a message sent or read many times pays for the format's text
+// only the first time. The list ends at the first field the fast walks do
+// not take (a file blob, an unknown code, a malformed text length); the
+// general walk goes on from there.
+struct FieldOp {
+    char code = 0;           // a number code, or 's'
+    std::uint8_t width = 0;  // a number field's bytes
+    std::uint32_t next = 0;  // the format position after the field
+    std::int64_t length = 0; // 's': its N
 };
-constexpr std::array<FieldCode, 256> kFieldCodes = [] {
-    std::array<FieldCode, 256> t{};
-    auto set = [&](char c, std::uint8_t w, std::uint8_t pick, std::uint8_t read, std::uint8_t reader) {
-        t[static_cast<unsigned char>(c)] = FieldCode{w, pick, static_cast<std::uint8_t>(64 - 8 * w), read, reader};
-    };
-    set('c', 1, kPickI32, 0, 0);
-    set('C', 1, kPickI32, 1, 1);
-    set('h', 2, kPickI32, 0, 2);
-    set('H', 2, kPickI32, 1, 3);
-    set('i', 4, kPickI32, 0, 4);
-    set('I', 4, kPickU32, 1, 5);
-    set('l', 8, kPickSlow, 0, 6);
-    set('L', 8, kPickSlow, 1, 7);
-    set('f', 4, kPickF32, 2, 8);
-    set('d', 8, kPickF64, 3, 9);
-    return t;
-}();
+struct CompiledFormat {
+    std::string text;
+    std::vector<FieldOp> ops;
+    std::int64_t width = 0;  // the bytes of every field in ops
+};
+
+void CompileFormat(std::string_view fmt, CompiledFormat& out) {
+    out.text.assign(fmt);
+    out.ops.clear();
+    out.width = 0;
+    std::size_t i = 0;
+    while (i < fmt.size()) {
+        FieldOp op;
+        op.code = fmt[i];
+        if (op.code == 's') {
+            std::size_t j = i + 1;
+            if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
+            op.length = ParseLength(fmt, j);
+            i = j;
+            out.width += op.length;
+        } else if (IsNumberCode(op.code)) {
+            op.width = static_cast<std::uint8_t>(CodeWidth(op.code));
+            ++i;
+            out.width += op.width;
+        } else {
+            break;
+        }
+        op.next = static_cast<std::uint32_t>(i);
+        out.ops.push_back(op);
+    }
+}
+
+// The formats met lately, one slot per text address. Script texts are
+// interned, so one format keeps its address while a script holds it; the
+// text is compared as well, since another text may come to the same address.
+struct FormatSlot {
+    const char* key = nullptr;
+    CompiledFormat format;
+};
+std::array<FormatSlot, 64> g_formats;
+int g_formatsInUse = 0;
+
+// The field list of a format for one walk. A walk can run inside another
+// (a collection step while a field is pushed runs finalizers, which may
+// send or read): only the outermost one uses the kept lists, an inner one
+// parses its own, so no list changes under a walk that reads it.
+class FormatUse {
+public:
+    explicit FormatUse(std::string_view fmt) {
+        if (g_formatsInUse++ > 0) {
+            own_ = std::make_unique<CompiledFormat>();
+            CompileFormat(fmt, *own_);
+            format_ = own_.get();
+            return;
+        }
+        FormatSlot& slot = g_formats[(reinterpret_cast<std::uintptr_t>(fmt.data()) >> 4) % g_formats.size()];
+        const std::string& text = slot.format.text;
+        if (slot.key != fmt.data() || text.size() != fmt.size() || std::memcmp(text.data(), fmt.data(), fmt.size()) != 0) {
+            CompileFormat(fmt, slot.format);
+            slot.key = fmt.data();
+        }
+        format_ = &slot.format;
+    }
+    ~FormatUse() { --g_formatsInUse; }
+    FormatUse(const FormatUse&) = delete;
+    FormatUse& operator=(const FormatUse&) = delete;
+    const CompiledFormat& operator*() const { return *format_; }
+
+private:
+    const CompiledFormat* format_ = nullptr;
+    std::unique_ptr<CompiledFormat> own_;
+};
 
 // The common fields of a script's message written in one tight walk: number
 // fields and texts that are present, of the right type and fit. Stops at the
@@ -695,19 +752,24 @@ constexpr std::array<FieldCode, 256> kFieldCodes = [] {
 // walk goes on from there, so every failure is reported by the one place
 // that always did.
 std::size_t WriteCommonFields(std::string_view fmt, lua_State* L, int args) {
+    const FormatUse use(fmt);
+    const CompiledFormat& format = *use;
+    // Locals only: the field stores go through byte pointers, which could
+    // alias anything the loop would otherwise read again after each one.
     std::uint8_t* const buf = Protocal::g_write_msg.data();
     const std::size_t size = Protocal::g_write_msg.size();
+    const FieldOp* const ops = format.ops.data();
+    const std::size_t count = std::min<std::size_t>(format.ops.size(), args > 1 ? static_cast<std::size_t>(args - 1) : 0);
     std::int32_t pos = Protocal::g_cur_write_length;
-    int index = 0;
-    std::size_t i = 0;
-    while (i < fmt.size() && index < args - 1) {
-        const int idx = index + 2;
-        const char code = fmt[i];
-        if (code == 's') {
-            std::size_t j = i + 1;
-            if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
-            const std::int64_t n = ParseLength(fmt, j);
-            if (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size)) break;
+    // When every field fits, no field needs its own bounds test.
+    const bool allFit = Fits(pos, 0, size) && static_cast<std::uint64_t>(format.width) <= size - static_cast<std::size_t>(pos);
+    std::size_t index = 0;
+    for (; index < count; ++index) {
+        const FieldOp op = ops[index];
+        const int idx = static_cast<int>(index) + 2;
+        if (op.code == 's') {
+            const std::int64_t n = op.length;
+            if (!allFit && (static_cast<std::uint64_t>(n) > size || !Fits(pos, static_cast<std::size_t>(n), size))) break;
             // Null for anything but a string or a number, as the type test
             // of the general walk finds.
             std::size_t length = 0;
@@ -721,36 +783,17 @@ std::size_t WriteCommonFields(std::string_view fmt, lua_State* L, int args) {
                 std::memset(field, 0, static_cast<std::size_t>(n));
             }
             pos += static_cast<std::int32_t>(n);
-            i = j;
         } else {
-            // A number field without a jump on its code: every encoding is
-            // made and the code's one picked from a table, then merged into
-            // the 8 bytes at the field.
-            const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
-            if (f.width == 0 || f.pick == kPickSlow) break;
-            if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size) break;
+            if (!allFit && !Fits(pos, op.width, size)) break;
             const double v = lua_tonumber(L, idx);
             if (v == 0 && !lua_isnumber(L, idx)) break;
-            const std::int32_t i32 = Truncate32<std::int32_t>(v);
-            const std::uint32_t u32 = v >= 0 ? Truncate32<std::uint32_t>(v) : static_cast<std::uint32_t>(i32);
-            const float f32 = static_cast<float>(v);
-            std::uint32_t f32bits;
-            std::memcpy(&f32bits, &f32, 4);
-            std::uint64_t f64bits;
-            std::memcpy(&f64bits, &v, 8);
-            const std::uint64_t encodings[4] = {static_cast<std::uint32_t>(i32), u32, f32bits, f64bits};
-            // The field's bytes only: the bytes after it keep what they hold.
-            const std::uint64_t mask = ~std::uint64_t{0} >> f.shift;
-            const std::uint64_t old = Load<std::uint64_t>(buf + pos);
-            Store(buf + pos, (old & ~mask) | (encodings[f.pick] & mask));
-            pos += f.width;
-            ++i;
+            EncodeNumber(op.code, v, buf + pos);
+            pos += op.width;
         }
-        ++index;
     }
     Protocal::g_cur_write_length = pos;
-    Protocal::m_write_index = index;
-    return i;
+    Protocal::m_write_index = static_cast<std::int32_t>(index);
+    return index > 0 ? ops[index - 1].next : 0;
 }
 
 }  // namespace
@@ -855,81 +898,45 @@ std::int32_t Protocal::ReadFMT(std::string_view fmt, lua_State* L) {
     g_stackRoom = 0;
     std::int32_t pushed = 0;
     std::size_t i = 0;
-    // The fields that fit, in one tight walk. A number field is decoded
-    // without a jump on its code: every reading of its 8 bytes is made and
-    // the code's one picked from a table; the m_reader_ fields get the last
-    // value of their kind once the walk ends. Anything else (file blobs, a
-    // field past the end, a full stack, a format error) goes to the general
-    // walk below from there.
+    // The fields that fit, in one tight walk over the format's kept field
+    // list. Anything else (file blobs, a field past the end, a full stack, a
+    // format error) goes to the general walk below from there.
     {
+        const FormatUse use(fmt);
+        const CompiledFormat& format = *use;
         const std::uint8_t* const buf = g_read_msg.data();
-        const std::size_t size = g_read_msg.size();
         const std::size_t end = ReadEnd();
+        const FieldOp* const ops = format.ops.data();
         std::int32_t pos = g_read_msg_length;
-        std::uint64_t last[10] = {};
-        unsigned kept = 0;
-        while (i < fmt.size()) {
-            if (g_stackRoom == 0) {
-                if (!lua_checkstack(L, 32)) break;
-                g_stackRoom = 32;
+        // Room for every field at once; a very long list takes its first
+        // fields here and the general walk makes room for the rest.
+        const std::size_t room = std::min<std::size_t>(format.ops.size(), 1024);
+        if (room > 0 && lua_checkstack(L, static_cast<int>(room))) {
+            const bool allFit =
+                Fits(pos, 0, end) && static_cast<std::uint64_t>(format.width) <= end - static_cast<std::size_t>(pos);
+            std::size_t k = 0;
+            for (; k < room; ++k) {
+                const FieldOp op = ops[k];
+                if (op.code == 's') {
+                    const std::int64_t n = op.length;
+                    if (!allFit && (static_cast<std::uint64_t>(n) > end || !Fits(pos, static_cast<std::size_t>(n), end)))
+                        break;
+                    g_read_msg_length = pos;
+                    g_stackRoom = 1;
+                    std::string unused;
+                    ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
+                    pos = g_read_msg_length;
+                } else {
+                    if (!allFit && !Fits(pos, op.width, end)) break;
+                    lua_pushnumber(L, DecodeNumber(op.code, buf + pos));
+                    pos += op.width;
+                }
             }
-            const char code = fmt[i];
-            const FieldCode& f = kFieldCodes[static_cast<unsigned char>(code)];
-            if (f.width != 0) {
-                // All 8 bytes are loaded whatever the width: the field must
-                // end inside the message and the load inside the buffer.
-                if (pos < 0 || static_cast<std::size_t>(pos) + 8 > size ||
-                    static_cast<std::size_t>(pos) + f.width > end)
-                    break;
-                const std::uint64_t raw = Load<std::uint64_t>(buf + pos);
-                const std::uint64_t high = raw << f.shift;
-                float f32;
-                std::memcpy(&f32, &raw, 4);
-                double f64;
-                std::memcpy(&f64, &raw, 8);
-                const double readings[4] = {static_cast<double>(static_cast<std::int64_t>(high) >> f.shift),
-                                            static_cast<double>(high >> f.shift), f32, f64};
-                last[f.reader] = raw;
-                kept |= 1u << f.reader;
-                --g_stackRoom;
-                lua_pushnumber(L, readings[f.read]);
-                pos += f.width;
-                ++i;
-            } else if (code == 's') {
-                std::size_t j = i + 1;
-                if (j >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[j]))) break;
-                const std::int64_t n = ParseLength(fmt, j);
-                if (static_cast<std::uint64_t>(n) > end || !Fits(pos, static_cast<std::size_t>(n), end)) break;
-                g_read_msg_length = pos;
-                std::string unused;
-                ReadTextToStack(L, n, unused);  // fits, and the stack has room: cannot fail
-                pos = g_read_msg_length;
-                i = j;
-            } else {
-                break;
-            }
-            ++pushed;
+            if (k > 0) i = ops[k - 1].next;
+            pushed = static_cast<std::int32_t>(k);
         }
         g_read_msg_length = pos;
-        if (kept != 0) {
-            const std::uint8_t* r = nullptr;
-            auto keep = [&](unsigned k, auto& field) {
-                if (kept & (1u << k)) {
-                    r = reinterpret_cast<const std::uint8_t*>(&last[k]);
-                    std::memcpy(&field, r, sizeof field);
-                }
-            };
-            keep(0, m_reader_SByte);
-            keep(1, m_reader_byte);
-            keep(2, m_reader_Int16);
-            keep(3, m_reader_UInt16);
-            keep(4, m_reader_Int32);
-            keep(5, m_reader_Uint32);
-            keep(6, m_reader_Int64);
-            keep(7, m_reader_Uint64);
-            keep(8, m_reader_float);
-            keep(9, m_reader_double);
-        }
+        g_stackRoom = 0;
     }
     const FormatWalk walk = WalkFormat(
         fmt, i, pushed, [] { return true; },

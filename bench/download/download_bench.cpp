@@ -4,7 +4,7 @@
 // once its digest is). The files are made at start in a temporary folder and
 // deleted at exit.
 //
-// The queue runs with frames as fast as they come (first argument 0) and
+// The queue runs with frames as fast as there is work (first argument 0) and
 // with frames paced at 60 a second (1), where the queue's one start and one
 // result per frame set the pace of many small files. The second argument 1
 // runs the same downloads as a signed update: the signature of the list is
@@ -190,8 +190,11 @@ void RunQueue(World& w, std::vector<wc::DownResInfo> requests, benchmark::State&
         if (paced) {
             next += frameTime;
             std::this_thread::sleep_until(next);
-        } else if (frame % 64 == 63) {
-            std::this_thread::yield();
+        } else if (done.load() < n) {
+            // Frames as fast as there is work: between them the main thread
+            // sleeps until a worker delivers, as a loop with nothing else to
+            // do would, and leaves the cores to the transfer and the hash.
+            w.q->WaitForWork(100);
         }
     }
     if (failed) state.SkipWithError(error.c_str());

@@ -5,6 +5,7 @@
 #include "core/log/ZLog.h"
 #include "native/activity/HostActivity.h"
 #include "platform/WDevice.h"
+#include "resource/ResService.h"
 
 namespace wc {
 
@@ -15,7 +16,10 @@ UpdateControllerEx& UpdateControllerEx::GetInstance() {
 
 void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 
-UpdateControllerEx::UpdateControllerEx() {
+UpdateControllerEx::UpdateControllerEx() : UpdateControllerEx(ResService::GetInstance()) {}
+
+UpdateControllerEx::UpdateControllerEx(ResService& resources) {
+    hooks.resources = DefaultUpdateResources(resources);
     hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
         const bool reconnect = reloads++ > 0;
         ScriptStartup::Request request;

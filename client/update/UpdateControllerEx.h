@@ -18,9 +18,12 @@
 #include "client/statemachine/GameStateMachine.h"
 #include "client/update/LoadingError.h"
 #include "client/update/UpdateHooks.h"
+#include "client/update/UpdateLoadView.h"
 #include "client/update/UpdateStates.h"
 
 namespace wc {
+
+class ResService;
 
 class UpdateControllerEx {
 public:
@@ -31,7 +34,11 @@ public:
     // still-at-default probe.
     static RequiredHookList RequiredHooks();
 
+    // Over the process-wide resource service.
     UpdateControllerEx();
+    // Over the resource service its owner gives it; the service outlives
+    // the controller.
+    explicit UpdateControllerEx(ResService& resources);
     ~UpdateControllerEx();
     UpdateControllerEx(const UpdateControllerEx&) = delete;
     UpdateControllerEx& operator=(const UpdateControllerEx&) = delete;
@@ -62,16 +69,16 @@ public:
     // The neighbours, each a table of functions with working defaults,
     // installed in place (BindClientUpdate, the driver, tests).
     struct Hooks {
-        LoadPanelHooks loadPanel;  // [optional]
         UpdateConfigHooks config;  // [optional]
-        UpdateResourcesHooks resources = DefaultUpdateResources();  // [optional]
+        UpdateResourcesHooks resources;  // [optional] DefaultUpdateResources of the controller's service
         // The driver's Reload: reopen the script packages, start or reconnect
         // the scripts. The default starts them through the script start-up
         // itself (the first reload is the first start, every later one a
         // reconnect).
         std::function<void()> Reload;  // [required]
     } hooks;
-    LoadPanelHooks& LoadPanel() { return hooks.loadPanel; }
+    // The loading panel, called directly.
+    UpdateLoadView LoadPanel() { return {}; }
     UpdateResourcesHooks& Resources() { return hooks.resources; }
     UpdateConfigHooks& Config() { return hooks.config; }
 

@@ -16,27 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ResService& Res() { return ResService::GetInstance(); }
-
 }  // namespace
 
-UpdateResourcesHooks DefaultUpdateResources() {
+UpdateResourcesHooks DefaultUpdateResources(ResService& service) {
+    ResService* res = &service;
     UpdateResourcesHooks h;
-    h.CheckFirstEnterGame = [] { return Res().CheckFirstEnterGame(); };
-    h.SetFirstEnterGameFlag = [](bool flag) { Res().SetFirstEnterGameFlag(flag); };
-    h.GetOriginVersion = [] { return Res().GetOriginVersion(); };
-    h.SetOriginVersion = [](int v) { Res().SetOriginVersion(v); };
-    h.GetOriginLevel = [] { return Res().GetOriginLevel(); };
-    h.SetOriginLevel = [](int v) { Res().SetOriginLevel(v); };
-    h.SetGlobalVersion = [](int v) { Res().SetGlobalVersion(v); };
-    h.SetLocalLevel = [](int v) { Res().SetLocalLevel(v); };
-    h.SetTempVersion = [](int v) { Res().SetTempVersion(v); };
-    h.getInstallNumber = [] { return Res().getInstallNumber(); };
-    h.SetInstallNumber = [](int v) { Res().SetInstallNumber(v); };
-    h.OnUpdateFinish = [] { Res().OnUpdateFinish(); };
-    h.Reset = [] { Res().Reset(); };
-    h.StorageError = []() -> std::optional<LoadingError> {
-        switch (Res().InfoDbFault()) {
+    h.CheckFirstEnterGame = [res] { return res->CheckFirstEnterGame(); };
+    h.SetFirstEnterGameFlag = [res](bool flag) { res->SetFirstEnterGameFlag(flag); };
+    h.GetOriginVersion = [res] { return res->GetOriginVersion(); };
+    h.SetOriginVersion = [res](int v) { res->SetOriginVersion(v); };
+    h.GetOriginLevel = [res] { return res->GetOriginLevel(); };
+    h.SetOriginLevel = [res](int v) { res->SetOriginLevel(v); };
+    h.SetGlobalVersion = [res](int v) { res->SetGlobalVersion(v); };
+    h.SetLocalLevel = [res](int v) { res->SetLocalLevel(v); };
+    h.SetTempVersion = [res](int v) { res->SetTempVersion(v); };
+    h.getInstallNumber = [res] { return res->getInstallNumber(); };
+    h.SetInstallNumber = [res](int v) { res->SetInstallNumber(v); };
+    h.OnUpdateFinish = [res] { res->OnUpdateFinish(); };
+    h.Reset = [res] { res->Reset(); };
+    h.StorageError = [res]() -> std::optional<LoadingError> {
+        switch (res->InfoDbFault()) {
             case DbFault::NoSpace: return LoadingError::LS_SPACE_NOT_ENOUGH;
             case DbFault::Storage: return LoadingError::LS_SD_CARD_UNMOUNT;
             default: return std::nullopt;
@@ -44,16 +43,16 @@ UpdateResourcesHooks DefaultUpdateResources() {
     };
     // The queue's stop ends its workers; the next configuration request
     // starts them again.
-    h.StopDownloadThread = [] { Res().DownloadQueue().StopDownloadOrWriteFile(); };
-    h.StopDownloadOrWriteFile = [] { Res().DownloadQueue().StopDownloadOrWriteFile(); };
+    h.StopDownloadThread = [res] { res->DownloadQueue().StopDownloadOrWriteFile(); };
+    h.StopDownloadOrWriteFile = [res] { res->DownloadQueue().StopDownloadOrWriteFile(); };
     h.ReadStreamingAssetText = [](const std::string& path) -> std::optional<std::string> {
         std::optional<Bytes> bytes = FileHelperEx::Instance().ReadAllBytesInStreamingAsset(path);
         if (!bytes) return std::nullopt;
         return std::string(bytes->begin(), bytes->end());
     };
     h.ExportLuaPak = [](const std::string& path) { LuaLoader::GetInstance().ExportLuaPak(path); };
-    h.RefuseBadScriptPackage = [] { return RefuseBadScriptPackage(Res()); };
-    h.RemoteListCommittable = [] { return Res().BCheckMd5 || Res().RemoteVersionListReads(); };
+    h.RefuseBadScriptPackage = [res] { return RefuseBadScriptPackage(*res); };
+    h.RemoteListCommittable = [res] { return res->BCheckMd5 || res->RemoteVersionListReads(); };
     h.WritableExists = [](const std::string& relative) {
         const std::string full = Util::GetWritablePath(relative);
         std::error_code ec;

@@ -1,8 +1,8 @@
 #pragma once
 // What the hot update needs of its neighbours, as tables of plain functions
-// the controller owns: the loading panel, the client configuration and the
-// resource service with the writable files. The platform below it is called
-// directly.
+// the controller owns: the client configuration and the resource service
+// with the writable files. The platform below it and the loading panel are
+// called directly.
 // Each member has a default that works with nothing else running (the
 // desktop client on its packaged content, and tests); the client's binding
 // (BindClientUpdate) and the driver install theirs once at start-up, tests
@@ -16,35 +16,6 @@
 namespace wc {
 
 class ResService;
-
-// The loading view: tips, progress and the texts of "LoadingModule".
-struct LoadPanelHooks {
-    // Lets the progress bar move again (clears the end-of-process mark).
-    std::function<void()> ClearProcessEnd = [] {};  // [optional]
-    // The loading view has been opened.
-    std::function<bool()> IsShowComplete = [] { return true; };  // [optional]
-    std::function<void(const std::string& text)> ShowTips = [](const std::string&) {};  // [optional]
-    std::function<void(const std::string& text)> ShowTopTips = [](const std::string&) {};  // [optional]
-    std::function<void(const std::string& text)> ShowErrTips = [](const std::string&) {};  // [optional]
-    std::function<void(float value)> SetProgress = [](float) {};  // [optional]
-    // The download's progress line.
-    std::function<void(const std::string& text)> ShowUpdateTips = [](const std::string&) {};  // [optional]
-    // The small panel shown while the listed files are checked.
-    std::function<void(const std::string& text)> ShowSimpleTipsPanel = [](const std::string&) {};  // [optional]
-    std::function<void()> CloseSimpletipsPanel = [] {};  // [optional]
-    // Asks whether to download totalBytes over mobile data; answer(true)
-    // downloads, answer(false) cancels. Only the user answers: without a
-    // view the prompt stays open and the update waits.
-    std::function<void(bool show, long long totalBytes, std::function<void(bool)> answer)> ShowConfirmUpdateButton =  // [optional]
-        [](bool, long long, std::function<void(bool)>) {};
-    // Replaces str with the text of key in "LoadingModule" for the device
-    // language; leaves it when the script table has none.
-    std::function<void(const std::string& key, std::string& str)> ReadLoadingModuleString = [](const std::string&,  // [optional]
-                                                                                                std::string&) {};
-    // The update restarts after an error: the panel clears its error tip and
-    // its bar.
-    std::function<void()> OnRestartResUpdate = [] {};  // [optional]
-};
 
 // The members of the client configuration the update reads and writes. The
 // defaults keep them in the fields below; the client configuration's binding
@@ -75,8 +46,9 @@ struct UpdateConfigHooks {
 
 // The resource service's client records and life cycle, the packaged and
 // writable files, and the export of the packaged script packages. The
-// defaults (DefaultUpdateResources) speak to the resource service, the file
-// helper, the script package loader and the writable folder.
+// defaults (DefaultUpdateResources) speak to the controller's resource
+// service, the file helper, the script package loader and the writable
+// folder.
 struct UpdateResourcesHooks {
     std::function<bool()> CheckFirstEnterGame;  // [optional]
     std::function<void(bool flag)> SetFirstEnterGameFlag;  // [optional]
@@ -117,8 +89,8 @@ struct UpdateResourcesHooks {
     std::function<std::string()> ResPlatform;  // [optional]
 };
 
-// The default resources.
-UpdateResourcesHooks DefaultUpdateResources();
+// The default resources, over `service` (which outlives them).
+UpdateResourcesHooks DefaultUpdateResources(ResService& service);
 // The default RefuseBadScriptPackage, with the records of `service`.
 std::optional<std::string> RefuseBadScriptPackage(ResService& service);
 

@@ -105,5 +105,7 @@ private:
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace engine

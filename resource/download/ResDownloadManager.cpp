@@ -122,6 +122,20 @@ void ResDownloadManager::UnHanlderResDownLoad() {
     }
 }
 
+bool ResDownloadManager::WaitForWork(int timeoutMs) {
+    if (!m_unhandle_res_request_list.empty() || !m_unhandle_back_res_request_list.empty()) return true;
+    {
+        std::lock_guard<std::mutex> g(m_finish_queue_locker);
+        if (!m_finish_queue.empty()) return true;
+    }
+    if (!m_back_downloader2) return m_downloader2.WaitForResponse(timeoutMs);
+    // Two pools: short waits on each in turn.
+    for (int waited = 0;; waited += 2) {
+        if (m_downloader2.WaitForResponse(1) || m_back_downloader2->WaitForResponse(1)) return true;
+        if (waited >= timeoutMs) return false;
+    }
+}
+
 void ResDownloadManager::HttpDownloadComplete(std::shared_ptr<DownResInfoEx> info) {
     ZLog::Log("HttpDownloadComplete: {0}", info->Path);
     AddToFinishQueue(std::move(info));

@@ -35,6 +35,11 @@ public:
     void Start();
     // Per-frame step on the main thread: dispatch, results, retries.
     void Update(float deltaTime);
+    // For a main loop that has nothing but downloads to run: returns at once
+    // (true) when the next frame has work here (a request to hand over, a
+    // result to take), else blocks until a worker delivers one or timeoutMs
+    // pass (false).
+    bool WaitForWork(int timeoutMs);
     // Drops every waiting request and stops the workers.
     void StopDownloadOrWriteFile();
     // Quit: stops everything and ends the workers.

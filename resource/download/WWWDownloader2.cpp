@@ -161,8 +161,16 @@ void WWWDownloader2::OnDestroy() {
 
 void WWWDownloader2::AddToFinishQueue(std::shared_ptr<DownResInfoEx> info) {
     ZLog::Log("WWWDownloader2 Response Enqueue url: {0} ", info->Path);
-    std::lock_guard<std::mutex> g(_httpThreadResponseLocker);
-    ResponseQueue.push_back(std::move(info));
+    {
+        std::lock_guard<std::mutex> g(_httpThreadResponseLocker);
+        ResponseQueue.push_back(std::move(info));
+    }
+    responseReady_.notify_all();
+}
+
+bool WWWDownloader2::WaitForResponse(int timeoutMs) {
+    std::unique_lock<std::mutex> g(_httpThreadResponseLocker);
+    return responseReady_.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return !ResponseQueue.empty(); });
 }
 
 // ---- worker side -------------------------------------------------------------------

@@ -64,6 +64,10 @@ public:
     int StartRequestGetEx(const DownResInfo& request);
     int GetRequestId() { return _requestId++; }
     void OnUpdate();
+    // Blocks until a result waits for OnUpdate or timeoutMs pass; true when
+    // one waits. A main loop with nothing else to do sleeps here instead of
+    // running empty frames on the cores the transfer needs.
+    bool WaitForResponse(int timeoutMs);
     void SetThreadStartFlag(bool flag) { _threadStartFlag.store(flag); }
     void OnDestroy();
     std::int64_t GetDownloadSizeForSpeed() const { return _downloadSizeForSpeed.load(); }
@@ -124,6 +128,7 @@ private:
     std::deque<std::shared_ptr<DownResInfoEx>> ResponseQueue;
     std::mutex _httpThreadRequestLocker;
     std::mutex _httpThreadResponseLocker;
+    std::condition_variable responseReady_;  // a result was queued (under the response lock)
     std::atomic<std::int64_t> _downloadSizeForSpeed{0};
     std::atomic<std::int64_t> _downloadSizeForProgress{0};
     int _requestId = 0;

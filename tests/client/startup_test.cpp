@@ -198,15 +198,16 @@ TEST_F(ClientTest, FirstScreenProgressOnlyWhenTheSceneHasItsCamera) {
 
 class ReloadTest : public ClientTest {
 protected:
-    // A loading view that never reports itself shown: the hot update stays
-    // in its first state, and the scripts are not reloaded until a test
-    // calls Reload.
+    // A loading view that never reports itself shown (taken back right
+    // after the driver opened it, before the update's first step): the hot
+    // update stays in its first state, and the scripts are not reloaded
+    // until a test calls Reload.
     void StartUp() {
         MakeCamera();
         InstallClient();
-        RunFrames(1);
-        UpdateControllerEx::GetInstance().hooks.loadPanel.IsShowComplete = [] { return false; };
-        RunFrames(1);
+        RunFrames(2);
+        ASSERT_NE(UILoadPanel::Instance(), nullptr);
+        UILoadPanel::Instance()->IsShowComplete = false;
         ASSERT_NE(wClientProxy::instance, nullptr);
         events_.clear();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -121,6 +122,40 @@ TEST_F(CodecTest, EachNumberFieldHasItsByteLayoutBothWays) {
         EXPECT_EQ(lua_tonumber(L, -1), c.readBack);
         EXPECT_EQ(Protocal::g_read_msg_length, 4 + static_cast<std::int32_t>(c.bytes.size()));
         Protocal::g_write_msg[4 + c.bytes.size()] = 0;
+    }
+}
+
+// Formats are parsed once and kept by the address of their text: a text
+// changed in place, at the same address, must be walked as it now reads.
+TEST_F(CodecTest, AFormatTextChangedInPlaceIsWalkedAsItNowReads) {
+    struct Case {
+        const char* fmt;
+        Bytes bytes;  // the fields of 1, 2 (and "ab" for a text)
+    };
+    const Case cases[] = {
+        {"ih", {1, 0, 0, 0, 2, 0}},
+        {"hi", {1, 0, 2, 0, 0, 0}},
+        {"cs2", {1, 'a', 'b'}},
+        {"cC", {1, 2}},
+        {"iF", {1, 0, 0, 0}},  // the blob's argument is missing: the walk stops before it
+    };
+    char text[8] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fmt);
+        std::snprintf(text, sizeof text, "%s", c.fmt);
+        const std::string_view fmt(text);
+        Protocal::WriteBegin(3);
+        if (fmt[1] == 's') Args(text, 1, "ab");
+        else if (fmt[1] == 'F') Args(text, 1);
+        else Args(text, 1, 2);
+        Protocal::WriteFMT(fmt, L);
+        EXPECT_EQ(Written(), c.bytes);
+
+        lua_settop(L, 0);
+        int pushed = -1;
+        Deliver(Message(3, c.bytes), [&] { pushed = Protocal::ReadFMT(fmt, L); });
+        ASSERT_EQ(pushed, 2 - (fmt == "iF"));
+        EXPECT_EQ(lua_tonumber(L, 1), 1);
     }
 }
 

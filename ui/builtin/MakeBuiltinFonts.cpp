@@ -71,24 +71,6 @@ json FontRecord(int size, int base, int width, int height) {
     return json{{"name", "font"}, {"index", size}, {"x", base}, {"y", width}, {"width", height}};
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 int WriteChars(const std::filesystem::path& out, const std::vector<std::filesystem::path>& dirs) {
     std::set<char32_t> chars;
     for (char32_t c = 0x20; c < 0x7F; ++c) chars.insert(c);
@@ -107,7 +89,7 @@ int WriteChars(const std::filesystem::path& out, const std::vector<std::filesyst
         if (ec) return Fail("cannot read " + dir.string() + ": " + ec.message());
     }
     std::string text;
-    for (char32_t c : chars) AppendUtf8(text, c);
+    for (char32_t c : chars) engine::AppendUtf8(text, c);
     text += '\n';
     std::vector<std::uint8_t> old;
     if (ReadFile(out.string(), old) && std::string(old.begin(), old.end()) == text) return 0;

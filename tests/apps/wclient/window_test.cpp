@@ -28,9 +28,14 @@ TEST(WclientWindow, ClosedOrDestroyedFromOutsideQuitsThroughTheNormalPath) {
         SCOPED_TRACE(mode);
         const fs::path shot = dir / (std::string(mode) + ".png");
         // Far more frames than the run lasts: only the quit ends it (the
-        // time limit kills a client that does not quit).
+        // time limit kills a client that does not quit). In a sanitizer
+        // build the leak check is off for this client only: the window
+        // system's driver libraries are unloaded before it runs, so what
+        // they keep cannot be named (or suppressed); the offscreen runs of
+        // the other tests check the client's own memory.
         const char* script =
-            "\"$1\" --window --frames 1000000 --packaged \"$3\" --writable \"$4\" --screenshot \"$5\" & pid=$!\n"
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" \"$1\" --window --frames 1000000 "
+            "--packaged \"$3\" --writable \"$4\" --screenshot \"$5\" & pid=$!\n"
             "\"$2\" \"$6\" wclient || { kill $pid; exit 99; }\n"
             "wait $pid\n";
         const auto run = wctest::RunProgram({xvfbRun, "-a", "/bin/sh", "-c", script, "sh", WCLIENT_PATH,

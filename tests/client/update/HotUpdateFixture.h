@@ -18,10 +18,13 @@
 
 #include "client/update/UpdateControllerEx.h"
 #include "client/update/config_request/UpdateWork.h"
+#include "engine/core/Scene.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
 #include "net/HttpAccessor.h"
+#include "script/LuaScriptMgr.h"
+#include "tests/client/update/RecordingView.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/resource/download/DownloadFixture.h"
 
@@ -51,26 +54,6 @@ inline bool MakeZip(const fs::path& file, const std::vector<std::pair<std::strin
     return zip_close(z) == 0;
 }
 
-// The loading view as the tests see it: every tip, and the mobile-data
-// question held until the test answers it.
-class TestPanel : public updatetest::FakePanel {
-public:
-    using FakePanel::FakePanel;
-    void ShowUpdateTips(const std::string& t) override { updateTips.push_back(t); }
-    void SetProgress(float v) override {
-        FakePanel::SetProgress(v);
-        progressValues.push_back(v);
-    }
-    void ShowConfirmUpdateButton(bool, long long totalBytes, std::function<void(bool)> answer) override {
-        confirmBytes = totalBytes;
-        pendingAnswer = std::move(answer);
-    }
-    std::vector<std::string> updateTips;
-    std::vector<float> progressValues;
-    long long confirmBytes = -1;
-    std::function<void(bool)> pendingAnswer;
-};
-
 class HotUpdateTest : public dltest::DownloadTest {
 protected:
     static constexpr int kRemote = kRemoteVersion;  // the remote version of the download roots
@@ -85,14 +68,17 @@ protected:
         ASSERT_TRUE(cfgServer_->Start());
         L_ = luaL_newstate();
         luaL_openlibs(L_);
-        panel_ = std::make_shared<TestPanel>(&journal_);
+        // The real loading panel over the recording view, in a script state
+        // of its own.
+        wc::LuaScriptMgr::DestroyInstance();
+        view_.Install(packaged_);
         // The host reports the content reachable (the no-network case says
         // otherwise).
         native::HostActivity::ClearAnswers();
         native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
-        ctl_ = std::make_unique<wc::UpdateControllerEx>();
-        ctl_->hooks.loadPanel = updatetest::HooksOf(panel_);
-        ctl_->hooks.resources = updatetest::HooksOf(std::make_shared<updatetest::FakeResources>(&journal_));
+        // The update over the fixture's resource service, as the client's
+        // over the process-wide one.
+        ctl_ = std::make_unique<wc::UpdateControllerEx>(svc_);
         ctl_->hooks.Reload = updatetest::HooksOf(std::make_shared<updatetest::FakeReloader>(&journal_));
         ctl_->Init();
         wc::HttpAccessor::GetInstance().ResetForTests();
@@ -112,6 +98,9 @@ protected:
         cfgServer_->Stop();
         lua_close(L_);
         native::HostActivity::ClearAnswers();
+        view_.Uninstall();
+        engine::Scene::DestroyAll();
+        wc::LuaScriptMgr::DestroyInstance();
         DownloadTest::TearDown();
     }
 
@@ -152,6 +141,7 @@ protected:
         engine::Time::BeginFrame();
         engine::Tasks::ResumeFrame();
         ctl_->Update(0.05f);
+        progressValues_.push_back(view_.Progress());
         svc_.Update(0.05f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -177,7 +167,9 @@ protected:
     std::unique_ptr<wc::ContentServer> cfgServer_;
     lua_State* L_ = nullptr;
     updatetest::Journal journal_;
-    std::shared_ptr<TestPanel> panel_;
+    updatetest::RecordingView view_;
+    // The progress the update had set at the end of each frame.
+    std::vector<float> progressValues_;
     std::unique_ptr<wc::UpdateControllerEx> ctl_;
     std::unique_ptr<wc::UpdateWork> work_;
     wc::ConfigRequestWork* cfg_ = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Recording stand-ins for the neighbours of the hot update; HooksOf makes the
+// Recording stand-ins for the resources and the driver of the hot update; HooksOf makes the
 // controller's hook table of one (the table keeps the stand-in alive).
 #include <functional>
 #include <map>
@@ -26,37 +26,6 @@ struct Journal {
         for (const auto& x : calls) n += x == c;
         return n;
     }
-};
-
-class FakePanel {
-public:
-    explicit FakePanel(Journal* j) : j_(j) {}
-    virtual ~FakePanel() = default;
-    virtual void ClearProcessEnd() { j_->Note("panel.ClearProcessEnd"); }
-    virtual bool IsShowComplete() { return showComplete; }
-    virtual void ShowTips(const std::string& t) { tips.push_back(t); }
-    virtual void ShowTopTips(const std::string& t) { topTips.push_back(t); }
-    virtual void ShowErrTips(const std::string& t) { errTips.push_back(t); }
-    virtual void SetProgress(float v) { progress = v; }
-    virtual void ReadLoadingModuleString(const std::string& key, std::string& str) {
-        auto it = texts.find(key);
-        if (it != texts.end()) str = it->second;
-    }
-    virtual void OnRestartResUpdate() { j_->Note("panel.OnRestartResUpdate"); }
-    virtual void ShowUpdateTips(const std::string&) {}
-    virtual void ShowSimpleTipsPanel(const std::string&) {}
-    virtual void CloseSimpletipsPanel() {}
-    // Without a view the download goes ahead.
-    virtual void ShowConfirmUpdateButton(bool, long long, std::function<void(bool)> answer) {
-        if (answer) answer(true);
-    }
-    bool showComplete = true;
-    std::vector<std::string> tips, topTips, errTips;
-    float progress = -1;
-    std::map<std::string, std::string> texts;
-
-private:
-    Journal* j_;
 };
 
 // The client records of the update database and a writable folder, in memory.
@@ -122,25 +91,6 @@ public:
 private:
     Journal* j_;
 };
-
-inline wc::LoadPanelHooks HooksOf(std::shared_ptr<FakePanel> p) {
-    wc::LoadPanelHooks h;
-    h.ClearProcessEnd = [p] { p->ClearProcessEnd(); };
-    h.IsShowComplete = [p] { return p->IsShowComplete(); };
-    h.ShowTips = [p](const std::string& t) { p->ShowTips(t); };
-    h.ShowTopTips = [p](const std::string& t) { p->ShowTopTips(t); };
-    h.ShowErrTips = [p](const std::string& t) { p->ShowErrTips(t); };
-    h.SetProgress = [p](float v) { p->SetProgress(v); };
-    h.ShowUpdateTips = [p](const std::string& t) { p->ShowUpdateTips(t); };
-    h.ShowSimpleTipsPanel = [p](const std::string& t) { p->ShowSimpleTipsPanel(t); };
-    h.CloseSimpletipsPanel = [p] { p->CloseSimpletipsPanel(); };
-    h.ShowConfirmUpdateButton = [p](bool show, long long bytes, std::function<void(bool)> answer) {
-        p->ShowConfirmUpdateButton(show, bytes, std::move(answer));
-    };
-    h.ReadLoadingModuleString = [p](const std::string& key, std::string& str) { p->ReadLoadingModuleString(key, str); };
-    h.OnRestartResUpdate = [p] { p->OnRestartResUpdate(); };
-    return h;
-}
 
 inline wc::UpdateResourcesHooks HooksOf(std::shared_ptr<FakeResources> r) {
     wc::UpdateResourcesHooks h;

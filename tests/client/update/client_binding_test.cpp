@@ -1,5 +1,5 @@
-// The update bound to the real client configuration, loading panel (over the
-// demo's loading view script) and resource service on a fresh writable
+// The update bound to the real client configuration, over the real loading
+// panel (the demo's loading view script) and resource service on a fresh writable
 // folder.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "client/update/ClientUpdateBinding.h"
 #include "client/update/UpdateControllerEx.h"
 #include "core/text/Format.h"
+#include "core/util/WebGL_Confing.h"
 #include "resource/ResService.h"
 #include "tests/client/config/ClientConfigFixture.h"
 #include "tests/client/update/UpdateFakes.h"
@@ -89,7 +90,7 @@ TEST_F(BoundUpdate, WalkShowsItsTextsOnTheViewAndRestartsThroughThePanel) {
 TEST_F(BoundUpdate, PromptTipsAndProgressReachTheDemoView) {
     ASSERT_NE(wc::UILoadPanel::Instance(), nullptr);
     wc::UILoadPanel::Instance()->OpenView();
-    wc::LoadPanelHooks& panel = c->hooks.loadPanel;
+    wc::UpdateLoadView panel = c->LoadPanel();
 
     panel.ShowSimpleTipsPanel("checking");
     EXPECT_EQ(Global("PlatformLoadingView.simpleTips"), "checking");
@@ -119,12 +120,15 @@ TEST_F(BoundUpdate, PromptTipsAndProgressReachTheDemoView) {
     EXPECT_EQ(c->LoadingText("extracting_file", ""), "Unpacking the update");
 }
 
-// Without a view nothing answers the prompt for the user: the update waits.
-TEST(LoadPanelDefaults, PromptIsNeverAnsweredByTheDefault) {
-    wc::LoadPanelHooks panel;
+// Without a panel (the web build) nothing answers the prompt for the user:
+// the update waits.
+TEST_F(BoundUpdate, PromptIsNeverAnsweredWithoutAPanel) {
+    wc::WebGL_Confing::IsWebglRuntime = true;
+    ASSERT_EQ(wc::UILoadPanel::Instance(), nullptr);
     bool answered = false;
-    panel.ShowConfirmUpdateButton(true, 10, [&](bool) { answered = true; });
+    c->LoadPanel().ShowConfirmUpdateButton(true, 10, [&](bool) { answered = true; });
     EXPECT_FALSE(answered);
+    EXPECT_FALSE(c->LoadPanel().IsShowComplete()) << "the update waits in its first state";
 }
 
 TEST_F(BoundUpdate, StoreReviewFinishKeepsTheRecordsAndTheVersion) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/update/UpdateHooks.h"
+#include "resource/ResService.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 
@@ -39,7 +40,7 @@ protected:
         return s.str();
     }
     std::string root_, oldRoot_;
-    wc::UpdateResourcesHooks res = wc::DefaultUpdateResources();
+    wc::UpdateResourcesHooks res = wc::DefaultUpdateResources(wc::ResService::GetInstance());
 };
 
 TEST_F(DefaultResourcesTest, WriteMoveDelete) {

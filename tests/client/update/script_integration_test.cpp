@@ -8,10 +8,12 @@
 #include "client/reload/ScriptStartup.h"
 #include "client/statemachine/GameStateMachine.h"
 #include "client/update/UpdateControllerEx.h"
+#include "engine/core/Scene.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
 #include "script/LuaScriptMgr.h"
+#include "tests/client/update/RecordingView.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/script/ScriptMgrFixture.h"
 
@@ -46,11 +48,13 @@ protected:
                 });
         packagedNames_ = {"game.pak"};
         wc::LuaLoader::GetInstance().Init();
-        c.hooks.loadPanel = updatetest::HooksOf(std::make_shared<FakePanel>(&j));
+        view.Install(packaged_);
         c.hooks.resources = updatetest::HooksOf(std::make_shared<FakeResources>(&j));
         c.Init();
     }
     void TearDown() override {
+        view.Uninstall();
+        engine::Scene::DestroyAll();
         engine::Tasks::Clear();
         engine::Time::SetClock(nullptr);
         ScriptHost::TearDown();
@@ -68,6 +72,7 @@ protected:
     engine::FrameLoop loop;
 
     Journal j;
+    RecordingView view;
     wc::UpdateControllerEx c;
 };
 

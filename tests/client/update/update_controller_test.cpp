@@ -7,6 +7,8 @@
 
 #include "client/update/UpdateControllerEx.h"
 #include "native/activity/HostActivity.h"
+#include "tests/client/config/ClientConfigFixture.h"
+#include "tests/client/update/RecordingView.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/support/LogCapture.h"
 
@@ -30,19 +32,27 @@ public:
     }
 };
 
-class UpdateControllerTest : public testing::Test {
+// The update over the real loading panel, its view the recording script.
+class UpdateControllerTest : public cctest::ClientTest {
 protected:
     void SetUp() override {
+        ClientTest::SetUp();
+        // One capture of the log lines: the test's own.
+        log_.reset();
+        view.Install(packaged_);
         // The host's answers: the content reachable over Wi-Fi.
         native::HostActivity::ClearAnswers();
         native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
         native::HostActivity::SetAnswer("IsWifiConnected", "true");
-        c.hooks.loadPanel = updatetest::HooksOf(panel);
         c.hooks.resources = updatetest::HooksOf(res);
         c.hooks.Reload = updatetest::HooksOf(reloader);
         c.Init();
     }
-    void TearDown() override { native::HostActivity::ClearAnswers(); }
+    void TearDown() override {
+        native::HostActivity::ClearAnswers();
+        view.Uninstall();
+        ClientTest::TearDown();
+    }
     // A milestone as the platform reports it without a milestone address.
     bool Milestone(const std::string& name, int code) {
         return log.Has("WebLog " + name + "(" + std::to_string(code) + "): no milestone address, nothing sent");
@@ -70,7 +80,7 @@ protected:
 
     wctest::LogCapture log;
     Journal j;
-    std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>(&j);
+    RecordingView view;
     std::shared_ptr<FakeResources> res = std::make_shared<FakeResources>(&j);
     std::vector<std::string> hostCalls;
     std::shared_ptr<FakeReloader> reloader = std::make_shared<FakeReloader>(&j);
@@ -109,11 +119,11 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     c.m_file_download->body = &download;
     c.m_file_extract->body = &extract;
 
-    panel->showComplete = false;
+    view.Panel()->IsShowComplete = false;
     c.ToShowPanel();
     Frames(3);
     EXPECT_EQ(c.CurrentStateName(), "ShowLoadingPanel") << "waits for the loading view";
-    panel->showComplete = true;
+    view.Panel()->IsShowComplete = true;
     Frames(10);
 
     EXPECT_EQ(EnteredStates(), (std::vector<std::string>{"ShowLoadingPanel", "FirstTimeGame", "UpdateFinish"}))
@@ -137,7 +147,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_TRUE(Milestone("FirstEnterGame", 0));
     EXPECT_TRUE(log.Has("[keypath] First Time Enter Game. origin_version[120] origin_level[40]"));
     EXPECT_TRUE(log.Has("[keypath] the user installed number is 0"));
-    EXPECT_EQ(panel->tips.front(), "如果您是第一次打开游戏,请耐心等待加载");
+    EXPECT_EQ(view.Tips().front(), "如果您是第一次打开游戏,请耐心等待加载");
 
     // The finish: version committed, scripts reloaded once, threads stopped.
     EXPECT_EQ(c.Config().localResVersion, 125);
@@ -145,8 +155,8 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_TRUE(Milestone("update_res_end", 0));
     EXPECT_TRUE(j.Has("res.StopDownloadThread"));
-    EXPECT_EQ(panel->tips.back(), "进入游戏中..");
-    EXPECT_FLOAT_EQ(panel->progress, 1.0f);
+    EXPECT_EQ(view.Tips().back(), "进入游戏中..");
+    EXPECT_FLOAT_EQ(view.Progress(), 1.0f);
     EXPECT_TRUE(c.isUpdateFinish);
 
     // Resting: the machine is no longer stepped until ToShowPanel.
@@ -169,8 +179,9 @@ TEST_F(UpdateControllerTest, PartialPackageShowsTheTopTipAndKeepsTheProgress) {
     c.Config().IsFullPackage = false;
     c.ToShowPanel();
     c.ToUpdateFinish();
-    EXPECT_EQ(panel->topTips, std::vector<std::string>{"进入游戏中.."});
-    EXPECT_FLOAT_EQ(panel->progress, -1.0f);
+    // The first-start tip, then the finish's on the top line.
+    EXPECT_EQ(view.Tips(), (std::vector<std::string>{"如果您是第一次打开游戏,请耐心等待加载", "进入游戏中.."}));
+    EXPECT_FLOAT_EQ(view.Progress(), 0.01f) << "the bar stays where the opened view put it";
     EXPECT_FALSE(j.Has("res.StopDownloadThread"));
 }
 
@@ -273,11 +284,11 @@ TEST_P(ErrorTextTest, DefaultTextLabelAndCode) {
     EXPECT_TRUE(c.IsUpdateError());
     const int code = static_cast<int>(p.code);
     if (p.code == LoadingError::LS_USER_CANCEL_UPDATE) {
-        EXPECT_EQ(panel->tips.back(), p.defaultText);
-        EXPECT_TRUE(panel->errTips.empty());
+        EXPECT_EQ(view.Tips().back(), p.defaultText);
+        EXPECT_TRUE(view.ErrTips().empty());
     } else {
-        ASSERT_EQ(panel->errTips.size(), 1u);
-        EXPECT_EQ(panel->errTips[0], std::string(p.defaultText) + "   错误码(" + std::to_string(code) + ")");
+        ASSERT_EQ(view.ErrTips().size(), 1u);
+        EXPECT_EQ(view.ErrTips()[0], std::string(p.defaultText) + "   错误码(" + std::to_string(code) + ")");
     }
     EXPECT_TRUE(Milestone("update_res_error", code));
     EXPECT_GE(HostCalls("CloseProgress"), 1);
@@ -307,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "code" + std::to_string(static_cast<int>(info.param.code)); });
 
 TEST_F(UpdateControllerTest, ScriptTextsReplaceTheDefaults) {
-    panel->texts = {{"extract_error", "Unpacking failed"}, {"error_code", "Code"}};
+    view.SetTexts({{"extract_error", "Unpacking failed"}, {"error_code", "Code"}});
     c.ToShowPanel();
     c.ToUpdateError(LoadingError::LS_EXTRACT_ERROR);
-    EXPECT_EQ(panel->errTips.back(), "Unpacking failed   Code(40)");
+    EXPECT_EQ(view.ErrTips().back(), "Unpacking failed   Code(40)");
 }
 
 TEST_F(UpdateControllerTest, SecondErrorReEntersWithTheNewCode) {
@@ -319,7 +330,7 @@ TEST_F(UpdateControllerTest, SecondErrorReEntersWithTheNewCode) {
     c.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
     EXPECT_EQ(log.Count("Enter State: UpdateError"), 2u);
     EXPECT_EQ(log.Count("Quit State: UpdateError"), 1u);
-    EXPECT_EQ(panel->errTips.back(), "文件下载失败   错误码(22)");
+    EXPECT_EQ(view.ErrTips().back(), "文件下载失败   错误码(22)");
     EXPECT_EQ(LogUploads(), 2u);
 }
 
@@ -346,7 +357,9 @@ TEST_F(UpdateControllerTest, NetworkBackAfterError60Restarts) {
     c.Update(0.1f);
     EXPECT_TRUE(log.Has("[KeyPath] Network back to normal, quit update error state, net type is wifi"));
     EXPECT_TRUE(j.Has("res.Reset"));
-    EXPECT_TRUE(j.Has("panel.OnRestartResUpdate"));
+    // The panel cleared its error tip and its bar.
+    EXPECT_EQ(view.ErrTips().back(), "");
+    EXPECT_EQ(view.Count("ResetPlatformProcessbar"), 1);
     EXPECT_EQ(c.CurrentStateName(), "ConfigRequest") << "through FirstTimeGame";
     EXPECT_EQ(log.Count("Enter State: FirstTimeGame"), 1u) << "the error came from the panel state";
 }
@@ -375,11 +388,15 @@ TEST_F(UpdateControllerTest, FocusRestartsOnlyFromTheErrorState) {
 }
 
 TEST_F(UpdateControllerTest, ShowPanelLeavesTheErrorState) {
+    // Each entry of the first state lets the bar move again.
+    view.Panel()->IsProcessEnd = true;
     c.ToShowPanel();
+    EXPECT_FALSE(view.Panel()->IsProcessEnd);
     c.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+    view.Panel()->IsProcessEnd = true;
     c.ToShowPanel();
     EXPECT_EQ(c.CurrentStateName(), "ShowLoadingPanel");
-    EXPECT_EQ(j.Count("panel.ClearProcessEnd"), 2);
+    EXPECT_FALSE(view.Panel()->IsProcessEnd);
 }
 
 TEST_F(UpdateControllerTest, StoreReviewKeepsFirstStartRecordsAndCommitsNoVersion) {

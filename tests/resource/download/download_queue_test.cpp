@@ -66,6 +66,30 @@ TEST_F(DownloadTest, SamePathMergesIntoOneDownloadAndCallsEachCallbackOnceInOrde
     EXPECT_EQ(svc_.GetLocalInfoDBResVersion("a/one.ab"), 7);
 }
 
+// A main loop that waits for the queue between frames instead of spinning
+// still gets every result: the wait returns for a request to hand over and
+// for each result a worker delivers.
+TEST_F(DownloadTest, FramesRunOnlyWhenTheQueueHasWorkStillFinishEveryDownload) {
+    const char* paths[] = {"w/one.ab", "w/two.ab", "w/three.ab"};
+    auto out = std::make_shared<Outcome>();
+    for (const char* p : paths) {
+        Serve(p, std::string("bytes of ") + p);
+        auto r = Request(p, "");
+        r.Callback = Recorder(out);
+        q_->CreateNewLoadQuest(r);
+    }
+    // Requests not yet handed over are work for the next frame.
+    EXPECT_TRUE(q_->WaitForWork(60000));
+    svc_.Start();
+    for (int frame = 0; frame < 1000 && out->calls < 3; ++frame) {
+        Frame();
+        if (out->calls < 3) q_->WaitForWork(60000);
+    }
+    EXPECT_EQ(out->calls, 3);
+    EXPECT_EQ(out->last.Result, wc::DownloadResult::SUCCESS);
+    EXPECT_TRUE(q_->Downloading().empty());
+}
+
 TEST_F(DownloadTest, BackRequestAskedUrgentlyMovesBehindEarlierFrontRequests) {
     q_->CreateNewLoadQuest(Request("f/a.ab", "", 0, 5));
     q_->CreateNewLoadQuest(Request("b/silent.ab", "", 0, 8));

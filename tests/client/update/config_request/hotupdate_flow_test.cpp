@@ -52,9 +52,9 @@ TEST_F(HotUpdateFlow, CleanInstallOfFilesThenReRunFetchesNothing) {
     EXPECT_EQ(svc_.GetLocalResVersion("/a/one.txt"), kRemote);
     EXPECT_EQ(ctl_->Config().GetLocalResVersion(), kRemote);
     EXPECT_TRUE(journal_.Has("driver.Reload"));
-    EXPECT_FLOAT_EQ(panel_->progress, 1.0f);
-    for (float p : panel_->progressValues) EXPECT_TRUE(p >= 0 && p <= 1) << p;
-    EXPECT_FALSE(panel_->updateTips.empty());
+    EXPECT_FLOAT_EQ(view_.Progress(), 1.0f);
+    for (float p : progressValues_) EXPECT_TRUE(p >= 0 && p <= 1) << p;
+    EXPECT_FALSE(view_.UpdateTips().empty());
 
     server_->ClearRequests();
     ctl_->ToShowPanel();
@@ -121,7 +121,6 @@ TEST_F(HotUpdateFlow, DiskFullDuringExtractionShowsTheStorageError) {
 // file and its record go (the packaged package serves), and the next update
 // fetches it again.
 TEST_F(HotUpdateFlow, NewScriptPackageThatDoesNotOpenCommitsNoVersion) {
-    ctl_->hooks.resources.RefuseBadScriptPackage = [this] { return wc::RefuseBadScriptPackage(svc_); };
     const std::string garbage = Content(4000, 9);
     const int before = ctl_->Config().GetLocalResVersion();
     WriteReply(0, 0, ServeList({{"/scriptspak/android/game.pak", garbage}, {"/a/one.txt", "one"}}));
@@ -186,7 +185,7 @@ public:
     }
     std::string Lua(int force) { return DefaultLua(force); }
     wc::ConfigRequestEnv& Env() { return cfg_->env; }
-    TestPanel& Panel() { return *panel_; }
+    updatetest::RecordingView& View() { return view_; }
     void LoginMode(int m) { cfg_->env.LoginMode = m; }
     wc::ResService& Service() { return svc_; }
     fs::path Srv() { return srv_; }
@@ -279,23 +278,20 @@ TEST_P(HotUpdateErrors, EachScenarioEndsInItsCodeAndText) {
     c.setUp(*this);
     ctl_->ToConfigRequest();
     for (int i = 0; i < 12000 && ctl_->CurrentStateName() != "UpdateError"; ++i) {
-        if (panel_->pendingAnswer) {
-            auto answer = std::move(panel_->pendingAnswer);
-            panel_->pendingAnswer = nullptr;
-            answer(false);
-        }
+        if (view_.PromptPending()) view_.Answer(false);
         Frame();
     }
     ASSERT_EQ(ctl_->CurrentStateName(), "UpdateError") << c.name;
     EXPECT_EQ(ErrorCode(), c.code) << c.name;
     if (c.code == 70) {
         EXPECT_TRUE(Fetched().empty()) << "declined: nothing is downloaded";
-        EXPECT_GT(panel_->confirmBytes, 0);
-        ASSERT_FALSE(panel_->tips.empty());
-        EXPECT_EQ(panel_->tips.back(), c.text);
+        ASSERT_FALSE(view_.ConfirmSizes().empty());
+        EXPECT_GT(std::stoll(view_.ConfirmSizes().back()), 0);
+        ASSERT_FALSE(view_.Tips().empty());
+        EXPECT_EQ(view_.Tips().back(), c.text);
     } else {
-        ASSERT_FALSE(panel_->errTips.empty()) << c.name;
-        EXPECT_EQ(panel_->errTips.back(), wc::FormatText("{0}   {1}({2})", std::string(c.text), "错误码", c.code))
+        ASSERT_FALSE(view_.ErrTips().empty()) << c.name;
+        EXPECT_EQ(view_.ErrTips().back(), wc::FormatText("{0}   {1}({2})", std::string(c.text), "错误码", c.code))
             << c.name;
     }
     EXPECT_FALSE(fs::exists(base_ / "evil.txt"));
@@ -404,8 +400,8 @@ TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     WriteReply(0, 0, ServeList({{"/a/x.txt", "payload"}}));
     cfg_->env.nowifi_download_tips = true;  // holds the state after the good reply
     ctl_->ToConfigRequest();
-    for (int i = 0; i < 4000 && !panel_->pendingAnswer; ++i) Frame();
-    ASSERT_TRUE(panel_->pendingAnswer);
+    for (int i = 0; i < 4000 && !view_.PromptPending(); ++i) Frame();
+    ASSERT_TRUE(view_.PromptPending());
     LogCapture log;
     wc::HttpRequestResult late;
     late.Status = 200;
@@ -420,8 +416,7 @@ TEST_F(HotUpdateFlow, LateFailureReplyAfterAGoodOneChangesNothing) {
     EXPECT_EQ(ctl_->CurrentStateName(), "ConfigRequest");
     EXPECT_EQ(ctl_->Config().GetRemoteResVersion(), kRemote);
     EXPECT_NE(log.Text().find("already success"), std::string::npos);
-    auto answer = std::move(panel_->pendingAnswer);
-    answer(true);
+    ASSERT_TRUE(view_.Answer(true));
     ASSERT_TRUE(RunUntilState("UpdateFinish")) << "error " << ErrorCode();
     EXPECT_EQ(ReadBytes(writable_ / "a/x.txt"), "payload");
 }
