@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/crypto/Md5.h"
@@ -30,6 +32,19 @@ constexpr const char* kSelectInfo = "SELECT info_value FROM client_info WHERE in
 constexpr const char* kWriteInfo = "INSERT OR REPLACE INTO client_info(info_type,info_value) VALUES(?,?)";
 constexpr const char* kWriteFile = "INSERT OR REPLACE INTO update_file_info(path,version,md5) VALUES(?,?,?)";
 constexpr const char* kForgetFile = "DELETE FROM update_file_info WHERE path=?";
+
+// What is at a writable path, from one stat: outside reading counts anything
+// there as the writable copy, while a load from a path needs a regular file.
+struct WritableEntry {
+    bool exists = false;
+    bool regular = false;
+};
+
+WritableEntry StatWritable(const std::string& full) {
+    struct stat st {};
+    if (full.empty() || ::stat(full.c_str(), &st) != 0) return {};
+    return {true, S_ISREG(st.st_mode)};
+}
 
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
     size_t pos = 0;
@@ -494,13 +509,22 @@ int ResService::BatchEnsureFileList(const std::vector<std::string>& filelist, st
     return sum;
 }
 
-LocalResourceStatus ResService::GetLocalResourceStatus(std::string_view path) {
+LocalResourceStatus ResService::GetLocalResourceStatus(std::string_view path) { return DecideStatus(path, nullptr); }
+
+LocalResourceStatus ResService::DecideStatus(std::string_view path, std::string* writableFile) {
     using S = LocalResourceStatus;
     std::string p = Checked(path);
     if (p.empty()) return S::RESOURCE_NOT_FOUND;
     if (BResReadOutSide) {
-        std::error_code ec;
-        if (fs::exists(Util::GetWritablePath(p), ec)) return S::READ_PERSISTENTDATA;
+        std::string full = Util::GetWritablePath(p);
+        const WritableEntry entry = StatWritable(full);
+        if (entry.exists) {
+            // The same file the load path would find by its own look-up
+            // (same address, a regular file): handed on instead of a second
+            // look-up of the same name.
+            if (writableFile != nullptr && entry.regular && p == path) *writableFile = std::move(full);
+            return S::READ_PERSISTENTDATA;
+        }
         if (ReadVersion(m_data_db_from_net, p) > 0) return S::READ_DATABASE_FROM_NET;
         if (ReadVersion(m_data_db_from_package, p) > 0) return S::READ_DATABASE_FROM_PACKAGE;
         if (JsonVersion(p) <= 0) return S::RESOURCE_NOT_FOUND;
@@ -519,8 +543,11 @@ LocalResourceStatus ResService::GetLocalResourceStatus(std::string_view path) {
 
 ResService::ResLoadInfo ResService::GetResLoadInfo(std::string_view path) {
     std::string p = Util::NormalizePath(path);
-    LocalResourceStatus status = GetLocalResourceStatus(p);
-    return ResLoadInfo(*this, std::move(p), status);
+    std::string writableFile;
+    LocalResourceStatus status = DecideStatus(p, &writableFile);
+    ResLoadInfo info(*this, std::move(p), status);
+    if (!writableFile.empty()) info.m_path_for_loadfromfile = std::move(writableFile);
+    return info;
 }
 
 // ---- reads and paths -------------------------------------------------------------

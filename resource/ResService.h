@@ -252,6 +252,9 @@ private:
     // The path of a local resource for its status: for a read by the
     // resource service, or for a load straight from the file.
     std::string PathWithVersion(std::string_view path, LocalResourceStatus status, bool forLoadFromFile);
+    // The status of path; with outside reading, also the writable file a
+    // bundle can be loaded from when the decision already found it there.
+    LocalResourceStatus DecideStatus(std::string_view path, std::string* writableFile);
     std::string RemoteVersionFile() const;
     std::string RemainFile() const;
 

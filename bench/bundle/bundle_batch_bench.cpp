@@ -92,6 +92,13 @@ const fs::path& Writable() {
         wc::ResService::GetInstance().BResReadOutSide = true;
         return w;
     }();
+    // The bundles go with the process, not left behind in the temp folder.
+    static const struct Remove {
+        ~Remove() {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+    } remove;
     return root;
 }
 

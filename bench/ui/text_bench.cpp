@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "resource/bundle/ResCommon.h"
@@ -65,6 +66,15 @@ struct LabelScene {
     }
 };
 
+void LayoutAndPrint(LabelScene& scene, Streams& s) {
+    s.Clear();
+    for (wc::UILabel* l : scene.labels) {
+        l->ProcessText();
+        l->OnFill(s.v, s.u, s.c, &s.u2, &s.u3, &s.n);
+    }
+    benchmark::DoNotOptimize(s.v.buffer);
+}
+
 void BM_LabelsLayoutAndPrint(benchmark::State& state) {
     LabelScene scene;
     if (!scene.font || !scene.labels[0]->bitmapFont()) {
@@ -72,78 +82,85 @@ void BM_LabelsLayoutAndPrint(benchmark::State& state) {
         return;
     }
     Streams s;
-    for (auto _ : state) {
-        s.Clear();
-        for (wc::UILabel* l : scene.labels) {
-            l->ProcessText();
-            l->OnFill(s.v, s.u, s.c, &s.u2, &s.u3, &s.n);
-        }
-        benchmark::DoNotOptimize(s.v.buffer);
-    }
+    for (auto _ : state) LayoutAndPrint(scene, s);
     state.SetItemsProcessed(state.iterations() * kLabels);
 }
 BENCHMARK(BM_LabelsLayoutAndPrint);
 
 // Baseline: each label's glyph quads straight from the font's table, with
 // the scale, texture rectangle and SDF data the printer computes.
+void BareQuads(const wc::SDFFontAsset& a, Streams& s) {
+    const float f = 20.0f / a.pointSize * a.faceScale;
+    const float W = a.atlasWidth, H = a.atlasHeight;
+    const float corr = wc::UILabelSDFExt::baselineCorrection * (f + f * f);
+    const float adv = wc::UILabelSDFExt::advanceCorrection;
+    const engine::Color32 col{255, 255, 255, 255};
+    s.Clear();
+    for (int l = 0; l < kLabels; ++l) {
+        int n = static_cast<int>(kLine.size());
+        s.v.AllocateMoreWithSize(s.v.size + 4 * n);
+        s.u.AllocateMoreWithSize(s.u.size + 4 * n);
+        s.c.AllocateMoreWithSize(s.c.size + 4 * n);
+        s.u2.AllocateMoreWithSize(s.u2.size + 4 * n);
+        s.u3.AllocateMoreWithSize(s.u3.size + 4 * n);
+        s.n.AllocateMoreWithSize(s.n.size + 4 * n);
+        float x = 0;
+        for (char16_t ch : kLine) {
+            const wc::SDFFontAsset::Glyph* g = a.Find(ch);
+            if (!g) continue;
+            float m = ch == u' ' ? wc::UILabelSDFExt::sdfSpaceMultiplier : 1.0f;
+            float advance = m * g->xAdvance * adv;
+            if (ch != u' ') {
+                float x0 = x + f * (g->xOffset - 1), y1 = f * (g->yOffset + 1) - corr;
+                float x1 = x0 + f * (g->width + 2), y0 = y1 - f * (g->height + 2);
+                float l0 = (g->x - 1) / W, r0 = (g->x + g->width + 1) / W;
+                float t0 = 1 - (g->y - 1) / H, b0 = 1 - (g->y + g->height + 1) / H;
+                s.v.Add(engine::Vector3{x0, y0, 0});
+                s.v.Add(engine::Vector3{x0, y1, 0});
+                s.v.Add(engine::Vector3{x1, y1, 0});
+                s.v.Add(engine::Vector3{x1, y0, 0});
+                s.u.Add(engine::Vector2{l0, b0});
+                s.u.Add(engine::Vector2{l0, t0});
+                s.u.Add(engine::Vector2{r0, t0});
+                s.u.Add(engine::Vector2{r0, b0});
+                engine::Vector2 sd{0, 20 * 0.08f * f};
+                for (int k = 0; k < 4; ++k) {
+                    s.c.Add(col);
+                    s.u2.Add(sd);
+                    s.u3.Add(engine::Vector4{0, 0, 0, 0});
+                    s.n.Add(engine::Vector3{1, -1, 0});
+                }
+            }
+            x += advance;
+        }
+    }
+    benchmark::DoNotOptimize(s.v.buffer);
+}
+
 void BM_LabelsBareQuads(benchmark::State& state) {
     LabelScene scene;
     if (!scene.font) {
         state.SkipWithError("no distance-field font");
         return;
     }
-    const wc::SDFFontAsset& a = *scene.font->sdf();
-    const float f = 20.0f / a.pointSize * a.faceScale;
-    const float W = a.atlasWidth, H = a.atlasHeight;
-    const float corr = wc::UILabelSDFExt::baselineCorrection * (f + f * f);
-    const float adv = wc::UILabelSDFExt::advanceCorrection;
-    const engine::Color32 col{255, 255, 255, 255};
     Streams s;
-    for (auto _ : state) {
-        s.Clear();
-        for (int l = 0; l < kLabels; ++l) {
-            int n = static_cast<int>(kLine.size());
-            s.v.AllocateMoreWithSize(s.v.size + 4 * n);
-            s.u.AllocateMoreWithSize(s.u.size + 4 * n);
-            s.c.AllocateMoreWithSize(s.c.size + 4 * n);
-            s.u2.AllocateMoreWithSize(s.u2.size + 4 * n);
-            s.u3.AllocateMoreWithSize(s.u3.size + 4 * n);
-            s.n.AllocateMoreWithSize(s.n.size + 4 * n);
-            float x = 0;
-            for (char16_t ch : kLine) {
-                const wc::SDFFontAsset::Glyph* g = a.Find(ch);
-                if (!g) continue;
-                float m = ch == u' ' ? wc::UILabelSDFExt::sdfSpaceMultiplier : 1.0f;
-                float advance = m * g->xAdvance * adv;
-                if (ch != u' ') {
-                    float x0 = x + f * (g->xOffset - 1), y1 = f * (g->yOffset + 1) - corr;
-                    float x1 = x0 + f * (g->width + 2), y0 = y1 - f * (g->height + 2);
-                    float l0 = (g->x - 1) / W, r0 = (g->x + g->width + 1) / W;
-                    float t0 = 1 - (g->y - 1) / H, b0 = 1 - (g->y + g->height + 1) / H;
-                    s.v.Add(engine::Vector3{x0, y0, 0});
-                    s.v.Add(engine::Vector3{x0, y1, 0});
-                    s.v.Add(engine::Vector3{x1, y1, 0});
-                    s.v.Add(engine::Vector3{x1, y0, 0});
-                    s.u.Add(engine::Vector2{l0, b0});
-                    s.u.Add(engine::Vector2{l0, t0});
-                    s.u.Add(engine::Vector2{r0, t0});
-                    s.u.Add(engine::Vector2{r0, b0});
-                    engine::Vector2 sd{0, 20 * 0.08f * f};
-                    for (int k = 0; k < 4; ++k) {
-                        s.c.Add(col);
-                        s.u2.Add(sd);
-                        s.u3.Add(engine::Vector4{0, 0, 0, 0});
-                        s.n.Add(engine::Vector3{1, -1, 0});
-                    }
-                }
-                x += advance;
-            }
-        }
-        benchmark::DoNotOptimize(s.v.buffer);
-    }
+    for (auto _ : state) BareQuads(*scene.font->sdf(), s);
     state.SetItemsProcessed(state.iterations() * kLabels);
 }
 BENCHMARK(BM_LabelsBareQuads);
+
+// The two above taken in turns.
+void BM_PairedLabelsAgainstBareQuads(benchmark::State& state) {
+    LabelScene scene;
+    if (!scene.font || !scene.labels[0]->bitmapFont()) {
+        state.SkipWithError("no distance-field font");
+        return;
+    }
+    Streams printed, bare;
+    wcbench::Paired(
+        state, kLabels, [&] { LayoutAndPrint(scene, printed); }, [&] { BareQuads(*scene.font->sdf(), bare); });
+}
+BENCHMARK(BM_PairedLabelsAgainstBareQuads);
 
 std::u16string ChatText() {
     std::u16string t;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/loop/FrameLoop.h"
@@ -123,6 +124,22 @@ void BM_MemcpySameBytesBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_MemcpySameBytesBaseline)->Unit(benchmark::kMicrosecond);
+
+// The two above taken in turns, for a ratio that holds on a busy machine.
+void BM_PairedFillDrawCallAgainstMemcpy(benchmark::State& state) {
+    Scene2000 s(1);
+    wc::UIDrawCall* dc = s.panel->drawCalls[0];
+    std::size_t bytes = static_cast<std::size_t>(kWidgets) * 4 *
+                        (sizeof(engine::Vector3) + sizeof(engine::Vector2) + sizeof(engine::Color32));
+    std::vector<char> src(bytes, 1), dst(bytes);
+    wcbench::Paired(
+        state, 1, [&] { s.panel->FillDrawCall(dc); },
+        [&] {
+            std::memcpy(dst.data(), src.data(), bytes);
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_PairedFillDrawCallAgainstMemcpy)->Unit(benchmark::kMicrosecond);
 
 void BM_BetterListAddSteady(benchmark::State& state) {
     wc::BetterList<engine::Vector3>::S().UsePool = true;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Physics.h"
@@ -152,5 +153,24 @@ void BM_DirectVirtualCall1000(benchmark::State& state) {
     benchmark::DoNotOptimize(r.receivers[0]->clicks);
 }
 BENCHMARK(BM_DirectVirtualCall1000);
+
+// Notify by id and the direct virtual call taken in turns.
+void BM_PairedNotifyAgainstVirtualCall(benchmark::State& state) {
+    Receivers1000 r;
+    const engine::MessageId onClick = engine::Messages::Id("OnClick");
+    wcbench::Paired(
+        state, static_cast<long>(r.objects.size()),
+        [&] {
+            for (engine::GameObject* go : r.objects) wc::UICamera::Notify(go, onClick);
+        },
+        [&] {
+            for (Receiver* rc : r.receivers) {
+                rc->OnClick();
+                benchmark::ClobberMemory();
+            }
+        });
+    benchmark::DoNotOptimize(r.receivers[0]->clicks);
+}
+BENCHMARK(BM_PairedNotifyAgainstVirtualCall);
 
 }  // namespace

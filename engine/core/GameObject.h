@@ -188,6 +188,19 @@ private:
     bool RefreshActiveSelf();
     void DestroyNow() override;
 
+    // A message delivery under way on this object. It walks the component
+    // list in place; the first change to the list while it walks keeps the
+    // list as it was for it (and for every delivery around it), so a
+    // delivery sees the components present when it began, as a copy taken
+    // up front would, without copying on every send.
+    struct SendFrame {
+        SendFrame* outer = nullptr;
+        bool kept = false;
+        std::vector<Component*> components;
+    };
+    // Called before every change to components_.
+    void KeepComponentsForSenders();
+
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -197,6 +210,7 @@ private:
     bool destroying_ = false;
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
+    SendFrame* senders_ = nullptr;  // innermost delivery under way, if any
 };
 
 // Components of type T on active scene objects, in scene order.

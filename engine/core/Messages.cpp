@@ -94,7 +94,7 @@ const TypeTable* Resolve(const Component& target) {
 
 }  // namespace
 
-const void*& Messages::CachedTable(const Component& c) { return c.messageTable_; }
+inline const void*& Messages::CachedTable(const Component& c) { return c.messageTable_; }
 
 namespace {
 const TypeTable& TableOf(const Component& target, const void*& cache) {
@@ -128,20 +128,27 @@ void Messages::Add(std::string name, const Handler& handler) {
     list.push_back(handler);
 }
 
+namespace {
+// Handlers inherited from several registered bases: the next one runs when
+// the one before refused the argument. Taken before the first call, since a
+// handler may register names and so rebuild the table. Out of line, so the
+// usual single handler pays nothing for the list.
+[[gnu::noinline]] bool DeliverInTurn(Component& target, const TypeTable& t, const Slot& s, const MessageArg& arg) {
+    std::vector<const Messages::Handler*> order{s.first};
+    order.insert(order.end(), t.more.begin() + s.moreBegin, t.more.begin() + s.moreBegin + s.moreCount);
+    for (const Messages::Handler* h : order)
+        if (h->call(*h, target, arg)) return true;
+    return false;
+}
+}  // namespace
+
 bool Messages::Deliver(Component& target, MessageId id, const MessageArg& arg) {
     const TypeTable& t = TableOf(target, CachedTable(target));
     if (id >= t.slots.size()) return false;
     const Slot s = t.slots[id];
     if (!s.first) return false;
     if (s.moreCount == 0) return s.first->call(*s.first, target, arg);
-    // Handlers inherited from several registered bases: the next one runs
-    // when the one before refused the argument. Taken before the first call,
-    // since a handler may register names and so rebuild the table.
-    std::vector<const Handler*> order{s.first};
-    order.insert(order.end(), t.more.begin() + s.moreBegin, t.more.begin() + s.moreBegin + s.moreCount);
-    for (const Handler* h : order)
-        if (h->call(*h, target, arg)) return true;
-    return false;
+    return DeliverInTurn(target, t, s, arg);
 }
 
 bool Messages::Deliver(Component& target, std::string_view name, const MessageArg& arg) {

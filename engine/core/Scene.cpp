@@ -179,6 +179,7 @@ struct SceneAccess {
     }
     // The object's own end, once its children are gone.
     static void Finish(GameObject* go) {
+        go->KeepComponentsForSenders();
         for (auto& c : go->components_) {
             c->Object::DestroyNow();
             Bury(c);
@@ -271,6 +272,7 @@ void Component::DestroyNow() {
         auto& list = go->components_;
         auto it = std::find_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == this; });
         if (it != list.end()) {
+            go->KeepComponentsForSenders();
             SceneAccess::Bury(*it);
             list.erase(it);
         }
@@ -571,6 +573,7 @@ bool GameObject::Attach(std::shared_ptr<Component> c, std::uint8_t callbacks) {
     c->owner_ = this;
     Component* raw = c.get();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) b->callbacks_ = callbacks;
+    KeepComponentsForSenders();
     components_.push_back(std::move(c));
     if (auto* b = dynamic_cast<Behaviour*>(raw); b && !template_ && activeInHierarchy_) SceneAccess::Activate(b);
     return true;
@@ -588,39 +591,47 @@ bool GameObject::SendMessage(std::string_view method, const MessageArg& arg) {
 
 bool GameObject::SendMessage(MessageId id, const MessageArg& arg) {
     if (IsDestroyed() || id == kNoMessage) return false;
-    struct Guard {
-        Guard() { ++Sending(); }
-        ~Guard() { --Sending(); }
-    } guard;
-    bool any = false;
-    // The components as they are now (a handler may add or remove some).
     // Plain pointers are enough: a component destroyed meanwhile stays in
-    // the graveyard until the end of the frame. A few need no heap copy.
+    // the graveyard until the end of the frame while a delivery is under way.
+    struct Guard {
+        GameObject& go;
+        SendFrame frame;
+        explicit Guard(GameObject& g) : go(g) {
+            frame.outer = g.senders_;
+            ++Sending();
+            go.senders_ = &frame;
+        }
+        ~Guard() {
+            go.senders_ = frame.outer;
+            --Sending();
+        }
+    } guard(*this);
+    const SendFrame& frame = guard.frame;
+    bool any = false;
     // The transform answers no message (no type can derive from it), so it
     // is passed over without being touched.
-    constexpr std::size_t kLocal = 8;
-    const std::size_t n = components_.size();
     const Component* own = transform_;
-    if (n <= kLocal) {
-        Component* local[kLocal];
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (Component* c = components_[i].get(); c != own) local[k++] = c;
-        for (std::size_t i = 0; i < k; ++i) {
-            if (local[i]->IsDestroyed()) continue;
-            any = Messages::Deliver(*local[i], id, arg) || any;
+    for (std::size_t i = 0;; ++i) {
+        Component* c;
+        if (!frame.kept) [[likely]] {
+            if (i >= components_.size()) break;
+            c = components_[i].get();
+        } else {
+            if (i >= frame.components.size()) break;
+            c = frame.components[i];
         }
-        return any;
-    }
-    std::vector<Component*> comps;
-    comps.reserve(n);
-    for (auto& c : components_)
-        if (c.get() != own) comps.push_back(c.get());
-    for (Component* c : comps) {
-        if (c->IsDestroyed()) continue;
+        if (c == own || c->IsDestroyed()) continue;
         any = Messages::Deliver(*c, id, arg) || any;
     }
     return any;
+}
+
+void GameObject::KeepComponentsForSenders() {
+    for (SendFrame* f = senders_; f && !f->kept; f = f->outer) {
+        f->components.reserve(components_.size());
+        for (auto& c : components_) f->components.push_back(c.get());
+        f->kept = true;
+    }
 }
 
 void GameObject::BroadcastMessage(std::string_view method, const MessageArg& arg, bool includeInactive) {

@@ -1,6 +1,10 @@
 // Scene objects: destroy semantics, handles, copies, scene changes, finding,
 // messages, activation and layers.
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Layers.h"
 #include "engine/core/Messages.h"
@@ -345,6 +349,90 @@ TEST_F(ObjectTest, MessageIdsUseCachedTablesThatFollowLaterRegistrations) {
     EXPECT_TRUE(go->SendMessage(ping));
     EXPECT_TRUE(d->got.empty());
     Frame(0.01);
+}
+
+// A delivery reaches the components its object had when it began, in
+// order, whatever its handlers add, destroy or send meanwhile.
+class Step : public engine::Cloneable<Step, engine::Behaviour> {
+public:
+    std::string tag;
+    std::vector<std::string>* log = nullptr;
+    std::function<void()> act;  // runs once, on the first delivery
+    void Hop() {
+        log->push_back(tag);
+        if (auto a = std::exchange(act, nullptr)) a();
+    }
+};
+
+TEST_F(ObjectTest, ADeliveryReachesTheComponentsPresentWhenItBegan) {
+    engine::Messages::Register<Step>("Hop", &Step::Hop);
+    struct Case {
+        const char* what;
+        // Sets the actions of a, b, c (on object go).
+        std::function<void(GameObject* go, Step* a, Step* b, Step* c)> arm;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changes", [](GameObject*, Step*, Step*, Step*) {}, {"a", "b", "c"}},
+        {"the first destroys itself",
+         [](GameObject*, Step* a, Step*, Step*) { a->act = [a] { Object::DestroyImmediate(a); }; },
+         {"a", "b", "c"}},
+        {"the second destroys the first",
+         [](GameObject*, Step* a, Step* b, Step*) { b->act = [a] { Object::DestroyImmediate(a); }; },
+         {"a", "b", "c"}},
+        {"the first destroys the last",
+         [](GameObject*, Step* a, Step*, Step* c) { a->act = [c] { Object::DestroyImmediate(c); }; },
+         {"a", "b"}},
+        {"the first adds one",
+         [this](GameObject* go, Step* a, Step*, Step*) {
+             a->act = [this, go] {
+                 Step* d = go->AddComponent<Step>();
+                 d->tag = "d";
+                 d->log = &j;
+             };
+         },
+         {"a", "b", "c"}},
+        {"the second destroys the object",
+         [](GameObject* go, Step*, Step* b, Step*) { b->act = [go] { Object::DestroyImmediate(go); }; },
+         {"a", "b"}},
+        // The inner delivery changes the list: the outer one still goes on
+        // with the list it began with.
+        {"the first sends again and the inner second destroys the first",
+         [](GameObject* go, Step* a, Step* b, Step*) {
+             a->act = [go] { go->SendMessage("Hop"); };
+             b->act = [a] { Object::DestroyImmediate(a); };
+         },
+         {"a", "a", "b", "c", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        j.clear();
+        GameObject* go = GameObject::Create("go");
+        Step* steps[3];
+        for (int i = 0; i < 3; ++i) {
+            steps[i] = go->AddComponent<Step>();
+            steps[i]->tag = std::string(1, static_cast<char>('a' + i));
+            steps[i]->log = &j;
+        }
+        c.arm(go, steps[0], steps[1], steps[2]);
+        go->SendMessage("Hop");
+        EXPECT_EQ(j, c.log) << c.what;
+        Object::DestroyImmediate(go);
+        Frame(0.01);
+    }
+    // A component added by a handler answers the next delivery.
+    j.clear();
+    GameObject* go = GameObject::Create("go");
+    Step* a = go->AddComponent<Step>();
+    a->tag = "a";
+    a->log = &j;
+    a->act = [this, go] {
+        Step* d = go->AddComponent<Step>();
+        d->tag = "d";
+        d->log = &j;
+    };
+    go->SendMessage("Hop");
+    go->SendMessage("Hop");
+    EXPECT_EQ(j, (std::vector<std::string>{"a", "a", "d"}));
 }
 
 TEST_F(ObjectTest, ActivationFollowsTheHierarchy) {

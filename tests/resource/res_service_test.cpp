@@ -123,6 +123,52 @@ TEST_F(SourceDecision, ADownloadRecordedLaterMovesTheReadToTheWritableFolder) {
     EXPECT_EQ(svc_.GetLocalResourceStatus("/ui/atlas.ab"), S::READ_STREAMINGASSETS);
 }
 
+// Under outside reading the decision's own look-up of the writable file also
+// gives the loader its path; what is there at each request decides, so a file
+// installed after a first request is loaded from its new place.
+TEST_F(SourceDecision, OutsideReadingLoadPathFollowsWhatIsOnDisk) {
+    struct Case {
+        const char* asked;  // the address as requested
+        const char* onDisk; // what the writable folder holds for it
+        S status;
+        bool fromWritable;  // loaded from the writable folder, else from the packaged one
+    };
+    const Case cases[] = {
+        {"/ab/file.ab", "file", S::READ_PERSISTENTDATA, true},
+        {"ab/bare.ab", "file", S::READ_PERSISTENTDATA, true},
+        {"/ab//doubled.ab", "file", S::READ_PERSISTENTDATA, true},
+        // Anything there counts as the writable copy, but only a file loads.
+        {"/ab/folder.ab", "folder", S::READ_PERSISTENTDATA, false},
+        {"/ab/listed.ab", "nothing", S::READ_STREAMINGASSETS, false},
+    };
+    std::vector<std::pair<std::string, int>> listed;
+    for (const Case& c : cases) listed.emplace_back(wc::Util::NormalizePath(c.asked), 3);
+    MakeLocalList(listed);
+    svc_.Reset();
+    svc_.BResReadOutSide = true;
+    auto place = [&](const Case& c) {
+        const std::string p = wc::Util::NormalizePath(c.asked);
+        if (std::string_view(c.onDisk) == "file") Writable(p, "w");
+        if (std::string_view(c.onDisk) == "folder") fs::create_directories(writable_ / p.substr(1));
+    };
+    auto check = [&](const Case& c, S status, bool fromWritable) {
+        SCOPED_TRACE(c.asked);
+        const std::string p = wc::Util::NormalizePath(c.asked);
+        auto info = svc_.GetResLoadInfo(c.asked);
+        EXPECT_EQ(wc::LocalResourceStatusName(info.m_status), wc::LocalResourceStatusName(status));
+        ASSERT_TRUE(info.CanLoadWithPath());
+        EXPECT_EQ(info.GetPathForLoadfromfile(), fromWritable ? wc::Util::GetWritablePath(p)
+                                                              : wc::Util::GetReadOnlyPathForLoadFromFile(p));
+    };
+    for (const Case& c : cases) check(c, S::READ_STREAMINGASSETS, false);
+    for (const Case& c : cases) place(c);
+    for (const Case& c : cases) check(c, c.status, c.fromWritable);
+    // Removed again: back to the packaged copy.
+    fs::remove(writable_ / "ab/file.ab");
+    check(cases[0], S::READ_STREAMINGASSETS, false);
+    svc_.BResReadOutSide = false;
+}
+
 TEST_F(SourceDecision, MissingResourceIsReportedEverywhere) {
     svc_.Reset();
     LogCapture log;
