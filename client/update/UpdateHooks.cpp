@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 UpdateResourcesHooks DefaultUpdateResources(ResService& service) {
     ResService* res = &service;
     UpdateResourcesHooks h;
-    h.CheckFirstEnterGame = [res] { return res->CheckFirstEnterGame(); };
-    h.SetFirstEnterGameFlag = [res](bool flag) { res->SetFirstEnterGameFlag(flag); };
-    h.GetOriginVersion = [res] { return res->GetOriginVersion(); };
-    h.SetOriginVersion = [res](int v) { res->SetOriginVersion(v); };
-    h.GetOriginLevel = [res] { return res->GetOriginLevel(); };
-    h.SetOriginLevel = [res](int v) { res->SetOriginLevel(v); };
-    h.SetGlobalVersion = [res](int v) { res->SetGlobalVersion(v); };
-    h.SetLocalLevel = [res](int v) { res->SetLocalLevel(v); };
-    h.SetTempVersion = [res](int v) { res->SetTempVersion(v); };
-    h.getInstallNumber = [res] { return res->getInstallNumber(); };
-    h.SetInstallNumber = [res](int v) { res->SetInstallNumber(v); };
     h.OnUpdateFinish = [res] { res->OnUpdateFinish(); };
     h.Reset = [res] { res->Reset(); };
     h.StorageError = [res]() -> std::optional<LoadingError> {

@@ -16,23 +16,12 @@ namespace wc {
 
 class ResService;
 
-// The resource service's client records and life cycle, the packaged and
+// The resource service's life cycle, the packaged and
 // writable files, and the export of the packaged script packages. The
 // defaults (DefaultUpdateResources) speak to the controller's resource
 // service, the file helper, the script package loader and the writable
 // folder.
 struct UpdateResourcesHooks {
-    std::function<bool()> CheckFirstEnterGame;  // [optional]
-    std::function<void(bool flag)> SetFirstEnterGameFlag;  // [optional]
-    std::function<int()> GetOriginVersion;  // [optional]
-    std::function<void(int)> SetOriginVersion;  // [optional]
-    std::function<int()> GetOriginLevel;  // [optional]
-    std::function<void(int)> SetOriginLevel;  // [optional]
-    std::function<void(int)> SetGlobalVersion;  // [optional]
-    std::function<void(int)> SetLocalLevel;  // [optional]
-    std::function<void(int)> SetTempVersion;  // [optional]
-    std::function<int()> getInstallNumber;  // [optional]
-    std::function<void(int)> SetInstallNumber;  // [optional]
     std::function<void()> OnUpdateFinish;  // [optional]
     std::function<void()> Reset;  // [optional]
     // The storage error that keeps the update database closed (its file

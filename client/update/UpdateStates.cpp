@@ -73,6 +73,7 @@ void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
 int FirstTimeGameState::DoFirstTimeBookkeeping() {
     owner_.m_first_time_done = true;
     UpdateResourcesHooks& res = owner_.Resources();
+    ResService& service = owner_.Service();
     const std::optional<int> version = ParseDecimal(res.ReadStreamingAssetText(kVersionFile));
     const std::optional<int> level = ParseDecimal(res.ReadStreamingAssetText(kLevelFile));
     if (!version || !level) {
@@ -82,31 +83,31 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
         return 0;
     }
     int installed = 0;
-    if (res.CheckFirstEnterGame()) {
+    if (service.CheckFirstEnterGame()) {
         PlatformMsgHandler::WebLog("FirstEnterGame", 0);
         ZLog::Log("[keypath] First Time Enter Game. origin_version[{0}] origin_level[{1}]", *version, *level);
         owner_.LoadPanel().ShowTips(owner_.LoadingText("first_enter_game", "如果您是第一次打开游戏,请耐心等待加载"));
-        res.SetOriginLevel(*level);
-        res.SetOriginVersion(*version);
-        res.SetGlobalVersion(*version);
-        res.SetLocalLevel(*level);
-        res.SetTempVersion(*version);
-        res.SetInstallNumber(0);
+        service.SetOriginLevel(*level);
+        service.SetOriginVersion(*version);
+        service.SetGlobalVersion(*version);
+        service.SetLocalLevel(*level);
+        service.SetTempVersion(*version);
+        service.SetInstallNumber(0);
         res.ExportLuaPak("");
-        res.SetFirstEnterGameFlag(false);
+        service.SetFirstEnterGameFlag(false);
     } else {
-        const int originLevel = res.GetOriginLevel();
-        const int originVersion = res.GetOriginVersion();
+        const int originLevel = service.GetOriginLevel();
+        const int originVersion = service.GetOriginVersion();
         ZLog::Log("level_in_package[{0}] version_in_package[{1}]", *level, *version);
         ZLog::Log("level_in_db[{0}] version_in_db[{1}]", originLevel, originVersion);
         if (*level != originLevel || *version != originVersion) {
-            installed = res.getInstallNumber() + 1;
-            res.SetInstallNumber(installed);
-            res.SetOriginVersion(*version);
-            res.SetOriginLevel(*level);
-            res.SetGlobalVersion(*version);
-            res.SetLocalLevel(*level);
-            res.SetTempVersion(-1);
+            installed = service.getInstallNumber() + 1;
+            service.SetInstallNumber(installed);
+            service.SetOriginVersion(*version);
+            service.SetOriginLevel(*level);
+            service.SetGlobalVersion(*version);
+            service.SetLocalLevel(*level);
+            service.SetTempVersion(-1);
             res.ExportLuaPak("");
         }
     }

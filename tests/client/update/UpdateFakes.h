@@ -28,21 +28,10 @@ struct Journal {
     }
 };
 
-// The client records of the update database and a writable folder, in memory.
+// The resource service's life cycle, the packaged files and a writable folder, in memory.
 class FakeResources {
 public:
     explicit FakeResources(Journal* j) : j_(j) {}
-    bool CheckFirstEnterGame() { return firstGame; }
-    void SetFirstEnterGameFlag(bool f) { firstGame = f; }
-    int GetOriginVersion() { return rec["origin_version"]; }
-    void SetOriginVersion(int v) { rec["origin_version"] = v; }
-    int GetOriginLevel() { return rec["origin_level"]; }
-    void SetOriginLevel(int v) { rec["origin_level"] = v; }
-    void SetGlobalVersion(int v) { rec["local_version"] = v; }
-    void SetLocalLevel(int v) { rec["local_level"] = v; }
-    void SetTempVersion(int v) { rec["tmp_version"] = v; }
-    int getInstallNumber() { return rec["installed_number"]; }
-    void SetInstallNumber(int v) { rec["installed_number"] = v; }
     void OnUpdateFinish() { j_->Note("res.OnUpdateFinish"); }
     void Reset() { j_->Note("res.Reset"); }
     void StopDownloadThread() { j_->Note("res.StopDownloadThread"); }
@@ -72,10 +61,8 @@ public:
     }
     std::string ResPlatform() { return "android"; }
 
-    bool firstGame = true;
     // The storage error that keeps the update database closed.
     std::optional<wc::LoadingError> storageError;
-    std::map<std::string, int> rec;
     std::map<std::string, std::string> packaged{{"version/version.txt", " 120\n"}, {"version/level.txt", "40"}};
     std::map<std::string, std::string> files;
 
@@ -94,17 +81,6 @@ private:
 
 inline wc::UpdateResourcesHooks HooksOf(std::shared_ptr<FakeResources> r) {
     wc::UpdateResourcesHooks h;
-    h.CheckFirstEnterGame = [r] { return r->CheckFirstEnterGame(); };
-    h.SetFirstEnterGameFlag = [r](bool f) { r->SetFirstEnterGameFlag(f); };
-    h.GetOriginVersion = [r] { return r->GetOriginVersion(); };
-    h.SetOriginVersion = [r](int v) { r->SetOriginVersion(v); };
-    h.GetOriginLevel = [r] { return r->GetOriginLevel(); };
-    h.SetOriginLevel = [r](int v) { r->SetOriginLevel(v); };
-    h.SetGlobalVersion = [r](int v) { r->SetGlobalVersion(v); };
-    h.SetLocalLevel = [r](int v) { r->SetLocalLevel(v); };
-    h.SetTempVersion = [r](int v) { r->SetTempVersion(v); };
-    h.getInstallNumber = [r] { return r->getInstallNumber(); };
-    h.SetInstallNumber = [r](int v) { r->SetInstallNumber(v); };
     h.OnUpdateFinish = [r] { r->OnUpdateFinish(); };
     h.Reset = [r] { r->Reset(); };
     h.StorageError = [r] { return r->storageError; };

@@ -77,6 +77,18 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) c.Update(0.1f);
     }
+    // No first-start record was written: a first start stays one.
+    bool NoFirstStartRecords() {
+        return svc.CheckFirstEnterGame() && svc.GetOriginVersion() == 0 && svc.GetOriginLevel() == 0 &&
+               svc.GetClientInfo("tmp_version") == 0 && svc.getInstallNumber() == 0;
+    }
+    void ForgetFirstStartRecords() {
+        svc.SetFirstEnterGameFlag(true);
+        svc.SetOriginVersion(0);
+        svc.SetOriginLevel(0);
+        svc.SetTempVersion(0);
+        svc.SetInstallNumber(0);
+    }
     std::vector<std::string> EnteredStates() {
         std::vector<std::string> out;
         const std::string head = "Enter State: ";
@@ -88,6 +100,8 @@ protected:
     }
 
     wctest::LogCapture log;
+    // The controller's resource service: the process-wide one.
+    wc::ResService& svc = wc::ResService::GetInstance();
     Journal j;
     RecordingView view;
     std::shared_ptr<FakeResources> res = std::make_shared<FakeResources>(&j);
@@ -114,7 +128,8 @@ TEST_F(UpdateControllerTest, InitBuildsSevenStatesInOrder) {
 
 TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion) {
     wc::ClientInfo::SetIsFullPackage(true);
-    wc::ClientInfo::SetLocalResVersion(120);
+    wc::ClientInfo::SetLocalResVersion(119);
+    const size_t levelWrites = log.Count("[KeyPath] set local_level with 40");
     config.onUpdate = [&] {
         c.MarkConfigReplyTaken();
         wc::ClientInfo::remoteResVersion = 125;
@@ -145,13 +160,14 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_TRUE(log.Has("Quit State: FirstTimeGame"));
 
     // First-start records from the packaged files.
-    EXPECT_FALSE(res->firstGame);
-    EXPECT_EQ(res->rec["origin_version"], 120);
-    EXPECT_EQ(res->rec["origin_level"], 40);
-    EXPECT_EQ(res->rec["local_version"], 120);
-    EXPECT_EQ(res->rec["local_level"], 40);
-    EXPECT_EQ(res->rec["tmp_version"], 120);
-    EXPECT_EQ(res->rec["installed_number"], 0);
+    EXPECT_FALSE(svc.CheckFirstEnterGame());
+    EXPECT_EQ(svc.GetOriginVersion(), 120);
+    EXPECT_EQ(svc.GetOriginLevel(), 40);
+    EXPECT_TRUE(log.Has("[KeyPath] set local_version with 120")) << "the packaged version, before the commit";
+    EXPECT_GT(log.Count("[KeyPath] set local_level with 40"), levelWrites);
+    EXPECT_EQ(svc.GetLocalLevel(), 40);
+    EXPECT_EQ(svc.GetTempVersion(), 120);
+    EXPECT_EQ(svc.getInstallNumber(), 0);
     EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
     EXPECT_TRUE(Milestone("FirstEnterGame", 0));
     EXPECT_TRUE(log.Has("[keypath] First Time Enter Game. origin_version[120] origin_level[40]"));
@@ -185,6 +201,8 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
 }
 
 TEST_F(UpdateControllerTest, PartialPackageShowsTheTopTipAndKeepsTheProgress) {
+    // The packaged level is the one the first start records.
+    res->packaged["version/level.txt"] = "0";
     wc::ClientInfo::SetIsFullPackage(false);
     c.ToShowPanel();
     c.ToUpdateFinish();
@@ -206,13 +224,13 @@ class SecondRunTest : public UpdateControllerTest, public testing::WithParamInte
 
 TEST_P(SecondRunTest, ReinstallBookkeeping) {
     const SecondRunCase& p = GetParam();
-    res->firstGame = false;
-    res->rec = {{"origin_version", p.storedVersion},
-                {"origin_level", p.storedLevel},
-                {"installed_number", p.storedInstalls},
-                {"tmp_version", 777},
-                {"local_version", 130},
-                {"local_level", 40}};
+    svc.SetFirstEnterGameFlag(false);
+    svc.SetOriginVersion(p.storedVersion);
+    svc.SetOriginLevel(p.storedLevel);
+    svc.SetInstallNumber(p.storedInstalls);
+    svc.SetTempVersion(777);
+    svc.SetGlobalVersion(130);
+    svc.SetLocalLevel(40);
     c.m_config_request->body = &config;
     c.ToShowPanel();
     Frames(2);
@@ -220,16 +238,16 @@ TEST_P(SecondRunTest, ReinstallBookkeeping) {
     EXPECT_TRUE(log.Has("level_in_package[40] version_in_package[120]"));
     EXPECT_TRUE(log.Has("[keypath] the user installed number is " + std::to_string(p.expectInstalls)));
     EXPECT_EQ(j.Has("res.ExportLuaPak()"), p.expectExport);
-    EXPECT_EQ(res->rec["tmp_version"], p.expectTmp);
+    EXPECT_EQ(svc.GetTempVersion(), p.expectTmp);
     EXPECT_FALSE(Milestone("FirstEnterGame", 0));
     if (p.expectExport) {
-        EXPECT_EQ(res->rec["installed_number"], p.expectInstalls);
-        EXPECT_EQ(res->rec["origin_version"], 120);
-        EXPECT_EQ(res->rec["origin_level"], 40);
-        EXPECT_EQ(res->rec["local_version"], 120);
+        EXPECT_EQ(svc.getInstallNumber(), p.expectInstalls);
+        EXPECT_EQ(svc.GetOriginVersion(), 120);
+        EXPECT_EQ(svc.GetOriginLevel(), 40);
+        EXPECT_EQ(svc.GetGlobalVersion(), 120);
     } else {
-        EXPECT_EQ(res->rec["installed_number"], p.storedInstalls) << "the stored count stays";
-        EXPECT_EQ(res->rec["local_version"], 130);
+        EXPECT_EQ(svc.getInstallNumber(), p.storedInstalls) << "the stored count stays";
+        EXPECT_EQ(svc.GetGlobalVersion(), 130);
     }
 }
 
@@ -245,8 +263,8 @@ TEST_F(UpdateControllerTest, UnreadablePackagedVersionLeavesTheRecords) {
     c.ToShowPanel();
     Frames(2);
     EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
-    EXPECT_TRUE(res->firstGame) << "still a first start next time";
-    EXPECT_TRUE(res->rec.empty());
+    EXPECT_TRUE(svc.CheckFirstEnterGame()) << "still a first start next time";
+    EXPECT_TRUE(NoFirstStartRecords());
     EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
 }
 
@@ -264,17 +282,16 @@ TEST_F(UpdateControllerTest, StorageErrorOfTheUpdateDatabaseMakesTheUpdateWait) 
         Frames(3);
         ASSERT_TRUE(c.IsUpdateError());
         EXPECT_EQ(c.m_update_error->CurrentError(), code);
-        EXPECT_TRUE(res->rec.empty()) << "no first-start records";
-        EXPECT_TRUE(res->firstGame);
+        EXPECT_TRUE(NoFirstStartRecords()) << "no first-start records";
+        EXPECT_TRUE(svc.CheckFirstEnterGame());
         EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
         EXPECT_EQ(log.Count("Enter State: ConfigRequest"), configEntries);
 
         res->storageError.reset();
         c.OnApplicationFocus(true);
         EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
-        EXPECT_FALSE(res->firstGame);
-        res->firstGame = true;
-        res->rec.clear();
+        EXPECT_FALSE(svc.CheckFirstEnterGame());
+        ForgetFirstStartRecords();
         j.calls.clear();
     }
 }
@@ -410,15 +427,14 @@ TEST_F(UpdateControllerTest, ShowPanelLeavesTheErrorState) {
 
 TEST_F(UpdateControllerTest, StoreReviewKeepsFirstStartRecordsAndCommitsNoVersion) {
     // The driver's store-review start: Init, then straight to the finish.
-    wc::ClientInfo::SetLocalResVersion(118);
     c.ToUpdateFinish();
     EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
-    EXPECT_FALSE(res->firstGame);
-    EXPECT_EQ(res->rec["origin_version"], 120);
-    EXPECT_EQ(res->rec["local_level"], 40);
+    EXPECT_FALSE(svc.CheckFirstEnterGame());
+    EXPECT_EQ(svc.GetOriginVersion(), 120);
+    EXPECT_EQ(svc.GetLocalLevel(), 40);
     EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
     EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
-    EXPECT_EQ(wc::ClientInfo::localResVersion(), 118) << "no reply was read: no version 0";
+    EXPECT_EQ(wc::ClientInfo::localResVersion(), 120) << "no reply was read: the packaged version, no version 0";
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_FALSE(log.Has("Enter State: ConfigRequest"));
 }
@@ -449,6 +465,9 @@ TEST_F(UpdateControllerTest, DownloadAndExtractionWithoutWorkersRaiseTheirErrors
 TEST_F(UpdateControllerTest, UnreadableRemoteListCommitsNoVersion) {
     for (bool reads : {false, true}) {
         SCOPED_TRACE(reads);
+        // A partial package whose first start records version 5.
+        res->packaged["version/level.txt"] = "0";
+        res->packaged["version/version.txt"] = "5";
         wc::ClientInfo::SetIsFullPackage(false);
         wc::ClientInfo::SetLocalResVersion(5);
         wc::ClientInfo::remoteResVersion = 9;
@@ -479,6 +498,7 @@ TEST_P(LogicModuleTest, StatusAndFiles) {
     const std::string cur = "misc/android/w4k.bytes", next = "misc/android/w4k.bytes.new";
     if (p.hasCurrent) res->files[cur] = "current";
     if (p.hasNext) res->files[next] = "old next";
+    res->packaged["version/version.txt"] = "5";  // the first start's version
     wc::ClientInfo::bSkipUpdate = p.skipUpdate;
     wc::ClientInfo::IsOpenDllUpdate = p.openDllUpdate;
     wc::ClientInfo::SetLocalResVersion(5);
