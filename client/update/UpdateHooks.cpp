@@ -34,11 +34,6 @@ UpdateResourcesHooks DefaultUpdateResources(ResService& service) {
     // starts them again.
     h.StopDownloadThread = [res] { res->DownloadQueue().StopDownloadOrWriteFile(); };
     h.StopDownloadOrWriteFile = [res] { res->DownloadQueue().StopDownloadOrWriteFile(); };
-    h.ReadStreamingAssetText = [](const std::string& path) -> std::optional<std::string> {
-        std::optional<Bytes> bytes = FileHelperEx::Instance().ReadAllBytesInStreamingAsset(path);
-        if (!bytes) return std::nullopt;
-        return std::string(bytes->begin(), bytes->end());
-    };
     h.ExportLuaPak = [](const std::string& path) { LuaLoader::GetInstance().ExportLuaPak(path); };
     h.RefuseBadScriptPackage = [res] { return RefuseBadScriptPackage(*res); };
     h.RemoteListCommittable = [res] { return res->BCheckMd5 || res->RemoteVersionListReads(); };

@@ -16,7 +16,7 @@ namespace wc {
 
 class ResService;
 
-// The resource service's life cycle, the packaged and
+// The resource service's life cycle, the
 // writable files, and the export of the packaged script packages. The
 // defaults (DefaultUpdateResources) speak to the controller's resource
 // service, the file helper, the script package loader and the writable
@@ -29,8 +29,6 @@ struct UpdateResourcesHooks {
     std::function<std::optional<LoadingError>()> StorageError;  // [optional]
     std::function<void()> StopDownloadThread;  // [optional]
     std::function<void()> StopDownloadOrWriteFile;  // [optional]
-    // A packaged text file; nothing when it cannot be read.
-    std::function<std::optional<std::string>(const std::string& path)> ReadStreamingAssetText;  // [optional]
     std::function<void(const std::string& path)> ExportLuaPak;  // [optional]
     // Opens every script package of the writable folder before the update's
     // version is committed. The first refused one is deleted and its record

@@ -12,6 +12,7 @@
 #include "core/json/JsonHelper.h"
 #include "platform/Mirel3DHelper.h"
 #include "platform/PlatformMsgHandler.h"
+#include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
 
 namespace wc {
@@ -20,6 +21,13 @@ namespace {
 
 // A packaged version or level file: a decimal integer, white space around
 // it allowed. Nothing for any other text.
+// A packaged text file; nothing when it cannot be read.
+std::optional<std::string> PackagedText(const std::string& path) {
+    std::optional<Bytes> bytes = FileHelperEx::Instance().ReadAllBytesInStreamingAsset(path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
 std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string_view v = *text;
@@ -74,8 +82,8 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
     owner_.m_first_time_done = true;
     UpdateResourcesHooks& res = owner_.Resources();
     ResService& service = owner_.Service();
-    const std::optional<int> version = ParseDecimal(res.ReadStreamingAssetText(kVersionFile));
-    const std::optional<int> level = ParseDecimal(res.ReadStreamingAssetText(kLevelFile));
+    const std::optional<int> version = ParseDecimal(PackagedText(kVersionFile));
+    const std::optional<int> level = ParseDecimal(PackagedText(kLevelFile));
     if (!version || !level) {
         // Without the packaged numbers nothing can be compared or recorded;
         // the stored records stay as they are (a first start stays one).

@@ -28,7 +28,7 @@ struct Journal {
     }
 };
 
-// The resource service's life cycle, the packaged files and a writable folder, in memory.
+// The resource service's life cycle and a writable folder, in memory.
 class FakeResources {
 public:
     explicit FakeResources(Journal* j) : j_(j) {}
@@ -36,11 +36,6 @@ public:
     void Reset() { j_->Note("res.Reset"); }
     void StopDownloadThread() { j_->Note("res.StopDownloadThread"); }
     void StopDownloadOrWriteFile() { j_->Note("res.StopDownloadOrWriteFile"); }
-    std::optional<std::string> ReadStreamingAssetText(const std::string& path) {
-        auto it = packaged.find(path);
-        if (it == packaged.end()) return std::nullopt;
-        return it->second;
-    }
     void ExportLuaPak(const std::string& path) { j_->Note("res.ExportLuaPak(" + path + ")"); }
     bool WritableExists(const std::string& r) { return files.count(r) != 0; }
     bool DeleteWritable(const std::string& r) {
@@ -63,7 +58,6 @@ public:
 
     // The storage error that keeps the update database closed.
     std::optional<wc::LoadingError> storageError;
-    std::map<std::string, std::string> packaged{{"version/version.txt", " 120\n"}, {"version/level.txt", "40"}};
     std::map<std::string, std::string> files;
 
 private:
@@ -86,7 +80,6 @@ inline wc::UpdateResourcesHooks HooksOf(std::shared_ptr<FakeResources> r) {
     h.StorageError = [r] { return r->storageError; };
     h.StopDownloadThread = [r] { r->StopDownloadThread(); };
     h.StopDownloadOrWriteFile = [r] { r->StopDownloadOrWriteFile(); };
-    h.ReadStreamingAssetText = [r](const std::string& path) { return r->ReadStreamingAssetText(path); };
     h.ExportLuaPak = [r](const std::string& path) { r->ExportLuaPak(path); };
     h.WritableExists = [r](const std::string& rel) { return r->WritableExists(rel); };
     h.DeleteWritable = [r](const std::string& rel) { return r->DeleteWritable(rel); };

@@ -2,7 +2,10 @@
 // script package.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "client/reload/ScriptStartup.h"
@@ -47,6 +50,12 @@ protected:
                     {"lua_source/reload.lua", "order = order .. 'reload;'"},
                 });
         packagedNames_ = {"game.pak"};
+        // The packaged version and level the first start records.
+        for (const auto& [name, text] : {std::pair<const char*, const char*>{"version/version.txt", " 120\n"},
+                                         {"version/level.txt", "40"}}) {
+            std::filesystem::create_directories(std::filesystem::path(packaged_) / "version");
+            std::ofstream(std::filesystem::path(packaged_) / name) << text;
+        }
         wc::LuaLoader::GetInstance().Init();
         view.Install(packaged_);
         c.hooks.resources = updatetest::HooksOf(std::make_shared<FakeResources>(&j));

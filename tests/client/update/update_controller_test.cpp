@@ -52,6 +52,9 @@ protected:
         wc::ResService::GetInstance().Reset();
         ASSERT_TRUE(wc::ResService::GetInstance().InfoDbOpen());
         wc::ClientInfo::SetIsFullPackage(true);
+        // The packaged version and level the first start records.
+        Packaged("version/version.txt", " 120\n");
+        Packaged("version/level.txt", "40");
         c.hooks.resources = updatetest::HooksOf(res);
         c.hooks.Reload = updatetest::HooksOf(reloader);
         c.Init();
@@ -202,7 +205,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
 
 TEST_F(UpdateControllerTest, PartialPackageShowsTheTopTipAndKeepsTheProgress) {
     // The packaged level is the one the first start records.
-    res->packaged["version/level.txt"] = "0";
+    Packaged("version/level.txt", "0");
     wc::ClientInfo::SetIsFullPackage(false);
     c.ToShowPanel();
     c.ToUpdateFinish();
@@ -258,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondRunTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateControllerTest, UnreadablePackagedVersionLeavesTheRecords) {
-    res->packaged["version/version.txt"] = "12x";
+    Packaged("version/version.txt", "12x");
     c.m_config_request->body = &config;
     c.ToShowPanel();
     Frames(2);
@@ -466,8 +469,8 @@ TEST_F(UpdateControllerTest, UnreadableRemoteListCommitsNoVersion) {
     for (bool reads : {false, true}) {
         SCOPED_TRACE(reads);
         // A partial package whose first start records version 5.
-        res->packaged["version/level.txt"] = "0";
-        res->packaged["version/version.txt"] = "5";
+        Packaged("version/level.txt", "0");
+        Packaged("version/version.txt", "5");
         wc::ClientInfo::SetIsFullPackage(false);
         wc::ClientInfo::SetLocalResVersion(5);
         wc::ClientInfo::remoteResVersion = 9;
@@ -498,7 +501,7 @@ TEST_P(LogicModuleTest, StatusAndFiles) {
     const std::string cur = "misc/android/w4k.bytes", next = "misc/android/w4k.bytes.new";
     if (p.hasCurrent) res->files[cur] = "current";
     if (p.hasNext) res->files[next] = "old next";
-    res->packaged["version/version.txt"] = "5";  // the first start's version
+    Packaged("version/version.txt", "5");  // the first start's version
     wc::ClientInfo::bSkipUpdate = p.skipUpdate;
     wc::ClientInfo::IsOpenDllUpdate = p.openDllUpdate;
     wc::ClientInfo::SetLocalResVersion(5);
