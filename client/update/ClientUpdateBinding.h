@@ -7,8 +7,8 @@ namespace wc {
 
 class UpdateControllerEx;
 
-// Points the client services' update hooks at controller. The controller must live
-// as long as the hooks are used (the process-wide instance does).
+// Points the client services' update hooks at controller. The controller
+// must live as long as the hooks are used (the process-wide instance does).
 void BindClientUpdate(UpdateControllerEx& controller);
 
 }  // namespace wc

@@ -16,9 +16,8 @@ namespace wc {
 
 class ResService;
 
-// The resource service's life cycle, the
-// writable files, and the export of the packaged script packages. The
-// defaults (DefaultUpdateResources) speak to the controller's resource
+// The resource service's life cycle, the writable files, and the export of
+// the packaged script packages. The defaults (DefaultUpdateResources) speak to the controller's resource
 // service, the file helper, the script package loader and the writable
 // folder.
 struct UpdateResourcesHooks {

@@ -19,8 +19,6 @@ namespace wc {
 
 namespace {
 
-// A packaged version or level file: a decimal integer, white space around
-// it allowed. Nothing for any other text.
 // A packaged text file; nothing when it cannot be read.
 std::optional<std::string> PackagedText(const std::string& path) {
     std::optional<Bytes> bytes = FileHelperEx::Instance().ReadAllBytesInStreamingAsset(path);
@@ -28,6 +26,8 @@ std::optional<std::string> PackagedText(const std::string& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+// A packaged version or level file: a decimal integer, white space around
+// it allowed. Nothing for any other text.
 std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     std::string_view v = *text;
