@@ -162,6 +162,10 @@ void ResService::OpenInfoDB() {
 void ResService::CloseAllDB() {
     std::unique_lock<std::shared_mutex> g(dbLock_);
     m_info_db.Close();
+    // The cached "tmp_version" belongs to the database just closed: the one
+    // opened next (rebuilt, replaced) is read afresh, and a set of the old
+    // cached value must still reach it.
+    m_temp_version = INT_MIN;
     m_data_db_from_net.Close();
     m_data_db_from_package.Close();
 }

@@ -410,6 +410,26 @@ TEST_F(ClientRecords, TempVersionWritesOnlyWhenItChanges) {
     EXPECT_EQ(other.GetTempVersion(), 7) << "a new run reads the record";
 }
 
+// The temporary version's cache goes with the database it was read from: a
+// database opened in its place is read afresh, and setting the value the
+// old one held still writes it.
+TEST_F(ClientRecords, TempVersionCacheGoesWithItsDatabase) {
+    svc_.Reset();
+    svc_.SetTempVersion(7);
+    svc_.CloseAllDB();
+    fs::remove(writable_ / "pack/rawpack/update_res.zwdb");
+    svc_.Reset();
+    EXPECT_EQ(svc_.GetTempVersion(), 0) << "the new database holds no record";
+    {
+        LogCapture log;
+        svc_.SetTempVersion(7);
+        EXPECT_EQ(log.Count("[KeyPath] set tmp_version with 7"), 1u) << log.Text();
+    }
+    svc_.CloseAllDB();
+    svc_.Reset();
+    EXPECT_EQ(svc_.GetTempVersion(), 7) << "the set reached the new database";
+}
+
 TEST_F(ClientRecords, KeysWithQuotesAreBound) {
     svc_.Reset();
     svc_.SetClientInfo("it's", 5);
