@@ -5,8 +5,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "apps/wcontent/ContentServer.h"
 #include "core/crypto/Md5.h"
 #include "core/crypto/SignedList.h"
+#include "core/helpers/StringUtil.h"
 #include "core/util/Util.h"
 
 namespace fs = std::filesystem;
@@ -208,16 +207,11 @@ std::optional<FileDigest> DigestFile(const fs::path& p) {
     return d;
 }
 
+// Read as the client reads its packaged version.
 std::optional<int> ReadVersion(const fs::path& file) {
     const auto text = ReadFile(file);
     if (!text) return std::nullopt;
-    std::size_t b = 0, e = text->size();
-    while (b < e && std::isspace(static_cast<unsigned char>((*text)[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>((*text)[e - 1]))) --e;
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text->data() + b, text->data() + e, v);
-    if (ec != std::errc() || end != text->data() + e || b == e) return std::nullopt;
-    return v;
+    return StringUtil::ParseVersionText(*text);
 }
 
 // a is b or lies below it.

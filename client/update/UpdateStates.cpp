@@ -26,14 +26,11 @@ std::optional<std::string> PackagedText(const std::string& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-// A packaged version or level file: a decimal integer, white space around
-// it allowed. Nothing for any other text.
+// A packaged version or level file; nothing when it is missing or holds
+// anything but the number.
 std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    std::string_view v = *text;
-    // A byte-order mark in front of the number is part of the encoding.
-    if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
-    return StringUtil::ParseInt(v);
+    return StringUtil::ParseVersionText(*text);
 }
 
 constexpr const char* kVersionFile = "version/version.txt";

@@ -43,6 +43,14 @@ public:
         if (ec != std::errc() || ptr != end) return std::nullopt;
         return out;
     }
+
+    // A packaged version or level file ("version/version.txt"): the number
+    // as ParseInt reads it, after a UTF-8 byte-order mark when the file
+    // starts with one (it is part of the encoding, not of the text).
+    static std::optional<int> ParseVersionText(std::string_view text) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        return ParseInt(text);
+    }
 };
 
 }  // namespace wc
