@@ -1,5 +1,7 @@
 #include "core/helpers/RenderUtil.h"
 
+#include "engine/app/SystemInfo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -19,6 +21,15 @@ float RenderUtil::VectorToAngle(float x, float y) {
     // Rounding can push the ratio a hair past 1; acos would then give NaN.
     const double a = std::acos(std::clamp(dy / length, -1.0, 1.0)) * 180.0 / std::numbers::pi;
     return static_cast<float>(x < 0 ? 360.0 - a : a);
+}
+
+bool RenderUtil::SupportInstancing() {
+    if (!_checkedSupportInstancing) {
+        const auto& ask = engine::SystemInfo::Get().supportsInstancing;
+        _supportInstancing = ask && ask();
+        _checkedSupportInstancing = true;
+    }
+    return _supportInstancing;
 }
 
 }  // namespace wc
