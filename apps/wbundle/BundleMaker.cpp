@@ -476,6 +476,14 @@ private:
             case AssetType::Material: return BuildMaterial(e, d, file, field, bundle);
             case AssetType::AnimationClip: return BuildAnimation(e, d, file, field);
             case AssetType::FrameInfo: return BuildFrames(e, d, file, field);
+            case AssetType::ShaderHolder: {
+                std::string shaderName;
+                if (!String(d, "shaderName", field, file, shaderName, true)) return false;
+                if (shaderName.size() > engine::kMaxNameLength || shaderName.find('\0') != std::string::npos)
+                    return Fail(file, field + ".shaderName", "longer than 1024 bytes or holding a NUL byte");
+                e.payload = engine::EncodeShaderHolder(shaderName);
+                return true;
+            }
             case AssetType::GameObject: {
                 std::string why, whyField;
                 engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {

@@ -22,6 +22,7 @@
 #include "client/ClientBoot.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/reload/ScriptStartup.h"
+#include "core/helpers/PrefabLightmapData.h"
 #include "core/log/ZLog.h"
 #include "core/util/FolderLock.h"
 #include "core/util/Util.h"
@@ -138,6 +139,7 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
+    wc::PrefabLightmapData::Register();
     wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
     if (replay) {
@@ -271,6 +273,7 @@ int main(int argc, char** argv) {
         }
         engine::RegisterEngineComponents();
         wc::RegisterWidgetToolkit();
+        wc::PrefabLightmapData::Register();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(options.script, writable);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/assets/ByteIO.h"
+#include "engine/assets/ShaderHolder.h"
 #include "engine/render/Png.h"
 
 namespace engine {
@@ -454,6 +455,12 @@ std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info) {
     return std::move(w.bytes());
 }
 
+std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName) {
+    ByteWriter w;
+    w.Str16(shaderName.substr(0, kMaxNameLength));
+    return std::move(w.bytes());
+}
+
 std::vector<std::uint8_t> EncodeManifest(const BundleManifest& manifest) {
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(manifest.entries.size()));
@@ -506,6 +513,15 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
         case AssetType::AnimationClip: asset = DecodeAnimation(e, r, error); break;
         case AssetType::FrameInfo: asset = DecodeFrameInfo(e, r, error); break;
         case AssetType::Manifest: asset = DecodeManifest(e, r, error); break;
+        case AssetType::ShaderHolder: {
+            std::string shaderName = r.Str16(kMaxNameLength);
+            if (!r.ok() || shaderName.find('\0') != std::string::npos) {
+                error = "shader holder payload malformed";
+                return nullptr;
+            }
+            asset = std::make_shared<ShaderHolder>(e.name, std::move(shaderName));
+            break;
+        }
         case AssetType::GameObject:
             error = "templates are decoded by the template reader";
             return nullptr;

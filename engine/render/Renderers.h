@@ -31,6 +31,10 @@ public:
     // Clip regions handed with every draw (innermost first), in the mesh's
     // own space; devices that clip by region read them.
     std::vector<ClipRect> clips;
+    // The scene lightmap this renderer was baked into (-1: none) and the
+    // part of it (scale x, scale y, offset x, offset y).
+    int lightmapIndex = -1;
+    Vector4 lightmapScaleOffset{1, 1, 0, 0};
 
     // One draw per sub-mesh of the object's mesh filter, when enabled, the
     // object is active in the hierarchy and a mesh and material are set.

@@ -11,6 +11,7 @@
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateCodec.h"
+#include "core/helpers/PrefabLightmapData.h"
 #include "fuzz/bundle/FuzzComponents.h"
 #include "tests/support/ChainTemplate.h"
 #include "ui/toolkit/UILoader.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     engine::RegisterEngineComponents();
     wcfuzz::RegisterFuzzComponents();
     wc::RegisterWidgetToolkit();
+    wc::PrefabLightmapData::Register();
     using engine::AssetType;
 
     engine::BundleContents small;
@@ -77,12 +79,19 @@ int main(int argc, char** argv) {
     frames.names = {"run"};
     frames.animationList = {{0, 1, {8, 8}}};
     kinds.entries.push_back({"frames", AssetType::FrameInfo, engine::EncodeFrameInfo(frames)});
+    kinds.entries.push_back({"holder", AssetType::ShaderHolder, engine::EncodeShaderHolder("Mirel/Unlit")});
     nlohmann::json tpl = {{"root",
                            {{"name", "Root"},
                             {"layer", 5},
                             {"components",
                              {{{"type", "MeshFilter"}, {"fields", {{"mesh", "mesh"}}}},
-                              {{"type", "MeshRenderer"}, {"fields", {{"material", "mat"}, {"sortingOrder", 2}}}},
+                              {{"type", "MeshRenderer"},
+                               {"fields",
+                                {{"material", "mat"},
+                                 {"sortingOrder", 2},
+                                 {"lightmapIndex", 1},
+                                 {"lightmapScaleOffset", {0.5, 0.5, 0, 0.5}}}}},
+                              {{"type", "PrefabLightmapData"}},
                               {{"type", "FuzzGadget"},
                                {"fields",
                                 {{"flag", true}, {"count", 3}, {"label", "x"}, {"v3", {1, 2, 3}}, {"mode", "B"},
