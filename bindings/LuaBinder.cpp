@@ -94,7 +94,7 @@ const std::vector<Module>& Modules() {
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::RenderTextureWrap, &bind::KeyframeWrap,
           &bind::AnimationCurveWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
-          &bind::AudioBehaviourWrap, &bind::ShaderWrap}},
+          &bind::AudioBehaviourWrap, &bind::ShaderWrap, &bind::CameraWrap, &bind::Matrix4x4Wrap, &bind::RectWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"GameClient", {&bind::ColliderObjWrap, &bind::PhysicWorldWrap, &bind::PhysicWorldFloatNoTorvWrap}},
         {"UIRect", {&bind::AnchorPointWrap}},

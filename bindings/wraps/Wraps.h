@@ -78,6 +78,9 @@ ClassReg AnimationCurveWrap();
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
+ClassReg CameraWrap();
+ClassReg Matrix4x4Wrap();
+ClassReg RectWrap();
 ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg Texture2DWrap();

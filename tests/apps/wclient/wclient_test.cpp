@@ -234,6 +234,8 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     EXPECT_EQ(scriptLines[2], "path (9,0) (8,0) (8,8) (4,8) (4,0) (0,0)");
     EXPECT_EQ(scriptLines[3], "tiles around the centre of map 1001 loaded");
     EXPECT_EQ(scriptLines[4].rfind("60 frames, ", 0), 0u) << scriptLines[4];
+    // The images window's sprites, found in one lookup once the window is in.
+    EXPECT_NE(std::find(scriptLines.begin(), scriptLines.end(), "controls 3"), scriptLines.end());
     EXPECT_EQ(scriptLines.back().rfind("stop after ", 0), 0u) << scriptLines.back();
 }
 
