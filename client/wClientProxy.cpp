@@ -34,8 +34,10 @@
 #include "platform/web/WebGLConfing.h"
 #include "platform/web/WebResLoader.h"
 #include "engine/app/SystemInfo.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
+#include "engine/render/Texture.h"
 #include "engine/time/Time.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
@@ -180,6 +182,25 @@ void wClientProxy::InstallHooks() {
     Util::hooks.packageName = [] { return WDevice::GetInstance().GetPackageName(); };
     Util::hooks.engineVersion = [] { return engine::SystemInfo::Get().engineVersion(); };
     Util::hooks.printScriptStack = [] { UIHelper::PrintLuaStack(); };
+    // The scene and device helpers: the driver hosts their tasks and does
+    // the unload, the constants give the bundle unload delay, the first
+    // screen takes the progress. Bundles handed over for a later unload go
+    // through Util.DelayToUnload from every subsystem.
+    Util::hooks.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    Util::hooks.doUnloadUnusedAssets = [](bool onlyGc) { wClientProxy::DoUnloadUnusedAssets(onlyGc); };
+    Util::hooks.bundleDelayUnLoadFrame = [] { return CommonConst::BundleDelayUnLoadFrame; };
+    Util::hooks.builtinTexture = [](const std::string& path) -> std::shared_ptr<engine::Texture2D> {
+        return UILabel::builtinBundle ? UILabel::builtinBundle->LoadAsset<engine::Texture2D>(path) : nullptr;
+    };
+    Util::hooks.setFirstScreenProgress = [](Util::FirstScreenCtrlProgressType type, float value) {
+        FirstScreenCtrlProgress::SetProgressValue(type, value);
+    };
+    ResCommon::instance().delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
+        Util::DelayToUnload(bundle);
+    };
+    ClientInfo::hooks.delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
+        Util::DelayToUnload(bundle);
+    };
     LuaLoader::hooks.loginMode = [] { return ClientInfo::LoginMode; };
     // The platform-side GET of the scripts' requests.
     HttpHooks::PlatformGet = &PlatformMsgHandler::PlatformGet;
