@@ -288,15 +288,19 @@ int UtGetConfuseDirMap(lua_State* L) {
 }
 int UtSetConfuseDirMap(lua_State* L) {
     return Frame(L, [L] {
-        const int pos = lua_gettop(L);
-        if (lua_isnil(L, pos)) {
+        // As every setter: argument 1 is the class table, 2 the value.
+        constexpr int kValue = 2;
+        if (lua_type(L, kValue) == LUA_TNIL) {
             Util::resConfuseDirMap.clear();
             return 0;
         }
-        if (!lua_istable(L, pos)) LuaDLL::luaL_throw(L, "table expected, got " + std::string(luaL_typename(L, pos)));
+        if (!lua_istable(L, kValue)) {
+            TypeError(L, kValue, "table");
+            return 0;
+        }
         std::map<std::string, std::string> next;
         lua_pushnil(L);
-        while (lua_next(L, pos)) {
+        while (lua_next(L, kValue)) {
             if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TSTRING)
                 next[lua_tostring(L, -2)] = lua_tostring(L, -1);
             lua_pop(L, 1);

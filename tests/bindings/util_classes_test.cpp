@@ -205,11 +205,11 @@ TEST_F(UtilBindTest, MatrixElementsRunInColumnOrderAndMultiply) {
     ASSERT_EQ(Run(R"(
         M = MirelEngine.Matrix4x4
         m = M.New(Vector4.New(1, 0, 0, 0), Vector4.New(0, 1, 0, 0), Vector4.New(0, 0, 1, 0), Vector4.New(5, 6, 7, 1))
-        t12, t13, t14, t3 = m[12], m[13], m[14], m[3]
+        t12, t13, t14, t3 = m.this[12], m.this[13], m.this[14], m.this[3]
         p = m:MultiplyPoint(Vector3.New(1, 1, 1))
         v = m * Vector4.New(1, 1, 1, 1)
         back = (m * m.inverse):MultiplyPoint(Vector3.New(2, 3, 4))
-        m[0] = 2
+        m.this[0] = 2
         scaled = m:MultiplyPoint(Vector3.New(1, 0, 0))
         r = MirelEngine.Rect.New(1, 2, 10, 20)
         r.xMin = 3
@@ -223,7 +223,7 @@ TEST_F(UtilBindTest, MatrixElementsRunInColumnOrderAndMultiply) {
     EXPECT_EQ(Eval("scaled.x"), "7");
     EXPECT_EQ(Eval("rect"), "8 11 22");
     ClearLines();
-    ASSERT_EQ(Run("bad = m[16]"), "");
+    ASSERT_EQ(Run("bad = m.this[16]"), "");
     EXPECT_FALSE(Errors().empty());
 }
 

@@ -67,4 +67,4 @@ for name, args in pairs(calls) do
 end
 print("util probe: called " .. called .. ", failed " .. #failed .. " " .. table.concat(failed, "; "))
 local m = Util.GetSceneToUIMatrix(sceneCam, uiCam)
-print("util probe: matrix " .. tostring(m[15] ~= nil))
+print("util probe: matrix " .. tostring(m.this[15] ~= nil))

@@ -226,6 +226,15 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const auto rain = std::find(scriptLines.begin(), scriptLines.end(), "rain opened over the map");
     ASSERT_NE(rain, scriptLines.end());
     scriptLines.erase(rain);
+    // So are the images window's sprites, found in one lookup once the
+    // window has arrived, and the screen's diagonal logged then.
+    const auto controls = std::find(scriptLines.begin(), scriptLines.end(), "controls 3");
+    ASSERT_NE(controls, scriptLines.end());
+    scriptLines.erase(controls);
+    const auto diagonal = std::find_if(scriptLines.begin(), scriptLines.end(),
+                                       [](const std::string& l) { return l.rfind("screen diagonal ", 0) == 0; });
+    ASSERT_NE(diagonal, scriptLines.end());
+    scriptLines.erase(diagonal);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
@@ -234,8 +243,6 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     EXPECT_EQ(scriptLines[2], "path (9,0) (8,0) (8,8) (4,8) (4,0) (0,0)");
     EXPECT_EQ(scriptLines[3], "tiles around the centre of map 1001 loaded");
     EXPECT_EQ(scriptLines[4].rfind("60 frames, ", 0), 0u) << scriptLines[4];
-    // The images window's sprites, found in one lookup once the window is in.
-    EXPECT_NE(std::find(scriptLines.begin(), scriptLines.end(), "controls 3"), scriptLines.end());
     EXPECT_EQ(scriptLines.back().rfind("stop after ", 0), 0u) << scriptLines.back();
 }
 
