@@ -204,35 +204,17 @@ void UtDoGCCollect() { wClientProxy::DoGCCollect(); }
 void UtSetPlayerLevel(int level) { ClientInfo::PlayerLevel = level; }
 void UtSetUpdateInterval(int interval) { LuaScriptMgr::mUpdateInterval = interval; }
 
-std::tuple<float, float, float> UtGetTransformPos(engine::Transform* t) {
+// The transform reads with their out parameters as extra results.
+template <void (*Get)(engine::Transform*, float&, float&, float&)>
+std::tuple<float, float, float> UtRead3(engine::Transform* t) {
     float x, y, z;
-    Util::GetTransformPos(t, x, y, z);
-    return {x, y, z};
-}
-std::tuple<float, float, float> UtGetTransformLocalPos(engine::Transform* t) {
-    float x, y, z;
-    Util::GetTransformLocalPos(t, x, y, z);
+    Get(t, x, y, z);
     return {x, y, z};
 }
 std::tuple<float, float, float, float> UtGetTransformRotation(engine::Transform* t) {
     float x, y, z, w;
     Util::GetTransformRotation(t, x, y, z, w);
     return {x, y, z, w};
-}
-std::tuple<float, float, float> UtGetTransformEulerAngles(engine::Transform* t) {
-    float x, y, z;
-    Util::GetTransformEulerAngles(t, x, y, z);
-    return {x, y, z};
-}
-std::tuple<float, float, float> UtGetTransformForward(engine::Transform* t) {
-    float x, y, z;
-    Util::GetTransformForward(t, x, y, z);
-    return {x, y, z};
-}
-std::tuple<float, float, float> UtGetTransformLocalScale(engine::Transform* t) {
-    float x, y, z;
-    Util::GetTransformLocalScale(t, x, y, z);
-    return {x, y, z};
 }
 std::tuple<int, float, float, float> UtPhysicRaycast(float x1, float y1, float z1, float x2, float y2, float z2,
                                                      float distance, int layer) {
@@ -401,17 +383,17 @@ ClassReg UtilWrap() {
                 Fn<U, "PrintLuaObject", &UtPrintLuaObject>(),
                 Fn<U, "SetPlayerLevel", &UtSetPlayerLevel>(),
                 Fn<U, "PauseEditor", &UtNoEffect, &UtNoEffectFlag>(),
-                Fn<U, "GetTransformPos", &UtGetTransformPos>(),
-                Fn<U, "GetTransformLocalPos", &UtGetTransformLocalPos>(),
+                Fn<U, "GetTransformPos", &UtRead3<&Util::GetTransformPos>>(),
+                Fn<U, "GetTransformLocalPos", &UtRead3<&Util::GetTransformLocalPos>>(),
                 Fn<U, "SetTransformPos", &Util::SetTransformPos>(),
                 Fn<U, "SetTransformLocalPos", &Util::SetTransformLocalPos>(),
                 Fn<U, "GetTransformRotation", &UtGetTransformRotation>(),
                 Fn<U, "SetTransformRotation", &Util::SetTransformRotation>(),
-                Fn<U, "GetTransformEulerAngles", &UtGetTransformEulerAngles>(),
+                Fn<U, "GetTransformEulerAngles", &UtRead3<&Util::GetTransformEulerAngles>>(),
                 Fn<U, "SetTransformLocalRotation", &Util::SetTransformLocalRotation>(),
-                Fn<U, "GetTransformForward", &UtGetTransformForward>(),
+                Fn<U, "GetTransformForward", &UtRead3<&Util::GetTransformForward>>(),
                 Fn<U, "SetTransformLocalScale", &Util::SetTransformLocalScale>(),
-                Fn<U, "GetTransformLocalScale", &UtGetTransformLocalScale>(),
+                Fn<U, "GetTransformLocalScale", &UtRead3<&Util::GetTransformLocalScale>>(),
                 Fn<U, "PhysicRaycast", &UtPhysicRaycast>(),
                 Fn<U, "SetGameScreenSize", &UtNoEffectSize>(),
                 Fn<U, "GetScreenSize", &UtGetScreenSize>(),

@@ -70,58 +70,67 @@ engine::TaskHandle Util::Hooks::StartOnDriver(engine::Task task) { return hooks.
 
 // ---- transforms ----------------------------------------------------------------------------------
 
-void Util::GetTransformPos(engine::Transform* t, float& x, float& y, float& z) {
+namespace {
+
+// One reader and one writer of a vector property for every transform call:
+// zeros from a missing transform, nothing written that is not finite.
+template <Vector3 (engine::Transform::*Get)() const>
+void ReadVector(engine::Transform* t, float& x, float& y, float& z) {
     x = y = z = 0;
-    if ((t = Live(t))) Out(t->position(), x, y, z);
+    if ((t = Live(t))) Out((t->*Get)(), x, y, z);
+}
+template <void (engine::Transform::*Set)(Vector3)>
+void WriteVector(engine::Transform* t, float x, float y, float z) {
+    if ((t = Live(t)) && Finite(x, y, z)) (t->*Set)({x, y, z});
+}
+template <void (engine::Transform::*Set)(engine::Quaternion)>
+void WriteRotation(engine::Transform* t, float x, float y, float z, float w) {
+    if (!(t = Live(t)) || !Finite(x, y, z) || !std::isfinite(w)) return;
+    Util::sq = engine::Quaternion(x, y, z, w);
+    (t->*Set)(Util::sq);
+}
+
+}  // namespace
+
+void Util::GetTransformPos(engine::Transform* t, float& x, float& y, float& z) {
+    ReadVector<&engine::Transform::position>(t, x, y, z);
 }
 void Util::SetTransformPos(engine::Transform* t, float x, float y, float z) {
-    if ((t = Live(t)) && Finite(x, y, z)) t->set_position({x, y, z});
+    WriteVector<&engine::Transform::set_position>(t, x, y, z);
 }
 void Util::GetTransformLocalPos(engine::Transform* t, float& x, float& y, float& z) {
-    x = y = z = 0;
-    if ((t = Live(t))) Out(t->localPosition(), x, y, z);
+    ReadVector<&engine::Transform::localPosition>(t, x, y, z);
 }
 void Util::SetTransformLocalPos(engine::Transform* t, float x, float y, float z) {
-    if ((t = Live(t)) && Finite(x, y, z)) t->set_localPosition({x, y, z});
+    WriteVector<&engine::Transform::set_localPosition>(t, x, y, z);
 }
 void Util::GetTransformRotation(engine::Transform* t, float& x, float& y, float& z, float& w) {
-    x = y = z = 0;
-    w = 1;
-    if (!(t = Live(t))) return;
-    const engine::Quaternion q = t->rotation();
+    const engine::Quaternion q = (t = Live(t)) ? t->rotation() : engine::Quaternion();
     x = q.x;
     y = q.y;
     z = q.z;
     w = q.w;
 }
 void Util::SetTransformRotation(engine::Transform* t, float x, float y, float z, float w) {
-    if (!(t = Live(t)) || !Finite(x, y, z) || !std::isfinite(w)) return;
-    sq = engine::Quaternion(x, y, z, w);
-    t->set_rotation(sq);
+    WriteRotation<&engine::Transform::set_rotation>(t, x, y, z, w);
 }
 void Util::SetTransformLocalRotation(engine::Transform* t, float x, float y, float z, float w) {
-    if (!(t = Live(t)) || !Finite(x, y, z) || !std::isfinite(w)) return;
-    sq = engine::Quaternion(x, y, z, w);
-    t->set_localRotation(sq);
+    WriteRotation<&engine::Transform::set_localRotation>(t, x, y, z, w);
 }
 void Util::GetTransformEulerAngles(engine::Transform* t, float& x, float& y, float& z) {
-    x = y = z = 0;
-    if (!(t = Live(t))) return;
-    const Vector3 e = t->eulerAngles();
-    x = Wrap360(e.x);
-    y = Wrap360(e.y);
-    z = Wrap360(e.z);
+    ReadVector<&engine::Transform::eulerAngles>(t, x, y, z);
+    x = Wrap360(x);
+    y = Wrap360(y);
+    z = Wrap360(z);
 }
 void Util::GetTransformForward(engine::Transform* t, float& x, float& y, float& z) {
-    x = y = z = 0;
-    if ((t = Live(t))) Out(t->forward(), x, y, z);
+    ReadVector<&engine::Transform::forward>(t, x, y, z);
 }
 void Util::SetTransformLocalScale(engine::Transform* t, float x, float y, float z) {
-    if ((t = Live(t)) && Finite(x, y, z)) t->set_localScale({x, y, z});
+    WriteVector<&engine::Transform::set_localScale>(t, x, y, z);
 }
 void Util::GetTransformLocalScale(engine::Transform* t, float& x, float& y, float& z) {
-    x = y = z = 0;
-    if ((t = Live(t))) Out(t->localScale(), x, y, z);
+    ReadVector<&engine::Transform::localScale>(t, x, y, z);
 }
 
 // ---- physics and cameras ---------------------------------------------------------------------------
