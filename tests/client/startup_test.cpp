@@ -417,6 +417,19 @@ TEST_F(ClientTest, DelayedUnloadsOfTheHubAndTheConfigurationWaitTheirFramesOnThe
     EXPECT_EQ(note->text(), "hi");
 }
 
+// The scripts' share of the first-screen bar reaches the bar through the
+// hook the driver installs: without a script percentage the host has the
+// whole bar, so the scripts' half-way point is its end.
+TEST_F(ClientTest, ScriptProgressMovesTheFirstScreenBar) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(1);
+    Util::SetFirstScreenCtrlProgress(Util::FirstScreenCtrlProgressType::Host, 0.25f);
+    EXPECT_NEAR(FirstScreenCtrlProgress::mProgress, 0.25f, 1e-6f);
+    Util::LuaSetFirstScreenCtrlProgress(0.5f);
+    EXPECT_NEAR(FirstScreenCtrlProgress::mProgress, 1.0f, 1e-6f);
+}
+
 TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {
     auto read = [] { return MainStart::DllStatus::Read(); };
     EXPECT_FALSE(read().Replace);
