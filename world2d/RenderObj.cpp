@@ -711,9 +711,11 @@ void SpriteCommand::ExcuteCommands(RenderObjGroup& g) {
                 break;
             case Op::SpriteSetFaceDir: {
                 const std::int32_t count = R::GetNextInt();
-                // The count stops at the batch's end.
+                // The count stops at the batch's end; a pair cut off there
+                // is not applied.
                 for (std::int32_t k = 0; k < count && R::More(); ++k) {
                     const std::int32_t id = R::GetNextInt();
+                    if (!R::More()) break;
                     const std::int32_t face = R::GetNextInt();
                     if (SpriteRenderObj* s = g.Find(id)) s->face = static_cast<float>(face);
                     else ZLog::LogError("Try to SpriteSetFaceDir with a not exist ID {0}", id);

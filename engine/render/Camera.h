@@ -43,6 +43,7 @@ public:
     const std::vector<std::pair<CameraEvent, std::shared_ptr<CommandBuffer>>>& commandBuffers() const {
         return commandBuffers_;
     }
+    void KeepCommandBuffersOf(const Camera& other) { commandBuffers_ = other.commandBuffers_; }
 
     // True when objects on `layer` (0..31) pass the culling mask.
     bool SeesLayer(int layer) const;
