@@ -201,7 +201,6 @@ RenderObjGroup::RenderObjGroup(std::shared_ptr<engine::Mesh> m, std::shared_ptr<
     if (!mesh || !renderMaterial) {
         // Batches, animation and callbacks still work; only drawing stops.
         ZLog::LogError("RenderObjGroup without {0}: it draws nothing", !mesh ? "mesh" : "material");
-        warnedNoMesh_ = true;
     }
     objDic.reserve(100);
 }
@@ -209,9 +208,9 @@ RenderObjGroup::RenderObjGroup(std::shared_ptr<engine::Mesh> m, std::shared_ptr<
 RenderObjGroup::~RenderObjGroup() { CompleteAll(); }
 
 void RenderObjGroup::CompleteAll() {
-    auto& jobs = Jobs();
-    if (logicHandle.record) jobs.Complete(logicHandle);
-    if (fillRenderDataHandle.record) jobs.Complete(fillRenderDataHandle);
+    // Nothing in flight costs nothing (and needs no job system, at exit).
+    if (logicHandle.record) Jobs().Complete(logicHandle);
+    if (fillRenderDataHandle.record) Jobs().Complete(fillRenderDataHandle);
     logicHandle = fillRenderDataHandle = {};
 }
 
@@ -505,7 +504,10 @@ SpriteRenderObj* RenderObjGroup::Find(std::int32_t id) {
     return it == objDic.end() ? nullptr : &objs[static_cast<std::size_t>(it->second)];
 }
 
-bool RenderObjGroup::ShadowIdFree(std::int32_t id) const { return objDic.count(id) == 0; }
+bool RenderObjGroup::Contains(std::int32_t id) {
+    CompleteAll();
+    return objDic.count(id) != 0;
+}
 
 void RenderObjGroup::UpdateCircleShadowPos(std::int32_t id, float2 pos, float offsetY, float offsetX) {
     CompleteAll();

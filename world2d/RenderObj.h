@@ -141,7 +141,7 @@ public:
 
     // ---- state, for tests and tools ----
     SpriteRenderObj* Find(std::int32_t id);
-    bool Contains(std::int32_t id) const { return objDic.count(id) != 0; }
+    bool Contains(std::int32_t id);
     std::size_t SpriteCount() const { return objs.size(); }
     const std::vector<SpriteRenderObj>& Sprites() { return (CompleteAll(), objs); }
     bool IsShowing() const { return isShowing; }
@@ -167,9 +167,6 @@ private:
 
     void Attach();
     void Detach();
-    void ApplyKeywords();
-    // Refuses a second sprite of the same id in the circle-shadow group.
-    bool ShadowIdFree(std::int32_t id) const;
 
     std::shared_ptr<engine::Mesh> mesh;
     std::shared_ptr<engine::Material> renderMaterial;
@@ -196,8 +193,6 @@ private:
     bool haveAnimations = false;
     bool inited = false;
     bool enableOutLine_ = false, enableProp_ = false;
-    bool warnedNoMesh_ = false;
-    // Shadows this group added to the circle-shadow group (their ids).
     friend struct SpriteCommand;
 };
 
