@@ -24,8 +24,8 @@ template <class World> struct WorldCommands : PhysicWorld::PhysicCommandBase {
         b.mass = mass;
         b.Init();
     }
-    static void UpdateProp(World& w, std::int32_t id, float2 pos, Shape shape, float radius, float width, float height,
-                      float mass, bool isTrigger, bool isStatic, float2 speed) {
+    static void UpdateProp(World& w, std::int32_t id, float2 pos, Shape shape, float radius, float width,
+                           float height, float mass, bool isTrigger, bool isStatic, float2 speed) {
         typename World::Body* b = w.Find(id);
         if (!b) return;
         b->pos = pos;
@@ -45,7 +45,7 @@ template <class World> struct WorldCommands : PhysicWorld::PhysicCommandBase {
         }
     }
     static void CircleMove(World& w, std::int32_t id, float radius, float period, float2 center, float startAngle,
-                      float moveDir, std::int32_t luaID, std::int32_t callbackID) {
+                           float moveDir, std::int32_t luaID, std::int32_t callbackID) {
         typename World::Body* b = w.Find(id);
         if (!b) return;
         b->circleMove = CircleMoveStruct{};
@@ -53,7 +53,7 @@ template <class World> struct WorldCommands : PhysicWorld::PhysicCommandBase {
         b->circleMove.Init(radius, center, period, startAngle, moveDir, luaID, callbackID);
     }
     static void BezierMove(World& w, std::int32_t id, float2 start, float2 end, float cx, float cy, float speed,
-                      std::int32_t luaID, std::int32_t callbackID, std::int32_t targetID) {
+                           std::int32_t luaID, std::int32_t callbackID, std::int32_t targetID) {
         typename World::Body* b = w.Find(id);
         if (!b) return;
         b->bezierMove = BezierMoveStruct{};
