@@ -1,8 +1,8 @@
 // The job world, sprite groups and floating text, each beside its baseline
 // in the same run:
 //  - the job world's main-thread cost for 5,000 bodies (Update, which only
-//    schedules the step, plus the readers after it), against the main-thread
-//    world's full step on the same bodies;
+//    schedules the step, plus the readers that wait for it), against the
+//    main-thread world's full step on the same bodies;
 //  - 10,000 sprites in 10 groups (frame step, render data, draws), against
 //    one thread doing the same per-sprite work in a plain loop;
 //  - 500 floating texts of 6 glyphs (Update), against a plain loop of the
@@ -20,6 +20,8 @@ extern "C" {
 }
 
 #include "bench/support/Paired.h"
+#include "core/helpers/RenderUtil.h"
+#include "engine/app/SystemInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/jobs/JobSystem.h"
 #include "world2d/FlashText.h"
@@ -56,8 +58,11 @@ template <class World> void FillWorld(World& w) {
     }
 }
 
-// Main-thread time only: the wait between Update and the readers stands
-// for the rest of the frame's main-thread work, during which the step runs.
+// Main-thread time only: Update (commands, then the step scheduled) and the
+// readers that wait for the step (Finish, GetCallback), against the
+// main-thread world's full step. The untimed wait between them stands for
+// the rest of the frame's main-thread work, during which the step runs.
+// (Publishing positions writes the same Lua table in both worlds.)
 void JobWorld_MainThreadCost(benchmark::State& st) {
     LuaHost host;
     PhysicWorldFloat job;
@@ -72,17 +77,14 @@ void JobWorld_MainThreadCost(benchmark::State& st) {
         auto t1 = Clock::now();
         job.CompleteStep();
         auto t2 = Clock::now();
-        job.PullAllPos();
-        lua_settop(host.L, 0);
         job.Finish();
-        job.collisionResultChecking.clear();
+        job.GetCallback();
         auto t3 = Clock::now();
         main.Update(0.016f);
-        main.PullAllPos();
-        lua_settop(host.L, 0);
-        main.Finish();
-        main.collisionResultChecking.clear();
         auto t4 = Clock::now();
+        lua_settop(host.L, 0);
+        job.collisionResultChecking.clear();
+        main.collisionResultChecking.clear();
         measured += std::chrono::duration<double, std::nano>((t1 - t0) + (t3 - t2)).count();
         baseline += std::chrono::duration<double, std::nano>(t4 - t3).count();
         ++runs;
@@ -105,6 +107,9 @@ std::shared_ptr<engine::FrameInfo> Atlas() {
 }
 
 void SpriteGroups_Frame(benchmark::State& st) {
+    // The instanced path, as on a device that draws instances.
+    engine::SystemInfo::Get().supportsInstancing = [] { return true; };
+    wc::RenderUtil::ResetInstancingCache();
     RenderObj::frameTimeOverride = 0.016f;
     engine::GameObject* cameraObject = engine::GameObject::Create("Camera");
     auto* camera = cameraObject->AddComponent<engine::CameraComponent>();

@@ -48,12 +48,14 @@ void JobSystem::Shutdown() {
         std::unique_lock lock(mutex_);
         while (RunOne(lock)) {
         }
-        wake_.wait(lock, [&] {
+        ++waiters_;
+        done_.wait(lock, [&] {
             return std::all_of(records_.begin(), records_.end(), [](const auto& r) { return r->done; });
         });
+        --waiters_;
     }
     for (auto& w : workers_) w.request_stop();
-    wake_.notify_all();
+    work_.notify_all();
     workers_.clear();  // joins
     inline_ = true;
 }
@@ -113,8 +115,9 @@ JobHandle JobSystem::Enqueue(JobRecord* r, int length, int batch, JobHandle depe
     }
     r->queued = true;
     ready_.push_back(r);
+    const int batches = r->batches;
     lock.unlock();
-    wake_.notify_all();
+    Wake(batches);
     return handle;
 }
 
@@ -149,6 +152,7 @@ void JobSystem::Finish(JobRecord* r) {
     JobRecord* d = r->firstDependent;
     r->firstDependent = nullptr;
     free_.push_back(r);
+    int readied = 0;
     while (d) {
         JobRecord* next = d->nextDependent;
         d->nextDependent = nullptr;
@@ -162,17 +166,34 @@ void JobSystem::Finish(JobRecord* r) {
         } else {
             d->queued = true;
             ready_.push_back(d);
+            readied += d->batches;
         }
         d = next;
     }
-    wake_.notify_all();
+    if (readied > 0) Wake(readied);
+    if (waiters_ > 0) done_.notify_all();
+}
+
+// Wakes no more workers than there are batches to take: waking them all
+// for every job would have them queue on the lock for nothing.
+void JobSystem::Wake(int batches) {
+    const int n = std::min(batches, static_cast<int>(workers_.size()));
+    if (n >= static_cast<int>(workers_.size())) {
+        work_.notify_all();
+        return;
+    }
+    for (int i = 0; i < n; ++i) work_.notify_one();
 }
 
 void JobSystem::Complete(JobHandle handle) {
     std::unique_lock lock(mutex_);
     while (!DoneLocked(handle)) {
         if (RunOne(lock)) continue;
-        wake_.wait(lock);
+        // Woken by any finish; new ready work also finishes a job first or
+        // comes from this thread.
+        ++waiters_;
+        done_.wait(lock);
+        --waiters_;
     }
 }
 
@@ -185,7 +206,7 @@ void JobSystem::WorkerLoop(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         if (RunOne(lock)) continue;
-        wake_.wait(lock, stop, [&] { return readyHead_ < ready_.size(); });
+        work_.wait(lock, stop, [&] { return readyHead_ < ready_.size(); });
     }
 }
 

@@ -83,11 +83,14 @@ private:
     // Claims one batch of the first ready job; false when none is ready.
     bool RunOne(std::unique_lock<std::mutex>& lock);
     void Finish(JobRecord* r);
+    void Wake(int batches);
     void WorkerLoop(std::stop_token stop);
     void StartWorkers(int workers);
 
     std::mutex mutex_;
-    std::condition_variable_any wake_;  // work arrived or a job finished
+    std::condition_variable_any work_;  // workers: a job became ready
+    std::condition_variable_any done_;  // Complete and Shutdown: a job finished
+    int waiters_ = 0;                   // threads waiting on done_
     std::vector<std::unique_ptr<JobRecord>> records_;
     std::vector<JobRecord*> free_;
     std::vector<JobRecord*> ready_;  // FIFO, first ready at readyHead_
