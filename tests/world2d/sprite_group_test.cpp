@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/world2d/SpriteFixture.h"
+#include "ui/toolkit/UITexture.h"
 
 namespace w2dtest {
 namespace {
@@ -280,6 +281,28 @@ TEST_F(SpriteTest, PlainDrawsWithoutInstancing) {
     Frame(0.1f);
     EXPECT_EQ(g->Buffer()->draws().size(), 130u);
     EXPECT_EQ(DrawSizes(*g->Buffer())[0], 1);
+}
+
+TEST_F(SpriteTest, UISpritesAnimateInTheirWidgetAndAreNeverDrawn) {
+    auto g = Group("g");
+    auto atlasTexture = std::make_shared<engine::Texture2D>(4, 4);
+    atlasTexture->set_name("hero_model");
+    g->ParseSequenceInfo({atlasTexture}, {}, "g");
+    auto* root = engine::GameObject::Create("ui");
+    wc::UITexture* widget = wc::UITexture::Create(root);
+    g->AddUIObj(5, widget);
+    EXPECT_EQ(widget->mainTexture(), atlasTexture);
+    Batch(*g, "{2, 3, 1, 1, 0, 0,  0, 5, 'walk', true, 1, 0}");
+    std::vector<float> xs;
+    for (int i = 0; i < 3; ++i) {
+        Frame(0.1f);
+        xs.push_back(widget->uvRect().x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{0.11f, 0.12f, 0.10f}));  // frames 11, 12, then 10 again
+    EXPECT_EQ(DrawSizes(*g->Buffer()), std::vector<int>{1});    // only sprite 1
+    Batch(*g, "{1, 4, 5}");
+    EXPECT_EQ(widget->mainTexture(), nullptr);
+    engine::Object::DestroyImmediate(root);
 }
 
 TEST_F(SpriteTest, DisposingAGroupLeavesTexturesOthersUse) {
