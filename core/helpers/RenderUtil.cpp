@@ -1,10 +1,10 @@
 #include "core/helpers/RenderUtil.h"
 
-#include "engine/app/SystemInfo.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "engine/app/SystemInfo.h"
 
 namespace wc {
 
@@ -24,6 +24,7 @@ float RenderUtil::VectorToAngle(float x, float y) {
 }
 
 bool RenderUtil::SupportInstancing() {
+    if (forcePlainDraws) return false;
     if (!_checkedSupportInstancing) {
         const auto& ask = engine::SystemInfo::Get().supportsInstancing;
         _supportInstancing = ask && ask();
@@ -31,5 +32,7 @@ bool RenderUtil::SupportInstancing() {
     }
     return _supportInstancing;
 }
+
+void RenderUtil::ResetInstancingCache() { _checkedSupportInstancing = false; }
 
 }  // namespace wc

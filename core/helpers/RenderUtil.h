@@ -11,11 +11,15 @@ public:
     // 180 along -y, 270 along -x.
     static float VectorToAngle(float x, float y);
 
-    // Whether the device draws instanced; asked of the device once, then
-    // the cached answer.
+    // Whether the graphics device draws instanced meshes: asked of the
+    // device once, then kept in _supportInstancing (_checkedSupportInstancing
+    // says it was asked). `forcePlainDraws` (a setting) takes the plain path
+    // whatever the device says; ResetInstancingCache asks again.
     static bool SupportInstancing();
     static inline bool _supportInstancing = false;
     static inline bool _checkedSupportInstancing = false;
+    static inline bool forcePlainDraws = false;
+    static void ResetInstancingCache();
 };
 
 }  // namespace wc

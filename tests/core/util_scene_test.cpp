@@ -359,7 +359,7 @@ TEST(RenderUtilSupportInstancing, AsksTheDeviceOnceAndKeepsTheAnswer) {
         ++asked;
         return true;
     };
-    wc::RenderUtil::_checkedSupportInstancing = false;
+    wc::RenderUtil::ResetInstancingCache();
     EXPECT_TRUE(wc::RenderUtil::SupportInstancing());
     device.supportsInstancing = [&] {
         ++asked;
@@ -369,7 +369,7 @@ TEST(RenderUtilSupportInstancing, AsksTheDeviceOnceAndKeepsTheAnswer) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(wc::RenderUtil::_supportInstancing);
     engine::SystemInfo::Reset();
-    wc::RenderUtil::_checkedSupportInstancing = false;
+    wc::RenderUtil::ResetInstancingCache();
 }
 
 }  // namespace
