@@ -13,6 +13,8 @@
 #include "apps/wbundle/BundleMaker.h"
 #include "apps/wbundle/ShaderSources.h"
 #include "engine/assets/EngineComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
 #include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
 
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
 
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
     wc::RegisterWidgetToolkit();
     wc::GameClient::RegisterColliderObj();
     if (make->parsed()) {

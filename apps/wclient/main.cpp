@@ -30,6 +30,8 @@
 #include "platform/PlayerPrefs.h"
 #include "engine/app/Application.h"
 #include "engine/assets/EngineComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -137,6 +139,7 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
     wc::RegisterWidgetToolkit();
     wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
@@ -270,6 +273,7 @@ int main(int argc, char** argv) {
             native::HostActivity::LoadHostSettings();
         }
         engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
         wc::RegisterWidgetToolkit();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();

@@ -30,6 +30,7 @@ enum class AssetType : std::uint16_t {
     AnimationClip = 10,
     FrameInfo = 11,     // frame-atlas description
     Manifest = 12,      // bundle names and dependencies
+    SkeletonData = 13,  // a skeletal animation's bones, slots, skins and animations
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).
