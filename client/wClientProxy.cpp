@@ -36,6 +36,7 @@
 #include "engine/app/SystemInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
+#include "engine/skeletal/SkeletonAnimation.h"
 #include "engine/time/Time.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
@@ -348,7 +349,7 @@ void wClientProxy::Awake() {
     UIHelper::GameRunning = true;
     ManagerTrace::Note("UIHelper.GameRunning=true");
     UIHelper::OpenDynamicIcon = CommonConst::OpenDynamicIcon;
-    // The skeletal runtime reads its own switch once it exists.
+    engine::skeletal::SkeletonAnimation::GameRunning = true;
     ManagerTrace::Note("SkeletonAnimation.GameRunning=true");
 
     Util::InitEncryptKey();
@@ -732,6 +733,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     IRenderObj::Get().Stop();
     UIHelper::GameRunning = false;
     ManagerTrace::Note("UIHelper.GameRunning=false");
+    engine::skeletal::SkeletonAnimation::GameRunning = false;
     ManagerTrace::Note("SkeletonAnimation.GameRunning=false");
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }

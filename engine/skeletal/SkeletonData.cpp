@@ -116,7 +116,8 @@ std::string SkeletonData::Validate() const {
             if (a.type == AttachmentType::Mesh) {
                 if (a.vertices.size() < 3 || a.vertices.size() > kMaxMeshVertices || a.uvs.size() != a.vertices.size())
                     return at + ": a mesh has 3 to " + std::to_string(kMaxMeshVertices) + " vertices, one uv each";
-                if (a.triangles.empty() || a.triangles.size() % 3 != 0) return at + ": triangles not in threes";
+                if (a.triangles.empty() || a.triangles.size() % 3 != 0 || a.triangles.size() > kMaxMeshVertices * 6)
+                    return at + ": triangles not in threes or too many";
                 for (auto t : a.triangles)
                     if (t >= a.vertices.size()) return at + ": triangle index past the vertices";
                 for (std::size_t v = 0; v < a.vertices.size(); ++v)

@@ -211,7 +211,8 @@ private:
             throw Fault{f + ".vertices", "a mesh has 3 to 4096 vertices"};
         if (a.uvs.size() != a.vertices.size()) throw Fault{f + ".uvs", "one per vertex"};
         const json& t = Array(o, "triangles", f + ".triangles", true);
-        if (t.empty() || t.size() % 3 != 0) throw Fault{f + ".triangles", "indices in threes"};
+        if (t.empty() || t.size() % 3 != 0 || t.size() > kMaxMeshVertices * 6)
+            throw Fault{f + ".triangles", "indices in threes, at most 24576"};
         for (std::size_t i = 0; i < t.size(); ++i) {
             if (!t[i].is_number_integer() || t[i].get<long long>() < 0 ||
                 t[i].get<long long>() >= static_cast<long long>(a.vertices.size()))

@@ -48,6 +48,7 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIHelper.h"
+#include "engine/skeletal/SkeletonAnimation.h"
 
 extern "C" {
 #include <lua.h>
@@ -75,6 +76,7 @@ inline void ResetAllSlots() {
     PlatformMsgHandler::ResetStatics();
     PlatformMsgHandler::ResetHooks();
     UIHelper::GameRunning = false;
+    engine::skeletal::SkeletonAnimation::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
