@@ -38,6 +38,7 @@
 #include "engine/core/Messages.h"
 #include "engine/skeletal/SkeletonAnimation.h"
 #include "engine/time/Time.h"
+#include "model/KovelLoader.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
 #include "scene/MapInstance.h"
@@ -282,6 +283,8 @@ void wClientProxy::InstallHooks() {
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+    KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
+    KovelLoader::hooks.startTask = [](engine::Task task) { StartCoroutineFunc(std::move(task)); };
 }
 
 int wClientProxy::CheckRequiredHooks() {
@@ -299,6 +302,7 @@ int wClientProxy::CheckRequiredHooks() {
         StatHelper::RequiredHooks(),
         ShaderManager::RequiredHooks(),
         SceneHooks::RequiredHooks(),
+        KovelLoader::RequiredHooks(),
         ConfigHooks::RequiredHooks(),
         UpdateControllerEx::RequiredHooks(),
     };
@@ -475,7 +479,8 @@ void wClientProxy::Init() {
     ZLog::Log("Setting Mobile Platform Language {0}", language);
     PlatformSDK::GetInstance().CallPlatformFunc("SetLanguage", language, "");
     mLastGcTime = SecondsSinceStart();
-    StartCoroutineFunc(IKovelLoader::Get().Update());
+    ManagerTrace::Note("KovelLoader.Update");
+    StartCoroutineFunc(KovelLoader::Update());
     ZLog::Log("[keypath] wClientProxy_Init_end");
 }
 

@@ -49,6 +49,7 @@
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIHelper.h"
 #include "engine/skeletal/SkeletonAnimation.h"
+#include "model/KovelLoader.h"
 
 extern "C" {
 #include <lua.h>
@@ -89,7 +90,7 @@ inline void ResetAllSlots() {
     ResetSlot<IPoolManager>();
     ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
-    ResetSlot<IKovelLoader>();
+    KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     ResetSlot<IRenderObj>();
     CSSleepManager::DestroyInstance();
