@@ -59,3 +59,11 @@ void KovelEventHandler::OnDestroy() {
 }
 
 }  // namespace wc
+
+#include "engine/assets/ComponentRegistry.h"
+
+namespace wc {
+void RegisterKovelEventHandler() {
+    engine::ComponentRegistry::Register(engine::Describe<KovelEventHandler>("KovelEventHandler"));
+}
+}  // namespace wc

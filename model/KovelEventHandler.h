@@ -32,3 +32,9 @@ private:
 };
 
 }  // namespace wc
+
+namespace wc {
+// Registers KovelEventHandler for templates (no fields: it finds its
+// animation on its object).
+void RegisterKovelEventHandler();
+}  // namespace wc

@@ -69,6 +69,9 @@ void KovelLoader::CollectDepends(const std::string& bundleName, std::vector<std:
     if (!manifest) return;
     std::set<std::string> visited;
     Collect(*manifest, bundleName, list, visited);
+    // In a cyclic manifest the bundle depends on itself; it is loaded last
+    // by its request, never as its own dependency.
+    std::erase(list, bundleName);
 }
 
 WWWLoaderBatch* KovelLoader::CreateBatch(const std::string& batchName, std::function<void(WWWLoaderBatch*)> done) {

@@ -31,6 +31,7 @@
 #include "engine/app/Application.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/skeletal/SkeletonComponents.h"
+#include "model/KovelEventHandler.h"
 #include "engine/skeletal/SkeletonComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
@@ -140,6 +141,7 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
     engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
     wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
@@ -274,6 +276,7 @@ int main(int argc, char** argv) {
         }
         engine::RegisterEngineComponents();
     engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
         wc::RegisterWidgetToolkit();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
