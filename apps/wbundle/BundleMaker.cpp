@@ -838,7 +838,7 @@ bool WriteFileAtomically(const fs::path& target, const std::vector<std::uint8_t>
 }
 
 bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContents>& bundles, std::string& manifestName,
-              std::vector<std::string>& warnings, std::string& error) {
+              std::vector<std::string>& warnings, std::string& error, std::string* manifestAsset = nullptr) {
     Maker maker(manifestPath, warnings);
     json root;
     if (!maker.LoadManifest(root)) {
@@ -852,6 +852,13 @@ bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContent
             return false;
         }
         manifestName = m->get<std::string>();
+    }
+    if (auto a = root.find("manifestAsset"); a != root.end()) {
+        if (!a->is_string() || a->get<std::string>().empty() || a->get<std::string>().size() > engine::kMaxNameLength) {
+            error = manifestPath + ": manifestAsset: must be a non-empty text of at most 1024 bytes";
+            return false;
+        }
+        if (manifestAsset) *manifestAsset = a->get<std::string>();
     }
     const auto& list = root["bundles"];
     std::set<std::string> names;
@@ -900,8 +907,8 @@ bool BuildBundleBytes(const std::string& manifestPath, std::size_t index, std::v
 
 bool MakeBundles(const std::string& manifestPath, const std::string& outDir, MakeReport& report, std::string& error) {
     std::vector<engine::BundleContents> bundles;
-    std::string manifestName;
-    if (!BuildAll(manifestPath, bundles, manifestName, report.warnings, error)) return false;
+    std::string manifestName, manifestAsset = "BundleManifest";
+    if (!BuildAll(manifestPath, bundles, manifestName, report.warnings, error, &manifestAsset)) return false;
 
     // Everything is encoded before the first file is written.
     std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> files;
@@ -917,7 +924,7 @@ bool MakeBundles(const std::string& manifestPath, const std::string& outDir, Mak
     }
     engine::BundleContents m;
     m.name = manifestName;
-    m.entries.push_back({"BundleManifest", engine::AssetType::Manifest, engine::EncodeManifest(manifest)});
+    m.entries.push_back({manifestAsset, engine::AssetType::Manifest, engine::EncodeManifest(manifest)});
     m.mainAsset = 0;
     std::vector<std::uint8_t> mbytes;
     if (!engine::WriteBundle(m, mbytes, error)) {
