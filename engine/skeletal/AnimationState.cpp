@@ -6,6 +6,10 @@
 namespace engine::skeletal {
 namespace {
 
+// An angle difference brought into [-180, 180): the shorter way round
+// (cheaper than std::remainder, which this runs for every rotate key).
+float Wrap180(float degrees) { return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f); }
+
 // Index of the last key at or before `time` (-1 before the first).
 int KeyBefore(const std::vector<float>& times, float time) {
     auto it = std::upper_bound(times.begin(), times.end(), time);
@@ -21,7 +25,7 @@ Vector2 Sample(const BoneTimeline& t, float time) {
     Vector2 a = t.values[i], b = t.values[i + 1];
     if (t.property == BoneProperty::Rotate) {
         // The shorter way round.
-        float d = std::remainder(b.x - a.x, 360.0f);
+        float d = Wrap180(b.x - a.x);
         return {a.x + d * f, 0};
     }
     return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
@@ -69,7 +73,7 @@ void ApplyAnimation(const Animation& anim, Skeleton& sk, float time, float alpha
         switch (t.property) {
             case BoneProperty::Rotate: {
                 const float target = setup.rotation + v.x;
-                b.rotation += std::remainder(target - b.rotation, 360.0f) * alpha;
+                b.rotation += Wrap180(target - b.rotation) * alpha;
                 break;
             }
             case BoneProperty::Translate:
@@ -235,7 +239,7 @@ void AnimationState::Apply(Skeleton& sk) const {
             for (std::size_t i = 0; i < bones.size(); ++i) {
                 Bone& b = bones[i];
                 const Bone& o = from[i];
-                b.rotation = o.rotation + std::remainder(b.rotation - o.rotation, 360.0f) * a;
+                b.rotation = o.rotation + Wrap180(b.rotation - o.rotation) * a;
                 b.x = Lerp(o.x, b.x, a);
                 b.y = Lerp(o.y, b.y, a);
                 b.scaleX = Lerp(o.scaleX, b.scaleX, a);

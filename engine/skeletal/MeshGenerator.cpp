@@ -25,10 +25,13 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
     mesh.colors32.clear();
     mesh.normals.clear();
     mesh.tangents.clear();
-    std::vector<const Attachment*> drawn;
-    drawn.reserve(lastDrawn_.size());
-    std::vector<std::shared_ptr<Material>> mats;
-    std::vector<std::vector<std::int32_t>> subs;
+    // Scratch lists kept across calls, so a steady skeleton allocates nothing.
+    auto& drawn = drawn_;
+    auto& mats = mats_;
+    auto& subs = subs_;
+    drawn.clear();
+    mats.clear();
+    std::size_t runs = 0;
     BlendMode current = BlendMode::Normal;
     int order = 0;
     for (std::uint16_t index : sk.drawOrder()) {
@@ -41,8 +44,9 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
         if (c.a <= 0) continue;
         drawn.push_back(a);
         const BlendMode blend = s.singleSubmesh ? BlendMode::Normal : slot.data->blend;
-        if (subs.empty() || blend != current) {
-            subs.emplace_back();
+        if (runs == 0 || blend != current) {
+            if (subs.size() <= runs) subs.emplace_back();
+            subs[runs++].clear();
             mats.push_back(data.SharedMaterial(blend));
             current = blend;
         }
@@ -58,10 +62,12 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
             mesh.uv.push_back({frame.x + u * frame.z, frame.y + v * frame.w});
             mesh.colors32.push_back(vc);
         };
-        auto& idx = subs.back();
+        auto& idx = subs[runs - 1];
         if (a->type == AttachmentType::Region) {
             constexpr float kRad = std::numbers::pi_v<float> / 180.0f;
-            const float cs = std::cos(a->rotation * kRad), sn = std::sin(a->rotation * kRad);
+            // Most regions are not turned in their bone: no trigonometry then.
+            const float cs = a->rotation == 0 ? 1.0f : std::cos(a->rotation * kRad);
+            const float sn = a->rotation == 0 ? 0.0f : std::sin(a->rotation * kRad);
             const float hw = a->width * 0.5f * a->scaleX, hh = a->height * 0.5f * a->scaleY;
             const float corners[4][4] = {{-hw, -hh, 0, 0}, {hw, -hh, 1, 0}, {hw, hh, 1, 1}, {-hw, hh, 0, 1}};
             for (const auto& q : corners) put(a->x + cs * q[0] - sn * q[1], a->y + sn * q[0] + cs * q[1], q[2], q[3]);
@@ -74,14 +80,15 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
     }
     if (s.addNormals) mesh.normals.assign(mesh.vertices.size(), {0, 0, -1});
     if (s.calculateTangents) mesh.tangents.assign(mesh.vertices.size(), {1, 0, 0, -1});
-    const bool changed = drawn != lastDrawn_ || mats != materials || mesh.subMeshCount() != static_cast<int>(subs.size());
+    const bool changed = drawn != lastDrawn_ || mats != materials || mesh.subMeshCount() != static_cast<int>(runs);
     if (changed || !s.immutableTriangles) {
-        mesh.set_subMeshCount(static_cast<int>(subs.size()));
-        for (std::size_t i = 0; i < subs.size(); ++i) mesh.SetTriangles(std::move(subs[i]), static_cast<int>(i));
+        mesh.set_subMeshCount(static_cast<int>(runs));
+        for (std::size_t i = 0; i < runs; ++i)
+            if (changed || mesh.GetTriangles(static_cast<int>(i)) != subs[i]) mesh.SetTriangles(subs[i], static_cast<int>(i));
     }
     mesh.RecalculateBounds();
-    lastDrawn_ = std::move(drawn);
-    materials = std::move(mats);
+    std::swap(lastDrawn_, drawn);
+    if (changed) materials = mats;
     return changed;
 }
 

@@ -33,6 +33,9 @@ public:
 private:
     std::vector<const Attachment*> lastDrawn_;
     std::vector<std::int32_t> indices_;
+    std::vector<const Attachment*> drawn_;
+    std::vector<std::shared_ptr<Material>> mats_;
+    std::vector<std::vector<std::int32_t>> subs_;
 };
 
 }  // namespace engine::skeletal

@@ -226,6 +226,13 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const auto rain = std::find(scriptLines.begin(), scriptLines.end(), "rain opened over the map");
     ASSERT_NE(rain, scriptLines.end());
     scriptLines.erase(rain);
+    // The skeletal hero arrives a few frames in, through the skeleton
+    // manifest and its bundles, and forwards its first "step" event.
+    for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {
+        const auto line = std::find(scriptLines.begin(), scriptLines.end(), hero);
+        ASSERT_NE(line, scriptLines.end()) << hero;
+        scriptLines.erase(line);
+    }
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
