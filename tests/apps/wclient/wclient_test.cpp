@@ -285,6 +285,15 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
     };
     const Case cases[] = {
         {"bound.lua", "assert(Util.GetResPlatform() == 'android')\nZLog.LuaLog(4, 'ran')\n", 0},
+        // The skeletal components with the system's additions, and the
+        // loader, whose request without a callback is refused quietly.
+        {"skeletal.lua",
+         "for _, f in ipairs({'SetRenderQueue', 'SetShader', 'SetSkin', 'SetMulColor', 'OpenGhostEffect', "
+         "'CloseGhostEffect'}) do assert(type(Mirel.SkeletonAnimation[f]) == 'function', f) end\n"
+         "assert(type(Mirel.SkeletonRenderer.Initialize) == 'function')\n"
+         "assert(KovelLoader.New() ~= nil and type(KovelEventHandler.ResisterEventCallBack) == 'function')\n"
+         "KovelLoader.LoadKovel('hero', nil)\n",
+         0},
         {"error_call.lua", "error('boom')\n", 1},
         {"runtime.lua", "local x = nil + 1\n", 1},
         {"syntax.lua", "if then\n", 1},
