@@ -159,13 +159,4 @@ public:
     virtual void ImmediateReleaseAllUnUsedCache() { ManagerTrace::Note("ModelResourceManager.ImmediateReleaseAllUnUsedCache"); }
 };
 
-// ---------------------------------------------------------------- sprites
-
-// The sprite renderer (`RenderObj`).
-class IRenderObj : public ManagerSlot<IRenderObj> {
-public:
-    virtual ~IRenderObj() = default;
-    virtual void Stop() { ManagerTrace::Note("RenderObj.Stop"); }
-};
-
 }  // namespace wc

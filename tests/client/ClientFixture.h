@@ -92,7 +92,6 @@ inline void ResetAllSlots() {
     ResetSlot<IModelResourceManager>();
     KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
-    ResetSlot<IRenderObj>();
     CSSleepManager::DestroyInstance();
     StatHelper::ResetStatics();
     StatHelper::ResetHooks();
