@@ -65,8 +65,8 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
 }};
 
 inline constexpr std::array<EngineTypeName, 2> kSkeletonTypes{{
-    {1, "skeleton animation component", "SkeletonAnimation", false},
-    {2, "skeleton renderer component", "SkeletonRenderer", false},
+    {1, "skeleton animation component", "SkeletonAnimation", true},
+    {2, "skeleton renderer component", "SkeletonRenderer", true},
 }};
 
 // The script name of an engine type by its role; empty when unknown.

@@ -38,7 +38,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
 #include "engine/render/Texture.h"
+#include "engine/skeletal/SkeletonAnimation.h"
 #include "engine/time/Time.h"
+#include "model/KovelLoader.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
 #include "scene/MapInstance.h"
@@ -303,6 +305,8 @@ void wClientProxy::InstallHooks() {
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+    KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
+    KovelLoader::hooks.startTask = [](engine::Task task) { StartCoroutineFunc(std::move(task)); };
 }
 
 int wClientProxy::CheckRequiredHooks() {
@@ -320,6 +324,7 @@ int wClientProxy::CheckRequiredHooks() {
         StatHelper::RequiredHooks(),
         ShaderManager::RequiredHooks(),
         SceneHooks::RequiredHooks(),
+        KovelLoader::RequiredHooks(),
         ConfigHooks::RequiredHooks(),
         UpdateControllerEx::RequiredHooks(),
     };
@@ -370,7 +375,7 @@ void wClientProxy::Awake() {
     UIHelper::GameRunning = true;
     ManagerTrace::Note("UIHelper.GameRunning=true");
     UIHelper::OpenDynamicIcon = CommonConst::OpenDynamicIcon;
-    // The skeletal runtime reads its own switch once it exists.
+    engine::skeletal::SkeletonAnimation::GameRunning = true;
     ManagerTrace::Note("SkeletonAnimation.GameRunning=true");
 
     Util::InitEncryptKey();
@@ -496,7 +501,8 @@ void wClientProxy::Init() {
     ZLog::Log("Setting Mobile Platform Language {0}", language);
     PlatformSDK::GetInstance().CallPlatformFunc("SetLanguage", language, "");
     mLastGcTime = SecondsSinceStart();
-    StartCoroutineFunc(IKovelLoader::Get().Update());
+    ManagerTrace::Note("KovelLoader.Update");
+    StartCoroutineFunc(KovelLoader::Update());
     ZLog::Log("[keypath] wClientProxy_Init_end");
 }
 
@@ -755,6 +761,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     GameClient::RenderObj::instance()->Stop();
     UIHelper::GameRunning = false;
     ManagerTrace::Note("UIHelper.GameRunning=false");
+    engine::skeletal::SkeletonAnimation::GameRunning = false;
     ManagerTrace::Note("SkeletonAnimation.GameRunning=false");
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }

@@ -14,6 +14,9 @@
 #include "apps/wbundle/ShaderSources.h"
 #include "core/helpers/PrefabLightmapData.h"
 #include "engine/assets/EngineComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
+#include "model/KovelEventHandler.h"
+#include "engine/skeletal/SkeletonComponents.h"
 #include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
 
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
 
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
     wc::PrefabLightmapData::Register();
     wc::GameClient::RegisterColliderObj();

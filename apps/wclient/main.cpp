@@ -31,6 +31,9 @@
 #include "platform/PlayerPrefs.h"
 #include "engine/app/Application.h"
 #include "engine/assets/EngineComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
+#include "model/KovelEventHandler.h"
+#include "engine/skeletal/SkeletonComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -138,6 +141,8 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
     wc::PrefabLightmapData::Register();
     wc::InstallBuiltinResources();
@@ -272,6 +277,8 @@ int main(int argc, char** argv) {
             native::HostActivity::LoadHostSettings();
         }
         engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
         wc::RegisterWidgetToolkit();
         wc::PrefabLightmapData::Register();
         wc::InstallBuiltinResources();

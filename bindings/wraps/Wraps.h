@@ -24,6 +24,10 @@ ClassReg CSSleepManagerWrap();
 ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
+ClassReg KovelLoaderWrap();
+ClassReg KovelEventHandlerWrap();
+ClassReg SkeletonAnimationWrap();
+ClassReg SkeletonRendererWrap();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();

@@ -59,6 +59,7 @@ struct DecodeContext {
     std::map<std::string, std::shared_ptr<Shader>> shaders;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
     std::map<std::string, std::shared_ptr<Material>> materials;
+    std::map<std::string, std::shared_ptr<FrameInfo>> frames;
     // Every asset decoded so far, by kind and name (templates refer to them).
     std::map<std::pair<AssetType, std::string>, std::shared_ptr<Object>> byName;
 };

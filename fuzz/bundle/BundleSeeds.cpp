@@ -13,6 +13,8 @@
 #include "engine/assets/TemplateCodec.h"
 #include "core/helpers/PrefabLightmapData.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "engine/skeletal/SkeletonCodec.h"
+#include "tests/engine/skeletal/SkeletonFixture.h"
 #include "tests/support/ChainTemplate.h"
 #include "ui/toolkit/UILoader.h"
 
@@ -103,6 +105,15 @@ int main(int argc, char** argv) {
         kinds.entries.push_back({"Root", AssetType::GameObject, tplBytes});
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
+
+    // A skeleton over its atlas and texture.
+    auto hero = skeltest::MakeSkeleton();
+    engine::BundleContents skeleton;
+    skeleton.name = "skeleton";
+    skeleton.entries.push_back({"hero", AssetType::Texture2D, payload});
+    skeleton.entries.push_back({"hero", AssetType::FrameInfo, engine::EncodeFrameInfo(*hero->atlas)});
+    skeleton.entries.push_back({"hero", AssetType::SkeletonData, engine::skeletal::EncodeSkeletonData(*hero)});
+    Write(dir + "/skeleton.bundle", skeleton);
 
     // A UI root template: root, orthographic camera, panel and a widget, so
     // the toolkit's field decoders run under the fuzzer.

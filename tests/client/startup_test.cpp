@@ -87,6 +87,7 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
                                                "ShowProgress:Loading...", "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
+    EXPECT_TRUE(engine::skeletal::SkeletonAnimation::GameRunning);
     EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
     EXPECT_TRUE(wClientProxy::instance->CompareTag("MainCamera"));
     EXPECT_FALSE(WebGL_Confing::IsWebglRuntime);
