@@ -230,6 +230,9 @@ void UIRichlabel::CreateLabelNode(const UIRichText& node, const std::u16string& 
     }
     SetDepthOffset(*this, *w, node.depth == -1 ? 2 : node.depth + 2);
     if (lb->transform()->parent() != transform()) lb->transform()->SetParent(transform(), false);
+    // The widget sizes itself to its text when the text is processed; do
+    // it now, the line needs the width before the widget's own update.
+    lb->processedText();
     lb->MakePixelPerfect();
     if (lb->width() == 0) lb->MakePixelPerfect();
     UIRichNodeInfo info = InfoOf(node);
