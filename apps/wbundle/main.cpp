@@ -13,6 +13,7 @@
 #include "apps/wbundle/BundleMaker.h"
 #include "apps/wbundle/ShaderSources.h"
 #include "engine/assets/EngineComponents.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
+    wc::RegisterUIExtensions();
     wc::GameClient::RegisterColliderObj();
     if (make->parsed()) {
         wc::MakeReport report;

@@ -43,6 +43,7 @@
 #include "engine/render/recording/RecordingDevice.h"
 #include "resource/bundle/ResCommon.h"
 #include "ui/builtin/BuiltinResources.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
@@ -138,6 +139,7 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
     wc::RegisterWidgetToolkit();
+    wc::RegisterUIExtensions();
     wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
     if (replay) {
@@ -271,6 +273,7 @@ int main(int argc, char** argv) {
         }
         engine::RegisterEngineComponents();
         wc::RegisterWidgetToolkit();
+        wc::RegisterUIExtensions();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(options.script, writable);

@@ -1,5 +1,7 @@
 // Template fields of the UI extension components, so window templates in
 // bundles may hold rich labels and frame-animated sprites.
+#include "ui/ext/ExtRegistration.h"
+
 #include "engine/assets/ComponentRegistry.h"
 #include "ui/ext/UIExFrameASprite.h"
 #include "ui/ext/UIRichlabel.h"

@@ -54,7 +54,4 @@ private:
     void SetUpAtlas(UIAtlas* got);
 };
 
-// Registers the template fields of the UI extension components.
-void RegisterUIExtensions();
-
 }  // namespace wc

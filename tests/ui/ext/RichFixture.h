@@ -11,6 +11,7 @@
 #include "engine/text/DynamicFont.h"
 #include "tests/ui/toolkit/TextFixture.h"
 #include "tests/ui/toolkit/ToolkitFixture.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/ext/UIExFrameASprite.h"
 #include "ui/ext/UIRichlabel.h"
 #include "ui/toolkit/UIAtlas.h"
