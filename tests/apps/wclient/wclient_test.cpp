@@ -226,6 +226,12 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const auto rain = std::find(scriptLines.begin(), scriptLines.end(), "rain opened over the map");
     ASSERT_NE(rain, scriptLines.end());
     scriptLines.erase(rain);
+    // So is the chat panel's first layout (its rich label lays out at its
+    // first update).
+    const auto chat = std::find_if(scriptLines.begin(), scriptLines.end(),
+                                   [](const std::string& l) { return l.rfind("chat laid out ", 0) == 0; });
+    ASSERT_NE(chat, scriptLines.end());
+    scriptLines.erase(chat);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
