@@ -315,6 +315,7 @@ RichWidget* UIRichlabel::getEmptyWidget(Kind kind) {
         return w.get();
     }
     auto w = std::make_shared<RichWidget>();
+    w->self = w;
     w->widgetType = kind;
     engine::GameObject* go = gameObject();
     switch (kind) {
@@ -377,6 +378,7 @@ void UIRichlabel::ClearWidget() {
 }
 
 void UIRichlabel::GiveBackWidgets() {
+    mLineList.clear();
     const bool poolAlive = widgetPoolTrans.get() != nullptr;
     for (const RichWidgetPtr& w : mWidgetList) {
         w->used = false;
@@ -487,12 +489,10 @@ void UIRichLine::MakeClickable(RichWidget& w, const UIRichNodeInfo& info) {
     TweenScale* s = w.scale.get();
     if (!s) w.scale = engine::Ref<TweenScale>(s = go->AddComponent<TweenScale>());
     s->set_enabled(false);
-    RichWidget* rw = &w;
-    // The record outlives these handlers: it stays in its label's list (or
-    // the pool) while the widget exists, and its listener is cleared when
-    // it is taken again.
-    l->onPress = [rw, label, id, param](engine::GameObject* node, bool down) {
-        TweenScale* tw = rw->scale.get();
+    std::weak_ptr<RichWidget> weak = w.self;
+    l->onPress = [weak, label, id, param](engine::GameObject* node, bool down) {
+        std::shared_ptr<RichWidget> rw = weak.lock();
+        TweenScale* tw = rw ? rw->scale.get() : nullptr;
         if (!tw) return;
         if (down) {
             rw->pressed = true;
@@ -510,8 +510,9 @@ void UIRichLine::MakeClickable(RichWidget& w, const UIRichNodeInfo& info) {
         tw->onFinished.clear();
         if (rw->pressed) {
             engine::Ref<engine::GameObject> obj(node);
-            tw->SetOnFinished(EventDelegate::MakeCallback([rw, label, id, param, obj] {
-                if (rw->clickFired) return;
+            tw->SetOnFinished(EventDelegate::MakeCallback([weak, label, id, param, obj] {
+                std::shared_ptr<RichWidget> rw = weak.lock();
+                if (!rw || rw->clickFired) return;
                 rw->clickFired = true;
                 if (UIRichlabel* rl = label.get()) rl->NodeClickCallback(id, obj.get(), param);
             }));
@@ -522,7 +523,9 @@ void UIRichLine::MakeClickable(RichWidget& w, const UIRichNodeInfo& info) {
         tw->animationCurve = UIRichlabel::animationCurve();
         tw->PlayReverse();
     };
-    l->onDragStart = [rw](engine::GameObject*) { rw->pressed = false; };
+    l->onDragStart = [weak](engine::GameObject*) {
+        if (std::shared_ptr<RichWidget> rw = weak.lock()) rw->pressed = false;
+    };
 }
 
 }  // namespace wc

@@ -69,6 +69,9 @@ public:
         // whether its click fired.
         bool pressed = false;
         bool clickFired = false;
+        // The record itself, for the press handlers: a label may let go of
+        // a record while its widget (and the handlers) stay.
+        std::weak_ptr<RichWidget> self;
     };
     using RichWidgetPtr = std::shared_ptr<RichWidget>;
 

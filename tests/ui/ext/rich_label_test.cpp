@@ -292,7 +292,17 @@ TEST_F(RichTest, ClickableRunsCallTheirCallback) {
     l->RemoveCallback(1);
     plain->OnClick();
     EXPECT_EQ(state["log"].String(), "plain;pressed;");
-    engine::Object::DestroyImmediate(l->gameObject());
+
+    // The label goes while its widgets stay (no pool to take them): their
+    // press handlers outlive the label's records and do nothing.
+    wc::UIRichlabel::ResetPool();
+    engine::GameObject* go = l->gameObject();
+    engine::Object::DestroyImmediate(l);
+    scaled->OnPress(true);
+    scaled->OnPress(false);
+    Frames(4);
+    EXPECT_EQ(state["log"].String(), "plain;pressed;");
+    engine::Object::DestroyImmediate(go);
 }
 
 TEST_F(RichTest, HostileMarkupStillLaysOut) {
