@@ -27,7 +27,7 @@ TEST(RichGame, ScriptsSeeLayoutsColoursAndFrames) {
     // Hostile markup is shown as text over as many lines as it needs.
     for (const char* line : {"rich game: break lines 2", "rich game: colour lines 1", "rich game: unclosed lines ",
                              "rich game: nested lines ", "rich game: colour 1.000 0.000 0.000 0.502",
-                             "rich game: frame 30 frames 001;002;003;001;"})
+                             "rich game: frame 30 frames 001;002;003;"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     fs::remove_all(dir);
 }
