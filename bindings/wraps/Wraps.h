@@ -24,6 +24,10 @@ ClassReg CSSleepManagerWrap();
 ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
+ClassReg KovelLoaderWrap();
+ClassReg KovelEventHandlerWrap();
+ClassReg SkeletonAnimationWrap();
+ClassReg SkeletonRendererWrap();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();
@@ -82,6 +86,9 @@ ClassReg AnimationCurveWrap();
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
+ClassReg CameraWrap();
+ClassReg Matrix4x4Wrap();
+ClassReg RectWrap();
 ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg Texture2DWrap();

@@ -49,6 +49,8 @@ std::vector<std::uint8_t> EncodeFont(const Font& font);
 std::vector<std::uint8_t> EncodeAudio(const AudioClip& clip);
 std::vector<std::uint8_t> EncodeAnimation(const AnimationClip& clip);
 std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info);
+// The shader name of a ShaderHolder (at most kMaxNameLength bytes, no NUL).
+std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName);
 // The sheet is stored by its texture name, which must be a texture listed
 // earlier in the same bundle.
 std::vector<std::uint8_t> EncodeSpriteAsset(const SpriteAsset& asset);
@@ -61,6 +63,7 @@ struct DecodeContext {
     std::map<std::string, std::shared_ptr<Shader>> shaders;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
     std::map<std::string, std::shared_ptr<Material>> materials;
+    std::map<std::string, std::shared_ptr<FrameInfo>> frames;
     // Every asset decoded so far, by kind and name (templates refer to them).
     std::map<std::pair<AssetType, std::string>, std::shared_ptr<Object>> byName;
 };

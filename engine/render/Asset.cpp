@@ -8,7 +8,7 @@ struct TypeName {
     AssetType type;
     std::string_view name;
 };
-constexpr std::array<TypeName, 13> kTypeNames{{
+constexpr std::array<TypeName, 16> kTypeNames{{
     {AssetType::GameObject, "template"},
     {AssetType::Texture2D, "texture"},
     {AssetType::Mesh, "mesh"},
@@ -21,6 +21,8 @@ constexpr std::array<TypeName, 13> kTypeNames{{
     {AssetType::AnimationClip, "animation"},
     {AssetType::FrameInfo, "frames"},
     {AssetType::Manifest, "manifest"},
+    {AssetType::ShaderHolder, "shaderholder"},
+    {AssetType::SkeletonData, "skeleton"},
     {AssetType::SpriteAsset, "spriteasset"},
 }};
 }  // namespace

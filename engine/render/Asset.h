@@ -30,7 +30,9 @@ enum class AssetType : std::uint16_t {
     AnimationClip = 10,
     FrameInfo = 11,     // frame-atlas description
     Manifest = 12,      // bundle names and dependencies
-    SpriteAsset = 13,   // a sprite sheet for inline sprites of text
+    ShaderHolder = 13,  // the name of one shader
+    SkeletonData = 14,  // a skeletal animation's bones, slots, skins and animations
+    SpriteAsset = 15,   // a sprite sheet for inline sprites of text
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).

@@ -82,6 +82,7 @@ RequiredHookList ResCommon::RequiredHooks() {
     return {
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), startCoroutineFunc),
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), readFileNotCrt),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), delayToUnload),
     };
 }
 

@@ -48,6 +48,8 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIHelper.h"
+#include "engine/skeletal/SkeletonAnimation.h"
+#include "model/KovelLoader.h"
 
 extern "C" {
 #include <lua.h>
@@ -75,6 +77,7 @@ inline void ResetAllSlots() {
     PlatformMsgHandler::ResetStatics();
     PlatformMsgHandler::ResetHooks();
     UIHelper::GameRunning = false;
+    engine::skeletal::SkeletonAnimation::GameRunning = false;
     ResetSlot<IUIResourceManager>();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
@@ -87,7 +90,7 @@ inline void ResetAllSlots() {
     ResetSlot<IPoolManager>();
     ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
-    ResetSlot<IKovelLoader>();
+    KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     CSSleepManager::DestroyInstance();
     StatHelper::ResetStatics();
