@@ -62,6 +62,8 @@ const std::vector<Module>& Modules() {
              &bind::UIGridWrap,
              &bind::UIScrollBarWrap,
              &bind::UIScrollViewWrap,
+             &bind::UIRichlabelWrap,
+             &bind::UIExFrameASpriteWrap,
              &bind::UIDragObjectWrap,
              &bind::UIHelperWrap,
              &bind::UtilWrap,

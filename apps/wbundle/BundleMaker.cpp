@@ -520,6 +520,7 @@ private:
                 e.payload = engine::EncodeShaderHolder(shaderName);
                 return true;
             }
+            case AssetType::SpriteAsset: return BuildSpriteAsset(e, d, file, field, bundle);
             case AssetType::GameObject: {
                 std::string why, whyField;
                 engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
@@ -729,6 +730,44 @@ private:
             }
         }
         e.payload = engine::EncodeAnimation(clip);
+        return true;
+    }
+
+    bool BuildSpriteAsset(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field,
+                          const engine::BundleContents& bundle) {
+        engine::SpriteAsset sa(e.name);
+        if (!String(d, "texture", field, file, sa.sheetName, true)) return false;
+        bool found = false;
+        for (const auto& other : bundle.entries)
+            found = found || (other.type == engine::AssetType::Texture2D && other.name == sa.sheetName);
+        if (!found) return Fail(file, field + ".texture", "names no texture listed before it in the bundle: '" + sa.sheetName + "'");
+        auto list = d.find("sprites");
+        if (list == d.end() || !list->is_array() || list->empty())
+            return Fail(file, field + ".sprites", "must be a non-empty array");
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const auto& q = (*list)[i];
+            const std::string f = field + ".sprites[" + std::to_string(i) + "]";
+            if (!q.is_object()) return Fail(file, f, "must be an object");
+            engine::SpriteAsset::Sprite sp;
+            double advance = 0, scale = 1;
+            std::vector<std::array<float, 4>> rect;
+            std::vector<std::array<float, 2>> offset;
+            if (!String(q, "name", f, file, sp.name, true) || !Number(q, "advance", f, file, advance) ||
+                !Number(q, "scale", f, file, scale))
+                return false;
+            if (sa.Find(sp.name)) return Fail(file, f + ".name", "names a sprite listed before: '" + sp.name + "'");
+            json rw = json::object({{"rect", json::array({q.value("rect", json())})}});
+            json ow = json::object({{"offset", json::array({q.value("offset", json::array({0, 0}))})}});
+            if (!Tuples(rw, "rect", f, file, rect) || !Tuples(ow, "offset", f, file, offset)) return false;
+            if (rect.empty() || rect[0][0] < 0 || rect[0][1] < 0 || rect[0][2] < 0 || rect[0][3] < 0)
+                return Fail(file, f + ".rect", "must be [x, y, width, height] with no negative value");
+            sp.rect = {rect[0][0], rect[0][1], rect[0][2], rect[0][3]};
+            sp.offset = {offset[0][0], offset[0][1]};
+            sp.advance = static_cast<float>(advance);
+            sp.scale = static_cast<float>(scale);
+            sa.spriteInfoList.push_back(std::move(sp));
+        }
+        e.payload = engine::EncodeSpriteAsset(sa);
         return true;
     }
 

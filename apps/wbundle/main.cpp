@@ -17,6 +17,7 @@
 #include "engine/skeletal/SkeletonComponents.h"
 #include "model/KovelEventHandler.h"
 #include "engine/skeletal/SkeletonComponents.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
     wc::PrefabLightmapData::Register();
+    wc::RegisterUIExtensions();
     wc::GameClient::RegisterColliderObj();
     if (make->parsed()) {
         wc::MakeReport report;

@@ -47,6 +47,7 @@
 #include "engine/render/recording/RecordingDevice.h"
 #include "resource/bundle/ResCommon.h"
 #include "ui/builtin/BuiltinResources.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/toolkit/UILoader.h"
 #include "engine/time/Time.h"
 
@@ -145,6 +146,7 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
     wc::PrefabLightmapData::Register();
+    wc::RegisterUIExtensions();
     wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
     if (replay) {
@@ -281,6 +283,7 @@ int main(int argc, char** argv) {
     wc::RegisterKovelEventHandler();
         wc::RegisterWidgetToolkit();
         wc::PrefabLightmapData::Register();
+        wc::RegisterUIExtensions();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(options.script, writable);

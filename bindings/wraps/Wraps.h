@@ -74,6 +74,10 @@ ClassReg UIProgressBarWrap();
 ClassReg UISliderWrap();
 ClassReg UIScrollBarWrap();
 ClassReg UIScrollViewWrap();
+
+// The rich-text label and the frame-animated sprite (RichTextWraps.cpp).
+ClassReg UIRichlabelWrap();
+ClassReg UIExFrameASpriteWrap();
 ClassReg UIDragScrollViewWrap();
 ClassReg UIGridWrap();
 ClassReg KeyframeWrap();

@@ -29,7 +29,8 @@ void LogRefused(std::string_view source, std::string_view why) {
 int DecodePass(AssetType type) {
     switch (type) {
         case AssetType::Material:
-        case AssetType::SkeletonData: return 1;
+        case AssetType::SkeletonData:
+        case AssetType::SpriteAsset: return 1;
         case AssetType::GameObject: return 2;
         default: return 0;
     }

@@ -314,6 +314,36 @@ std::shared_ptr<Asset> DecodeSkeleton(const BundleEntryView& e, DecodeContext& c
     return data;
 }
 
+std::shared_ptr<Asset> DecodeSpriteAsset(const BundleEntryView& e, ByteReader& r, DecodeContext& ctx,
+                                         std::string& error) {
+    auto sa = std::make_shared<SpriteAsset>(e.name);
+    sa->sheetName = r.Str16(kMaxNameLength);
+    if (!r.ok()) return error = "sprite asset payload past the end", nullptr;
+    auto tex = ctx.textures.find(sa->sheetName);
+    if (tex == ctx.textures.end())
+        return error = "sprite asset names unknown texture '" + sa->sheetName + "'", nullptr;
+    sa->spriteSheet = tex->second;
+    std::uint32_t count = r.U32();
+    // Each sprite: a name of at least its length field and eight floats.
+    if (!r.CanHold(count, 2 + 8 * 4)) return error = "sprite list past the end", nullptr;
+    sa->spriteInfoList.resize(count);
+    for (auto& sp : sa->spriteInfoList) {
+        sp.name = r.Str16(kMaxNameLength);
+        sp.rect = GetVec4(r);
+        sp.offset = {r.F32(), r.F32()};
+        sp.advance = r.F32();
+        sp.scale = r.F32();
+        if (!r.ok()) return error = "sprite list past the end", nullptr;
+        const float v[] = {sp.rect.x, sp.rect.y, sp.rect.z, sp.rect.w, sp.offset.x, sp.offset.y, sp.advance, sp.scale};
+        for (float f : v)
+            if (!std::isfinite(f)) return error = "sprite '" + sp.name + "' has a value that is not a number", nullptr;
+        if (sp.name.empty()) return error = "a sprite of the sprite asset has no name", nullptr;
+        if (sp.rect.x < 0 || sp.rect.y < 0 || sp.rect.z < 0 || sp.rect.w < 0)
+            return error = "sprite '" + sp.name + "' has a negative rectangle", nullptr;
+    }
+    return sa;
+}
+
 std::shared_ptr<Asset> DecodeManifest(const BundleEntryView& e, ByteReader& r, std::string& error) {
     auto m = std::make_shared<BundleManifest>(e.name);
     std::uint32_t count = r.U32();
@@ -479,6 +509,21 @@ std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName) {
     return std::move(w.bytes());
 }
 
+std::vector<std::uint8_t> EncodeSpriteAsset(const SpriteAsset& asset) {
+    ByteWriter w;
+    w.Str16(asset.sheetName);
+    w.U32(static_cast<std::uint32_t>(asset.spriteInfoList.size()));
+    for (const auto& sp : asset.spriteInfoList) {
+        w.Str16(sp.name);
+        PutVec4(w, sp.rect);
+        w.F32(sp.offset.x);
+        w.F32(sp.offset.y);
+        w.F32(sp.advance);
+        w.F32(sp.scale);
+    }
+    return std::move(w.bytes());
+}
+
 std::vector<std::uint8_t> EncodeManifest(const BundleManifest& manifest) {
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(manifest.entries.size()));
@@ -544,6 +589,7 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
             asset = std::make_shared<ShaderHolder>(e.name, std::move(shaderName));
             break;
         }
+        case AssetType::SpriteAsset: asset = DecodeSpriteAsset(e, r, ctx, error); break;
         case AssetType::GameObject:
             error = "templates are decoded by the template reader";
             return nullptr;

@@ -15,6 +15,7 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/FrameInfo.h"
+#include "engine/assets/SpriteAsset.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -50,6 +51,9 @@ std::vector<std::uint8_t> EncodeAnimation(const AnimationClip& clip);
 std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info);
 // The shader name of a ShaderHolder (at most kMaxNameLength bytes, no NUL).
 std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName);
+// The sheet is stored by its texture name, which must be a texture listed
+// earlier in the same bundle.
+std::vector<std::uint8_t> EncodeSpriteAsset(const SpriteAsset& asset);
 std::vector<std::uint8_t> EncodeManifest(const BundleManifest& manifest);
 
 // What decoding one bundle has made so far: later kinds (materials,

@@ -8,7 +8,7 @@ struct TypeName {
     AssetType type;
     std::string_view name;
 };
-constexpr std::array<TypeName, 15> kTypeNames{{
+constexpr std::array<TypeName, 16> kTypeNames{{
     {AssetType::GameObject, "template"},
     {AssetType::Texture2D, "texture"},
     {AssetType::Mesh, "mesh"},
@@ -23,6 +23,7 @@ constexpr std::array<TypeName, 15> kTypeNames{{
     {AssetType::Manifest, "manifest"},
     {AssetType::ShaderHolder, "shaderholder"},
     {AssetType::SkeletonData, "skeleton"},
+    {AssetType::SpriteAsset, "spriteasset"},
 }};
 }  // namespace
 

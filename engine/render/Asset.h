@@ -32,6 +32,7 @@ enum class AssetType : std::uint16_t {
     Manifest = 12,      // bundle names and dependencies
     ShaderHolder = 13,  // the name of one shader
     SkeletonData = 14,  // a skeletal animation's bones, slots, skins and animations
+    SpriteAsset = 15,   // a sprite sheet for inline sprites of text
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).

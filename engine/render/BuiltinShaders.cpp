@@ -54,6 +54,8 @@ std::vector<BuiltinShaderInfo> MakeTable() {
     for (const char* base : {"Glyfkit/Mobile/SDF", "Glyfkit/Mobile/SDF_Outline", "Glyfkit/Mobile/SDF_Underlay",
                              "Glyfkit/Mobile/SDF_Outline_Underlay"})
         addWithClips(base, {"_MainTex"}, false);
+    // Inline sprites of distance-field text, drawn from a sprite sheet.
+    addWithClips("Glyfkit/Sprite", {"_MainTex", "_Color"}, false);
     // The blur passes ("_Parameter" offsets).
     t.push_back({"Hidden/Blur Behind/Blur", {"_MainTex", "_Parameter"}});
     // A panel's static batch: the captured picture over the cells it covers.

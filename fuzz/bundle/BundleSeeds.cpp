@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     frames.animationList = {{0, 1, {8, 8}}};
     kinds.entries.push_back({"frames", AssetType::FrameInfo, engine::EncodeFrameInfo(frames)});
     kinds.entries.push_back({"holder", AssetType::ShaderHolder, engine::EncodeShaderHolder("Mirel/Unlit")});
+    engine::SpriteAsset sprites("Emoji");
+    sprites.sheetName = "tex";
+    sprites.spriteInfoList = {{"smile", {0, 0, 2, 2}, {0, 1}, 2, 1}};
+    kinds.entries.push_back({"Emoji", AssetType::SpriteAsset, engine::EncodeSpriteAsset(sprites)});
     nlohmann::json tpl = {{"root",
                            {{"name", "Root"},
                             {"layer", 5},

@@ -9,6 +9,7 @@
 #include "engine/app/Application.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Font.h"
+#include "engine/assets/SpriteAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Shader.h"
 #include "resource/ResService.h"
@@ -218,6 +219,72 @@ std::shared_ptr<engine::Font> Glyf_Text::LoadDefaultDynamicFont() {
                                         defaultTTFName, ".mirel3d");
     _defaultDynamicFont = LoadFontBundle(path, defaultTTFName, defaultTTFShaderName, true);
     return _defaultDynamicFont;
+}
+
+namespace {
+std::string& SpriteFolder() {
+    static std::string path;
+    return path;
+}
+}  // namespace
+
+const std::string& Glyf_SpriteAsset::defaultSpriteAssetPath() {
+    std::string& path = SpriteFolder();
+    if (path.empty()) path = FormatText("assetbundle/{0}/gui/Atlas/", ResCommon::instance().getResPlatform(true));
+    return path;
+}
+
+void Glyf_SpriteAsset::ResetCaches() {
+    spriteAssetsDic.clear();
+    SpriteFolder().clear();
+}
+
+std::shared_ptr<engine::SpriteAsset> Glyf_SpriteAsset::LoadSpriteAsset(const std::string& name) {
+    if (name.empty()) {
+        ZLog::LogWarning("[Glyf] Invalid sprite asset name given [{0}]!", name);
+        return nullptr;
+    }
+    if (auto it = spriteAssetsDic.find(name); it != spriteAssetsDic.end()) {
+        if (it->second && !engine::IsNull(it->second.get())) return it->second;
+        spriteAssetsDic.erase(it);
+        ZLog::LogWarning("[Glyf] Sprite asset[{0}] missing reference!", name);
+    }
+    ResCommon& hub = ResCommon::instance();
+    const std::string path = FormatText("{0}/{1}.mirel3d", defaultSpriteAssetPath(), name);
+    ResCommon::BundlePtr bundle = hub.getbundleInStreamingAsset ? hub.getbundleInStreamingAsset(path) : nullptr;
+    if (!bundle) {
+        ZLog::LogWarning("[Glyf] Fail to load font asset [{0}], resource missing!", name);
+        return nullptr;
+    }
+    auto asset =
+        std::dynamic_pointer_cast<engine::SpriteAsset>(MirelInterfaceAdapter::Load(bundle, name, engine::AssetType::SpriteAsset));
+    if (!asset) return nullptr;
+    std::shared_ptr<engine::Shader> shader = hub.findShader ? hub.findShader(defaultSpriteShaderName) : nullptr;
+    if (!shader) {
+        ZLog::LogWarning("[Glyf] Fail to load sprite shader [{0}], resource missing!", name);
+    } else {
+        if (!asset->material) {
+            asset->material = std::make_shared<engine::Material>(shader);
+            asset->material->set_name(name);
+            asset->material->set_mainTexture(asset->spriteSheet);
+        } else {
+            asset->material->set_shader(shader);
+        }
+    }
+    spriteAssetsDic[name] = asset;
+    if (hub.delayToUnload) hub.delayToUnload(bundle);
+    ZLog::Log("[Glyf] Load Glyf Font {0}", path);
+    return asset;
+}
+
+std::shared_ptr<engine::Material> Glyf_SpriteAsset::GetDefaultSpriteMaterial() {
+    std::shared_ptr<engine::SpriteAsset> asset = LoadDefaultSpriteAsset();
+    if (!asset) return nullptr;
+    ResCommon& hub = ResCommon::instance();
+    auto mat = std::make_shared<engine::Material>(hub.findShader ? hub.findShader(defaultSpriteShaderName) : nullptr);
+    mat->set_name(defaultSpriteAssetName);
+    mat->set_mainTexture(asset->spriteSheet);
+    return mat;
 }
 
 }  // namespace wc

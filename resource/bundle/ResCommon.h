@@ -28,6 +28,7 @@ class Font;
 class GameObject;
 class Material;
 class Shader;
+class SpriteAsset;
 }  // namespace engine
 
 namespace wc {
@@ -204,6 +205,30 @@ public:
     // "assetbundle/{platform}/gui/Font/", formed once.
     static const std::string& defaultFontAssetPath();
     // Forgets the cached folder and font (tests, a new resource platform).
+    static void ResetCaches();
+};
+
+// The sprite assets of the text class (inline sprites of text): sprite
+// sheets in sprite bundles through the streaming-assets hook, their shader
+// through findShader. Unlike the font-asset loader it fills its cache, and
+// an entry whose asset has been destroyed is loaded again.
+class Glyf_SpriteAsset {
+public:
+    static inline const std::string defaultSpriteAssetName = "Emoji";
+    static inline const std::string defaultSpriteShaderName = "Glyfkit/Sprite";
+
+    // Null (warning) for an empty name or a missing bundle.
+    static std::shared_ptr<engine::SpriteAsset> LoadSpriteAsset(const std::string& name);
+    static std::shared_ptr<engine::SpriteAsset> LoadDefaultSpriteAsset() {
+        return LoadSpriteAsset(defaultSpriteAssetName);
+    }
+    // A new material of the sprite shader showing the default sheet; null
+    // when the default asset is missing.
+    static std::shared_ptr<engine::Material> GetDefaultSpriteMaterial();
+
+    static inline std::map<std::string, std::shared_ptr<engine::SpriteAsset>> spriteAssetsDic;
+    // "assetbundle/{platform}/gui/Atlas/", formed once.
+    static const std::string& defaultSpriteAssetPath();
     static void ResetCaches();
 };
 

@@ -55,35 +55,6 @@ Sprites FromRecords(const RecordList& list) {
     return out;
 }
 
-template <class T>
-engine::Describe<T>& BasicSpriteFields(engine::Describe<T>& d) {
-    using Ty = UIBasicSprite::Type;
-    using FD = UIBasicSprite::FillDirection;
-    using AT = UIBasicSprite::AdvancedType;
-    using F = UIBasicSprite::Flip;
-    const std::vector<std::pair<std::string, AT>> advanced = {
-        {"Invisible", AT::Invisible}, {"Sliced", AT::Sliced}, {"Tiled", AT::Tiled}};
-    WidgetFields(d)
-        .Enum("mType", &UIBasicSprite::mType, Ty::Simple,
-              {{"Simple", Ty::Simple}, {"Sliced", Ty::Sliced}, {"Tiled", Ty::Tiled}, {"Filled", Ty::Filled},
-               {"Advanced", Ty::Advanced}, {"MirroredSimple", Ty::MirroredSimple}})
-        .Enum("mFillDirection", &UIBasicSprite::mFillDirection, FD::Radial360,
-              {{"Horizontal", FD::Horizontal}, {"Vertical", FD::Vertical}, {"Radial90", FD::Radial90},
-               {"Radial180", FD::Radial180}, {"Radial360", FD::Radial360}})
-        .Field("mFillAmount", &UIBasicSprite::mFillAmount, 1.0f)
-        .Range(0, 1)
-        .Field("mInvert", &UIBasicSprite::mInvert, false)
-        .Enum("mFlip", &UIBasicSprite::mFlip, F::Nothing,
-              {{"Nothing", F::Nothing}, {"Horizontally", F::Horizontally}, {"Vertically", F::Vertically},
-               {"Both", F::Both}})
-        .Enum("centerType", &UIBasicSprite::centerType, AT::Sliced, advanced)
-        .Enum("leftType", &UIBasicSprite::leftType, AT::Sliced, advanced)
-        .Enum("rightType", &UIBasicSprite::rightType, AT::Sliced, advanced)
-        .Enum("bottomType", &UIBasicSprite::bottomType, AT::Sliced, advanced)
-        .Enum("topType", &UIBasicSprite::topType, AT::Sliced, advanced);
-    return d;
-}
-
 }  // namespace
 
 bool CheckSpriteList(const RecordList& list, std::string& where, std::string& why) {
@@ -131,16 +102,7 @@ void RegisterImageWidgets() {
             .Field("defaultSpriteName", &UIAtlas::defaultSpriteName, std::string()));
 
     Describe<UISprite> sprite("UISprite");
-    BasicSpriteFields(sprite)
-        .TemplateComponent("mAtlas", &UISprite::mAtlas)
-        .Field("mAtlasName", &UISprite::mAtlasName, std::string())
-        .Field("mSpriteName", &UISprite::mSpriteName, std::string())
-        .Field("mFillCenter", &UISprite::mFillCenter, true)
-        .Field("PerfectAfterLoad", &UISprite::PerfectAfterLoad, false)
-        .Field("mGray", &UISprite::mGray, false)
-        .Field("blink", &UISprite::blink, false)
-        .Field("ignoreBatch", &UISprite::ignoreBatch, false);
-    ComponentRegistry::Register(sprite);
+    ComponentRegistry::Register(SpriteFields(sprite));
 
     Describe<UITexture> texture("UITexture");
     BasicSpriteFields(texture)

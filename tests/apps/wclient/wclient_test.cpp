@@ -242,6 +242,12 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
         ASSERT_NE(line, scriptLines.end()) << hero;
         scriptLines.erase(line);
     }
+    // So is the chat panel's first layout (its rich label lays out at its
+    // first update).
+    const auto chat = std::find_if(scriptLines.begin(), scriptLines.end(),
+                                   [](const std::string& l) { return l.rfind("chat laid out ", 0) == 0; });
+    ASSERT_NE(chat, scriptLines.end());
+    scriptLines.erase(chat);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");

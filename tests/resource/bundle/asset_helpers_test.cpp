@@ -2,7 +2,11 @@
 // retried), and the asset helpers: one call per kind, the shared texture
 // cache, the PNG reader's single answer and script functions that are
 // always disposed.
+#include "engine/assets/AssetCodec.h"
+#include "engine/assets/SpriteAsset.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/Png.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
 #include "resource/bundle/AsyncResLoader.h"
@@ -365,6 +369,68 @@ TEST_F(HelpersTest, FontLoadersReportWhatIsMissing) {
     EXPECT_TRUE(log.Has("[Glyf] Fail to load font asset [semibold], resource missing!")) << log.Text();
     EXPECT_EQ(wc::Glyf_Text::LoadGlyfFontAsset(""), nullptr);
     EXPECT_TRUE(log.Has("[Glyf] Invalid font name given []!"));
+}
+
+// The sprite bundle NAME: a 4 x 4 sheet and the sprite asset NAME cutting
+// two frames from it.
+std::shared_ptr<engine::AssetBundle> SpriteBundle(const std::string& name) {
+    engine::BundleContents c;
+    c.name = name;
+    std::vector<std::uint8_t> rgba(4 * 4 * 4, 255), tex;
+    std::string why;
+    engine::EncodeTexturePng(engine::EncodePng(4, 4, rgba), {}, tex, why);
+    c.entries.push_back({"sheet", engine::AssetType::Texture2D, tex});
+    engine::SpriteAsset sa(name);
+    sa.sheetName = "sheet";
+    sa.spriteInfoList = {{"smile", {0, 0, 2, 2}, {0, 1}, 2, 1}, {"wink", {2, 0, 2, 2}, {0, 1}, 2, 1}};
+    c.entries.push_back({name, engine::AssetType::SpriteAsset, engine::EncodeSpriteAsset(sa)});
+    std::vector<std::uint8_t> bytes;
+    engine::WriteBundle(c, bytes, why);
+    return engine::AssetBundle::LoadFromMemory(bytes, name);
+}
+
+TEST_F(HelpersTest, SpriteAssetsAreCachedAndLoadedAgainWhenDestroyed) {
+    wc::Glyf_SpriteAsset::ResetCaches();
+    engine::RegisterBuiltinShaders();
+    std::map<std::string, int> requests;
+    wc::ResCommon& hub = wc::ResCommon::instance();
+    hub.getbundleInStreamingAsset = [&requests](const std::string& path) {
+        ++requests[path];
+        return path == "assetbundle/android/gui/Atlas//Emoji.mirel3d" ? SpriteBundle("Emoji")
+                                                                       : std::shared_ptr<engine::AssetBundle>();
+    };
+    hub.getResPlatform = [](bool) { return std::string("android"); };
+    wctest::LogCapture log;
+
+    std::shared_ptr<engine::SpriteAsset> a = wc::Glyf_SpriteAsset::LoadDefaultSpriteAsset();
+    ASSERT_NE(a, nullptr) << log.Text();
+    ASSERT_EQ(a->spriteInfoList.size(), 2u);
+    EXPECT_EQ(a->Find("wink")->rect, (engine::Vector4{2, 0, 2, 2}));
+    ASSERT_TRUE(a->spriteSheet && a->material);
+    EXPECT_EQ(a->material->shader()->name(), wc::Glyf_SpriteAsset::defaultSpriteShaderName);
+    EXPECT_EQ(a->material->mainTexture(), a->spriteSheet);
+    EXPECT_EQ(wc::Glyf_SpriteAsset::LoadSpriteAsset("Emoji"), a);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.begin()->second, 1);
+
+    // A destroyed entry is replaced by a fresh load.
+    engine::Object::DestroyImmediate(a.get());
+    std::shared_ptr<engine::SpriteAsset> b = wc::Glyf_SpriteAsset::LoadSpriteAsset("Emoji");
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(wc::Glyf_SpriteAsset::spriteAssetsDic.at("Emoji"), b);
+    EXPECT_TRUE(log.Has("[Glyf] Sprite asset[Emoji] missing reference!")) << log.Text();
+
+    auto mat = wc::Glyf_SpriteAsset::GetDefaultSpriteMaterial();
+    ASSERT_NE(mat, nullptr);
+    EXPECT_NE(mat, b->material);
+    EXPECT_EQ(mat->mainTexture(), b->spriteSheet);
+
+    EXPECT_EQ(wc::Glyf_SpriteAsset::LoadSpriteAsset(""), nullptr);
+    EXPECT_TRUE(log.Has("[Glyf] Invalid sprite asset name given []!"));
+    EXPECT_EQ(wc::Glyf_SpriteAsset::LoadSpriteAsset("Nope"), nullptr);
+    EXPECT_TRUE(log.Has("[Glyf] Fail to load font asset [Nope], resource missing!"));
+    wc::Glyf_SpriteAsset::ResetCaches();
 }
 
 }  // namespace

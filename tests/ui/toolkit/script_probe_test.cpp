@@ -180,6 +180,16 @@ TEST(DemoReplay, TheReplayTapsDragsAndHoldsTheIcon) {
     EXPECT_GE(CountOf(log, "demo: touch at 760 360"), 1u) << log;
 }
 
+// The chat panel is a rich label laid out in three lines; the replay's tap
+// on its clickable run reaches the run's callback once.
+TEST(DemoReplay, TheReplayTapsTheChatPanelsClickableRun) {
+    const std::string log = DemoLog("rich_text.txt", 200);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.find("demo: chat laid out"), std::string::npos) << log;
+    EXPECT_NE(log.find(" in 3 lines"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "demo: clicked seat"), 1u) << log;
+}
+
 TEST(DemoReplay, ABadReplayLineRefusesTheRun) {
     const fs::path dir = fs::path(testing::TempDir()) / ("wc_bad_replay_" + std::to_string(getpid()));
     fs::remove_all(dir);
