@@ -17,6 +17,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "ui/manager/UIResourceManager.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/updateres/UpdateRes.h"
 #include "resource/bundle/ResCommon.h"
@@ -75,7 +76,7 @@ inline void ResetAllSlots() {
     PlatformMsgHandler::ResetStatics();
     PlatformMsgHandler::ResetHooks();
     UIHelper::GameRunning = false;
-    ResetSlot<IUIResourceManager>();
+    UIResourceManager::ResetSettings();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
     ShaderManager::ResetInstance();
