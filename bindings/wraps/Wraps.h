@@ -24,6 +24,7 @@ ClassReg CSSleepManagerWrap();
 ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
+ClassReg UIResourceManagerWrap();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();

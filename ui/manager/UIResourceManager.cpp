@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/crypto/DataEncrypt.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "engine/assets/AssetBundle.h"
@@ -459,11 +460,12 @@ void UIResourceManager::ReloadSetting() {
         ZLog::Log("UIResourceManager Reload Setting: no {0}", name);
         return;
     }
-    if ((*bytes)[0] == 0x1b) {
+    std::vector<std::uint8_t> text(bytes->begin(), bytes->end());
+    if (DataEncrypt::IsBufferEncrypt(text)) DataEncrypt::LoadEncryptBufferFromMemory(text);
+    if (!text.empty() && text[0] == 0x1b) {
         ZLog::LogError("UIResourceManager Reload Setting refused {0}: a precompiled chunk is not run", name);
         return;
     }
-    std::vector<std::uint8_t> text(bytes->begin(), bytes->end());
     std::string error;
     if (!LuaScriptMgr::GetInstance().DoFile(&text, name, error) && !error.empty())
         ZLog::LogError("UIResourceManager Reload Setting failed {0}: {1}", name, error);
@@ -615,7 +617,7 @@ void UIResourceManager::DecodeUIAtlasCallback(const std::string& name) {
         const bool isDefault = atlas && atlas == mdefaultAtlas.get();
         for (auto& f : callbacks) {
             if (!f || !f->IsAlive()) continue;
-            if (atlas && !isDefault) f->Call(SpriteNames(*atlas));
+            if (atlas && !isDefault) f->Call<LuaValues>(SpriteNames(*atlas));
             else f->Call(nullptr);
             f->Dispose();
         }
@@ -641,7 +643,8 @@ void UIResourceManager::GetSpritesInAtlas(const std::string& name, std::shared_p
         return;
     }
     if (atlas == mdefaultAtlas.get() || !callback) return;
-    callback->Call(SpriteNames(*atlas));
+    // One argument: the names as one array.
+    callback->Call<LuaValues>(SpriteNames(*atlas));
 }
 
 void UIResourceManager::RegisterOwnAtlas(const std::string& name, bool makeDefault, const std::string& spritename) {
@@ -882,6 +885,12 @@ void UIResourceManager::PreloadDefaultIcon(const std::string& iconbundle, const 
 }
 
 void UIResourceManager::PreLoadRes(const std::string& resName, const std::string& type) {
+    // An unknown type is refused before anything is fetched: the type is a
+    // folder of the address, and a script's text must not pick any folder.
+    if (type != "Icon" && type != "Dynamic") {
+        ZLog::LogError("UIResourceManager.PreLoadRes preload :  type error ! current type[{0}]", type);
+        return;
+    }
     const std::string address = "/gui/" + type + "/" + resName + ".mirel3d";
     if (IconLoaderBatchDic.count(address) || DynamicLoaderBatchDic.count(address)) {
         ZLog::Log("UIResourceManager.PreLoadRes the res already preload.  resPath[{0}]", address);
@@ -891,11 +900,6 @@ void UIResourceManager::PreLoadRes(const std::string& resName, const std::string
     AddWWWLoaderQueueToBatch(address, {}, [self, address, type](WWWLoaderBatch* batch) {
         UIResourceManager* m = self.get();
         if (!m || !WWWLoaderBatch::CheckBatchValid(batch)) return;
-        if (type != "Icon" && type != "Dynamic") {
-            ZLog::LogError("UIResourceManager.PreLoadRes preload :  type error ! current type[{0}]", type);
-            GiveBack(batch);
-            return;
-        }
         m->pinned_.push_back(FirstLoader(batch));
         if (type == "Dynamic" && UIResourceHooks::Get().openDynamicIcon()) {
             m->DynamicLoaderBatchDic[address] = batch;

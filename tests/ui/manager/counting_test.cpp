@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "script/LuaScriptMgr.h"
 #include "tests/ui/manager/ManagerFixture.h"
 
 namespace uirestest {
@@ -120,6 +121,46 @@ TEST_F(ManagerTest, CreationMakesOnePersistentObjectAndInstallsTheHubHooks) {
             continue;
         EXPECT_FALSE(hook.atDefault()) << name;
     }
+}
+
+}  // namespace
+}  // namespace uirestest
+
+namespace uirestest {
+namespace {
+
+// The settings script arrives by download: it runs as source text from the
+// packaged copy or a recorded update, never as a precompiled chunk, and a
+// writable copy the update did not record is passed over.
+TEST_F(ManagerTest, TheSettingsScriptRunsOnlyAsRecordedSourceText) {
+    const std::string path = "/misc/android/panel_setting.lua";
+    struct Case {
+        const char* what;
+        std::string packaged, writable;
+        double ran;  // the value of panel_ran afterwards
+        const char* line;
+    } cases[] = {
+        {"packaged source runs", "panel_ran = 1", "", 1, nullptr},
+        {"a precompiled chunk is refused", std::string("\x1bLJ\x02\x00", 5) + "junk", "", 0,
+         "a precompiled chunk is not run"},
+        {"an unrecorded writable copy is passed over", "panel_ran = 2", "panel_ran = 3", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc::LuaScriptMgr::GetInstance().DoString("panel_ran = 0");
+        Packaged(path, c.packaged);
+        if (!c.writable.empty()) Writable(path, c.writable);
+        wctest::LogCapture log;
+        mgr->ReloadSetting();
+        auto ran = wc::LuaScriptMgr::GetInstance().DoString("return panel_ran");
+        ASSERT_TRUE(ran && !ran->empty());
+        EXPECT_EQ(ran->at(0).Number(), c.ran);
+        EXPECT_TRUE(log.Has("UIResourceManager Reload Setting")) << log.Text();
+        if (c.line) {
+            EXPECT_TRUE(log.Has(c.line)) << log.Text();
+        }
+    }
+    wc::LuaScriptMgr::DestroyInstance();
 }
 
 }  // namespace

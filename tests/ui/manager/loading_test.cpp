@@ -196,10 +196,12 @@ TEST_F(LoadingTest, PinnedBundlesLoseTheirRecordButStayLoaded) {
     wctest::LogCapture log;
     mgr->PreLoadRes("Pinned", "Icon");
     EXPECT_TRUE(log.Has("UIResourceManager.PreLoadRes the res already preload.")) << log.Text();
-    Serve("/gui/Sound/Odd.mirel3d", TextureBundle("Odd", 1));
+    // An unknown type is refused without a load.
+    const std::size_t started = loads.started.size();
     mgr->PreLoadRes("Odd", "Sound");
     Run(3);
     EXPECT_TRUE(log.Has("UIResourceManager.PreLoadRes preload :  type error ! current type[Sound]")) << log.Text();
+    EXPECT_EQ(loads.started.size(), started);
 }
 
 TEST_F(LoadingTest, RuntimeAtlasIconsPackAtNineThroughGetDynamic) {
