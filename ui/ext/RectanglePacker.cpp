@@ -1,5 +1,6 @@
 #include "ui/ext/RectanglePacker.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -37,8 +38,9 @@ RectanglePacker::Rect RectanglePacker::Insert(float width, float height) {
             freeRectangles.push_back(old[i]);
         }
     }
+    const std::size_t firstNew = freeRectangles.size();
     freeRectangles.insert(freeRectangles.end(), pieces.begin(), pieces.end());
-    PruneFreeList();
+    PruneFreeList(firstNew);
     usedRectangles.push_back(node);
     return node;
 }
@@ -81,16 +83,26 @@ bool RectanglePacker::SplitFreeNode(Rect free, const Rect& used) {
     return true;
 }
 
-void RectanglePacker::PruneFreeList() {
+void RectanglePacker::PruneFreeList() { PruneFreeList(0); }
+
+void RectanglePacker::PruneFreeList(std::size_t firstNew) {
+    // The rectangles before firstNew were pruned against each other before:
+    // no pair of them can contain one another, so only pairs with a newer
+    // one are tested. The decisions, and so the list, are those of the full
+    // pairwise scan.
+    auto erase = [&](std::size_t at) {
+        freeRectangles.erase(freeRectangles.begin() + static_cast<std::ptrdiff_t>(at));
+        if (at < firstNew) --firstNew;
+    };
     for (std::size_t i = 0; i < freeRectangles.size(); ++i) {
-        for (std::size_t j = i + 1; j < freeRectangles.size(); ++j) {
+        for (std::size_t j = std::max(i + 1, firstNew); j < freeRectangles.size(); ++j) {
             if (IsContainedIn(freeRectangles[i], freeRectangles[j])) {
-                freeRectangles.erase(freeRectangles.begin() + static_cast<std::ptrdiff_t>(i));
+                erase(i);
                 --i;
                 break;
             }
             if (IsContainedIn(freeRectangles[j], freeRectangles[i])) {
-                freeRectangles.erase(freeRectangles.begin() + static_cast<std::ptrdiff_t>(j));
+                erase(j);
                 --j;
             }
         }
@@ -204,8 +216,8 @@ void RectanglePacker::PackTextures(std::shared_ptr<engine::Texture2D>& texture,
         r = Rect{(r.x + padding) / fw, (r.y + padding) / fh, (r.width - 2 * padding) / fw,
                  (r.height - 2 * padding) / fh};
     }
-    texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32, false);
-    texture->LoadRawTextureData(canvas.texels);
+    texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32,
+                                                  std::move(canvas.texels));
     texture->Apply(false, true);
 }
 

@@ -29,6 +29,8 @@ public:
     // appended) when they do not overlap.
     bool SplitFreeNode(Rect free, const Rect& used);
     void PruneFreeList();
+    // The same when the rectangles before firstNew are already pruned.
+    void PruneFreeList(std::size_t firstNew);
     static bool IsContainedIn(const Rect& a, const Rect& b);
 
     int binWidth = 0;

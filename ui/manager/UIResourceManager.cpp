@@ -755,8 +755,12 @@ void UIResourceManager::GetIcon(UITexture* t, const std::string& iconName, const
         if (fun) fun();
         return;
     }
-    const std::string key = iconPath + "/" + iconName;
-    if (auto w = UITextureList.find(key); w != UITextureList.end()) {
+    // The key is built in a buffer of the manager: a request for a cached
+    // icon allocates nothing.
+    iconKey_.assign(iconPath).append(1, '/').append(iconName);
+    const std::string& key = iconKey_;
+    // Empty maps are passed over without hashing the key.
+    if (auto w = UITextureList.empty() ? UITextureList.end() : UITextureList.find(key); w != UITextureList.end()) {
         w->second.emplace_back(t);
         return;
     }
@@ -772,7 +776,8 @@ void UIResourceManager::GetIcon(UITexture* t, const std::string& iconName, const
                 t->set_mainTexture(nullptr);
             }
         }
-        if (IconBundleCacheMap.count(iconPath)) AddResRefMap(nullptr, iconPath, ResourceType::Type_Icon);
+        if (!IconBundleCacheMap.empty() && IconBundleCacheMap.count(iconPath))
+            AddResRefMap(nullptr, iconPath, ResourceType::Type_Icon);
         return;
     }
     if (auto b = IconBundleCacheMap.find(iconPath); b != IconBundleCacheMap.end()) {
@@ -783,12 +788,13 @@ void UIResourceManager::GetIcon(UITexture* t, const std::string& iconName, const
             ZLog::LogError("[Key path: err happens!] Try Load '{0}' Icon from '{1}' bundle.", iconName, iconPath);
             return;
         }
+        const std::string owned = key;  // the buffer may be reused by a nested request
         if (t) t->set_mainTexture(nullptr);
-        UITextureList[key].emplace_back(t);
+        UITextureList[owned].emplace_back(t);
         auto mat = NewUIMaterial();
-        mat->set_name(key);
+        mat->set_name(owned);
         engine::Ref<UIResourceManager> self(this);
-        WebTexTool::DirectLoadAndCallBack(bundle, key, texName, mat, "", TextureCategory::UITexture,
+        WebTexTool::DirectLoadAndCallBack(bundle, owned, texName, mat, "", TextureCategory::UITexture,
                                           [self](const std::string& k, TextureDecoderResponseInfo& info) {
                                               if (UIResourceManager* m = self.get()) m->DecodeIconCallback(k, info.Mat);
                                           });

@@ -143,9 +143,9 @@ public:
     std::map<std::string, engine::Ref<UIAtlas>> DecodingAtlas;
     std::map<std::string, std::vector<engine::Ref<UISprite>>> mSyncSpriteList;
     std::map<std::string, std::vector<std::shared_ptr<LuaFunction>>> SpritesInAtlasCallback;
-    std::map<std::string, WWWLoader*> IconBundleCacheMap;
-    std::map<std::string, std::shared_ptr<engine::Texture2D>> TextureCacheMap;
-    std::map<std::string, std::vector<engine::Ref<UITexture>>> UITextureList;
+    std::unordered_map<std::string, WWWLoader*> IconBundleCacheMap;
+    std::unordered_map<std::string, std::shared_ptr<engine::Texture2D>> TextureCacheMap;
+    std::unordered_map<std::string, std::vector<engine::Ref<UITexture>>> UITextureList;
     std::map<std::string, WWWLoader*> DynamicBundleCacheMap;
     std::map<std::string, WWWLoaderBatch*> IconLoaderBatchDic;
     std::map<std::string, WWWLoaderBatch*> DynamicLoaderBatchDic;
@@ -175,6 +175,7 @@ private:
     void RegisterOwnAtlas(const std::string& name, bool makeDefault, const std::string& spritename);
     std::string IconAddress(const std::string& iconPath) const;
     std::vector<WWWLoader*> pinned_;
+    std::string iconKey_;
 };
 
 }  // namespace wc
