@@ -62,6 +62,7 @@
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
 #include "world2d/PhysicWorld.h"
+#include "world2d/RenderObj.h"
 #include "sound/soundManager.h"
 
 extern "C" {
@@ -781,7 +782,8 @@ void wClientProxy::OnQuitGame(const std::string&) {
         world->Stop();
         world->Dispose();
     }
-    IRenderObj::Get().Stop();
+    ManagerTrace::Note("RenderObj.Stop");
+    GameClient::RenderObj::instance()->Stop();
     UIHelper::GameRunning = false;
     ManagerTrace::Note("UIHelper.GameRunning=false");
     ManagerTrace::Note("SkeletonAnimation.GameRunning=false");

@@ -49,6 +49,17 @@ void PhysicWorld::PullAllPos() { lua_pushnil(ScriptState()); }
 
 void PhysicWorld::GetCallback() { lua_createtable(ScriptState(), 0, 0); }
 
+void PhysicWorld::PushAndClear(std::vector<std::int32_t>& list) {
+    lua_State* L = ScriptState();
+    lua_createtable(L, static_cast<int>(list.size()), 0);
+    int k = 0;
+    for (std::int32_t v : list) {
+        lua_pushinteger(L, v);
+        lua_rawseti(L, -2, ++k);
+    }
+    list.clear();
+}
+
 void PhysicWorld::WarnNoPositionTable() {
     if (warnedNoPositionTable_) return;
     warnedNoPositionTable_ = true;

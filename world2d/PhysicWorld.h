@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -178,6 +179,21 @@ public:
             lua_pop(L_, 1);
             return v;
         }
+        // A string, or the text of a number; false (and "") for anything else.
+        static bool GetNextString(std::string& out) {
+            lua_rawgeti(L_, 2, ++currentIndex);
+            const int t = lua_type(L_, -1);
+            bool ok = false;
+            out.clear();
+            if (t == LUA_TSTRING || t == LUA_TNUMBER) {
+                std::size_t n = 0;
+                const char* s = lua_tolstring(L_, -1, &n);
+                out.assign(s, n);
+                ok = true;
+            }
+            lua_pop(L_, 1);
+            return ok;
+        }
         static float2 GetNextFloat2() {
             const float x = GetNextFloat();
             return {x, GetNextFloat()};
@@ -198,6 +214,23 @@ public:
 protected:
     // "PhysicPosition" missing or not a table: one warning per world.
     void WarnNoPositionTable();
+    // Pushes a new array 1..n of the list's values and empties the list.
+    static void PushAndClear(std::vector<std::int32_t>& list);
+    // Writes the position rows into the table on top of the stack: element 0
+    // the count, then x, y, id per body; each(row) calls row(id, pos) per body.
+    template <class Each> static void WritePositionRows(lua_State* L, std::size_t count, Each&& each) {
+        lua_pushinteger(L, static_cast<lua_Integer>(count));
+        lua_rawseti(L, -2, 0);
+        int k = 0;
+        each([&](std::int32_t id, float2 pos) {
+            lua_pushnumber(L, pos.x);
+            lua_rawseti(L, -2, ++k);
+            lua_pushnumber(L, pos.y);
+            lua_rawseti(L, -2, ++k);
+            lua_pushinteger(L, id);
+            lua_rawseti(L, -2, ++k);
+        });
+    }
 
 private:
     static inline lua_State* callState_ = nullptr;

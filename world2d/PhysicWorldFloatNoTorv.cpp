@@ -7,6 +7,7 @@
 #include "script/LuaFunction.h"
 #include "script/LuaScriptMgr.h"
 #include "world2d/ColliderObj.h"
+#include "world2d/WorldBatch.h"
 
 namespace wc::GameClient {
 
@@ -37,21 +38,7 @@ struct W::PhysicCommandUpdateProp : Cmd {
     bool isTrigger = false;
     float2 speed;
     bool isStatic = false;
-    void Execute(W& w) override { Apply(w, id, pos, shape, radius, width, height, mass, isTrigger, isStatic, speed); }
-    static void Apply(W& w, std::int32_t id, float2 pos, Shape shape, float radius, float width, float height,
-                      float mass, bool isTrigger, bool isStatic, float2 speed) {
-        Body* b = w.Find(id);
-        if (!b) return;
-        b->pos = pos;
-        b->shape = shape;
-        b->radius = radius;
-        b->size = {width, height};
-        b->mass = mass;
-        b->isTrigger = isTrigger;
-        b->isStatic = isStatic;
-        b->SetSpeed(speed.x, speed.y);
-        b->Init();
-    }
+    void Execute(W& w) override { WorldCommands<W>::UpdateProp(w, id, pos, shape, radius, width, height, mass, isTrigger, isStatic, speed); }
 };
 
 struct W::PhysicCommandRemove : Cmd {
@@ -64,13 +51,7 @@ struct W::PhysicCommandUpdateSingleMove : Cmd {
     static constexpr int kOpcode = 3;
     int Opcode() const override { return kOpcode; }
     float2 speed;
-    void Execute(W& w) override { Apply(w, id, speed); }
-    static void Apply(W& w, std::int32_t id, float2 s) {
-        if (Body* b = w.Find(id)) {
-            b->SetSpeed(s.x, s.y);
-            b->velocity = s;
-        }
-    }
+    void Execute(W& w) override { WorldCommands<W>::SingleMove(w, id, speed); }
 };
 
 struct W::PhysicCommandChangeGravity : Cmd {
@@ -88,15 +69,7 @@ struct W::PhysicCommandSetCircleMove : Cmd {
     float2 center;
     float radius = 0, period = 0, startAngle = 0, moveDir = 0;
     std::int32_t luaID = 0, callbackID = 0;
-    void Execute(W& w) override { Apply(w, id, radius, period, center, startAngle, moveDir, luaID, callbackID); }
-    static void Apply(W& w, std::int32_t id, float radius, float period, float2 center, float startAngle,
-                      float moveDir, std::int32_t luaID, std::int32_t callbackID) {
-        Body* b = w.Find(id);
-        if (!b) return;
-        b->circleMove = CircleMoveStruct{};
-        b->moveType = MoveType::Circle;
-        b->circleMove.Init(radius, center, period, startAngle, moveDir, luaID, callbackID);
-    }
+    void Execute(W& w) override { WorldCommands<W>::CircleMove(w, id, radius, period, center, startAngle, moveDir, luaID, callbackID); }
 };
 
 struct W::PhysicCommandSetBezierMove : Cmd {
@@ -106,16 +79,7 @@ struct W::PhysicCommandSetBezierMove : Cmd {
     float controlXFactor = 0, controlYFactor = 0, speed = 0;
     std::int32_t luaID = 0, callbackID = 0, targetID = 0;
     void Execute(W& w) override {
-        Apply(w, id, startPos, endPos, controlXFactor, controlYFactor, speed, luaID, callbackID, targetID);
-    }
-    static void Apply(W& w, std::int32_t id, float2 start, float2 end, float cx, float cy, float speed,
-                      std::int32_t luaID, std::int32_t callbackID, std::int32_t targetID) {
-        Body* b = w.Find(id);
-        if (!b) return;
-        b->bezierMove = BezierMoveStruct{};
-        b->moveType = MoveType::Bezier;
-        b->isLogicUnit = true;  // no collisions until the path has finished
-        b->bezierMove.Init(start, end, cx, cy, speed, luaID, callbackID, targetID);
+        WorldCommands<W>::BezierMove(w, id, startPos, endPos, controlXFactor, controlYFactor, speed, luaID, callbackID, targetID);
     }
 };
 
@@ -126,179 +90,7 @@ void W::ReleaseCommand(std::unique_ptr<PhysicCommandFloatNoTorv> command) {
 
 // ---- the batch decoders -------------------------------------------------------------------------
 
-void Cmd::ExcuteCommands(W& w) {
-    using Op = PhysicWorldFloatCommand;
-    if (!Begin()) return;
-    const std::int32_t n = GetNextInt();
-    for (std::int32_t c = 0; c < n && More(); ++c) {
-        // An opcode outside the enumeration is consumed alone, like any other.
-        switch (static_cast<Op>(GetNextInt())) {
-            case Op::PhysicCommandAdd: {
-                const std::int32_t id = GetNextInt();
-                const float2 p = GetNextFloat2();
-                const auto shape = static_cast<Shape>(GetNextInt());
-                const float radius = GetNextFloat(), width = GetNextFloat(), height = GetNextFloat();
-                const std::int32_t layer = GetNextInt();
-                const float mass = GetNextFloat();
-                w.AddBody(id, p, shape, radius, width, height, layer, mass);
-                break;
-            }
-            case Op::PhysicCommandUpdateProp: {
-                const std::int32_t id = GetNextInt();
-                const float2 p = GetNextFloat2();
-                const auto shape = static_cast<Shape>(GetNextInt());
-                const float radius = GetNextFloat(), width = GetNextFloat(), height = GetNextFloat(),
-                            mass = GetNextFloat();
-                const bool isTrigger = GetNextBool(), isStatic = GetNextBool();
-                const float2 v = GetNextFloat2();
-                PhysicCommandUpdateProp::Apply(w, id, p, shape, radius, width, height, mass, isTrigger, isStatic, v);
-                break;
-            }
-            case Op::PhysicCommandRemove:
-                w.RemoveBody(GetNextInt());
-                break;
-            case Op::PhysicCommandUpdateSingleMove: {
-                const std::int32_t id = GetNextInt();
-                PhysicCommandUpdateSingleMove::Apply(w, id, GetNextFloat2());
-                break;
-            }
-            case Op::PhysicCommandFollowTarget: {
-                const std::int32_t id = GetNextInt(), target = GetNextInt();
-                const bool absPos = GetNextBool();
-                const float2 off = GetNextFloat2();
-                if (Body* b = w.Find(id)) {
-                    b->followTarget.targetID = target;
-                    b->followTarget.follow = true;
-                    b->followTarget.absPos = absPos;
-                    b->followTarget.posOffset = off;
-                }
-                break;
-            }
-            case Op::PhysicCommandTweenTo: {
-                const std::int32_t id = GetNextInt();
-                const float2 target = GetNextFloat2();
-                const float duration = GetNextFloat();
-                const std::int32_t tweenType = GetNextInt();
-                const bool bezier = GetNextBool();
-                const float2 t1 = GetNextFloat2(), t2 = GetNextFloat2();
-                const std::int32_t callbackId = GetNextInt(), followID = GetNextInt();
-                if (Body* b = w.Find(id)) {
-                    TweenPosition& a = b->animationPos;
-                    a.startPos = b->pos;
-                    a.isTweening = true;
-                    a.targetPos = target;
-                    a.followID = followID;
-                    a.done = false;
-                    a.callbackId = callbackId;
-                    a.tweenType = tweenType;
-                    a.currentTime = 0;
-                    a.druation = duration;
-                    a.bezier = bezier;
-                    a.t1 = t1;
-                    a.t2 = t2;
-                }
-                break;
-            }
-            case Op::PhysicCommandChangeTrigger: {
-                const std::int32_t id = GetNextInt();
-                const bool on = GetNextBool();
-                if (Body* b = w.Find(id)) b->isTrigger = on;
-                break;
-            }
-            case Op::PhysicCommandChangeGhost: {
-                const std::int32_t id = GetNextInt();
-                const bool on = GetNextBool();
-                if (Body* b = w.Find(id)) b->ghost = on;
-                break;
-            }
-            case Op::PhysicCommandChangeGravity: {
-                const std::int32_t id = GetNextInt();
-                const float g = GetNextFloat();
-                if (Body* b = w.Find(id)) b->gravity = g;
-                break;
-            }
-            case Op::PhysicCommandUpdatePos: {
-                const std::int32_t id = GetNextInt();
-                const float2 p = GetNextFloat2();
-                if (Body* b = w.Find(id)) b->pos = p;
-                break;
-            }
-            case Op::PhysicAddFilter: {
-                const std::int32_t a = GetNextInt(), b = GetNextInt();
-                w.AddFilter(GetFilter(a, b));
-                break;
-            }
-            case Op::PhysicUpdateAOI: {
-                const std::int32_t role = GetNextInt();
-                const float x = GetNextFloat(), y = GetNextFloat(), z = GetNextFloat();
-                w.SetRoleAoiPos(role, {x, y, z});
-                break;
-            }
-            case Op::PhysicCheckAOI: {
-                const std::int32_t id = GetNextInt(), callback = GetNextInt();
-                if (Body* b = w.Find(id)) {
-                    b->aoi.check = true;
-                    b->aoi.callbackID = callback;
-                }
-                break;
-            }
-            case Op::PhysicSetPick: {  // pick: pid, count, ids
-                const std::int32_t pid = GetNextInt(), count = GetNextInt();
-                for (std::int32_t k = 0; k < count && More(); ++k) {
-                    if (Body* b = w.Find(GetNextInt())) {
-                        b->aoi.check = true;
-                        b->aoi.isIn = true;
-                        b->aoi.roleId = pid;
-                    }
-                }
-                break;
-            }
-            case Op::PhysicCommandUpdateMove: {  // move many: count, (id, vx, vy) each
-                const std::int32_t count = GetNextInt();
-                for (std::int32_t k = 0; k < count && More(); ++k) {
-                    const std::int32_t id = GetNextInt();
-                    const float vx = GetNextFloat(), vy = GetNextFloat();
-                    if (Body* b = w.Find(id)) b->SetSpeed(vx, vy);
-                }
-                break;
-            }
-            case Op::PhysicSetFixedAOI: {
-                const std::int32_t id = GetNextInt();
-                const float r = GetNextFloat();
-                if (Body* b = w.Find(id)) b->aoi.radius = r;
-                break;
-            }
-            case Op::PhysicSetMass: {
-                const std::int32_t id = GetNextInt();
-                const float m = GetNextFloat();
-                if (Body* b = w.Find(id)) {
-                    b->mass = m;
-                    b->Init();
-                }
-                break;
-            }
-            case Op::PhysicSetCircleMove: {
-                const std::int32_t id = GetNextInt();
-                const float radius = GetNextFloat(), period = GetNextFloat();
-                const float2 center = GetNextFloat2();
-                const float startAngle = GetNextFloat(), moveDir = GetNextFloat();
-                const std::int32_t callback = GetNextInt();
-                PhysicCommandSetCircleMove::Apply(w, id, radius, period, center, startAngle, moveDir, id, callback);
-                break;
-            }
-            case Op::PhysicSetBezierMove: {
-                const std::int32_t id = GetNextInt();
-                const float2 start = GetNextFloat2(), end = GetNextFloat2();
-                const float cx = GetNextFloat(), cy = GetNextFloat(), speed = GetNextFloat();
-                const std::int32_t luaID = GetNextInt(), callback = GetNextInt(), target = GetNextInt();
-                PhysicCommandSetBezierMove::Apply(w, id, start, end, cx, cy, speed, luaID, callback, target);
-                break;
-            }
-            default:
-                break;  // consumed alone: what follows is read as the next opcode
-        }
-    }
-}
+void Cmd::ExcuteCommands(W& w) { WorldCommands<W>::Decode(w); }
 
 // ---- construction, life cycle -------------------------------------------------------------------
 
@@ -362,15 +154,7 @@ void W::AddBody(std::int32_t id, float2 pos, Shape shape, float radius, float wi
         slots_.emplace_back();
         live_.push_back(1);
     }
-    Body& b = slots_[static_cast<std::size_t>(slot)];
-    b.id = id;
-    b.pos = pos;
-    b.shape = shape;
-    b.radius = radius;
-    b.size = {width, height};
-    b.layer = layer;
-    b.mass = mass;
-    b.Init();
+    WorldCommands<W>::NewBody(slots_[static_cast<std::size_t>(slot)], id, pos, shape, radius, width, height, layer, mass);
     physicObjsDic.emplace(id, slot);
     gridValid_ = false;
 }
@@ -539,8 +323,8 @@ void W::UpdatePhysicWorld(float deltaTime) {
         oversized_.clear();
         for (std::size_t i = 0; i < n; ++i)
             if (live[i] && !bodies[i].isLogicUnit) AddCells(bodies[i], static_cast<std::int32_t>(i), monster);
-        SortEntries(collisionGroupList);
-        SortEntries(monsterCollisionGroupList);
+        SortCellEntries(collisionGroupList, sortScratch_);
+        SortCellEntries(monsterCollisionGroupList, sortScratch_);
         gridValid_ = true;
         gridRapid_ = rapid;
         gridMonster_ = monster;
@@ -566,97 +350,31 @@ void W::AddCells(const Body& b, std::int32_t slot, std::int32_t monster) {
     }
 }
 
-// Stable radix sort on the cell key (four 8-bit passes): entries of one cell
-// keep the body order.
-void W::SortEntries(std::vector<Entry>& list) {
-    const std::size_t n = list.size();
-    if (n < 2) return;
-    if (n < 64) {
-        std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        return;
-    }
-    sortScratch_.resize(n);
-    Entry* src = list.data();
-    Entry* dst = sortScratch_.data();
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::size_t count[257] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[((src[i].key >> shift) & 0xFF) + 1];
-        if (count[1 + ((src[0].key >> shift) & 0xFF)] == n) continue;  // one bucket: already in order
-        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-        for (std::size_t i = 0; i < n; ++i) dst[count[(src[i].key >> shift) & 0xFF]++] = src[i];
-        std::swap(src, dst);
-    }
-    if (src != list.data()) std::memcpy(list.data(), src, n * sizeof(Entry));
-}
-
 void W::PairTest(std::int32_t slotA, std::int32_t subA, std::int32_t slotB, std::int32_t subB) {
     const Body& A = slots_[static_cast<std::size_t>(slotA)];
     const Body& B = slots_[static_cast<std::size_t>(slotB)];
-    // A body's own position and one of its sub-positions can share a cell.
-    if (A.id == B.id) return;
-    if (!HasFilter(A.layer | B.layer)) return;
-    const std::int64_t key = GetCollisionPair(A.id, B.id);
-    if (tmpCollsionCheckDict.contains(key)) return;
-    if (OpenRapidCollsionCheck) {
-        if (!Body::CheckOverlap(PositionOf(A, subA), PositionOf(B, subB), A, B)) return;
-        tmpCollsionCheckDict.insert(key);
-    } else {
-        tmpCollsionCheckDict.insert(key);
-        if (!Body::CheckOverlap(A, B)) return;
-    }
-    collisionResult.push_back(key);
+    TestPair(A, PositionOf(A, subA), B, PositionOf(B, subB), OpenRapidCollsionCheck,
+             [this](std::int32_t key) { return HasFilter(key); }, tmpCollsionCheckDict, collisionResult);
 }
 
 void W::CheckCollision() {
-    const std::vector<Entry>& L = collisionGroupList;
-    for (std::size_t i = 0; i + 1 < L.size(); ++i)
-        for (std::size_t j = i + 1; j < L.size() && L[j].key == L[i].key; ++j)
-            PairTest(L[i].slot, L[i].sub, L[j].slot, L[j].sub);
+    ScanCellPairs(collisionGroupList, [this](const Entry& a, const Entry& b) { PairTest(a.slot, a.sub, b.slot, b.sub); });
 }
 
 void W::CheckMonsterCollision() {
-    const std::vector<Entry>& M = monsterCollisionGroupList;
-    const std::vector<Entry>& L = collisionGroupList;
-    std::size_t s = 0;
-    for (const Entry& m : M) {
-        std::ptrdiff_t first = -1;
-        while (s < L.size()) {
-            if (m.key < L[s].key) break;
-            if (m.key > L[s].key) {
-                ++s;
-                continue;
-            }
-            if (first < 0) first = static_cast<std::ptrdiff_t>(s);
-            PairTest(m.slot, m.sub, L[s].slot, L[s].sub);
-            ++s;
-        }
-        if (first >= 0) s = static_cast<std::size_t>(first);
-    }
+    ScanMonsterPairs(monsterCollisionGroupList, collisionGroupList,
+                     [this](const Entry& m, const Entry& o) { PairTest(m.slot, m.sub, o.slot, o.sub); });
 }
 
 // Bodies too large for the grid (they have no grid entries): tested against
 // every other body with the same rules (filter, decided pairs, never two
 // monsters, sub-positions with the rapid switch).
 void W::CheckOversized() {
-    for (std::int32_t o : oversized_) {
-        const Body& A = slots_[static_cast<std::size_t>(o)];
-        const bool aMonster = (A.layer & MonsterLayer) != 0;
-        for (std::size_t i = 0; i < slots_.size(); ++i) {
-            if (!live_[i] || static_cast<std::int32_t>(i) == o) continue;
-            const Body& B = slots_[i];
-            if (B.isLogicUnit || (aMonster && (B.layer & MonsterLayer) != 0)) continue;
-            const auto slotB = static_cast<std::int32_t>(i);
-            if (!OpenRapidCollsionCheck) {
-                PairTest(o, -1, slotB, -1);
-                continue;
-            }
-            const auto na = static_cast<std::int32_t>(A.dummyPhysicsObjPos.size());
-            const auto nb = static_cast<std::int32_t>(B.dummyPhysicsObjPos.size());
-            const std::int64_t key = GetCollisionPair(A.id, B.id);
-            for (std::int32_t a = -1; a < na && !tmpCollsionCheckDict.contains(key); ++a)
-                for (std::int32_t b = -1; b < nb && !tmpCollsionCheckDict.contains(key); ++b) PairTest(o, a, slotB, b);
-        }
-    }
+    ScanOversizedPairs(
+        oversized_, slots_.size(), [this](std::int32_t s) { return live_[static_cast<std::size_t>(s)] ? &slots_[static_cast<std::size_t>(s)] : nullptr; },
+        [this](std::int32_t s) { return static_cast<std::int32_t>(slots_[static_cast<std::size_t>(s)].dummyPhysicsObjPos.size()); },
+        MonsterLayer, OpenRapidCollsionCheck, tmpCollsionCheckDict,
+        [this](std::int32_t a, std::int32_t sa, std::int32_t b, std::int32_t sb) { PairTest(a, sa, b, sb); });
 }
 
 void W::Finish() {
@@ -670,29 +388,10 @@ void W::Finish() {
 
 // ---- results ------------------------------------------------------------------------------------
 
-void W::GetCallback() {
-    lua_State* L = ScriptState();
-    lua_createtable(L, static_cast<int>(callbackList.size()), 0);
-    int k = 0;
-    for (std::int32_t v : callbackList) {
-        lua_pushinteger(L, v);
-        lua_rawseti(L, -2, ++k);
-    }
-    callbackList.clear();
-}
+void W::GetCallback() { PushAndClear(callbackList); }
 
 void W::WritePositions(lua_State* L) {
-    lua_pushinteger(L, static_cast<lua_Integer>(physicObjsDic.size()));
-    lua_rawseti(L, -2, 0);
-    int k = 0;
-    ForEachBody([&](const Body& b) {
-        lua_pushnumber(L, b.pos.x);
-        lua_rawseti(L, -2, ++k);
-        lua_pushnumber(L, b.pos.y);
-        lua_rawseti(L, -2, ++k);
-        lua_pushinteger(L, b.id);
-        lua_rawseti(L, -2, ++k);
-    });
+    WritePositionRows(L, physicObjsDic.size(), [&](auto&& row) { ForEachBody([&](const Body& b) { row(b.id, b.pos); }); });
 }
 
 void W::PullAllPos() {

@@ -12,6 +12,7 @@
 
 #include "engine/core/Object.h"
 #include "world2d/FlatKeySet.h"
+#include "world2d/PairScan.h"
 #include "world2d/PhysicWorld.h"
 
 namespace wc::GameClient {
@@ -143,12 +144,7 @@ public:
     void SetRoleAoiPos(std::int32_t roleId, float3 p) { roleAoiPos[roleId] = p; }
 
 private:
-    struct Entry {
-        std::uint32_t key;
-        std::int32_t id;
-        std::int32_t sub;
-        std::int32_t slot;
-    };
+    using Entry = CellEntry;
 
     // What decides a body's grid entries, as of the last grid built: its
     // main cell span and layer; kind 0 occupies nothing (logic-only), 1 a
@@ -170,7 +166,6 @@ private:
     float2 PositionOf(const Body& b, std::int32_t sub) const {
         return sub < 0 ? b.pos : b.dummyPhysicsObjPos[static_cast<std::size_t>(sub)];
     }
-    void SortEntries(std::vector<Entry>& list);
     void DropAllBodies();
     void WritePositions(lua_State* L);
 

@@ -43,7 +43,7 @@ void DescribeDraw(DrawListEntry& e, const std::vector<const engine::Camera*>& ca
     }
     if (!d.mesh || d.mesh->vertices.empty()) return;
     for (const engine::Camera* c : cameras) {
-        if (!c || !c->enabled || !c->SeesLayer(d.layer)) continue;
+        if (!c || !c->enabled || (d.camera ? d.camera != c : !c->SeesLayer(d.layer))) continue;
         const int w = c->targetTexture ? c->targetTexture->width() : engine::Graphics::screenWidth();
         const int h = c->targetTexture ? c->targetTexture->height() : engine::Graphics::screenHeight();
         bool any = false;
@@ -84,7 +84,7 @@ void KeepDrawList(std::vector<DrawListEntry>& last) {
                 e.item = item;
                 if (item.mesh && item.material)
                     for (const engine::Camera* c : cameras)
-                        if (c && c->enabled && c->SeesLayer(item.layer)) e.cameras.push_back(c->name);
+                        if (c && c->enabled && (item.camera ? item.camera == c : c->SeesLayer(item.layer))) e.cameras.push_back(c->name);
                 DescribeDraw(e, item.mesh && item.material ? cameras : std::vector<const engine::Camera*>{});
                 e.item.object = nullptr;
                 last.push_back(std::move(e));

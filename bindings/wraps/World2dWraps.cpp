@@ -5,9 +5,13 @@
 
 #include "bindings/wraps/Wraps.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/toolkit/UITexture.h"
 #include "world2d/Aoi.h"
 #include "world2d/ColliderObj.h"
+#include "world2d/FlashText.h"
+#include "world2d/PhysicWorldFloat.h"
 #include "world2d/PhysicWorldFloatNoTorv.h"
+#include "world2d/RenderObj.h"
 
 namespace wc::bind {
 namespace {
@@ -15,6 +19,10 @@ namespace {
 using GameClient::ColliderObj;
 using GameClient::PhysicWorld;
 using GameClient::PhysicWorldFloatNoTorv;
+using GameClient::PhysicWorldFloat;
+using GameClient::RenderObj;
+using GameClient::RenderObjGroup;
+using GameClient::FlashText;
 
 // (instance, batch): the batch goes on top again and the host reads slot 2.
 template <class C> int CommitBatchDirect(lua_State* L) {
@@ -65,6 +73,68 @@ int GetCollisionListDirect(lua_State* L) {
 
 std::shared_ptr<PhysicWorld> NewWorld() { return std::make_shared<PhysicWorld>(); }
 std::shared_ptr<PhysicWorldFloatNoTorv> NewMainThreadWorld() { return std::make_shared<PhysicWorldFloatNoTorv>(); }
+
+std::shared_ptr<PhysicWorldFloat> NewJobWorld() { return std::make_shared<PhysicWorldFloat>(); }
+
+// (group, batch): the batch goes on top again and the group reads slot 2.
+int GroupCommitBatchDirect(lua_State* L) {
+    return Frame(L, [L] {
+        LuaStack::CheckArgsCount(L, 2);
+        CallScope scope;
+        RenderObjGroup* self = InstanceOf<RenderObjGroup>(L, true);
+        if (lua_type(L, 2) != LUA_TTABLE) TypeError(L, 2, "table");
+        lua_pushvalue(L, 2);
+        PhysicWorld::CallState call(L);
+        self->CommitBatch(nullptr);
+        return 0;
+    });
+}
+
+// The renderer is one for the process; New hands out that one.
+auto RoInstance() { return Unowned{RenderObj::instance()}; }
+auto RoNew() { return Unowned{RenderObj::instance()}; }
+void RoSetCamera(RenderObj& r, engine::CameraComponent* c) { r.SetRenderCamera(c); }
+void RoSetScaleCurve(RenderObj& r, std::shared_ptr<engine::AnimationCurve> x, std::shared_ptr<engine::AnimationCurve> y) {
+    r.SetScaleCurve(x ? *x : engine::AnimationCurve{}, y ? *y : engine::AnimationCurve{});
+}
+void RoSetShadow(RenderObj& r, std::shared_ptr<RenderObjGroup> g) { r.SetCircleShadowRog(g.get()); }
+void RoUpdate(RenderObj& r, engine::CameraComponent* c) { r.Update(c); }
+void RoDraw(RenderObj& r, engine::CameraComponent* c) { r.Draw(c); }
+
+std::shared_ptr<RenderObjGroup> RogNew(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material) {
+    return RenderObjGroup::New(std::move(mesh), std::move(material));
+}
+void RogAddModel(RenderObjGroup& g, const std::string& path, LuaFunctionPtr fn) { g.AddModel(path, std::move(fn)); }
+void RogAddUIObj(RenderObjGroup& g, std::int32_t id, UITexture* t) { g.AddUIObj(id, t); }
+int RogGroupCount() { return RenderObjGroup::GroupCount; }
+void RogSetGroupCount(int v) { RenderObjGroup::GroupCount = v; }
+bool RogOutline(RenderObjGroup& g) { return g.EnableOutLine(); }
+void RogSetOutline(RenderObjGroup& g, bool v) { g.set_EnableOutLine(v); }
+bool RogProp(RenderObjGroup& g) { return g.EnableProp(); }
+void RogSetProp(RenderObjGroup& g, bool v) { g.set_EnableProp(v); }
+
+std::shared_ptr<FlashText> FtNew() { return FlashText::New(); }
+auto FtInstance() { return Unowned{FlashText::Instance()}; }
+void FtUpdate(FlashText& t) { t.Update(); }
+void FtClearAll() { FlashText::ClearAll(); }
+void FtAddText(FlashText& t, const std::string& text, engine::Vector4 color, engine::Vector2 pos, float duration,
+               std::shared_ptr<engine::AnimationCurve> x, std::shared_ptr<engine::AnimationCurve> y,
+               std::shared_ptr<engine::AnimationCurve> scale, std::shared_ptr<engine::AnimationCurve> alpha) {
+    t.AddText(text, color, pos, duration, x.get(), y.get(), scale.get(), alpha.get());
+}
+void FtSetCharMargin(FlashText& t, const std::string& c, float m) { t.SetCharMargin(c, m); }
+void FtInitRes(FlashText& t, const std::string& path, LuaFunctionPtr fn) { t.InitRes(path, std::move(fn)); }
+void FtSetCamera(engine::CameraComponent* c) { FlashText::SetRenderCamera(c); }
+int FtGroupCount() { return FlashText::GroupCount; }
+void FtSetGroupCount(int v) { FlashText::GroupCount = v; }
+int FtMaxTextCount() { return FlashText::MaxTextCount; }
+void FtSetMaxTextCount(int v) { FlashText::MaxTextCount = v; }
+std::shared_ptr<engine::Shader> FtShader() { return FlashText::instancingShader; }
+void FtSetShader(std::shared_ptr<engine::Shader> s) { FlashText::instancingShader = std::move(s); }
+int FtMapCharLen() { return FlashText::MapCharLen; }
+void FtSetMapCharLen(int v) { FlashText::MapCharLen = v; }
+float FtOffsetZ(FlashText& t) { return t.offsetZ; }
+void FtSetOffsetZ(FlashText& t, float v) { t.offsetZ = v; }
 
 auto AoiGetInstance() { return Unowned{&Aoi::GetInstance()}; }
 std::shared_ptr<Aoi> NewAoi() { return std::make_shared<Aoi>(); }
@@ -150,6 +220,90 @@ ClassReg AoiWrap() {
                 Ctor<Aoi, &NewAoi>(),
                 ToStringFn(),
                 ClassTypeEntry<Aoi>(),
+            }};
+}
+
+ClassReg PhysicWorldFloatWrap() {
+    using W = PhysicWorldFloat;
+    using B = PhysicWorld;
+    LuaType::Declare<W, B>("GameClient.PhysicWorldFloat");
+    return {LuaType::Of<W>(), LuaType::Of<B>(), "PhysicWorldFloat", false,
+            {
+                Ctor<W, &NewJobWorld>(),
+                ToStringFn(),
+                ClassTypeEntry<W>(),
+            }};
+}
+
+ClassReg RenderObjWrap() {
+    using R = RenderObj;
+    LuaType::Declare<R>("GameClient.RenderObj");
+    return {LuaType::Of<R>(), LuaType::Root(), "RenderObj", false,
+            {
+                Fn<R, "Update", &RoUpdate>(),
+                Fn<R, "SetCircleShadowRog", &RoSetShadow>(),
+                Fn<R, "SetScaleCurve", &RoSetScaleCurve>(),
+                Fn<R, "Draw", &RoDraw>(),
+                Fn<R, "SetRenderCamera", &RoSetCamera>(),
+                Fn<R, "SetPosZFactor", &R::SetPosZFactor>(),
+                Ctor<R, &RoNew>(),
+                ToStringFn(),
+                Var<R, "instance", &RoInstance>(),
+                ClassTypeEntry<R>(),
+            }};
+}
+
+ClassReg RenderObjGroupWrap() {
+    using G = RenderObjGroup;
+    LuaType::Declare<G>("GameClient.RenderObjGroup");
+    return {LuaType::Of<G>(), LuaType::Root(), "RenderObjGroup", false,
+            {
+                Fn<G, "Destroy", &G::Destroy>(),
+                Fn<G, "SetTransparentMode", &G::SetTransparentMode>(),
+                Fn<G, "Show", &G::Show>(),
+                Fn<G, "AddUIObj", &RogAddUIObj>(),
+                Fn<G, "ClearAllObj", &G::ClearAllObj>(),
+                Raw<G, void(G&, LuaTablePtr)>("CommitBatch", &GroupCommitBatchDirect),
+                Fn<G, "UpdateFrame", &G::UpdateFrame>(),
+                Raw<G, LuaTablePtr(G&)>("GetCallback", &PushesOne<G, &G::GetCallback>),
+                Fn<G, "AddModel", &RogAddModel>(),
+                Ctor<G, &RogNew>(),
+                ToStringFn(),
+                Var<G, "Name", &G::Name>(),
+                Var<G, "offsetZ", &G::offsetZ>(),
+                Var<G, "BatchCommit", &G::BatchCommit>(),
+                Var<G, "needCircleShadow", &G::needCircleShadow>(),
+                Var<G, "havePhysics", &G::havePhysics>(),
+                Var<G, "CircleShadowScale", &G::CircleShadowScale>(),
+                Var<G, "CircleShadowYOffset", &G::CircleShadowYOffset>(),
+                Var<G, "CircleShadowXOffset", &G::CircleShadowXOffset>(),
+                Var<G, "GroupCount", &RogGroupCount, &RogSetGroupCount>(),
+                Var<G, "EnableOutLine", &RogOutline, &RogSetOutline>(),
+                Var<G, "EnableProp", &RogProp, &RogSetProp>(),
+                ClassTypeEntry<G>(),
+            }};
+}
+
+ClassReg FlashTextWrap() {
+    using T = FlashText;
+    LuaType::Declare<T>("GameClient.FlashText");
+    return {LuaType::Of<T>(), LuaType::Root(), "FlashText", false,
+            {
+                Fn<T, "Update", &FtUpdate>(),
+                Fn<T, "ClearAll", &FtClearAll>(),
+                Fn<T, "AddText", &FtAddText>(),
+                Fn<T, "SetCharMargin", &FtSetCharMargin>(),
+                Fn<T, "InitRes", &FtInitRes>(),
+                Fn<T, "SetRenderCamera", &FtSetCamera>(),
+                Ctor<T, &FtNew>(),
+                ToStringFn(),
+                Var<T, "GroupCount", &FtGroupCount, &FtSetGroupCount>(),
+                Var<T, "MaxTextCount", &FtMaxTextCount, &FtSetMaxTextCount>(),
+                Var<T, "instancingShader", &FtShader, &FtSetShader>(),
+                Var<T, "MapCharLen", &FtMapCharLen, &FtSetMapCharLen>(),
+                Var<T, "offsetZ", &FtOffsetZ, &FtSetOffsetZ>(),
+                Var<T, "Instance", &FtInstance>(),
+                ClassTypeEntry<T>(),
             }};
 }
 

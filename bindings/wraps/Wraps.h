@@ -97,6 +97,10 @@ ClassReg CookieManagerWrap();
 ClassReg ColliderObjWrap();
 ClassReg PhysicWorldWrap();
 ClassReg PhysicWorldFloatNoTorvWrap();
+ClassReg PhysicWorldFloatWrap();
+ClassReg RenderObjWrap();
+ClassReg RenderObjGroupWrap();
+ClassReg FlashTextWrap();
 
 // Module "soundManager".
 ClassReg ClipDataWrap();

@@ -149,13 +149,4 @@ public:
     virtual engine::Task Update();
 };
 
-// ---------------------------------------------------------------- sprites
-
-// The sprite renderer (`RenderObj`).
-class IRenderObj : public ManagerSlot<IRenderObj> {
-public:
-    virtual ~IRenderObj() = default;
-    virtual void Stop() { ManagerTrace::Note("RenderObj.Stop"); }
-};
-
 }  // namespace wc

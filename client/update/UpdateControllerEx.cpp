@@ -19,7 +19,6 @@ void UpdateControllerEx::DestroyInstance() { mInstance.reset(); }
 UpdateControllerEx::UpdateControllerEx() : UpdateControllerEx(ResService::GetInstance()) {}
 
 UpdateControllerEx::UpdateControllerEx(ResService& resources) : service_(&resources) {
-    hooks.resources = DefaultUpdateResources(resources);
     hooks.Reload = [this, reloads = 0, loadMainLua = false]() mutable {
         const bool reconnect = reloads++ > 0;
         ScriptStartup::Request request;
@@ -131,7 +130,7 @@ void UpdateControllerEx::Update(float deltaTime) {
 
 void UpdateControllerEx::RestartResUpdate() {
     LoadPanel().OnRestartResUpdate();
-    Resources().Reset();
+    Service().Reset();
     ToFirstTimeGame();
 }
 

@@ -11,13 +11,13 @@
 
 #include "core/util/RequiredHooks.h"
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/statemachine/GameStateMachine.h"
 #include "client/update/LoadingError.h"
-#include "client/update/UpdateHooks.h"
 #include "client/update/UpdateLoadView.h"
 #include "client/update/UpdateStates.h"
 
@@ -66,10 +66,11 @@ public:
     void MarkConfigReplyTaken() { m_config_reply_taken = true; }
     bool ConfigReplyTaken() const { return m_config_reply_taken; }
 
-    // The neighbours, each a table of functions with working defaults,
-    // installed in place (BindClientUpdate, the driver, tests).
+    // What goes up to the driver, installed in place (the driver, tests).
+    // Everything below the update (the resource service with its download
+    // queue, the script package loader, the writable files, the loading
+    // panel) is called directly.
     struct Hooks {
-        UpdateResourcesHooks resources;  // [optional] DefaultUpdateResources of the controller's service
         // The driver's Reload: reopen the script packages, start or reconnect
         // the scripts. The default starts them through the script start-up
         // itself (the first reload is the first start, every later one a
@@ -78,10 +79,10 @@ public:
     } hooks;
     // The loading panel, called directly.
     UpdateLoadView LoadPanel() { return {}; }
-    UpdateResourcesHooks& Resources() { return hooks.resources; }
     // The resource service the update brings up to date; its global version
     // is the configuration's local resource version, its local level the
-    // full-package flag.
+    // full-package flag. Its update database, its reset and its download
+    // queue are the update's too.
     ResService& Service() { return *service_; }
 
     // Whether the device reaches the content: the configured content root,

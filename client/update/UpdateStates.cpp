@@ -6,14 +6,18 @@
 
 #include "client/config/ClientInfo.h"
 #include "client/update/UpdateControllerEx.h"
+#include "client/update/UpdateFiles.h"
 #include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/json/JsonHelper.h"
+#include "core/util/Util.h"
 #include "platform/Mirel3DHelper.h"
 #include "platform/PlatformMsgHandler.h"
 #include "resource/FileHelperEx.h"
 #include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
+#include "script/LuaLoader.h"
 
 namespace wc {
 
@@ -35,6 +39,24 @@ std::optional<int> ParseDecimal(const std::optional<std::string>& text) {
 
 constexpr const char* kVersionFile = "version/version.txt";
 constexpr const char* kLevelFile = "version/level.txt";
+
+// The storage error that keeps the update database closed (its file left
+// in place), or nothing.
+std::optional<LoadingError> StorageErrorOf(const ResService& service) {
+    switch (service.InfoDbFault()) {
+        case DbFault::NoSpace: return LoadingError::LS_SPACE_NOT_ENOUGH;
+        case DbFault::Storage: return LoadingError::LS_SD_CARD_UNMOUNT;
+        default: return std::nullopt;
+    }
+}
+
+// The packaged script packages copied aside, as a first start or a
+// re-install does.
+void ExportPackagedScripts() { LuaLoader::GetInstance().ExportLuaPak(""); }
+
+// Drops the waiting downloads and stops the workers; the next
+// configuration request starts them again.
+void StopDownloads(ResService& service) { service.DownloadQueue().StopDownloadOrWriteFile(); }
 
 }  // namespace
 
@@ -61,14 +83,11 @@ void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
     UpdateStateBase::OnStateEnter(s);
     // Without its records (the storage failed, the file kept for later) the
     // client would take itself for a first start and fetch everything again.
-    UpdateResourcesHooks& res = owner_.Resources();
-    if (res.StorageError) {
-        if (std::optional<LoadingError> error = res.StorageError()) {
-            ZLog::LogError("[keypath] the update database is on unusable storage, the update waits ({0})",
-                           static_cast<int>(*error));
-            owner_.ToUpdateError(*error);
-            return;
-        }
+    if (std::optional<LoadingError> error = StorageErrorOf(owner_.Service())) {
+        ZLog::LogError("[keypath] the update database is on unusable storage, the update waits ({0})",
+                       static_cast<int>(*error));
+        owner_.ToUpdateError(*error);
+        return;
     }
     const int installed = DoFirstTimeBookkeeping();
     ZLog::Log("[keypath] the user installed number is {0}", installed);
@@ -77,7 +96,6 @@ void FirstTimeGameState::OnStateEnter(StateMachine::StateMachineState* s) {
 
 int FirstTimeGameState::DoFirstTimeBookkeeping() {
     owner_.m_first_time_done = true;
-    UpdateResourcesHooks& res = owner_.Resources();
     ResService& service = owner_.Service();
     const std::optional<int> version = ParseDecimal(PackagedText(kVersionFile));
     const std::optional<int> level = ParseDecimal(PackagedText(kLevelFile));
@@ -98,7 +116,7 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
         service.SetLocalLevel(*level);
         service.SetTempVersion(*version);
         service.SetInstallNumber(0);
-        res.ExportLuaPak("");
+        ExportPackagedScripts();
         service.SetFirstEnterGameFlag(false);
     } else {
         const int originLevel = service.GetOriginLevel();
@@ -113,7 +131,7 @@ int FirstTimeGameState::DoFirstTimeBookkeeping() {
             service.SetGlobalVersion(*version);
             service.SetLocalLevel(*level);
             service.SetTempVersion(-1);
-            res.ExportLuaPak("");
+            ExportPackagedScripts();
         }
     }
     return installed;
@@ -179,45 +197,46 @@ void UpdateFinishState::OnStateEnter(StateMachine::StateMachineState* s) {
 
 void UpdateFinishState::Reload() {
     ResService& service = owner_.Service();
-    UpdateResourcesHooks& res = owner_.Resources();
     if (!ClientInfo::bSkipUpdate) {
         if (owner_.ConfigReplyTaken()) {
             // What was fetched must be usable before its version is recorded:
             // a refused package or an unreadable list ends the update, and
             // the next one fetches them again.
-            if (auto refused = res.RefuseBadScriptPackage ? res.RefuseBadScriptPackage() : std::nullopt) {
+            if (std::optional<std::string> refused = RefuseBadScriptPackage(service)) {
                 ZLog::LogError("[keypath] script package {0} is refused, the version stays {1}", *refused,
                                service.GetGlobalVersion());
                 owner_.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
                 return;
             }
-            if (!service.IsFullPackage() && res.RemoteListCommittable && !res.RemoteListCommittable()) {
+            // With checksums on the list was checked; without them it must
+            // at least parse.
+            if (!service.IsFullPackage() && !service.BCheckMd5 && !service.RemoteVersionListReads()) {
                 ZLog::LogError("[keypath] the remote version list does not read, the version stays {0}",
                                service.GetGlobalVersion());
                 owner_.ToUpdateError(LoadingError::LS_CONFIG_DIFF_FILE_ERROR);
                 return;
             }
             service.SetGlobalVersion(ClientInfo::remoteResVersion);
-            res.OnUpdateFinish();
+            service.OnUpdateFinish();
         } else {
             // Without a reply the remote version is unknown (0): committing it
             // would record the installed content as version 0.
             ZLog::Log("[keypath] no config reply in this run, local version stays {0}", service.GetGlobalVersion());
         }
-        const std::string platform = res.ResPlatform();
+        const std::string platform = Util::GetResPlatform();
         const std::string current = FormatText("misc/{0}/w4k.bytes", platform);
         const std::string next = FormatText("misc/{0}/w4k.bytes.new", platform);
-        if (ClientInfo::IsOpenDllUpdate && res.WritableExists(current)) {
-            res.WriteWritableText("dll_status.txt", DllStatusJson({true, false}));
-            res.DeleteWritable(next);
-            res.MoveWritable(current, next);
-        } else if (res.WritableExists(next)) {
-            res.WriteWritableText("dll_status.txt", DllStatusJson({false, true}));
+        if (ClientInfo::IsOpenDllUpdate && WritableExists(current)) {
+            WriteWritableText("dll_status.txt", DllStatusJson({true, false}));
+            DeleteWritable(next);
+            MoveWritable(current, next);
+        } else if (WritableExists(next)) {
+            WriteWritableText("dll_status.txt", DllStatusJson({false, true}));
         }
     }
     PlatformMsgHandler::WebLog("update_res_end", 0);
     owner_.hooks.Reload();
-    if (service.IsFullPackage()) res.StopDownloadThread();
+    if (service.IsFullPackage()) StopDownloads(service);
     owner_.isUpdateFinish = true;
 }
 
@@ -244,7 +263,7 @@ void UpdateErrorState::OnStateEnter(StateMachine::StateMachineState* s) {
         shownText = FormatText("{0}   {1}({2})", text, label, code);
         owner_.LoadPanel().ShowErrTips(shownText);
     }
-    owner_.Resources().StopDownloadOrWriteFile();
+    StopDownloads(owner_.Service());
 }
 
 void UpdateErrorState::OnStateUpdate(StateMachine::StateMachineState*, float) {

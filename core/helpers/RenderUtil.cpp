@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/app/SystemInfo.h"
+
 namespace wc {
 
 float RenderUtil::Magnitude(float x, float y) {
@@ -20,5 +22,20 @@ float RenderUtil::VectorToAngle(float x, float y) {
     const double a = std::acos(std::clamp(dy / length, -1.0, 1.0)) * 180.0 / std::numbers::pi;
     return static_cast<float>(x < 0 ? 360.0 - a : a);
 }
+
+namespace {
+int gInstancing = -1;  // -1: not asked yet
+}
+
+bool RenderUtil::SupportInstancing() {
+    if (forcePlainDraws) return false;
+    if (gInstancing < 0) {
+        const auto& ask = engine::SystemInfo::Get().supportsInstancing;
+        gInstancing = ask && ask() ? 1 : 0;
+    }
+    return gInstancing == 1;
+}
+
+void RenderUtil::ResetInstancingCache() { gInstancing = -1; }
 
 }  // namespace wc

@@ -1,5 +1,6 @@
 #pragma once
-// Pure 2D vector helpers; safe on any thread (the body world's jobs use them).
+// Pure 2D vector helpers, safe on any thread (the body world's jobs use
+// them), and the device's instancing answer (main thread).
 namespace wc {
 
 class RenderUtil {
@@ -9,6 +10,13 @@ public:
     // Clockwise angle from +y in degrees, 0 to 360: 0 for (0, 0), 90 along +x,
     // 180 along -y, 270 along -x.
     static float VectorToAngle(float x, float y);
+
+    // Whether the graphics device draws instanced meshes: asked of the
+    // device once, then kept. `forcePlainDraws` (a setting) takes the plain
+    // path whatever the device says; ResetInstancingCache asks again.
+    static bool SupportInstancing();
+    static inline bool forcePlainDraws = false;
+    static void ResetInstancingCache();
 };
 
 }  // namespace wc

@@ -65,6 +65,10 @@ std::vector<BuiltinShaderInfo> MakeTable() {
         t.push_back({name, plain});
     for (const char* name : {"Z/Scene/ScenefloorWaterFlow", "Z/Scene/ScenefloorWaterFlowAlpha"})
         t.push_back({name, {"_MainTex", "_Color", "_Normal", "_UVStrength", "_ColorIntensity"}});
+    // Instanced sprite groups and floating text: the per-instance arrays
+    // ("uvs", "props", "outlineColors", "colors") travel with each draw.
+    t.push_back({"Z/Instancing/SpriteGroup", {"_MainTex", "_SdfTex"}});
+    t.push_back({"Z/Instancing/InstanceTextRender", {"_MainTex"}});
     return t;
 }
 }  // namespace
@@ -85,7 +89,7 @@ void RegisterBuiltinShaders() {
             ShaderProperty prop;
             prop.name = p;
             prop.id = Shader::PropertyToID(p);
-            if (p == "_MainTex" || p == "_ClipTex" || p == "_Normal") {
+            if (p == "_MainTex" || p == "_ClipTex" || p == "_Normal" || p == "_SdfTex") {
                 prop.type = ShaderPropertyType::Texture;
                 prop.defaultTexture = "white";
             } else if (p == "_Color") {

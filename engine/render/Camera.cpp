@@ -3,7 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/render/CommandBuffer.h"
+
 namespace engine {
+
+void Camera::AddCommandBuffer(CameraEvent event, std::shared_ptr<CommandBuffer> buffer) {
+    if (!buffer) return;
+    for (const auto& [e, b] : commandBuffers_)
+        if (e == event && b == buffer) return;
+    commandBuffers_.emplace_back(event, std::move(buffer));
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent event, const CommandBuffer* buffer) {
+    std::erase_if(commandBuffers_, [&](const auto& p) { return p.first == event && p.second.get() == buffer; });
+}
 
 bool Camera::SeesLayer(int layer) const {
     if (layer < 0 || layer > 31) return false;

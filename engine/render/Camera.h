@@ -6,11 +6,16 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/render/Math.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
+
+class CommandBuffer;
+enum class CameraEvent : int;
 
 enum class CameraClearFlags : std::uint8_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
@@ -31,6 +36,15 @@ public:
     std::shared_ptr<RenderTexture> targetTexture;
     Matrix4x4 worldToCameraMatrix;
 
+    // Command buffers run at fixed points of this camera's frame, in the
+    // order attached; a buffer is attached at most once per point.
+    void AddCommandBuffer(CameraEvent event, std::shared_ptr<CommandBuffer> buffer);
+    void RemoveCommandBuffer(CameraEvent event, const CommandBuffer* buffer);
+    const std::vector<std::pair<CameraEvent, std::shared_ptr<CommandBuffer>>>& commandBuffers() const {
+        return commandBuffers_;
+    }
+    void KeepCommandBuffersOf(const Camera& other) { commandBuffers_ = other.commandBuffers_; }
+
     // True when objects on `layer` (0..31) pass the culling mask.
     bool SeesLayer(int layer) const;
     // Viewport in pixels of a target of the given size.
@@ -41,6 +55,9 @@ public:
     // size; false when there are no points.
     bool ScreenBounds(std::span<const Vector3> points, const Matrix4x4& localToWorld, int targetWidth,
                       int targetHeight, Rect& out) const;
+
+private:
+    std::vector<std::pair<CameraEvent, std::shared_ptr<CommandBuffer>>> commandBuffers_;
 };
 
 }  // namespace engine

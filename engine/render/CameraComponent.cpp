@@ -88,7 +88,13 @@ Vector3 CameraComponent::ScreenToWorldPoint(Vector3 s, int w, int h) const {
     return t->position() + t->rotation() * local;
 }
 
-void CameraComponent::Sync() { *camera_ = ToCamera(); }
+void CameraComponent::Sync() {
+    // The fields and the transform are refreshed; the command buffers
+    // attached to the render camera stay.
+    Camera next = ToCamera();
+    next.KeepCommandBuffersOf(*camera_);
+    *camera_ = std::move(next);
+}
 
 void CameraComponent::Render() {
     if (IsDestroyed()) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/render/CommandBuffer.h"
 #include "engine/render/Renderers.h"
 
 namespace engine {
@@ -64,6 +65,15 @@ void Graphics::Render(std::int64_t frame) {
         std::vector<const Camera*> list;
         list.reserve(held.size());
         for (const auto& c : held) list.push_back(c.get());
+        // The cameras' command buffers, each draw bound to its camera.
+        for (const Camera* c : list)
+            for (const auto& [event, buffer] : c->commandBuffers())
+                for (const DrawItem& d : buffer->draws()) {
+                    DrawItem item = d;
+                    item.camera = c;
+                    item.renderQueue = CommandBuffer::QueueOf(event);
+                    s.frame.Submit(std::move(item));
+                }
         if (s.observer) s.observer(s.frame, list);
         RenderFrame(*device, frame, list, s.frame, s.width, s.height);
         s.frame.Clear();

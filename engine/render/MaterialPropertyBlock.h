@@ -3,8 +3,11 @@
 // copying the material (fades and tints of one object among many sharing a
 // material). A renderer keeps its own copy of the block last applied.
 #include <map>
+#include <span>
+#include <vector>
 #include <string_view>
 
+#include "engine/render/Math.h"
 #include "engine/render/Shader.h"
 
 namespace engine {
@@ -23,8 +26,16 @@ public:
     }
     const std::map<int, float>& floats() const { return floats_; }
 
+    void SetVector(int id, Vector4 v) { vectors_[id] = v; }
+    const std::map<int, Vector4>& vectors() const { return vectors_; }
+    // A per-instance array for instanced draws (the values are copied).
+    void SetVectorArray(int id, std::span<const Vector4> values) { arrays_[id].assign(values.begin(), values.end()); }
+    const std::map<int, std::vector<Vector4>>& vectorArrays() const { return arrays_; }
+
 private:
     std::map<int, float> floats_;
+    std::map<int, Vector4> vectors_;
+    std::map<int, std::vector<Vector4>> arrays_;
 };
 
 }  // namespace engine

@@ -15,7 +15,8 @@ std::vector<const DrawItem*> RenderQueue::SortedFor(const Camera& camera) const 
     std::vector<const DrawItem*> out;
     out.reserve(items_.size());
     for (const auto& item : items_)
-        if (item.mesh && item.material && camera.SeesLayer(item.layer)) out.push_back(&item);
+        if (item.mesh && item.material && (item.camera ? item.camera == &camera : camera.SeesLayer(item.layer)))
+            out.push_back(&item);
     std::stable_sort(out.begin(), out.end(), [](const DrawItem* a, const DrawItem* b) {
         int qa = a->ResolvedQueue(), qb = b->ResolvedQueue();
         if (qa != qb) return qa < qb;

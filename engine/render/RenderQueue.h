@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Camera.h"
@@ -18,6 +19,10 @@
 namespace engine {
 
 class GameObject;
+
+// Per-instance vector arrays of an instanced draw by shader property id
+// (one value each for a plain draw).
+using InstanceVectors = std::vector<std::pair<int, std::vector<Vector4>>>;
 
 struct DrawItem {
     std::shared_ptr<const Mesh> mesh;
@@ -39,6 +44,10 @@ struct DrawItem {
     // Instanced draws (sprite groups, floating text): the mesh is drawn once
     // per matrix, each placed by localToWorld * instance matrix. Empty: once.
     std::shared_ptr<const std::vector<Matrix4x4>> instances;
+    std::shared_ptr<const InstanceVectors> instanceVectors;
+    // A draw of a camera's command buffer: only that camera draws it,
+    // whatever its culling mask.
+    const Camera* camera = nullptr;
 
     int ResolvedQueue() const;
 };

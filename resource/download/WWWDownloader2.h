@@ -69,6 +69,8 @@ public:
     // running empty frames on the cores the transfer needs.
     bool WaitForResponse(int timeoutMs);
     void SetThreadStartFlag(bool flag) { _threadStartFlag.store(flag); }
+    // Whether the workers take requests: from Start until a stop or the quit.
+    bool Started() const { return _threadStartFlag.load(); }
     void OnDestroy();
     std::int64_t GetDownloadSizeForSpeed() const { return _downloadSizeForSpeed.load(); }
     std::int64_t GetDownloadSizeForProgress() const { return _downloadSizeForProgress.load(); }

@@ -90,7 +90,6 @@ inline void ResetAllSlots() {
     ResetSlot<IModelResourceManager>();
     ResetSlot<IKovelLoader>();
     GameClient::PhysicWorld::Instance = nullptr;
-    ResetSlot<IRenderObj>();
     CSSleepManager::DestroyInstance();
     StatHelper::ResetStatics();
     StatHelper::ResetHooks();

@@ -2,27 +2,31 @@
 // script package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "client/reload/ScriptStartup.h"
 #include "client/statemachine/GameStateMachine.h"
 #include "client/update/UpdateControllerEx.h"
+#include "engine/app/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
+#include "native/activity/HostActivity.h"
+#include "resource/ResService.h"
 #include "script/LuaScriptMgr.h"
 #include "tests/client/update/RecordingView.h"
-#include "tests/client/update/UpdateFakes.h"
 #include "tests/script/ScriptMgrFixture.h"
 
 namespace {
 
-using namespace updatetest;
+using updatetest::RecordingView;
 
 class ScriptedUpdate : public mgrtest::ScriptHost {
 protected:
@@ -50,7 +54,10 @@ protected:
                     {"lua_source/reload.lua", "order = order .. 'reload;'"},
                 });
         packagedNames_ = {"game.pak"};
-        // The packaged version and level the first start records.
+        // The packaged version and level the first start records, read
+        // through the host's packaged folder.
+        oldPackaged_ = engine::Application::streamingAssetsPath;
+        engine::Application::streamingAssetsPath = packaged_;
         for (const auto& [name, text] : {std::pair<const char*, const char*>{"version/version.txt", " 120\n"},
                                          {"version/level.txt", "40"}}) {
             std::filesystem::create_directories(std::filesystem::path(packaged_) / "version");
@@ -58,10 +65,17 @@ protected:
         }
         wc::LuaLoader::GetInstance().Init();
         view.Install(packaged_);
-        c.hooks.resources = updatetest::HooksOf(std::make_shared<FakeResources>(&j));
+        // The update's records in a fresh update database of the test's
+        // writable folder.
+        native::HostActivity::ClearAnswers();
+        wc::ResService::GetInstance().Reset();
+        ASSERT_TRUE(wc::ResService::GetInstance().InfoDbOpen());
         c.Init();
     }
     void TearDown() override {
+        wc::ResService::GetInstance().CloseAllDB();
+        native::HostActivity::ClearAnswers();
+        engine::Application::streamingAssetsPath = oldPackaged_;
         view.Uninstall();
         engine::Scene::DestroyAll();
         engine::Tasks::Clear();
@@ -77,10 +91,20 @@ protected:
         c.Update(0.1f);
     }
 
+    // The host's copies of packaged files to this destination so far.
+    int Exports(const std::string& destination) {
+        for (const auto& call : native::HostActivity::TakeCalls())
+            if (call.key == "ExportResourceFile2OtherPath") exports.push_back(call.data);
+        return static_cast<int>(std::count_if(exports.begin(), exports.end(), [&](const std::string& data) {
+            return data.find("\"" + destination + "\"") != std::string::npos;
+        }));
+    }
+
+    std::vector<std::string> exports;
+    std::string oldPackaged_;
     engine::TestClock clock;
     engine::FrameLoop loop;
 
-    Journal j;
     RecordingView view;
     wc::UpdateControllerEx c;
 };
@@ -94,11 +118,15 @@ TEST_F(ScriptedUpdate, FirstStartThenReconnect) {
     EXPECT_GT(framesBefore, 0) << "the script's update runs every frame";
     Frame();
     EXPECT_EQ(std::stoi(Global("frames")), framesBefore + 1);
+    // The first start asked the host to copy the packaged script package
+    // aside.
+    EXPECT_EQ(Exports("scriptspak_source/android/game.pak"), 1);
 
     // The update runs again while the game runs: the reconnect path.
     c.ToShowPanel();
     for (int i = 0; i < 4; ++i) Frame();
     EXPECT_EQ(Global("order"), "main;start;ui;reload;reconnect;");
+    EXPECT_EQ(Exports("scriptspak_source/android/game.pak"), 1) << "no second first start";
 }
 
 TEST_F(ScriptedUpdate, ScriptCallbacksOfStates) {

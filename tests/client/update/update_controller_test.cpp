@@ -1,18 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/config/ClientInfo.h"
 #include "client/update/UpdateControllerEx.h"
+#include "core/util/Util.h"
+#include "engine/app/Application.h"
 #include "native/activity/HostActivity.h"
 #include "resource/ResService.h"
+#include "resource/download/ResDownloadManager.h"
+#include "script/LuaLoader.h"
 #include "tests/client/config/ClientConfigFixture.h"
 #include "tests/client/update/RecordingView.h"
 #include "tests/client/update/UpdateFakes.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SmallDisk.h"
 
 namespace {
 
@@ -20,6 +29,7 @@ using namespace updatetest;
 using wc::LoadingError;
 using wc::UpdateControllerEx;
 namespace sm = wc::StateMachine;
+namespace fs = std::filesystem;
 
 // Stands in for the configuration request: on its first update it acts as
 // a reply would, through `reply`.
@@ -55,15 +65,47 @@ protected:
         // The packaged version and level the first start records.
         Packaged("version/version.txt", " 120\n");
         Packaged("version/level.txt", "40");
-        c.hooks.resources = updatetest::HooksOf(res);
+        // One packaged script package for the first start to copy aside.
+        wc::LuaLoader::GetInstance().pak_files = {"game.pak"};
+        QueueADownload();
         c.hooks.Reload = updatetest::HooksOf(reloader);
         c.Init();
     }
     void TearDown() override {
         native::HostActivity::ClearAnswers();
         view.Uninstall();
+        svc.DownloadQueue().StopDownloadOrWriteFile();
         wc::ResService::GetInstance().CloseAllDB();
+        wc::LuaLoader::DestroyInstance();
         ClientTest::TearDown();
+    }
+    // A download waiting in the service's queue, its workers started (none
+    // of them a thread): what a stop of the downloads drops.
+    void QueueADownload() {
+        svc.DownloadQueue().FrontPool().Start(0);
+        svc.DownloadQueue().CreateNewLoadQuest("/a/one.txt", 3, nullptr);
+    }
+    bool DownloadsStopped() {
+        return svc.DownloadQueue().FrontQueue().empty() && !svc.DownloadQueue().FrontPool().Started();
+    }
+    // The exports of the packaged script packages, as the loader logs them.
+    size_t Exports() { return log.Count("ExportLuaPak count 1"); }
+    // The commits of an update on the service, as it logs them.
+    size_t Commits() { return log.Count("ResService.OnUpdateFinish"); }
+    // The update database closed behind the update's back: only a reset of
+    // the service opens it again.
+    void CloseTheDatabase() {
+        svc.CloseAllDB();
+        ASSERT_FALSE(svc.InfoDbOpen());
+    }
+    bool DatabaseReopened() { return svc.InfoDbOpen(); }
+    // A file of the writable folder; nothing when it is missing.
+    std::optional<std::string> WritableText(const std::string& relative) {
+        std::ifstream in(writable_ + "/" + relative, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     // A milestone as the platform reports it without a milestone address.
     bool Milestone(const std::string& name, int code) {
@@ -85,13 +127,6 @@ protected:
         return svc.CheckFirstEnterGame() && svc.GetOriginVersion() == 0 && svc.GetOriginLevel() == 0 &&
                svc.GetClientInfo("tmp_version") == 0 && svc.getInstallNumber() == 0;
     }
-    void ForgetFirstStartRecords() {
-        svc.SetFirstEnterGameFlag(true);
-        svc.SetOriginVersion(0);
-        svc.SetOriginLevel(0);
-        svc.SetTempVersion(0);
-        svc.SetInstallNumber(0);
-    }
     std::vector<std::string> EnteredStates() {
         std::vector<std::string> out;
         const std::string head = "Enter State: ";
@@ -107,7 +142,6 @@ protected:
     wc::ResService& svc = wc::ResService::GetInstance();
     Journal j;
     RecordingView view;
-    std::shared_ptr<FakeResources> res = std::make_shared<FakeResources>(&j);
     std::vector<std::string> hostCalls;
     std::shared_ptr<FakeReloader> reloader = std::make_shared<FakeReloader>(&j);
     UpdateControllerEx c;
@@ -145,6 +179,7 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     c.m_config_request->body = &config;
     c.m_file_download->body = &download;
     c.m_file_extract->body = &extract;
+    ASSERT_FALSE(svc.NeverDownloadSqlite());
 
     view.Panel()->IsShowComplete = false;
     c.ToShowPanel();
@@ -171,7 +206,8 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
     EXPECT_EQ(svc.GetLocalLevel(), 40);
     EXPECT_EQ(svc.GetTempVersion(), 120);
     EXPECT_EQ(svc.getInstallNumber(), 0);
-    EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
+    EXPECT_EQ(Exports(), 1u);
+    EXPECT_TRUE(log.Has("ExportLuaPak file game.pak"));
     EXPECT_TRUE(Milestone("FirstEnterGame", 0));
     EXPECT_TRUE(log.Has("[keypath] First Time Enter Game. origin_version[120] origin_level[40]"));
     EXPECT_TRUE(log.Has("[keypath] the user installed number is 0"));
@@ -179,10 +215,11 @@ TEST_F(UpdateControllerTest, FirstStartWalksEveryStateAndCommitsTheRemoteVersion
 
     // The finish: version committed, scripts reloaded once, threads stopped.
     EXPECT_EQ(wc::ClientInfo::localResVersion(), 125);
-    EXPECT_EQ(j.Count("res.OnUpdateFinish"), 1);
+    EXPECT_EQ(Commits(), 1u);
+    EXPECT_TRUE(svc.NeverDownloadSqlite()) << "the commit's record";
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_TRUE(Milestone("update_res_end", 0));
-    EXPECT_TRUE(j.Has("res.StopDownloadThread"));
+    EXPECT_TRUE(DownloadsStopped()) << "a full package downloads nothing more";
     EXPECT_EQ(view.Tips().back(), "进入游戏中..");
     EXPECT_FLOAT_EQ(view.Progress(), 1.0f);
     EXPECT_TRUE(c.isUpdateFinish);
@@ -212,7 +249,7 @@ TEST_F(UpdateControllerTest, PartialPackageShowsTheTopTipAndKeepsTheProgress) {
     // The first-start tip, then the finish's on the top line.
     EXPECT_EQ(view.Tips(), (std::vector<std::string>{"如果您是第一次打开游戏,请耐心等待加载", "进入游戏中.."}));
     EXPECT_FLOAT_EQ(view.Progress(), 0.01f) << "the bar stays where the opened view put it";
-    EXPECT_FALSE(j.Has("res.StopDownloadThread"));
+    EXPECT_FALSE(DownloadsStopped()) << "a partial package goes on downloading";
 }
 
 struct SecondRunCase {
@@ -240,7 +277,7 @@ TEST_P(SecondRunTest, ReinstallBookkeeping) {
     EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
     EXPECT_TRUE(log.Has("level_in_package[40] version_in_package[120]"));
     EXPECT_TRUE(log.Has("[keypath] the user installed number is " + std::to_string(p.expectInstalls)));
-    EXPECT_EQ(j.Has("res.ExportLuaPak()"), p.expectExport);
+    EXPECT_EQ(Exports(), p.expectExport ? 1u : 0u);
     EXPECT_EQ(svc.GetTempVersion(), p.expectTmp);
     EXPECT_FALSE(Milestone("FirstEnterGame", 0));
     if (p.expectExport) {
@@ -268,36 +305,83 @@ TEST_F(UpdateControllerTest, UnreadablePackagedVersionLeavesTheRecords) {
     EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
     EXPECT_TRUE(svc.CheckFirstEnterGame()) << "still a first start next time";
     EXPECT_TRUE(NoFirstStartRecords());
-    EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
+    EXPECT_EQ(Exports(), 0u);
 }
 
-// An update database kept closed by the storage (its file left in place)
-// reads as a first start: the update waits with the storage error instead
-// of recording a first start and fetching everything again; once the
-// storage is back a restart goes on as usual.
-TEST_F(UpdateControllerTest, StorageErrorOfTheUpdateDatabaseMakesTheUpdateWait) {
-    for (LoadingError code : {LoadingError::LS_SPACE_NOT_ENOUGH, LoadingError::LS_SD_CARD_UNMOUNT}) {
-        SCOPED_TRACE(static_cast<int>(code));
-        const size_t configEntries = log.Count("Enter State: ConfigRequest");
-        res->storageError = code;
-        c.m_config_request->body = &config;
-        c.ToShowPanel();
-        Frames(3);
-        ASSERT_TRUE(c.IsUpdateError());
-        EXPECT_EQ(c.m_update_error->CurrentError(), code);
-        EXPECT_TRUE(NoFirstStartRecords()) << "no first-start records";
-        EXPECT_TRUE(svc.CheckFirstEnterGame());
-        EXPECT_FALSE(j.Has("res.ExportLuaPak()"));
-        EXPECT_EQ(log.Count("Enter State: ConfigRequest"), configEntries);
+// What keeps the update database closed with its file left in place: a
+// full disk, or storage that is not usable (the database's folder gone, a
+// file in its place, as on a card taken out).
+struct StorageCase {
+    const char* name;
+    LoadingError code;
+    bool fullDisk;
+};
 
-        res->storageError.reset();
-        c.OnApplicationFocus(true);
-        EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
-        EXPECT_FALSE(svc.CheckFirstEnterGame());
-        ForgetFirstStartRecords();
-        j.calls.clear();
+class StorageWaitTest : public UpdateControllerTest, public testing::WithParamInterface<StorageCase> {};
+
+// A closed update database reads as a first start: the update waits with
+// the storage error instead of recording a first start and fetching
+// everything again; once the storage is back a restart goes on with the
+// records the file kept.
+TEST_P(StorageWaitTest, TheUpdateWaitsForItsDatabase) {
+    const StorageCase& p = GetParam();
+    std::optional<wctest::SmallDisk> disk;
+    if (p.fullDisk) {
+        disk.emplace(256 * 1024);
+        WC_REQUIRE_SMALL_DISK(*disk);
+        svc.CloseAllDB();
+        engine::Application::persistentDataPath = (disk->Path() / "w").string();
+        fs::create_directories(engine::Application::persistentDataPath);
+        wc::Util::Initpath();
+        svc.Reset();
+        ASSERT_TRUE(svc.InfoDbOpen());
     }
+    // The records of a second start over the packaged version and level.
+    svc.SetFirstEnterGameFlag(false);
+    svc.SetOriginVersion(120);
+    svc.SetOriginLevel(40);
+    svc.SetInstallNumber(3);
+    svc.CloseAllDB();
+    const fs::path folder = fs::path(wc::Util::GetWritablePath(wc::ResService::kInfoDbName)).parent_path();
+    const fs::path away = folder.string() + ".away";
+    if (disk) {
+        disk->Fill();
+    } else {
+        fs::rename(folder, away);
+        std::ofstream(folder) << "not a folder";
+    }
+    svc.Reset();
+    ASSERT_FALSE(svc.InfoDbOpen());
+
+    c.m_config_request->body = &config;
+    c.ToShowPanel();
+    Frames(3);
+    ASSERT_TRUE(c.IsUpdateError());
+    EXPECT_EQ(c.m_update_error->CurrentError(), p.code);
+    EXPECT_EQ(Exports(), 0u);
+    EXPECT_FALSE(log.Has("First Time Enter Game"));
+    EXPECT_EQ(log.Count("Enter State: ConfigRequest"), 0u);
+
+    if (disk) {
+        disk->Free();
+    } else {
+        fs::remove(folder);
+        fs::rename(away, folder);
+    }
+    c.OnApplicationFocus(true);
+    EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
+    EXPECT_FALSE(svc.CheckFirstEnterGame());
+    EXPECT_EQ(svc.getInstallNumber(), 3) << "neither a first start nor a re-install";
+    EXPECT_TRUE(log.Has("[keypath] the user installed number is 0"));
+    EXPECT_EQ(Exports(), 0u);
+    EXPECT_FALSE(log.Has("First Time Enter Game"));
+    svc.CloseAllDB();  // before the small disk goes
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, StorageWaitTest,
+                         testing::Values(StorageCase{"fullDisk", LoadingError::LS_SPACE_NOT_ENOUGH, true},
+                                         StorageCase{"folderGone", LoadingError::LS_SD_CARD_UNMOUNT, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
     LoadingError code;
@@ -321,7 +405,7 @@ TEST_P(ErrorTextTest, DefaultTextLabelAndCode) {
     }
     EXPECT_TRUE(Milestone("update_res_error", code));
     EXPECT_GE(HostCalls("CloseProgress"), 1);
-    EXPECT_TRUE(j.Has("res.StopDownloadOrWriteFile"));
+    EXPECT_TRUE(DownloadsStopped());
     EXPECT_EQ(LogUploads(), 1u);
     EXPECT_TRUE(log.Has("[Key-Path] ToUpdateError , upload log"));
     EXPECT_EQ(c.m_update_error->mErrorList.size(), 15u);
@@ -378,14 +462,15 @@ TEST_F(UpdateControllerTest, NetworkBackAfterError60Restarts) {
     c.ToShowPanel();
     native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "false");
     c.ToUpdateError(LoadingError::LS_NO_INTERNET_ERROR);
+    CloseTheDatabase();
     Frames(3);
     EXPECT_TRUE(c.IsUpdateError()) << "no network yet";
-    EXPECT_FALSE(j.Has("res.Reset"));
+    EXPECT_FALSE(DatabaseReopened());
 
     native::HostActivity::SetAnswer(native::HostActivity::kNetworkReachableKey, "true");
     c.Update(0.1f);
     EXPECT_TRUE(log.Has("[KeyPath] Network back to normal, quit update error state, net type is wifi"));
-    EXPECT_TRUE(j.Has("res.Reset"));
+    EXPECT_TRUE(DatabaseReopened());
     // The panel cleared its error tip and its bar.
     EXPECT_EQ(view.ErrTips().back(), "");
     EXPECT_EQ(view.Count("ResetPlatformProcessbar"), 1);
@@ -396,23 +481,25 @@ TEST_F(UpdateControllerTest, NetworkBackAfterError60Restarts) {
 TEST_F(UpdateControllerTest, OtherErrorsWaitForARestart) {
     c.ToShowPanel();
     c.ToUpdateError(LoadingError::LS_CONFIG_FILE_ERROR);
+    CloseTheDatabase();
     Frames(5);
     EXPECT_TRUE(c.IsUpdateError());
-    EXPECT_FALSE(j.Has("res.Reset"));
+    EXPECT_FALSE(DatabaseReopened());
 }
 
 TEST_F(UpdateControllerTest, FocusRestartsOnlyFromTheErrorState) {
     c.m_config_request->body = &config;
     c.ToShowPanel();
     c.Update(0.1f);
+    CloseTheDatabase();
     c.OnApplicationFocus(true);
-    EXPECT_FALSE(j.Has("res.Reset"));
+    EXPECT_FALSE(DatabaseReopened());
 
     c.ToUpdateError(LoadingError::LS_FILE_DOWNLOAD_ERROR);
     c.OnApplicationFocus(false);
     EXPECT_TRUE(c.IsUpdateError());
     c.OnApplicationFocus(true);
-    EXPECT_TRUE(j.Has("res.Reset"));
+    EXPECT_TRUE(DatabaseReopened());
     EXPECT_EQ(c.CurrentStateName(), "ConfigRequest");
 }
 
@@ -435,8 +522,9 @@ TEST_F(UpdateControllerTest, StoreReviewKeepsFirstStartRecordsAndCommitsNoVersio
     EXPECT_FALSE(svc.CheckFirstEnterGame());
     EXPECT_EQ(svc.GetOriginVersion(), 120);
     EXPECT_EQ(svc.GetLocalLevel(), 40);
-    EXPECT_TRUE(j.Has("res.ExportLuaPak()"));
-    EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
+    EXPECT_EQ(Exports(), 1u);
+    EXPECT_EQ(Commits(), 0u);
+    EXPECT_FALSE(svc.NeverDownloadSqlite());
     EXPECT_EQ(wc::ClientInfo::localResVersion(), 120) << "no reply was read: the packaged version, no version 0";
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_FALSE(log.Has("Enter State: ConfigRequest"));
@@ -448,7 +536,8 @@ TEST_F(UpdateControllerTest, NoConfigurationServiceFinishesWithoutCommit) {
     Frames(4);
     EXPECT_EQ(c.CurrentStateName(), "UpdateFinish");
     EXPECT_EQ(wc::ClientInfo::localResVersion(), 120);
-    EXPECT_FALSE(j.Has("res.OnUpdateFinish"));
+    EXPECT_EQ(Commits(), 0u);
+    EXPECT_FALSE(svc.NeverDownloadSqlite());
     EXPECT_EQ(j.Count("driver.Reload"), 1);
     EXPECT_EQ(log.Count("Enter State: FirstTimeGame"), 1u);
 }
@@ -474,7 +563,8 @@ TEST_F(UpdateControllerTest, UnreadableRemoteListCommitsNoVersion) {
         wc::ClientInfo::SetIsFullPackage(false);
         wc::ClientInfo::SetLocalResVersion(5);
         wc::ClientInfo::remoteResVersion = 9;
-        c.hooks.resources.RemoteListCommittable = [reads] { return reads; };
+        // Checksums are off: the list must at least parse.
+        Writable("version/remote/android_remote_file.json", reads ? "{}" : "{ not a list");
         c.ToShowPanel();
         c.MarkConfigReplyTaken();
         c.ToUpdateFinish();
@@ -499,8 +589,8 @@ class LogicModuleTest : public UpdateControllerTest, public testing::WithParamIn
 TEST_P(LogicModuleTest, StatusAndFiles) {
     const LogicModuleCase& p = GetParam();
     const std::string cur = "misc/android/w4k.bytes", next = "misc/android/w4k.bytes.new";
-    if (p.hasCurrent) res->files[cur] = "current";
-    if (p.hasNext) res->files[next] = "old next";
+    if (p.hasCurrent) Writable(cur, "current");
+    if (p.hasNext) Writable(next, "old next");
     Packaged("version/version.txt", "5");  // the first start's version
     wc::ClientInfo::bSkipUpdate = p.skipUpdate;
     wc::ClientInfo::IsOpenDllUpdate = p.openDllUpdate;
@@ -510,19 +600,23 @@ TEST_P(LogicModuleTest, StatusAndFiles) {
     c.MarkConfigReplyTaken();
     c.ToUpdateFinish();
 
-    auto status = res->files.find("dll_status.txt");
+    const std::optional<std::string> status = WritableText("dll_status.txt");
     if (*p.expectStatus == 0) {
-        EXPECT_EQ(status, res->files.end());
+        EXPECT_FALSE(status);
     } else {
-        ASSERT_NE(status, res->files.end());
-        EXPECT_EQ(status->second, p.expectStatus);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, p.expectStatus);
     }
     if (p.expectMoved) {
-        EXPECT_EQ(res->files.count(cur), 0u);
-        EXPECT_EQ(res->files[next], "current");
+        EXPECT_FALSE(WritableText(cur));
+        EXPECT_EQ(WritableText(next), "current");
+    } else {
+        EXPECT_EQ(WritableText(cur), p.hasCurrent ? std::optional<std::string>("current") : std::nullopt);
+        EXPECT_EQ(WritableText(next), p.hasNext ? std::optional<std::string>("old next") : std::nullopt);
     }
     EXPECT_EQ(wc::ClientInfo::localResVersion(), p.skipUpdate ? 5 : 9);
-    EXPECT_EQ(j.Has("res.OnUpdateFinish"), !p.skipUpdate);
+    EXPECT_EQ(Commits(), p.skipUpdate ? 0u : 1u);
+    EXPECT_EQ(svc.NeverDownloadSqlite(), !p.skipUpdate);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "client/config/ClientInfo.h"
-#include "client/update/UpdateHooks.h"
 #include "client/update/config_request/ClientInfoEnv.h"
 #include "core/settings/Settings.h"
 #include "core/text/Format.h"

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/update/UpdateHooks.h"
-#include "resource/ResService.h"
+#include "client/update/UpdateFiles.h"
 #include "core/util/Util.h"
 #include "core/util/WebGL_Confing.h"
 
@@ -17,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The writable files of the finish state, on a fresh writable folder.
-class DefaultResourcesTest : public testing::Test {
+class WritableFilesTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = testing::TempDir() + "update_res_XXXXXX";
@@ -40,31 +39,30 @@ protected:
         return s.str();
     }
     std::string root_, oldRoot_;
-    wc::UpdateResourcesHooks res = wc::DefaultUpdateResources(wc::ResService::GetInstance());
 };
 
-TEST_F(DefaultResourcesTest, WriteMoveDelete) {
-    EXPECT_FALSE(res.WritableExists("misc/android/w4k.bytes"));
-    ASSERT_TRUE(res.WriteWritableText("misc/android/w4k.bytes", "module"));
-    EXPECT_TRUE(res.WritableExists("misc/android/w4k.bytes"));
-    ASSERT_TRUE(res.WriteWritableText("dll_status.txt", "first"));
-    ASSERT_TRUE(res.WriteWritableText("dll_status.txt", "second"));
+TEST_F(WritableFilesTest, WriteMoveDelete) {
+    EXPECT_FALSE(wc::WritableExists("misc/android/w4k.bytes"));
+    ASSERT_TRUE(wc::WriteWritableText("misc/android/w4k.bytes", "module"));
+    EXPECT_TRUE(wc::WritableExists("misc/android/w4k.bytes"));
+    ASSERT_TRUE(wc::WriteWritableText("dll_status.txt", "first"));
+    ASSERT_TRUE(wc::WriteWritableText("dll_status.txt", "second"));
     EXPECT_EQ(Read("dll_status.txt"), "second") << "replaced as a whole";
 
-    EXPECT_TRUE(res.MoveWritable("misc/android/w4k.bytes", "misc/android/w4k.bytes.new"));
-    EXPECT_FALSE(res.WritableExists("misc/android/w4k.bytes"));
+    EXPECT_TRUE(wc::MoveWritable("misc/android/w4k.bytes", "misc/android/w4k.bytes.new"));
+    EXPECT_FALSE(wc::WritableExists("misc/android/w4k.bytes"));
     EXPECT_EQ(Read("misc/android/w4k.bytes.new"), "module");
-    EXPECT_FALSE(res.MoveWritable("misc/android/missing", "misc/android/other"));
-    EXPECT_TRUE(res.DeleteWritable("misc/android/w4k.bytes.new"));
-    EXPECT_FALSE(res.DeleteWritable("misc/android/w4k.bytes.new"));
+    EXPECT_FALSE(wc::MoveWritable("misc/android/missing", "misc/android/other"));
+    EXPECT_TRUE(wc::DeleteWritable("misc/android/w4k.bytes.new"));
+    EXPECT_FALSE(wc::DeleteWritable("misc/android/w4k.bytes.new"));
 }
 
-TEST_F(DefaultResourcesTest, PathsLeavingTheWritableFolderAreRefused) {
+TEST_F(WritableFilesTest, PathsLeavingTheWritableFolderAreRefused) {
     for (const char* bad : {"../outside.txt", "misc/../../outside.txt", "..\\outside.txt"}) {
-        EXPECT_FALSE(res.WriteWritableText(bad, "x")) << bad;
-        EXPECT_FALSE(res.WritableExists(bad)) << bad;
-        EXPECT_FALSE(res.DeleteWritable(bad)) << bad;
-        EXPECT_FALSE(res.MoveWritable(bad, "inside.txt")) << bad;
+        EXPECT_FALSE(wc::WriteWritableText(bad, "x")) << bad;
+        EXPECT_FALSE(wc::WritableExists(bad)) << bad;
+        EXPECT_FALSE(wc::DeleteWritable(bad)) << bad;
+        EXPECT_FALSE(wc::MoveWritable(bad, "inside.txt")) << bad;
     }
     EXPECT_FALSE(fs::exists(root_ + "/outside.txt"));
 }

@@ -1,0 +1,145 @@
+// The job system in both modes: every index of a parallel-for runs once,
+// chains run in order, Complete helps while it waits, handles outlive their
+// records, a warm frame makes no records, and quit runs queued work out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "engine/jobs/JobSystem.h"
+
+namespace {
+
+struct Mark {
+    std::vector<int>* hits;
+    void Execute(int i) { ++(*hits)[static_cast<std::size_t>(i)]; }
+};
+
+// Each link reads what the previous link wrote: any reordering or overlap
+// of the chain breaks the sequence.
+struct Link {
+    std::vector<int>* seq;
+    int value;
+    void Execute() {
+        const int last = seq->empty() ? -1 : seq->back();
+        seq->push_back(last + 1 == value ? value : -1000);
+    }
+};
+
+struct Sum {
+    std::vector<int>* data;
+    long* out;
+    void Execute() {
+        long s = 0;
+        for (int v : *data) s += v;
+        *out = s;
+    }
+};
+
+class JobModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobModes, ParallelForRunsEveryIndexOnce) {
+    engine::JobSystem jobs(GetParam());
+    struct Case {
+        int length, batch;
+    };
+    for (const Case c : {Case{0, 64}, Case{1, 64}, Case{127, 128}, Case{128, 128}, Case{129, 128}, Case{1000, 1},
+                         Case{5000, 64}}) {
+        std::vector<int> hits(static_cast<std::size_t>(c.length));
+        jobs.Complete(jobs.ScheduleParallelFor(Mark{&hits}, c.length, c.batch));
+        for (int i = 0; i < c.length; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 1) << c.length << "/" << c.batch << " @" << i;
+    }
+}
+
+TEST_P(JobModes, ChainsRunInOrderAfterTheParallelStep) {
+    engine::JobSystem jobs(GetParam());
+    for (int round = 0; round < 50; ++round) {
+        std::vector<int> data(1000, 0), seq;
+        long sum = 0;
+        engine::JobHandle h = jobs.ScheduleParallelFor(Mark{&data}, 1000, 64);
+        h = jobs.Schedule(Sum{&data, &sum}, h);
+        for (int v = 0; v < 5; ++v) h = jobs.Schedule(Link{&seq, v}, h);
+        jobs.Complete(h);
+        ASSERT_EQ(sum, 1000);
+        ASSERT_EQ(seq, (std::vector<int>{0, 1, 2, 3, 4}));
+    }
+}
+
+TEST_P(JobModes, HandlesStayFinishedAfterTheirRecordIsReused) {
+    engine::JobSystem jobs(GetParam());
+    std::vector<int> seq;
+    const engine::JobHandle first = jobs.Schedule(Link{&seq, 0});
+    jobs.Complete(first);
+    // The next job takes the same record; the old handle must not wait on it.
+    std::vector<int> seq2;
+    const engine::JobHandle second = jobs.Schedule(Link{&seq2, 0});
+    EXPECT_TRUE(jobs.IsCompleted(first));
+    jobs.Complete(first);
+    jobs.Complete(second);
+    EXPECT_TRUE(jobs.IsCompleted(engine::JobHandle{}));
+    EXPECT_EQ(seq2, std::vector<int>{0});
+}
+
+TEST_P(JobModes, AWarmFrameMakesNoRecords) {
+    engine::JobSystem jobs(GetParam());
+    std::vector<int> data(512);
+    auto frame = [&] {
+        engine::JobHandle h = jobs.ScheduleParallelFor(Mark{&data}, 512, 128);
+        std::vector<int>* d = &data;
+        h = jobs.ScheduleParallelFor(Mark{d}, 512, 64, h);
+        jobs.Complete(h);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    const std::size_t warm = jobs.RecordsMade();
+    for (int i = 0; i < 50; ++i) frame();
+    EXPECT_EQ(jobs.RecordsMade(), warm);
+}
+
+TEST_P(JobModes, ShutdownRunsQueuedWorkToItsEnd) {
+    std::vector<int> seq;
+    {
+        engine::JobSystem jobs(GetParam());
+        engine::JobHandle h;
+        for (int v = 0; v < 20; ++v) h = jobs.Schedule(Link{&seq, v}, h);
+        jobs.Shutdown();
+        EXPECT_EQ(jobs.WorkerCount(), 0);
+        // After quit the system still serves, inline.
+        jobs.Complete(jobs.Schedule(Link{&seq, 20}));
+    }
+    ASSERT_EQ(seq.size(), 21u);
+    EXPECT_EQ(seq.back(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(InlineAndThreaded, JobModes, ::testing::Values(0, 1, 4),
+                         [](const auto& info) { return info.param == 0 ? std::string("Inline") : "Workers" + std::to_string(info.param); });
+
+TEST(JobInline, RunsInsideTheScheduleCall) {
+    engine::JobSystem jobs(0);
+    std::vector<int> seq;
+    jobs.Schedule(Link{&seq, 0});
+    EXPECT_EQ(seq, std::vector<int>{0});  // no Complete needed
+}
+
+TEST(JobThreaded, CompleteHelpsWhenEveryWorkerIsBusy) {
+    engine::JobSystem jobs(1);
+    std::atomic<bool> release{false};
+    struct Block {
+        std::atomic<bool>* release;
+        void Execute() {
+            while (!release->load()) std::this_thread::yield();
+        }
+    };
+    struct Release {
+        std::atomic<bool>* release;
+        void Execute() { release->store(true); }
+    };
+    const engine::JobHandle blocker = jobs.Schedule(Block{&release});
+    // The only worker may sit in Block; the main thread must run Release
+    // itself while it waits, or this never returns.
+    const engine::JobHandle rel = jobs.Schedule(Release{&release});
+    jobs.Complete(rel);
+    jobs.Complete(blocker);
+    EXPECT_TRUE(release.load());
+}
+
+}  // namespace
