@@ -61,13 +61,6 @@ void DynamicAtlasController::InstallHooks() {
         Current() = nullptr;
         return true;
     };
-    h.dynamicReleaseAll = [] {
-        if (UIDynamicAtlas* atlas = Get(false)) {
-            atlas->Release(false);
-            engine::Object::DestroyImmediate(atlas->gameObject());
-        }
-        Current() = nullptr;
-    };
 }
 
 }  // namespace wc

@@ -55,8 +55,6 @@ struct UIResourceHooks {
     // more the atlas is released and destroyed, and the answer is true.
     // Default: true (there is no atlas to keep).
     std::function<bool(const std::string& name)> dynamicReleaseBundle;  // [required]
-    // Drops the atlas with everything it holds (reload). Default: nothing.
-    std::function<void()> dynamicReleaseAll;  // [required]
 
     static UIResourceHooks& Get();
     static UIResourceHooks Defaults();

@@ -45,7 +45,6 @@ UIResourceHooks UIResourceHooks::Defaults() {
     h.dynamicAddBundle = [](const std::string&, std::shared_ptr<engine::AssetBundle>) { return false; };
     h.dynamicGetTexture = [](const std::string&, const std::string&, UITexture*) { return false; };
     h.dynamicReleaseBundle = [](const std::string&) { return true; };
-    h.dynamicReleaseAll = [] {};
     return h;
 }
 
@@ -56,7 +55,7 @@ RequiredHookList UIResourceHooks::RequiredHooks() {
             WC_UIRES_HOOK(uiTransparentColorShader), WC_UIRES_HOOK(alphaTexId),
             WC_UIRES_HOOK(getTransparentVersion), WC_UIRES_HOOK(dynamicHasBundle),
             WC_UIRES_HOOK(dynamicAddBundle),     WC_UIRES_HOOK(dynamicGetTexture),
-            WC_UIRES_HOOK(dynamicReleaseBundle), WC_UIRES_HOOK(dynamicReleaseAll)};
+            WC_UIRES_HOOK(dynamicReleaseBundle)};
 #undef WC_UIRES_HOOK
 }
 
