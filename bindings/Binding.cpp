@@ -87,17 +87,30 @@ HostObject CheckObject(lua_State* L, int pos, const LuaType* type) {
     return o;
 }
 
+// CheckObject's tests with the destroyed test first, on one look-up of the
+// object (scripts pass engine objects in their per-frame loops).
 HostObject CheckEngineObject(lua_State* L, int pos, const LuaType* type) {
     int t = lua_type(L, pos);
     if (t == LUA_TNIL || t == LUA_TNONE) return {};
-    if (IsHostValue(L, pos)) {
-        HostObject o = LuaStack::ToObject(L, pos);
-        if (!o.empty() && o.IsNull()) {
-            LuaDLL::luaL_argerror(L, pos, FormatText(Texts::kDestroyed, type->fullName));
-            return {};
-        }
+    HostObject o;
+    if (const int id = native::kuvra_rawnetobj(L, pos); id != -1) {
+        LuaState::GetTranslator(L)->objects.TryGetValue(id, o);
+    } else if (native::kuvra_isvptrtable(L, pos)) {
+        o = LuaStack::ToObject(L, pos);
+    } else {
+        TypeError(L, pos, type->fullName);
+        return {};
     }
-    return CheckObject(L, pos, type);
+    if (o.empty()) return {};
+    if (o.IsNull()) {
+        LuaDLL::luaL_argerror(L, pos, FormatText(Texts::kDestroyed, type->fullName));
+        return {};
+    }
+    if (o.type() && !o.type()->IsAssignableTo(type)) {
+        LuaDLL::luaL_argerror(L, pos, FormatText(Texts::kWrongClass, type->fullName, TypeNameOf(o)));
+        return {};
+    }
+    return o;
 }
 
 void DestroyedInstance(lua_State* L, const LuaType* type) {

@@ -46,7 +46,7 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
     {23, "mesh filter", "MeshFilter", false},
     {24, "mesh", "Mesh", false},
     {25, "line renderer", "LineRenderer", false},
-    {26, "camera", "Camera", false},
+    {26, "camera", "Camera", true},
     {27, "screen", "Screen", false},
     {28, "audio source", "AudioSource", true},
     {29, "audio clip", "AudioClip", true},
@@ -56,17 +56,17 @@ inline constexpr std::array<EngineTypeName, 41> kEngineTypes{{
     {33, "collider", "Collider", false},
     {34, "box collider", "BoxCollider", false},
     {35, "mesh collider", "MeshCollider", false},
-    {36, "4x4 matrix", "Matrix4x4", false},
+    {36, "4x4 matrix", "Matrix4x4", true},
     {37, "renderer base", "Renderer", false},
     {38, "mesh renderer", "MeshRenderer", false},
     {39, "sprite renderer", "SpriteRenderer", false},
-    {40, "rectangle", "Rect", false},
+    {40, "rectangle", "Rect", true},
     {41, "audio behaviour base", "AudioBehaviour", true},
 }};
 
 inline constexpr std::array<EngineTypeName, 2> kSkeletonTypes{{
-    {1, "skeleton animation component", "SkeletonAnimation", false},
-    {2, "skeleton renderer component", "SkeletonRenderer", false},
+    {1, "skeleton animation component", "SkeletonAnimation", true},
+    {2, "skeleton renderer component", "SkeletonRenderer", true},
 }};
 
 // The script name of an engine type by its role; empty when unknown.

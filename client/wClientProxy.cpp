@@ -35,9 +35,13 @@
 #include "platform/web/WebGLConfing.h"
 #include "platform/web/WebResLoader.h"
 #include "engine/app/SystemInfo.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
+#include "engine/render/Texture.h"
+#include "engine/skeletal/SkeletonAnimation.h"
 #include "engine/time/Time.h"
+#include "model/KovelLoader.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
 #include "scene/MapInstance.h"
@@ -193,6 +197,25 @@ void wClientProxy::InstallHooks() {
     Util::hooks.packageName = [] { return WDevice::GetInstance().GetPackageName(); };
     Util::hooks.engineVersion = [] { return engine::SystemInfo::Get().engineVersion(); };
     Util::hooks.printScriptStack = [] { UIHelper::PrintLuaStack(); };
+    // The scene and device helpers: the driver hosts their tasks and does
+    // the unload, the constants give the bundle unload delay, the first
+    // screen takes the progress. Bundles handed over for a later unload go
+    // through Util.DelayToUnload from every subsystem.
+    Util::hooks.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    Util::hooks.doUnloadUnusedAssets = [](bool onlyGc) { wClientProxy::DoUnloadUnusedAssets(onlyGc); };
+    Util::hooks.bundleDelayUnLoadFrame = [] { return CommonConst::BundleDelayUnLoadFrame; };
+    Util::hooks.builtinTexture = [](const std::string& path) -> std::shared_ptr<engine::Texture2D> {
+        return UILabel::builtinBundle ? UILabel::builtinBundle->LoadAsset<engine::Texture2D>(path) : nullptr;
+    };
+    Util::hooks.setFirstScreenProgress = [](Util::FirstScreenCtrlProgressType type, float value) {
+        FirstScreenCtrlProgress::SetProgressValue(type, value);
+    };
+    ResCommon::instance().delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
+        Util::DelayToUnload(bundle);
+    };
+    ClientInfo::hooks.delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
+        Util::DelayToUnload(bundle);
+    };
     LuaLoader::hooks.loginMode = [] { return ClientInfo::LoginMode; };
     // The platform-side GET of the scripts' requests.
     HttpHooks::PlatformGet = &PlatformMsgHandler::PlatformGet;
@@ -307,6 +330,8 @@ void wClientProxy::InstallHooks() {
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+    KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
+    KovelLoader::hooks.startTask = [](engine::Task task) { StartCoroutineFunc(std::move(task)); };
 }
 
 void wClientProxy::InstallDriverHubHooks() {
@@ -343,6 +368,7 @@ int wClientProxy::CheckRequiredHooks() {
         StatHelper::RequiredHooks(),
         ShaderManager::RequiredHooks(),
         SceneHooks::RequiredHooks(),
+        KovelLoader::RequiredHooks(),
         ConfigHooks::RequiredHooks(),
         UpdateControllerEx::RequiredHooks(),
         UIResourceHooks::RequiredHooks(),
@@ -395,7 +421,7 @@ void wClientProxy::Awake() {
     UIHelper::GameRunning = true;
     ManagerTrace::Note("UIHelper.GameRunning=true");
     UIHelper::OpenDynamicIcon = CommonConst::OpenDynamicIcon;
-    // The skeletal runtime reads its own switch once it exists.
+    engine::skeletal::SkeletonAnimation::GameRunning = true;
     ManagerTrace::Note("SkeletonAnimation.GameRunning=true");
 
     Util::InitEncryptKey();
@@ -525,7 +551,8 @@ void wClientProxy::Init() {
     ZLog::Log("Setting Mobile Platform Language {0}", language);
     PlatformSDK::GetInstance().CallPlatformFunc("SetLanguage", language, "");
     mLastGcTime = SecondsSinceStart();
-    StartCoroutineFunc(IKovelLoader::Get().Update());
+    ManagerTrace::Note("KovelLoader.Update");
+    StartCoroutineFunc(KovelLoader::Update());
     ZLog::Log("[keypath] wClientProxy_Init_end");
 }
 
@@ -786,6 +813,7 @@ void wClientProxy::OnQuitGame(const std::string&) {
     GameClient::RenderObj::instance()->Stop();
     UIHelper::GameRunning = false;
     ManagerTrace::Note("UIHelper.GameRunning=false");
+    engine::skeletal::SkeletonAnimation::GameRunning = false;
     ManagerTrace::Note("SkeletonAnimation.GameRunning=false");
     ZLog::Log("[keypath] wClientProxy_OnQuitGame_end");
 }

@@ -35,9 +35,12 @@ std::int64_t Mirel3DHelper::getSDCardAvailaleSize() {
     return ParseInt64Answer("GetSDCardAvailaleSize", Ask("GetSDCardAvailaleSize")).value_or(0);
 }
 
+std::int64_t Mirel3DHelper::getNativeHeapAllocateBytes() {
+    return ParseInt64Answer("GetNativeHeapAllocateSize", Ask("GetNativeHeapAllocateSize")).value_or(0);
+}
+
 float Mirel3DHelper::getNativeHeapAllocateSize() {
-    auto bytes = ParseInt64Answer("GetNativeHeapAllocateSize", Ask("GetNativeHeapAllocateSize"));
-    return static_cast<float>(bytes.value_or(0)) / 1024.0f / 1024.0f;
+    return static_cast<float>(getNativeHeapAllocateBytes()) / 1024.0f / 1024.0f;
 }
 
 float Mirel3DHelper::memory_vail() {

@@ -29,6 +29,8 @@ public:
     static std::int64_t getSDCardAvailaleSize();
     // Megabytes of native heap in use.
     static float getNativeHeapAllocateSize();
+    // The same in bytes.
+    static std::int64_t getNativeHeapAllocateBytes();
     // Megabytes of available memory.
     static float memory_vail();
     static float getNativeVirtualSize() { return 0; }

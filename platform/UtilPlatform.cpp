@@ -31,6 +31,8 @@ void UtilPlatform::SetStrPlayerPrefs(const std::string& key, const std::string& 
 }
 void UtilPlatform::UploadCurrentWxLog() { Host().UploadCurrentWxLog(); }
 void UtilPlatform::UploadLastWxLog() { Host().UploadLastWxLog(); }
+void UtilPlatform::UploadLastWxLogCoroutine() { Util::hooks.startTask(Host().UploadLastWxLogCoroutine()); }
+std::int64_t UtilPlatform::GetMonoHeapSize() { return Mirel3DHelper::getNativeHeapAllocateBytes(); }
 std::string UtilPlatform::SetJsInterval(int delay, LuaFunctionPtr func, int lifeTime) {
     return Host().OnJsSetInterval(delay, std::move(func), lifeTime);
 }

@@ -43,6 +43,12 @@ struct UtilPlatform {
     static void GetGameClubData(const std::string& subKey, LuaFunctionPtr successAction);
     static void CheckIsAddedToMyMiniProgram(LuaFunctionPtr callback);
     static bool IsWxFirst() { return false; }
+    // Starts the host's wait for the upload of the previous log on the
+    // driver's task host.
+    static void UploadLastWxLogCoroutine();
+    // What the allocator has handed out, in bytes: the scripts' managed-heap
+    // figure on a host without a managed heap.
+    static std::int64_t GetMonoHeapSize();
 };
 
 }  // namespace wc

@@ -138,6 +138,9 @@ public:
     std::unique_ptr<LuaState> lua;
     std::set<std::string> fileList;
     LuaFunctionPtr updateFunc, lateUpdateFunc, fixedUpdateFunc;
+    // The update interval the scripts set (Util.SetUpdateInterval); kept
+    // for them to read back, the driver steps the scripts every frame.
+    static inline int mUpdateInterval = 0;
 
 private:
     LuaScriptMgr();

@@ -12,6 +12,8 @@
 #include "apps/common/JsonText.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetCodec.h"
+#include "engine/skeletal/SkeletonCodec.h"
+#include "engine/skeletal/SkeletonDescription.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/TemplateCodec.h"
 
@@ -393,6 +395,7 @@ private:
         for (const auto& other : out.entries)
             if (other.name == e.name && other.type == e.type)
                 return Fail(manifestPath_, field + ".name", "asset '" + e.name + "' of this type is already in the bundle");
+        if (e.type == engine::AssetType::SkeletonData) return BuildSkeleton(entry, field, std::move(e), out);
         using engine::AssetType;
         switch (e.type) {
             case AssetType::Text:
@@ -467,6 +470,39 @@ private:
         return true;
     }
 
+    // A skeleton: its description (`file`) over the frames asset `atlas` and
+    // the texture `texture` (the atlas's name unless given) listed earlier in
+    // the same bundle.
+    bool BuildSkeleton(const json& entry, const std::string& field, engine::BundleEntry e, engine::BundleContents& out) {
+        engine::skeletal::SkeletonData data;
+        if (!String(entry, "atlas", field, manifestPath_, data.atlasName, true)) return false;
+        data.textureName = data.atlasName;
+        if (Has(entry, "texture") && !String(entry, "texture", field, manifestPath_, data.textureName, true)) return false;
+        if (!Has(entry, "file")) return Fail(manifestPath_, field + ".file", "missing (the skeleton's description)");
+        const engine::BundleEntry* frames = nullptr;
+        bool texture = false;
+        for (const auto& other : out.entries) {
+            if (other.type == engine::AssetType::FrameInfo && other.name == data.atlasName) frames = &other;
+            texture = texture || (other.type == engine::AssetType::Texture2D && other.name == data.textureName);
+        }
+        if (!frames) return Fail(manifestPath_, field + ".atlas", "'" + data.atlasName + "' is not a frames asset listed earlier in the bundle");
+        if (!texture) return Fail(manifestPath_, field + ".texture", "'" + data.textureName + "' is not a texture listed earlier in the bundle");
+        engine::DecodeContext ctx;
+        std::string why;
+        auto atlas = std::dynamic_pointer_cast<engine::FrameInfo>(
+            engine::DecodeAsset({frames->name, frames->type, frames->payload}, ctx, why));
+        if (!atlas) return Fail(manifestPath_, field + ".atlas", why);
+        json fromFile;
+        const json* desc = nullptr;
+        std::string descFile, descField;
+        if (!Description(entry, field, fromFile, desc, descFile, descField)) return false;
+        std::string whyField;
+        if (!engine::skeletal::ReadSkeletonDescription(*desc, *atlas, data, whyField, why)) return Fail(descFile, whyField, why);
+        e.payload = engine::skeletal::EncodeSkeletonData(data);
+        out.entries.push_back(std::move(e));
+        return true;
+    }
+
     bool BuildStructured(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field,
                          const engine::BundleContents& bundle) {
         using engine::AssetType;
@@ -476,6 +512,14 @@ private:
             case AssetType::Material: return BuildMaterial(e, d, file, field, bundle);
             case AssetType::AnimationClip: return BuildAnimation(e, d, file, field);
             case AssetType::FrameInfo: return BuildFrames(e, d, file, field);
+            case AssetType::ShaderHolder: {
+                std::string shaderName;
+                if (!String(d, "shaderName", field, file, shaderName, true)) return false;
+                if (shaderName.size() > engine::kMaxNameLength || shaderName.find('\0') != std::string::npos)
+                    return Fail(file, field + ".shaderName", "longer than 1024 bytes or holding a NUL byte");
+                e.payload = engine::EncodeShaderHolder(shaderName);
+                return true;
+            }
             case AssetType::GameObject: {
                 std::string why, whyField;
                 engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
@@ -802,7 +846,7 @@ bool WriteFileAtomically(const fs::path& target, const std::vector<std::uint8_t>
 }
 
 bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContents>& bundles, std::string& manifestName,
-              std::vector<std::string>& warnings, std::string& error) {
+              std::vector<std::string>& warnings, std::string& error, std::string* manifestAsset = nullptr) {
     Maker maker(manifestPath, warnings);
     json root;
     if (!maker.LoadManifest(root)) {
@@ -816,6 +860,13 @@ bool BuildAll(const std::string& manifestPath, std::vector<engine::BundleContent
             return false;
         }
         manifestName = m->get<std::string>();
+    }
+    if (auto a = root.find("manifestAsset"); a != root.end()) {
+        if (!a->is_string() || a->get<std::string>().empty() || a->get<std::string>().size() > engine::kMaxNameLength) {
+            error = manifestPath + ": manifestAsset: must be a non-empty text of at most 1024 bytes";
+            return false;
+        }
+        if (manifestAsset) *manifestAsset = a->get<std::string>();
     }
     const auto& list = root["bundles"];
     std::set<std::string> names;
@@ -864,8 +915,8 @@ bool BuildBundleBytes(const std::string& manifestPath, std::size_t index, std::v
 
 bool MakeBundles(const std::string& manifestPath, const std::string& outDir, MakeReport& report, std::string& error) {
     std::vector<engine::BundleContents> bundles;
-    std::string manifestName;
-    if (!BuildAll(manifestPath, bundles, manifestName, report.warnings, error)) return false;
+    std::string manifestName, manifestAsset = "BundleManifest";
+    if (!BuildAll(manifestPath, bundles, manifestName, report.warnings, error, &manifestAsset)) return false;
 
     // Everything is encoded before the first file is written.
     std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> files;
@@ -881,7 +932,7 @@ bool MakeBundles(const std::string& manifestPath, const std::string& outDir, Mak
     }
     engine::BundleContents m;
     m.name = manifestName;
-    m.entries.push_back({"BundleManifest", engine::AssetType::Manifest, engine::EncodeManifest(manifest)});
+    m.entries.push_back({manifestAsset, engine::AssetType::Manifest, engine::EncodeManifest(manifest)});
     m.mainAsset = 0;
     std::vector<std::uint8_t> mbytes;
     if (!engine::WriteBundle(m, mbytes, error)) {

@@ -12,7 +12,11 @@
 #include "apps/common/Cli.h"
 #include "apps/wbundle/BundleMaker.h"
 #include "apps/wbundle/ShaderSources.h"
+#include "core/helpers/PrefabLightmapData.h"
 #include "engine/assets/EngineComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
+#include "model/KovelEventHandler.h"
+#include "engine/skeletal/SkeletonComponents.h"
 #include "ui/toolkit/UILoader.h"
 #include "world2d/ColliderObj.h"
 
@@ -74,7 +78,10 @@ int main(int argc, char** argv) {
 
     // Components a template may use: every registered description.
     engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
+    wc::PrefabLightmapData::Register();
     wc::GameClient::RegisterColliderObj();
     if (make->parsed()) {
         wc::MakeReport report;

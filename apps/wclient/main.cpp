@@ -22,6 +22,7 @@
 #include "client/ClientBoot.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/reload/ScriptStartup.h"
+#include "core/helpers/PrefabLightmapData.h"
 #include "core/log/ZLog.h"
 #include "core/util/FolderLock.h"
 #include "core/util/Util.h"
@@ -30,6 +31,9 @@
 #include "platform/PlayerPrefs.h"
 #include "engine/app/Application.h"
 #include "engine/assets/EngineComponents.h"
+#include "engine/skeletal/SkeletonComponents.h"
+#include "model/KovelEventHandler.h"
+#include "engine/skeletal/SkeletonComponents.h"
 #include "engine/core/GameObject.h"
 #include "engine/audio/null/NullAudioDevice.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
@@ -137,7 +141,10 @@ int Run(const wc::ClientOptions& opt, const std::shared_ptr<engine::InputReplay>
     engine::GameObject* main = engine::GameObject::Create("GameMain");
     engine::Object::DontDestroyOnLoad(main);
     engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
     wc::RegisterWidgetToolkit();
+    wc::PrefabLightmapData::Register();
     wc::InstallBuiltinResources();
     wc::ResCommon::BindResDelegate();
     if (replay) {
@@ -270,7 +277,10 @@ int main(int argc, char** argv) {
             native::HostActivity::LoadHostSettings();
         }
         engine::RegisterEngineComponents();
+    engine::skeletal::RegisterSkeletalComponents();
+    wc::RegisterKovelEventHandler();
         wc::RegisterWidgetToolkit();
+        wc::PrefabLightmapData::Register();
         wc::InstallBuiltinResources();
         wc::ResCommon::BindResDelegate();
         return wc::RunScriptFile(options.script, writable);

@@ -17,6 +17,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
+#include "ui/toolkit/UITexture.h"
+#include "ui/toolkit/UIWidget.h"
 
 namespace wc::bind {
 namespace {
@@ -75,11 +77,13 @@ ClassReg UpdateResWrap() {
     LuaType::Declare<U>("UpdateRes");
     return {LuaType::Of<U>(), LuaType::Root(), "UpdateRes", false,
             {
+                Fn<U, "SetColor", &UpdateRes::SetColor>(),
                 Fn<U, "PlayBGMusic", &UpdateRes::PlayBGMusic>(),
                 Fn<U, "ScreenSize", &UrScreenSize>(),
                 Fn<U, "SetTransformLocalScale", &UpdateRes::SetTransformLocalScale>(),
                 Fn<U, "SetTransformLocalPos", &UpdateRes::SetTransformLocalPos>(),
                 Fn<U, "LoadTextureFromPng", &UpdateRes::LoadTextureFromPng>(),
+                Fn<U, "SetTextureBorder", &UpdateRes::SetTextureBorder>(),
                 Ctor<U, &UrNew>(),
                 ToStringFn(),
                 Var<U, "root", &UpdateRes::root>(),

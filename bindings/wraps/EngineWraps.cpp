@@ -1,5 +1,7 @@
 // Engine types: scene objects, transforms, components, behaviours and the
 // frame clock.
+#include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "bindings/EngineNames.h"
@@ -8,6 +10,9 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/render/CameraComponent.h"
+#include "engine/render/Math.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/time/Time.h"
@@ -15,6 +20,9 @@
 #include "engine/audio/AudioSource.h"
 
 namespace wc::bind {
+// The camera callback delegate type (made from a script function by the
+// bridge's delegate factory).
+struct CameraCallbackType {};
 namespace {
 
 using engine::Behaviour;
@@ -209,6 +217,135 @@ std::shared_ptr<engine::RenderTexture> RtNewLike(engine::RenderTexture* other) {
 }
 
 double TiFrameCount() { return static_cast<double>(Time::frameCount()); }
+
+// ---- Camera ----------------------------------------------------------------------------------------------
+// Screen points are pixels of the screen the frame is drawn for; viewport
+// points are 0..1 across the camera's viewport.
+using engine::CameraComponent;
+int ScreenW() { return engine::Screen::width(); }
+int ScreenH() { return engine::Screen::height(); }
+Vector3 CaWorldToScreenPoint(CameraComponent& c, Vector3 p) { return c.WorldToScreenPoint(p, ScreenW(), ScreenH()); }
+Vector3 CaScreenToWorldPoint(CameraComponent& c, Vector3 p) { return c.ScreenToWorldPoint(p, ScreenW(), ScreenH()); }
+Vector3 CaWorldToViewportPoint(CameraComponent& c, Vector3 p) {
+    const Vector3 s = c.WorldToScreenPoint(p, ScreenW(), ScreenH());
+    const float vw = static_cast<float>(ScreenW()) * c.rect.width, vh = static_cast<float>(ScreenH()) * c.rect.height;
+    if (vw <= 0 || vh <= 0) return {};
+    return {(s.x - c.rect.x * static_cast<float>(ScreenW())) / vw, (s.y - c.rect.y * static_cast<float>(ScreenH())) / vh,
+            s.z};
+}
+Vector3 CaViewportToWorldPoint(CameraComponent& c, Vector3 v) {
+    const float w = static_cast<float>(ScreenW()), h = static_cast<float>(ScreenH());
+    return c.ScreenToWorldPoint({(c.rect.x + v.x * c.rect.width) * w, (c.rect.y + v.y * c.rect.height) * h, v.z},
+                                ScreenW(), ScreenH());
+}
+// From the near plane through the screen point, away from the camera.
+LuaRay CaScreenPointToRay(CameraComponent& c, Vector3 p) {
+    const Vector3 nearPoint = c.ScreenToWorldPoint({p.x, p.y, c.nearClipPlane}, ScreenW(), ScreenH());
+    const Vector3 farPoint = c.ScreenToWorldPoint({p.x, p.y, c.nearClipPlane + 1}, ScreenW(), ScreenH());
+    Vector3 d = farPoint - nearPoint;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (len > 0) d = d * (1.0f / len);
+    return {{nearPoint.x, nearPoint.y, nearPoint.z}, {d.x, d.y, d.z}};
+}
+float CaNear(CameraComponent& c) { return c.nearClipPlane; }
+void CaSetNear(CameraComponent& c, float v) {
+    if (std::isfinite(v)) c.nearClipPlane = v;
+}
+float CaFar(CameraComponent& c) { return c.farClipPlane; }
+void CaSetFar(CameraComponent& c, float v) {
+    if (std::isfinite(v)) c.farClipPlane = v;
+}
+float CaFov(CameraComponent& c) { return c.fieldOfView; }
+void CaSetFov(CameraComponent& c, float v) {
+    if (std::isfinite(v)) c.fieldOfView = v;
+}
+bool CaHdr(CameraComponent& c) { return c.allowHDR; }
+void CaSetHdr(CameraComponent& c, bool v) { c.allowHDR = v; }
+bool CaMsaa(CameraComponent& c) { return c.allowMSAA; }
+void CaSetMsaa(CameraComponent& c, bool v) { c.allowMSAA = v; }
+float CaOrthoSize(CameraComponent& c) { return c.orthographicSize; }
+void CaSetOrthoSize(CameraComponent& c, float v) {
+    if (std::isfinite(v)) c.orthographicSize = v;
+}
+bool CaOrtho(CameraComponent& c) { return c.orthographic; }
+void CaSetOrtho(CameraComponent& c, bool v) { c.orthographic = v; }
+float CaAspect(CameraComponent& c) { return c.Aspect(ScreenW(), ScreenH()); }
+void CaSetAspect(CameraComponent& c, float v) {
+    if (std::isfinite(v) && v > 0) c.aspect = v;
+}
+int CaCullingMask(CameraComponent& c) { return c.cullingMask; }
+void CaSetCullingMask(CameraComponent& c, int v) { c.cullingMask = v; }
+bool CaOcclusion(CameraComponent& c) { return c.useOcclusionCulling; }
+void CaSetOcclusion(CameraComponent& c, bool v) { c.useOcclusionCulling = v; }
+engine::Color CaBackground(CameraComponent& c) { return c.backgroundColor; }
+void CaSetBackground(CameraComponent& c, engine::Color v) { c.backgroundColor = v; }
+int CaClearFlags(CameraComponent& c) { return static_cast<int>(c.clearFlags); }
+void CaSetClearFlags(CameraComponent& c, int v) {
+    if (v >= static_cast<int>(engine::CameraClearFlags::Skybox) && v <= static_cast<int>(engine::CameraClearFlags::Nothing))
+        c.clearFlags = static_cast<engine::CameraClearFlags>(v);
+}
+engine::Rect CaRect(CameraComponent& c) { return c.rect; }
+void CaSetRect(CameraComponent& c, engine::Rect r) { c.rect = r; }
+engine::Matrix4x4 CaWorldToCamera(CameraComponent& c) { return c.ToCamera().worldToCameraMatrix; }
+engine::Matrix4x4 CaProjection(CameraComponent& c) { return c.ToCamera().ProjectionMatrix(c.Aspect(ScreenW(), ScreenH())); }
+CameraComponent* CaMain() { return CameraComponent::main(); }
+
+// ---- Matrix4x4 and Rect ------------------------------------------------------------------------------------
+using engine::Matrix4x4;
+Matrix4x4 MxNew() { return {}; }
+Matrix4x4 MxNewColumns(engine::Vector4 c0, engine::Vector4 c1, engine::Vector4 c2, engine::Vector4 c3) {
+    Matrix4x4 m;
+    const engine::Vector4 cols[4] = {c0, c1, c2, c3};
+    for (int c = 0; c < 4; ++c) {
+        m.At(0, c) = cols[c].x;
+        m.At(1, c) = cols[c].y;
+        m.At(2, c) = cols[c].z;
+        m.At(3, c) = cols[c].w;
+    }
+    return m;
+}
+// Elements in column order: index = row + 4 * column.
+float MxGet(Matrix4x4& m, int i) {
+    if (i < 0 || i > 15) throw std::out_of_range("Matrix4x4 index out of range: " + std::to_string(i));
+    return m.m[static_cast<std::size_t>(i)];
+}
+void MxSet(Matrix4x4& m, int i, float v) {
+    if (i < 0 || i > 15) throw std::out_of_range("Matrix4x4 index out of range: " + std::to_string(i));
+    m.m[static_cast<std::size_t>(i)] = v;
+}
+Matrix4x4 MxMul(Matrix4x4& a, Matrix4x4 b) { return a * b; }
+engine::Vector4 MxMulVector(Matrix4x4& a, engine::Vector4 v) {
+    engine::Vector4 r;
+    r.x = a.At(0, 0) * v.x + a.At(0, 1) * v.y + a.At(0, 2) * v.z + a.At(0, 3) * v.w;
+    r.y = a.At(1, 0) * v.x + a.At(1, 1) * v.y + a.At(1, 2) * v.z + a.At(1, 3) * v.w;
+    r.z = a.At(2, 0) * v.x + a.At(2, 1) * v.y + a.At(2, 2) * v.z + a.At(2, 3) * v.w;
+    r.w = a.At(3, 0) * v.x + a.At(3, 1) * v.y + a.At(3, 2) * v.z + a.At(3, 3) * v.w;
+    return r;
+}
+Vector3 MxMultiplyPoint(Matrix4x4& m, Vector3 p) { return m.MultiplyPoint(p); }
+Matrix4x4 MxInverse(Matrix4x4& m) { return m.inverse(); }
+
+using engine::Rect;
+Rect RcNew(float x, float y, float w, float h) { return {x, y, w, h}; }
+float RcWidth(Rect& r) { return r.width; }
+void RcSetWidth(Rect& r, float v) { r.width = v; }
+float RcHeight(Rect& r) { return r.height; }
+void RcSetHeight(Rect& r, float v) { r.height = v; }
+// The edges move alone: the opposite edge stays where it is.
+float RcXMin(Rect& r) { return r.x; }
+void RcSetXMin(Rect& r, float v) {
+    r.width += r.x - v;
+    r.x = v;
+}
+float RcXMax(Rect& r) { return r.x + r.width; }
+void RcSetXMax(Rect& r, float v) { r.width = v - r.x; }
+float RcYMin(Rect& r) { return r.y; }
+void RcSetYMin(Rect& r, float v) {
+    r.height += r.y - v;
+    r.y = v;
+}
+float RcYMax(Rect& r) { return r.y + r.height; }
+void RcSetYMax(Rect& r, float v) { r.height = v - r.y; }
 float TiRealtime() { return Time::realtimeSinceStartup(); }
 
 }  // namespace
@@ -226,6 +363,10 @@ void DeclareEngineTypes() {
         LuaType::Declare<engine::AudioBehaviour, Behaviour>(EngineFullName("audio behaviour base").c_str());
         LuaType::Declare<engine::AudioSource, engine::AudioBehaviour>(EngineFullName("audio source").c_str());
         LuaType::Declare<engine::AudioClip, engine::Object>(EngineFullName("audio clip").c_str());
+        LuaType::Declare<engine::CameraComponent, Behaviour>(EngineFullName("camera").c_str());
+        LuaType::Declare<CameraCallbackType>((EngineFullName("camera") + ".CameraCallback").c_str());
+        LuaType::Declare<engine::Matrix4x4, std::nullptr_t>(EngineFullName("4x4 matrix").c_str());
+        LuaType::Declare<engine::Rect, std::nullptr_t>(EngineFullName("rectangle").c_str());
         return true;
     }();
     (void)done;
@@ -367,6 +508,70 @@ ClassReg TimeWrap() {
                 Var<T, "frameCount", &TiFrameCount>(),
                 Var<T, "realtimeSinceStartup", &TiRealtime>(),
                 ClassTypeEntry<T>(),
+            }};
+}
+
+ClassReg CameraWrap() {
+    using C = engine::CameraComponent;
+    return {LuaType::Of<C>(), LuaType::Of<Behaviour>(), EngineName("camera").data(), false,
+            {
+                Fn<C, "WorldToScreenPoint", &CaWorldToScreenPoint>(),
+                Fn<C, "WorldToViewportPoint", &CaWorldToViewportPoint>(),
+                Fn<C, "ViewportToWorldPoint", &CaViewportToWorldPoint>(),
+                Fn<C, "ScreenToWorldPoint", &CaScreenToWorldPoint>(),
+                Fn<C, "ScreenPointToRay", &CaScreenPointToRay>(),
+                EqEntry<C>(),
+                ToStringFn(),
+                Var<C, "nearClipPlane", &CaNear, &CaSetNear>(),
+                Var<C, "farClipPlane", &CaFar, &CaSetFar>(),
+                Var<C, "fieldOfView", &CaFov, &CaSetFov>(),
+                Var<C, "allowHDR", &CaHdr, &CaSetHdr>(),
+                Var<C, "allowMSAA", &CaMsaa, &CaSetMsaa>(),
+                Var<C, "orthographicSize", &CaOrthoSize, &CaSetOrthoSize>(),
+                Var<C, "orthographic", &CaOrtho, &CaSetOrtho>(),
+                Var<C, "aspect", &CaAspect, &CaSetAspect>(),
+                Var<C, "cullingMask", &CaCullingMask, &CaSetCullingMask>(),
+                Var<C, "useOcclusionCulling", &CaOcclusion, &CaSetOcclusion>(),
+                Var<C, "backgroundColor", &CaBackground, &CaSetBackground>(),
+                Var<C, "clearFlags", &CaClearFlags, &CaSetClearFlags>(),
+                Var<C, "rect", &CaRect, &CaSetRect>(),
+                Var<C, "worldToCameraMatrix", &CaWorldToCamera>(),
+                Var<C, "projectionMatrix", &CaProjection>(),
+                Var<C, "main", &CaMain>(),
+                Delegate<"CameraCallback", CameraCallbackType>(),
+                ClassTypeEntry<C>(),
+            }};
+}
+
+ClassReg Matrix4x4Wrap() {
+    using M = engine::Matrix4x4;
+    return {LuaType::Of<M>(), nullptr, EngineName("4x4 matrix").data(), false,
+            {
+                Fn<M, "MultiplyPoint", &MxMultiplyPoint>(),
+                Ctor<M, &MxNew, &MxNewColumns>(),
+                Indexer<M, &MxGet, &MxSet>(),
+                Fn<M, "__mul", &MxMul, &MxMulVector>(),
+                EqEntry<M>(),
+                ToStringFn(),
+                Var<M, "inverse", &MxInverse>(),
+                ClassTypeEntry<M>(),
+            }};
+}
+
+ClassReg RectWrap() {
+    using R = engine::Rect;
+    return {LuaType::Of<R>(), nullptr, EngineName("rectangle").data(), false,
+            {
+                Ctor<R, &RcNew>(),
+                EqEntry<R>(),
+                ToStringFn(),
+                Var<R, "width", &RcWidth, &RcSetWidth>(),
+                Var<R, "height", &RcHeight, &RcSetHeight>(),
+                Var<R, "xMin", &RcXMin, &RcSetXMin>(),
+                Var<R, "xMax", &RcXMax, &RcSetXMax>(),
+                Var<R, "yMin", &RcYMin, &RcSetYMin>(),
+                Var<R, "yMax", &RcYMax, &RcSetYMax>(),
+                ClassTypeEntry<R>(),
             }};
 }
 

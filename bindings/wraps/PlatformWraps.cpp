@@ -6,6 +6,7 @@
 #include "platform/MiniGameHelper.h"
 #include "platform/PlatformSDK.h"
 #include "platform/WDevice.h"
+#include "engine/render/Math.h"
 
 namespace wc::bind {
 namespace {
@@ -79,6 +80,7 @@ ClassReg WXHelperWrap() {
     return {LuaType::Of<W>(), nullptr, "WXHelper", true,
             {
                 Fn<W, "GetWxDeviceMemory", &W::GetWxDeviceMemory>(),
+                Fn<W, "GetMenuButtonBoundingRect", &W::GetMenuButtonBoundingRect>(),
                 Fn<W, "SetPreferredFramesPerSecond", &W::SetPreferredFramesPerSecond>(),
                 Fn<W, "GetPixelRatio", &W::GetPixelRatio>(),
                 Fn<W, "GetWxScreenWidth", &W::GetWxScreenWidth>(),

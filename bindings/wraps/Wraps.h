@@ -25,6 +25,10 @@ ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
 ClassReg UIResourceManagerWrap();
+ClassReg KovelLoaderWrap();
+ClassReg KovelEventHandlerWrap();
+ClassReg SkeletonAnimationWrap();
+ClassReg SkeletonRendererWrap();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();
@@ -79,6 +83,9 @@ ClassReg AnimationCurveWrap();
 // Module "MirelEngine".
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
+ClassReg CameraWrap();
+ClassReg Matrix4x4Wrap();
+ClassReg RectWrap();
 ClassReg BehaviourWrap();
 ClassReg ComponentWrap();
 ClassReg Texture2DWrap();

@@ -20,6 +20,7 @@ ConfigHooks ConfigHooks::Defaults() {
 
 RequiredHookList ConfigHooks::RequiredHooks() {
     return {
+        WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), delayToUnload),
         WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), isUpdateError),
         WC_REQUIRED_HOOK(ClientInfo::hooks, ConfigHooks::Defaults(), toFirstTimeGame),
     };

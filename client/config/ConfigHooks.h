@@ -29,8 +29,9 @@ struct ScreenSize {
 ScreenSize CurrentScreenSize();
 
 struct ConfigHooks {
-    // Unloads a bundle later, keeping the assets already taken. Default: at once.
-    std::function<void(const std::shared_ptr<engine::AssetBundle>&)> delayToUnload;  // [optional]
+    // Unloads a bundle later (Util.DelayToUnload), keeping the assets already
+    // taken. Default: at once.
+    std::function<void(const std::shared_ptr<engine::AssetBundle>&)> delayToUnload;  // [required]
     // The hot update: in its error state; restart at the first state.
     std::function<bool()> isUpdateError;  // [required]
     std::function<void()> toFirstTimeGame;  // [required]

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "core/util/Util.h"
 #include "engine/core/MathColor.h"
 
 namespace wc {
 
-enum class FirstScreenCtrlProgressType : int { Host = 0, Lua = 1 };
+using FirstScreenCtrlProgressType = Util::FirstScreenCtrlProgressType;
 
 // The slider and the label of the web build's bar.
 struct FirstScreenSlider {

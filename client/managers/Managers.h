@@ -141,12 +141,4 @@ public:
     virtual void ImmediateReleaseAllUnUsedCache() { ManagerTrace::Note("ModelResourceManager.ImmediateReleaseAllUnUsedCache"); }
 };
 
-// The skeleton template cache; its sweep runs as a task on the driver.
-class IKovelLoader : public ManagerSlot<IKovelLoader> {
-public:
-    virtual ~IKovelLoader() = default;
-    // The sweep; the default has nothing to sweep and ends at once.
-    virtual engine::Task Update();
-};
-
 }  // namespace wc

@@ -16,6 +16,8 @@
 #include "sound/soundManager.h"
 #include "ui/toolkit/UILabel.h"
 #include "ui/toolkit/UIRoot.h"
+#include "ui/toolkit/UITexture.h"
+#include "ui/toolkit/UIWidget.h"
 
 namespace wc {
 
@@ -97,6 +99,14 @@ void UpdateRes::SetTransformLocalScale(engine::Transform* transform, float x, fl
 
 void UpdateRes::SetTransformLocalPos(engine::Transform* transform, float x, float y, float z) {
     if (transform) transform->set_localPosition(engine::Vector3(x, y, z));
+}
+
+void UpdateRes::SetColor(UIWidget* widget, float r, float g, float b) {
+    if (widget && !widget->IsDestroyed()) widget->set_color(engine::Color(r, g, b, 1));
+}
+
+void UpdateRes::SetTextureBorder(UITexture* texture, float x, float y, float z, float w) {
+    if (texture && !texture->IsDestroyed()) texture->set_border(engine::Vector4(x, y, z, w));
 }
 
 }  // namespace wc

@@ -16,6 +16,9 @@ class Transform;
 
 namespace wc {
 
+class UITexture;
+class UIWidget;
+
 class UpdateRes {
 public:
     static std::shared_ptr<engine::AssetBundle> updateBundle;
@@ -32,6 +35,9 @@ public:
     static void ScreenSize(float& x, float& y);
     static void SetTransformLocalScale(engine::Transform* transform, float x, float y, float z);
     static void SetTransformLocalPos(engine::Transform* transform, float x, float y, float z);
+    // The widget's colour (r, g, b, alpha 1); the texture widget's border.
+    static void SetColor(UIWidget* widget, float r, float g, float b);
+    static void SetTextureBorder(UITexture* texture, float x, float y, float z, float w);
 
     // The bundle's path below the packaged folder.
     static std::string BundlePath();

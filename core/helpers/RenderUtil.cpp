@@ -23,19 +23,16 @@ float RenderUtil::VectorToAngle(float x, float y) {
     return static_cast<float>(x < 0 ? 360.0 - a : a);
 }
 
-namespace {
-int gInstancing = -1;  // -1: not asked yet
-}
-
 bool RenderUtil::SupportInstancing() {
     if (forcePlainDraws) return false;
-    if (gInstancing < 0) {
+    if (!_checkedSupportInstancing) {
         const auto& ask = engine::SystemInfo::Get().supportsInstancing;
-        gInstancing = ask && ask() ? 1 : 0;
+        _supportInstancing = ask && ask();
+        _checkedSupportInstancing = true;
     }
-    return gInstancing == 1;
+    return _supportInstancing;
 }
 
-void RenderUtil::ResetInstancingCache() { gInstancing = -1; }
+void RenderUtil::ResetInstancingCache() { _checkedSupportInstancing = false; }
 
 }  // namespace wc

@@ -12,9 +12,12 @@ public:
     static float VectorToAngle(float x, float y);
 
     // Whether the graphics device draws instanced meshes: asked of the
-    // device once, then kept. `forcePlainDraws` (a setting) takes the plain
-    // path whatever the device says; ResetInstancingCache asks again.
+    // device once, then kept in _supportInstancing (_checkedSupportInstancing
+    // says it was asked). `forcePlainDraws` (a setting) takes the plain path
+    // whatever the device says; ResetInstancingCache asks again.
     static bool SupportInstancing();
+    static inline bool _supportInstancing = false;
+    static inline bool _checkedSupportInstancing = false;
     static inline bool forcePlainDraws = false;
     static void ResetInstancingCache();
 };

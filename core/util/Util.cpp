@@ -77,6 +77,11 @@ RequiredHookList Util::RequiredHooks() {
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, packageName),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, engineVersion),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, printScriptStack),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, startTask),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, doUnloadUnusedAssets),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, bundleDelayUnLoadFrame),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, builtinTexture),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, setFirstScreenProgress),
     };
 }
 

@@ -15,6 +15,18 @@
 #include <vector>
 
 #include "core/settings/Settings.h"
+#include "engine/core/Math.h"
+#include "engine/render/Math.h"
+#include "engine/task/Task.h"
+
+namespace engine {
+class AssetBundle;
+class CameraComponent;
+class Component;
+class GameObject;
+class Texture2D;
+class Transform;
+}  // namespace engine
 
 namespace wc {
 
@@ -26,6 +38,10 @@ inline constexpr Setting kMiniGameEngineDesignation{"util.minigame_engine_design
 
 class Util {
 public:
+    // Which share of the first-screen bar a progress value belongs to: the
+    // host's own start-up steps or the scripts'.
+    enum class FirstScreenCtrlProgressType : int { Host = 0, Lua = 1 };
+
     // What the download addresses need of the client configuration, which
     // lives above this layer and hands it over through Hooks::resRoots.
     struct ResRoots {
@@ -53,6 +69,39 @@ public:
         std::function<std::string()> engineVersion;  // [required]
         // Prints the scripts' call stack (web build misuse of writable paths).
         std::function<void()> printScriptStack;  // [required]
+
+        // The driver's task host (DelayToUnload, DelayRun, the web-build
+        // upload task). Default: the engine's scheduler, unowned.
+        std::function<engine::TaskHandle(engine::Task)> startTask = &StartUnowned;  // [required]
+        // The task host of the window manager's component (DelayRunFunction).
+        // Default: the driver's, through startTask.
+        std::function<engine::TaskHandle(engine::Task)> startOnWindowManager = &StartOnDriver;  // [optional]
+        // The debug flag of the window manager's event camera. Default: no
+        // camera to set it on.
+        std::function<void(bool)> setUICameraDebug = &Ignore<bool>;  // [optional]
+        // The terrain helper's pool clean-up run before an asset unload.
+        // Default: nothing to clean.
+        std::function<void()> cleanSceneResources = &Nothing;  // [optional]
+        // The driver's unload of unused assets (argument: only collect).
+        std::function<void(bool)> doUnloadUnusedAssets = &Ignore<bool>;  // [required]
+        // The recycling scroll views re-read the screen size. Default: none.
+        std::function<void()> screenSizeDirty = &Nothing;  // [optional]
+        // CommonConst.BundleDelayUnLoadFrame of the client constants.
+        std::function<int()> bundleDelayUnLoadFrame = &Zero;  // [required]
+        // A texture of the built-in resource bundle by path. Default: none.
+        std::function<std::shared_ptr<engine::Texture2D>(const std::string&)> builtinTexture =
+            &NoTexture;  // [required]
+        // FirstScreenCtrlProgress.SetProgressValue of the first-screen bar.
+        std::function<void(FirstScreenCtrlProgressType, float)> setFirstScreenProgress =
+            &Ignore2<FirstScreenCtrlProgressType, float>;  // [required]
+
+        static engine::TaskHandle StartUnowned(engine::Task task) { return engine::Tasks::Start(std::move(task)); }
+        static engine::TaskHandle StartOnDriver(engine::Task task);
+        template <class T> static void Ignore(T) {}
+        template <class A, class B> static void Ignore2(A, B) {}
+        static void Nothing() {}
+        static int Zero() { return 0; }
+        static std::shared_ptr<engine::Texture2D> NoTexture(const std::string&) { return nullptr; }
     };
     static Hooks hooks;
     // The [required] fields, each with its still-at-default probe.
@@ -135,6 +184,94 @@ public:
     // Derives the text key from the package text and installs it. The key is
     // neither logged nor shown.
     static void InitEncryptKey();
+
+    // ---- scene, UI and device helpers (UtilScene.cpp) ----
+    // Last rotation set through SetTransformRotation/SetTransformLocalRotation
+    // and last ray of PhysicRaycast; written for the scripts, never read.
+    static engine::Quaternion sq;
+    static engine::Vector3 physicVectorStart;
+    static engine::Vector3 physicVectorDir;
+    // The result buffer of GetControl.
+    static std::vector<engine::Component*> resultList;
+
+    // Transforms through plain numbers; a null or destroyed transform reads
+    // zeros and takes nothing.
+    static void GetTransformPos(engine::Transform* t, float& x, float& y, float& z);
+    static void SetTransformPos(engine::Transform* t, float x, float y, float z);
+    static void GetTransformLocalPos(engine::Transform* t, float& x, float& y, float& z);
+    static void SetTransformLocalPos(engine::Transform* t, float x, float y, float z);
+    static void GetTransformRotation(engine::Transform* t, float& x, float& y, float& z, float& w);
+    static void SetTransformRotation(engine::Transform* t, float x, float y, float z, float w);
+    static void SetTransformLocalRotation(engine::Transform* t, float x, float y, float z, float w);
+    // World rotation as Euler angles, each in [0, 360).
+    static void GetTransformEulerAngles(engine::Transform* t, float& x, float& y, float& z);
+    static void GetTransformForward(engine::Transform* t, float& x, float& y, float& z);
+    static void SetTransformLocalScale(engine::Transform* t, float x, float y, float z);
+    static void GetTransformLocalScale(engine::Transform* t, float& x, float& y, float& z);
+
+    // A ray from start along dir (normalised here) up to distance against the
+    // box colliders on layerMask: hit 1 and the nearest point, or 0 and zero.
+    // A direction that is zero or not finite hits nothing.
+    static void PhysicRaycast(float x1, float y1, float z1, float x2, float y2, float z2, float distance,
+                              int layerMask, int& hit, float& px, float& py, float& pz);
+    // inverse(P_ui * V_ui) * (P_scene * V_scene), each projection at its
+    // camera's screen aspect; identity when either camera is missing.
+    static engine::Matrix4x4 GetSceneToUIMatrix(engine::CameraComponent* sceneCamera,
+                                                engine::CameraComponent* uiCamera);
+
+    static void SetObjectAndChildrenLayer(engine::GameObject* go, int layer);
+    // Depth first over go and its descendants (inactive included), go
+    // itself first; null for null, an empty name or no match.
+    static engine::GameObject* GetChild(engine::GameObject* go, std::string_view name);
+    // The component of the registered kind typeName on go, or null.
+    static engine::Component* GetComponentOfKind(engine::GameObject* go, std::string_view typeName);
+    static engine::Component* GetChildComponent(engine::GameObject* go, std::string_view name,
+                                                std::string_view typeName);
+    // The sprite widget of the child, one added when it has none.
+    static engine::Component* AddSlicedSpriteComponent(engine::GameObject* go, std::string_view name);
+    // args: (child name, component kind) pairs; all components in order, or
+    // none after the first miss (logged).
+    static std::vector<engine::Component*> GetControl(engine::GameObject* go, const std::vector<std::string>& args);
+
+    // Screen diagonal in inches (a density of 0 counts as 100).
+    static float GetDeviceScreenSize();
+    static float GetDeviceScreenSize(int width, int height, float dpi);
+    // Sets the engine's screen size and tells the recycling scroll views.
+    static void SetScreenResolution(int width, int height);
+    static void SetUICameraDebug(bool on) { hooks.setUICameraDebug(on); }
+    static void SetFirstScreenCtrlProgress(FirstScreenCtrlProgressType type, float value) {
+        hooks.setFirstScreenProgress(type, value);
+    }
+    static void LuaSetFirstScreenCtrlProgress(float value) {
+        SetFirstScreenCtrlProgress(FirstScreenCtrlProgressType::Lua, value);
+    }
+    // The texture named key of the encrypted bundle at path (read-only
+    // folders), the bundle unloaded a few frames later; null, logged, when
+    // either is missing.
+    static std::shared_ptr<engine::Texture2D> GetPlatformBundleTexture(const std::string& path,
+                                                                      const std::string& key);
+    // The first-screen texture of the built-in resources
+    // ("Texture/first_screen"); path only names the request in the error
+    // line.
+    static std::shared_ptr<engine::Texture2D> LoadTexture2DInResource(const std::string& path);
+
+    // Unloads the bundle BundleDelayUnLoadFrame + DelayUnloadFrameConnt
+    // frames later on the driver's task host (at once when not playing),
+    // keeping the objects taken from it.
+    static void DelayToUnload(const std::shared_ptr<engine::AssetBundle>& bundle);
+    static engine::Task UnloadBundleAsync(std::shared_ptr<engine::AssetBundle> bundle);
+
+    // The terrain helper's clean-up, then the driver's unload.
+    static void DoUnloadUnusedAssets();
+    // Waits `seconds`, then runs `call` (DelayRunFunction starts it on the
+    // window manager's component).
+    static engine::Task DelayRun(std::function<void()> call, float seconds);
+    static void DelayRunFunction(std::function<void()> call, float seconds);
+
+    // "A()->B()->C()" from the names of a call stack given outermost last
+    // (caller first); names listed in "ResponseWrite,ResponseWriteError,"
+    // are left out.
+    static std::string StackTraceModelName(const std::vector<std::string>& callerFirst);
 };
 
 }  // namespace wc

@@ -20,6 +20,8 @@ public:
     static bool isMobilePlatform;
     // Frames per second the program's loop aims at; 0 or less: its own pace.
     static inline int targetFrameRate = -1;
+    // The frame loop runs (false in tools that only read or bake assets).
+    static inline bool isPlaying = true;
 };
 
 }  // namespace engine

@@ -28,7 +28,8 @@ void LogRefused(std::string_view source, std::string_view why) {
 // Decoding order: kinds that others refer to by name come first.
 int DecodePass(AssetType type) {
     switch (type) {
-        case AssetType::Material: return 1;
+        case AssetType::Material:
+        case AssetType::SkeletonData: return 1;
         case AssetType::GameObject: return 2;
         default: return 0;
     }

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "engine/assets/ByteIO.h"
+#include "engine/assets/ShaderHolder.h"
 #include "engine/render/Png.h"
+#include "engine/skeletal/SkeletonCodec.h"
 
 namespace engine {
 namespace {
@@ -295,6 +297,23 @@ std::shared_ptr<Asset> DecodeFrameInfo(const BundleEntryView& e, ByteReader& r, 
     return info;
 }
 
+// The skeleton's atlas (a frames asset) and texture come from the same
+// bundle, decoded in an earlier pass; the frame indexes are checked against
+// the atlas once it is known.
+std::shared_ptr<Asset> DecodeSkeleton(const BundleEntryView& e, DecodeContext& ctx, std::string& error) {
+    auto data = skeletal::DecodeSkeletonData(e.payload, error);
+    if (!data) return nullptr;
+    data->set_name(e.name);
+    auto frames = ctx.frames.find(data->atlasName);
+    if (frames == ctx.frames.end()) return error = "atlas '" + data->atlasName + "' is not a frames asset of the bundle", nullptr;
+    auto tex = ctx.textures.find(data->textureName);
+    if (tex == ctx.textures.end()) return error = "texture '" + data->textureName + "' is not in the bundle", nullptr;
+    data->atlas = frames->second;
+    data->texture = tex->second;
+    if (auto why = data->Validate(); !why.empty()) return error = why, nullptr;
+    return data;
+}
+
 std::shared_ptr<Asset> DecodeManifest(const BundleEntryView& e, ByteReader& r, std::string& error) {
     auto m = std::make_shared<BundleManifest>(e.name);
     std::uint32_t count = r.U32();
@@ -454,6 +473,12 @@ std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info) {
     return std::move(w.bytes());
 }
 
+std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName) {
+    ByteWriter w;
+    w.Str16(shaderName.substr(0, kMaxNameLength));
+    return std::move(w.bytes());
+}
+
 std::vector<std::uint8_t> EncodeManifest(const BundleManifest& manifest) {
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(manifest.entries.size()));
@@ -504,8 +529,21 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
                                                loadType);
         }
         case AssetType::AnimationClip: asset = DecodeAnimation(e, r, error); break;
-        case AssetType::FrameInfo: asset = DecodeFrameInfo(e, r, error); break;
+        case AssetType::FrameInfo:
+            asset = DecodeFrameInfo(e, r, error);
+            if (asset) ctx.frames[e.name] = std::static_pointer_cast<FrameInfo>(asset);
+            break;
+        case AssetType::SkeletonData: return DecodeSkeleton(e, ctx, error);
         case AssetType::Manifest: asset = DecodeManifest(e, r, error); break;
+        case AssetType::ShaderHolder: {
+            std::string shaderName = r.Str16(kMaxNameLength);
+            if (!r.ok() || shaderName.find('\0') != std::string::npos) {
+                error = "shader holder payload malformed";
+                return nullptr;
+            }
+            asset = std::make_shared<ShaderHolder>(e.name, std::move(shaderName));
+            break;
+        }
         case AssetType::GameObject:
             error = "templates are decoded by the template reader";
             return nullptr;

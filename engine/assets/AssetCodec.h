@@ -48,6 +48,8 @@ std::vector<std::uint8_t> EncodeFont(const Font& font);
 std::vector<std::uint8_t> EncodeAudio(const AudioClip& clip);
 std::vector<std::uint8_t> EncodeAnimation(const AnimationClip& clip);
 std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info);
+// The shader name of a ShaderHolder (at most kMaxNameLength bytes, no NUL).
+std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName);
 std::vector<std::uint8_t> EncodeManifest(const BundleManifest& manifest);
 
 // What decoding one bundle has made so far: later kinds (materials,
@@ -57,6 +59,7 @@ struct DecodeContext {
     std::map<std::string, std::shared_ptr<Shader>> shaders;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
     std::map<std::string, std::shared_ptr<Material>> materials;
+    std::map<std::string, std::shared_ptr<FrameInfo>> frames;
     // Every asset decoded so far, by kind and name (templates refer to them).
     std::map<std::pair<AssetType, std::string>, std::shared_ptr<Object>> byName;
 };

@@ -34,6 +34,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "engine/skeletal/SkeletonData.h"
 
 namespace engine {
 
@@ -139,6 +140,7 @@ template <class T> constexpr AssetType AssetTypeOf() {
     else if constexpr (std::is_same_v<T, AnimationClip>) return AssetType::AnimationClip;
     else if constexpr (std::is_same_v<T, FrameInfo>) return AssetType::FrameInfo;
     else if constexpr (std::is_same_v<T, GameObject>) return AssetType::GameObject;  // a template
+    else if constexpr (std::is_same_v<T, skeletal::SkeletonData>) return AssetType::SkeletonData;
     else static_assert(sizeof(T) == 0, "not an asset kind a template field can refer to");
 }
 

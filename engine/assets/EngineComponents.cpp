@@ -12,7 +12,10 @@ void RegisterEngineComponents() {
                                     .AssetField("material", &MeshRenderer::material)
                                     .Field("enabled", &MeshRenderer::enabled, true)
                                     .Field("sortingOrder", &MeshRenderer::sortingOrder, 0)
-                                    .Field("renderQueue", &MeshRenderer::renderQueue, -1));
+                                    .Field("renderQueue", &MeshRenderer::renderQueue, -1)
+                                    .Field("lightmapIndex", &MeshRenderer::lightmapIndex, -1)
+                                    .Field("lightmapScaleOffset", &MeshRenderer::lightmapScaleOffset,
+                                           Vector4{1, 1, 0, 0}));
     ComponentRegistry::Register(
         Describe<CameraComponent>("Camera")
             .Field("orthographic", &CameraComponent::orthographic, false)

@@ -148,8 +148,14 @@ void Transform::Translate(Vector3 delta, bool worldSpace) {
 }
 
 void Transform::MarkSubtree() {
+    hasChanged = true;
+    changeStamp_ = sChangeEpoch;
+    // Most moves are of leaves: no walk, nothing to allocate.
+    if (children_.empty()) return;
     // A stack of our own: the subtree may be deeper than the thread's.
-    std::vector<Transform*> stack{this};
+    std::vector<Transform*> stack;
+    for (Transform* c : children_)
+        if (c && !c->IsDestroyed()) stack.push_back(c);
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();

@@ -8,7 +8,7 @@ struct TypeName {
     AssetType type;
     std::string_view name;
 };
-constexpr std::array<TypeName, 12> kTypeNames{{
+constexpr std::array<TypeName, 15> kTypeNames{{
     {AssetType::GameObject, "template"},
     {AssetType::Texture2D, "texture"},
     {AssetType::Mesh, "mesh"},
@@ -21,6 +21,8 @@ constexpr std::array<TypeName, 12> kTypeNames{{
     {AssetType::AnimationClip, "animation"},
     {AssetType::FrameInfo, "frames"},
     {AssetType::Manifest, "manifest"},
+    {AssetType::ShaderHolder, "shaderholder"},
+    {AssetType::SkeletonData, "skeleton"},
 }};
 }  // namespace
 

@@ -30,6 +30,8 @@ enum class AssetType : std::uint16_t {
     AnimationClip = 10,
     FrameInfo = 11,     // frame-atlas description
     Manifest = 12,      // bundle names and dependencies
+    ShaderHolder = 13,  // the name of one shader
+    SkeletonData = 14,  // a skeletal animation's bones, slots, skins and animations
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).

@@ -45,6 +45,10 @@ std::vector<BuiltinShaderInfo> MakeTable() {
                              "Unlit/Transparent Colored Single Color", "Z/UI/UIHeadMask", "Unlit/CameraRender"})
         addWithClips(base, {"_MainTex", "_Color"}, false);
     addWithClips("Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}, false);
+    // Skeletons: premultiplied or straight colour (their own switches), a
+    // multiply colour per renderer, and clipped among widgets.
+    addWithClips("Z/Skeleton/Default", {"_MainTex", "_Color", "_MulColor", "_StraightAlphaInput", "_StraightVertexColor"},
+                 false);
     // Distance-field labels: the face, outline and underlay come from each
     // label's vertex streams, the program only from its name.
     for (const char* base : {"Glyfkit/Mobile/SDF", "Glyfkit/Mobile/SDF_Outline", "Glyfkit/Mobile/SDF_Underlay",
@@ -92,10 +96,11 @@ void RegisterBuiltinShaders() {
             if (p == "_MainTex" || p == "_ClipTex" || p == "_Normal" || p == "_SdfTex") {
                 prop.type = ShaderPropertyType::Texture;
                 prop.defaultTexture = "white";
-            } else if (p == "_Color") {
+            } else if (p == "_Color" || p == "_MulColor") {
                 prop.type = ShaderPropertyType::Color;
                 prop.defaultValue = {1, 1, 1, 1};
-            } else if (p == "_UVStrength" || p == "_ColorIntensity") {
+            } else if (p == "_UVStrength" || p == "_ColorIntensity" || p == "_StraightAlphaInput" ||
+                       p == "_StraightVertexColor") {
                 prop.type = ShaderPropertyType::Float;
             } else if (p == "_AlphaSrcMode" || p == "_AlphaDstMode") {
                 prop.type = ShaderPropertyType::Float;

@@ -27,6 +27,20 @@ public:
     Rect rect{0, 0, 1, 1};
     // Where the camera draws; null: the screen.
     std::shared_ptr<RenderTexture> targetTexture;
+    // Switches the scripts set and read; this renderer draws without
+    // high-range colour, multisampling or occlusion culling either way.
+    bool allowHDR = false;
+    bool allowMSAA = false;
+    bool useOcclusionCulling = true;
+    // Width over height the scripts fixed; 0: the viewport's.
+    float aspect = 0;
+
+    // The aspect the projection uses on a screen of the given size.
+    float Aspect(int screenWidth, int screenHeight) const {
+        if (aspect > 0) return aspect;
+        const float w = static_cast<float>(screenWidth) * rect.width, h = static_cast<float>(screenHeight) * rect.height;
+        return w > 0 && h > 0 ? w / h : 1.0f;
+    }
 
     // The render object for this frame (view matrix from the transform).
     Camera ToCamera() const;

@@ -7,17 +7,21 @@ namespace engine {
 
 void MeshRenderer::Submit(RenderQueue& queue) const {
     GameObject* go = gameObject();
-    if (!enabled || !go || !go->activeInHierarchy() || !material) return;
+    if (!enabled || !go || !go->activeInHierarchy() || (!material && materials.empty())) return;
     auto* filter = go->GetComponent<MeshFilter>();
     if (!filter || !filter->mesh) return;
     Transform* t = go->transform();
     Matrix4x4 world = Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
     int subMeshes = std::max(1, filter->mesh->subMeshCount());
     for (int s = 0; s < subMeshes; ++s) {
+        const auto& mat = materials.empty() ? material
+                          : static_cast<std::size_t>(s) < materials.size() ? materials[static_cast<std::size_t>(s)]
+                                                                           : nullptr;
+        if (!mat) continue;
         DrawItem item;
         item.mesh = filter->mesh;
         item.subMesh = s;
-        item.material = material;
+        item.material = mat;
         item.localToWorld = world;
         item.layer = go->layer();
         item.renderQueue = renderQueue;

@@ -22,6 +22,9 @@ public:
 class MeshRenderer : public Cloneable<MeshRenderer, Component> {
 public:
     std::shared_ptr<Material> material;
+    // One material per sub-mesh when set (a sub-mesh past the list draws
+    // nothing); `material` serves every sub-mesh otherwise.
+    std::vector<std::shared_ptr<Material>> materials;
     bool enabled = true;
     int sortingOrder = 0;
     int renderQueue = -1;  // -1: the material's
@@ -31,9 +34,13 @@ public:
     // Clip regions handed with every draw (innermost first), in the mesh's
     // own space; devices that clip by region read them.
     std::vector<ClipRect> clips;
+    // The scene lightmap this renderer was baked into (-1: none) and the
+    // part of it (scale x, scale y, offset x, offset y).
+    int lightmapIndex = -1;
+    Vector4 lightmapScaleOffset{1, 1, 0, 0};
 
     // One draw per sub-mesh of the object's mesh filter, when enabled, the
-    // object is active in the hierarchy and a mesh and material are set.
+    // object is active in the hierarchy and a mesh and its material are set.
     void Submit(RenderQueue& queue) const;
     // Every renderer of the active scene, in hierarchy order.
     static void SubmitScene(RenderQueue& queue);

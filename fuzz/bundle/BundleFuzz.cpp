@@ -12,6 +12,7 @@
 #include "engine/assets/EngineComponents.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Scene.h"
+#include "core/helpers/PrefabLightmapData.h"
 #include "fuzz/bundle/FuzzComponents.h"
 #include "ui/toolkit/UILoader.h"
 
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::RegisterEngineComponents();
         wcfuzz::RegisterFuzzComponents();
         wc::RegisterWidgetToolkit();
+        wc::PrefabLightmapData::Register();
         return true;
     }();
     (void)ready;

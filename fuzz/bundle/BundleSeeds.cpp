@@ -11,7 +11,10 @@
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateCodec.h"
+#include "core/helpers/PrefabLightmapData.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "engine/skeletal/SkeletonCodec.h"
+#include "tests/engine/skeletal/SkeletonFixture.h"
 #include "tests/support/ChainTemplate.h"
 #include "ui/toolkit/UILoader.h"
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     engine::RegisterEngineComponents();
     wcfuzz::RegisterFuzzComponents();
     wc::RegisterWidgetToolkit();
+    wc::PrefabLightmapData::Register();
     using engine::AssetType;
 
     engine::BundleContents small;
@@ -77,12 +81,19 @@ int main(int argc, char** argv) {
     frames.names = {"run"};
     frames.animationList = {{0, 1, {8, 8}}};
     kinds.entries.push_back({"frames", AssetType::FrameInfo, engine::EncodeFrameInfo(frames)});
+    kinds.entries.push_back({"holder", AssetType::ShaderHolder, engine::EncodeShaderHolder("Mirel/Unlit")});
     nlohmann::json tpl = {{"root",
                            {{"name", "Root"},
                             {"layer", 5},
                             {"components",
                              {{{"type", "MeshFilter"}, {"fields", {{"mesh", "mesh"}}}},
-                              {{"type", "MeshRenderer"}, {"fields", {{"material", "mat"}, {"sortingOrder", 2}}}},
+                              {{"type", "MeshRenderer"},
+                               {"fields",
+                                {{"material", "mat"},
+                                 {"sortingOrder", 2},
+                                 {"lightmapIndex", 1},
+                                 {"lightmapScaleOffset", {0.5, 0.5, 0, 0.5}}}}},
+                              {{"type", "PrefabLightmapData"}},
                               {{"type", "FuzzGadget"},
                                {"fields",
                                 {{"flag", true}, {"count", 3}, {"label", "x"}, {"v3", {1, 2, 3}}, {"mode", "B"},
@@ -94,6 +105,15 @@ int main(int argc, char** argv) {
         kinds.entries.push_back({"Root", AssetType::GameObject, tplBytes});
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
+
+    // A skeleton over its atlas and texture.
+    auto hero = skeltest::MakeSkeleton();
+    engine::BundleContents skeleton;
+    skeleton.name = "skeleton";
+    skeleton.entries.push_back({"hero", AssetType::Texture2D, payload});
+    skeleton.entries.push_back({"hero", AssetType::FrameInfo, engine::EncodeFrameInfo(*hero->atlas)});
+    skeleton.entries.push_back({"hero", AssetType::SkeletonData, engine::skeletal::EncodeSkeletonData(*hero)});
+    Write(dir + "/skeleton.bundle", skeleton);
 
     // A UI root template: root, orthographic camera, panel and a widget, so
     // the toolkit's field decoders run under the fuzzer.

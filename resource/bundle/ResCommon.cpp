@@ -95,6 +95,7 @@ RequiredHookList ResCommon::RequiredHooks() {
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getRedirectURL),
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), startCoroutineFunc),
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), readFileNotCrt),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), delayToUnload),
     };
 }
 

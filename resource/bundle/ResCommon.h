@@ -139,7 +139,9 @@ public:
     CallPlatformFunc callPlatformFunc;  // [optional]
     CheckDecodingAtlas checkDecodingAtlas;  // [required]
     CheckWindowOpen checkWindowOpen;  // [optional]
-    DelayToUnload delayToUnload;  // [optional]
+    // A bundle to unload a few frames later (Util.DelayToUnload); the
+    // default unloads at once.
+    DelayToUnload delayToUnload;  // [required]
     float UIWebpScale = 1.0f;
     GetFilePathWithVersion getFilePathWithVersion;  // [optional]
     bool OpenScrollViewTextureAntiAliasing = false;

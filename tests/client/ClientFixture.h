@@ -49,6 +49,8 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/toolkit/UIHelper.h"
+#include "engine/skeletal/SkeletonAnimation.h"
+#include "model/KovelLoader.h"
 
 extern "C" {
 #include <lua.h>
@@ -76,6 +78,7 @@ inline void ResetAllSlots() {
     PlatformMsgHandler::ResetStatics();
     PlatformMsgHandler::ResetHooks();
     UIHelper::GameRunning = false;
+    engine::skeletal::SkeletonAnimation::GameRunning = false;
     UIResourceManager::ResetSettings();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
@@ -88,7 +91,7 @@ inline void ResetAllSlots() {
     ResetSlot<IPoolManager>();
     ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
-    ResetSlot<IKovelLoader>();
+    KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     CSSleepManager::DestroyInstance();
     StatHelper::ResetStatics();

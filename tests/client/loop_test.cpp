@@ -381,6 +381,7 @@ TEST_F(LoopTest, QuitRunsInOrderWithAndWithoutABodyWorld) {
         EXPECT_EQ(got, want);
         EXPECT_EQ(wc::MapInstance::AsyncFinder(), nullptr);
         EXPECT_FALSE(UIHelper::GameRunning);
+        EXPECT_FALSE(engine::skeletal::SkeletonAnimation::GameRunning);
     }
 }
 

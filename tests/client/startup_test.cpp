@@ -5,7 +5,9 @@
 
 #include "client/ClientBoot.h"
 #include "engine/assets/AssetCodec.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleFile.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/render/Shader.h"
 #include "client/MainStart.h"
 #include "tests/client/ClientFixture.h"
@@ -85,6 +87,7 @@ TEST_F(ClientTest, StartupRunsTheCreationStepTheSettingsAndTheManagersInTheirFra
                                                "ShowProgress:Loading...", "GetPakFiles:scriptspak/android/", "SetLanguage:fr"}));
 
     ASSERT_NE(wClientProxy::instance, nullptr);
+    EXPECT_TRUE(engine::skeletal::SkeletonAnimation::GameRunning);
     EXPECT_TRUE(wClientProxy::instance->mAwakeInitOver);
     EXPECT_TRUE(wClientProxy::instance->CompareTag("MainCamera"));
     EXPECT_FALSE(WebGL_Confing::IsWebglRuntime);
@@ -379,6 +382,56 @@ TEST_F(ClientTest, RealStartUpLeavesNoRequiredHookAtItsDefault) {
     Util::hooks.pathsReady = nullptr;
     EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 1);
     EXPECT_EQ(Count("Required hook left at its default: Util::hooks.pathsReady"), 1);
+}
+
+// Bundles handed to the hub's and the configuration's delayed unload go
+// through Util.DelayToUnload on the driver: unloaded BundleDelayUnLoadFrame
+// + DelayUnloadFrameConnt frames later, a bundle unloaded meanwhile skipped.
+TEST_F(ClientTest, DelayedUnloadsOfTheHubAndTheConfigurationWaitTheirFramesOnTheDriver) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(1);
+    ASSERT_NE(wClientProxy::instance, nullptr);
+    CommonConst::BundleDelayUnLoadFrame = 2;
+    const int wait = CommonConst::BundleDelayUnLoadFrame + Util::DelayUnloadFrameConnt;
+    auto bundle = [](const char* name) {
+        engine::BundleContents c;
+        c.name = name;
+        c.entries.push_back({"note", engine::AssetType::Text, std::vector<std::uint8_t>{'h', 'i'}});
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
+        return engine::AssetBundle::LoadFromMemory(bytes, name);
+    };
+    auto fromHub = bundle("hub"), fromConfig = bundle("config"), gone = bundle("gone");
+    auto note = fromHub->LoadAsset<engine::TextAsset>("note");
+    ResCommon::instance().delayToUnload(fromHub);
+    ClientInfo::hooks.delayToUnload(fromConfig);
+    ResCommon::instance().delayToUnload(gone);
+    gone->Unload(false);
+    for (int frame = 1; frame < wait; ++frame) {
+        RunFrames(1);
+        ASSERT_FALSE(fromHub->isUnloaded()) << "frame " << frame;
+        ASSERT_FALSE(fromConfig->isUnloaded()) << "frame " << frame;
+    }
+    RunFrames(1);
+    EXPECT_TRUE(fromHub->isUnloaded());
+    EXPECT_TRUE(fromConfig->isUnloaded());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "hi");
+}
+
+// The scripts' share of the first-screen bar reaches the bar through the
+// hook the driver installs: without a script percentage the host has the
+// whole bar, so the scripts' half-way point is its end.
+TEST_F(ClientTest, ScriptProgressMovesTheFirstScreenBar) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(1);
+    Util::SetFirstScreenCtrlProgress(Util::FirstScreenCtrlProgressType::Host, 0.25f);
+    EXPECT_NEAR(FirstScreenCtrlProgress::mProgress, 0.25f, 1e-6f);
+    Util::LuaSetFirstScreenCtrlProgress(0.5f);
+    EXPECT_NEAR(FirstScreenCtrlProgress::mProgress, 1.0f, 1e-6f);
 }
 
 TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {

@@ -59,6 +59,9 @@ uniform vec4 _MainTex_TexelSize;
 uniform sampler2D _ClipTex;
 #endif
 uniform vec4 _Color;
+uniform vec4 _MulColor;
+uniform float _StraightAlphaInput;
+uniform float _StraightVertexColor;
 uniform vec4 _Time;
 uniform int wc_Pass;
 uniform int wc_ClipCount;
@@ -181,6 +184,16 @@ void main() {
             col += texture(_MainTex, v_uv - _Parameter.xy * float(i)) * wts[i];
         }
     }
+#elif defined(KIND_SKELETON)
+    // Drawn premultiplied: a straight texture or straight vertex colours
+    // are premultiplied here; the multiply colour tints and fades.
+    vec4 t = texture(_MainTex, v_uv);
+    if (_StraightAlphaInput > 0.5) t.rgb *= t.a;
+    vec4 vc = v_color;
+    if (_StraightVertexColor > 0.5) vc.rgb *= vc.a;
+    col = t * vc;
+    col.rgb *= _MulColor.rgb * _MulColor.a;
+    col.a *= _MulColor.a;
 #else
     col = texture(_MainTex, v_uv) * v_color;
 #if defined(KIND_GRAY)
@@ -266,6 +279,10 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Z/Model/Scene/ToonTransparent", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
     }};
     std::string n = Normalise(name);
+    if (n == "Z/Skeleton/Default") {
+        out = {"#define KIND_SKELETON\n", BlendDefault::Premultiplied};
+        return true;
+    }
     for (const auto& [key, program] : kSceneNames)
         if (n == key) {
             out = program;

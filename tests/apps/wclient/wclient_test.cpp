@@ -226,6 +226,22 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const auto rain = std::find(scriptLines.begin(), scriptLines.end(), "rain opened over the map");
     ASSERT_NE(rain, scriptLines.end());
     scriptLines.erase(rain);
+    // So are the images window's sprites, found in one lookup once the
+    // window has arrived, and the screen's diagonal logged then.
+    const auto controls = std::find(scriptLines.begin(), scriptLines.end(), "controls 3");
+    ASSERT_NE(controls, scriptLines.end());
+    scriptLines.erase(controls);
+    const auto diagonal = std::find_if(scriptLines.begin(), scriptLines.end(),
+                                       [](const std::string& l) { return l.rfind("screen diagonal ", 0) == 0; });
+    ASSERT_NE(diagonal, scriptLines.end());
+    scriptLines.erase(diagonal);
+    // The skeletal hero arrives a few frames in, through the skeleton
+    // manifest and its bundles, and forwards its first "step" event.
+    for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {
+        const auto line = std::find(scriptLines.begin(), scriptLines.end(), hero);
+        ASSERT_NE(line, scriptLines.end()) << hero;
+        scriptLines.erase(line);
+    }
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
@@ -278,6 +294,15 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
     };
     const Case cases[] = {
         {"bound.lua", "assert(Util.GetResPlatform() == 'android')\nZLog.LuaLog(4, 'ran')\n", 0},
+        // The skeletal components with the system's additions, and the
+        // loader, whose request without a callback is refused quietly.
+        {"skeletal.lua",
+         "for _, f in ipairs({'SetRenderQueue', 'SetShader', 'SetSkin', 'SetMulColor', 'OpenGhostEffect', "
+         "'CloseGhostEffect'}) do assert(type(Mirel.SkeletonAnimation[f]) == 'function', f) end\n"
+         "assert(type(Mirel.SkeletonRenderer.Initialize) == 'function')\n"
+         "assert(KovelLoader.New() ~= nil and type(KovelEventHandler.ResisterEventCallBack) == 'function')\n"
+         "KovelLoader.LoadKovel('hero', nil)\n",
+         0},
         {"error_call.lua", "error('boom')\n", 1},
         {"runtime.lua", "local x = nil + 1\n", 1},
         {"syntax.lua", "if then\n", 1},

@@ -1,12 +1,15 @@
 -- The demo's images: a window from the image bundle (a framed background
 -- drawn as a sliced texture, sprites from the bundle's atlas, a radial
 -- cooldown over an icon) and a row of icon textures the script hands to
--- texture widgets it creates.
+-- texture widgets it creates. The script finds the window's sprites with one
+-- lookup and keeps the star turning.
 local DemoImages = {}
 
 local bundle = "demo/images.mirel3d"
 local cooldown
+local star
 local clock = 0
+local spin = 0
 
 function DemoImages.Load(parent)
     AsyncResLoader.LoadGameObjectFromBundle(bundle, function(template)
@@ -25,6 +28,11 @@ function DemoImages.Load(parent)
         end
         cooldown = window.transform:Find("Cooldown"):GetComponent(UISprite.GetClassType())
         print("images: window with " .. window.transform.childCount .. " parts")
+        -- The window's sprites in one call: all three, or none when one is missing.
+        local controls = Util.GetControl(window, "Star", "UISprite", "Gem", "UISprite", "Cooldown", "UISprite")
+        print("demo: controls " .. controls.Length)
+        if controls.Length == 3 then star = controls[0].transform end
+        print(string.format("demo: screen diagonal %.1f inches", Util.GetDeviceScreenSize()))
     end)
 end
 
@@ -33,6 +41,11 @@ function DemoImages.Update(dt)
     if not cooldown then return end
     clock = (clock + dt) % 3
     cooldown.fillAmount = 1 - clock / 3
+    -- The star turns a full circle every eight seconds, about the screen's axis.
+    if not star then return end
+    spin = (spin + dt * 45) % 360
+    local half = math.rad(spin) / 2
+    Util.SetTransformLocalRotation(star, 0, 0, math.sin(half), math.cos(half))
 end
 
 return DemoImages

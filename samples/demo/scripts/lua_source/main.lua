@@ -428,6 +428,33 @@ local function stepWorld()
     end
 end
 
+-- The skeletal hero: the skeleton manifest and shaders first, then
+-- "demo_hero" by name; it walks on the map with after-images, and its
+-- "step" events come through its KovelEventHandler. It paces up and down
+-- the free strip right of the game screen's frame.
+local heroSteps = 0
+local hero
+local function HeroPlace(t)
+    return Vector3.New(9.45, -1.6 + 1.9 * math.sin(t * 0.8), 0)
+end
+local function LoadHero()
+    KovelLoader.LoadKovel("demo_hero", function(go)
+        hero = go
+        hero.transform.localScale = Vector3.New(0.7, 0.7, 1)
+        hero.transform.position = HeroPlace(0)
+        local anim = hero:GetComponent(Mirel.SkeletonAnimation.GetClassType())
+        if anim then anim:OpenGhostEffect(0.1, 3) end
+        local handler = hero:GetComponent(KovelEventHandler.GetClassType())
+        if handler then
+            handler:ResisterEventCallBack(function(_, name)
+                heroSteps = heroSteps + 1
+                if heroSteps == 1 then print("demo: hero event " .. name) end
+            end)
+        end
+        print("demo: hero " .. hero.name .. " walks")
+    end)
+end
+
 -- A broken screen script when the desktop host's settings ask for one
 -- ("DemoScriptError = true" in platform/host.txt): the same error on two
 -- frames, for the on-screen error list and the error upload.
@@ -442,6 +469,7 @@ function start()
     buildWorld()
     loadTemplateMap()
     StartRain()
+    KovelLoader.LoadManifest()
 end
 
 function update()
@@ -450,6 +478,8 @@ function update()
         print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
     end
     if world then stepWorld() end
+    if frames == 5 then LoadHero() end
+    if hero then hero.transform.position = HeroPlace(frames / 60) end
     DemoImages.Update(MirelEngine.Time.deltaTime)
     -- The update screen gives way to the game screen after a moment.
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end

@@ -1,0 +1,41 @@
+#pragma once
+// Turns a posed skeleton into one mesh: every slot with an attachment, in
+// draw order, as world-space triangles textured from its atlas frame, with
+// one sub-mesh per run of slots sharing a material.
+#include <memory>
+#include <vector>
+
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/skeletal/Skeleton.h"
+
+namespace engine::skeletal {
+
+struct MeshSettings {
+    float zSpacing = 0;
+    bool pmaVertexColors = true;
+    bool addNormals = false;
+    bool calculateTangents = false;
+    bool singleSubmesh = false;
+    bool immutableTriangles = false;
+};
+
+class MeshGenerator {
+public:
+    // Fills `mesh` and `materials` (one per sub-mesh). Returns whether the
+    // triangles (the sequence of drawn attachments) changed since the last
+    // call; vertices and colours are rewritten every time.
+    bool Generate(const Skeleton& skeleton, const MeshSettings& settings, Mesh& mesh,
+                  std::vector<std::shared_ptr<Material>>& materials);
+    // Room for this many vertices and indices without growing.
+    void EnsureCapacity(std::size_t vertices, std::size_t indices);
+
+private:
+    std::vector<const Attachment*> lastDrawn_;
+    std::vector<std::int32_t> indices_;
+    std::vector<const Attachment*> drawn_;
+    std::vector<std::shared_ptr<Material>> mats_;
+    std::vector<std::vector<std::int32_t>> subs_;
+};
+
+}  // namespace engine::skeletal
