@@ -68,6 +68,7 @@ const std::vector<Module>& Modules() {
              &bind::UIHelperWrap,
              &bind::UtilWrap,
              &bind::NetManagerWrap,
+             &bind::UIResourceManagerWrap,
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
              &bind::PrefabSceneLoadManagerWrap,

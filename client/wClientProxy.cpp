@@ -9,6 +9,7 @@
 #include "client/HardWareQuality.h"
 #include "client/config/ClientInfo.h"
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
+#include "client/loading/SyncResLoader.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
 #include "client/update/ClientUpdateBinding.h"
@@ -53,6 +54,9 @@
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/ext/DynamicAtlasController.h"
+#include "ui/manager/UIResourceHooks.h"
+#include "ui/manager/UIResourceManager.h"
 #include "ui/toolkit/BrimText.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIHelper.h"
@@ -131,6 +135,14 @@ void ReadAllConfig() {
     StatHelper::SetNeedShowErrorWindow(t.StatHelper.NeedShowErrorWindow);
     StatHelper::m_upload_lua_error = t.StatHelper.m_upload_lua_error;
     PlatformMsgHandler::is_open_zlcrash = t.PlatformMsgHandler.is_open_zlcrash;
+    // The UI resource manager's cache times (a key read as 0 keeps the
+    // default); the cache time starts at the minimum.
+    const ConfigTargets::ResourceCacheValues& cache = t.UIResourceManager;
+    auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+    if (positive(cache.MinResCacheTime)) UIResourceManager::MinResCacheTime = static_cast<float>(cache.MinResCacheTime);
+    if (positive(cache.MaxResCacheTime)) UIResourceManager::MaxResCacheTime = static_cast<float>(cache.MaxResCacheTime);
+    UIResourceManager::set_ResCacheTime(UIResourceManager::MinResCacheTime);
+    if (positive(cache.IconCacheTime)) UIResourceManager::IconCacheTime = static_cast<float>(cache.IconCacheTime);
 }
 
 // Sets the global `name` to a new table holding the given string members.
@@ -253,7 +265,9 @@ void wClientProxy::InstallHooks() {
     };
     StatHelper::hooks.clearPoolCache = [](bool high) { IPoolManager::Get().ClearAllCache(high); };
     StatHelper::hooks.releaseEffectTextures = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
-    StatHelper::hooks.unloadUIResources = [](bool force) { IUIResourceManager::Get().TryUnloadUIResouce(force); };
+    StatHelper::hooks.unloadUIResources = [](bool force) {
+        if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(force);
+    };
     StatHelper::hooks.releaseUnusedFactories = [] { ITemplateFactoryManager::Get().ImmediateReleaseAllUnUsedFactory(); };
     StatHelper::hooks.releaseUnusedModels = [] { IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache(); };
     StatHelper::hooks.readCacheLimits = [] {
@@ -285,9 +299,7 @@ void wClientProxy::InstallHooks() {
         return web::WebResLoader::LoadAssetBundleFromWebRequest(std::move(url), std::move(done));
     };
     BatchManager::hooks.firstScreenClosed = [] { return FirstScreenCtrlProgress::StopTimeLog; };
-    ResCommon::instance().startCoroutineFunc = [](engine::Task task) {
-        return wClientProxy::StartCoroutineFunc(std::move(task));
-    };
+    InstallDriverHubHooks();
     // The shader registry: the driver's task host, the effect manager's
     // dependency file, the loader limit of the constants, the first screen
     // for a failed shader bundle.
@@ -301,12 +313,44 @@ void wClientProxy::InstallHooks() {
             FirstScreenCtrlProgress::Instance->EnterErrorState(
                 FirstScreenCtrlProgress::FirstScreenErrorState::LuaProgressError, what);
     };
+    // What the UI resource manager reads of the client, the shader registry
+    // and the runtime icon atlas.
+    UIResourceHooks& ui = UIResourceHooks::Get();
+    ui.isFullPackage = [] { return ClientInfo::IsFullPackage(); };
+    ui.openDynamicIcon = [] { return CommonConst::OpenDynamicIcon; };
+    ui.uiWebpScale = [] { return CommonConst::UIWebpScale; };
+    ui.openScrollViewTextureAntiAliasing = [] { return CommonConst::OpenScrollViewTextureAntiAliasing; };
+    ui.uiTransparentColorShader = [] { return ShaderManager::GetInstance().UITranspartColorShader(); };
+    ui.alphaTexId = [] { return ShaderManager::AlphaTexId; };
+    ui.getTransparentVersion = [](const std::shared_ptr<engine::Shader>& s) {
+        return ShaderManager::GetInstance().GetTransparentVersion(s);
+    };
+    DynamicAtlasController::InstallHooks();
     // The scene side reads the tile cache time the scripts may change.
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
     KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
     KovelLoader::hooks.startTask = [](engine::Task task) { StartCoroutineFunc(std::move(task)); };
+}
+
+void wClientProxy::InstallDriverHubHooks() {
+    // The hub's hooks whose targets are the driver's own and the synchronous
+    // loader's; put in beside the UI resource manager's, at the same points.
+    ResCommon& hub = ResCommon::instance();
+    hub.startCoroutineFunc = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
+    hub.onLowMemory = [] {
+        if (instance) instance->OnLowMemory();
+    };
+    hub.loadTextureFromBytes = [](const std::string& resName, int width, int height, engine::TextureFormat format) {
+        return ResCommon::TexturePtr(SyncResLoader::LoadTextureFromBytes(resName, width, height, static_cast<int>(format)));
+    };
+    hub.loadTextureFromBundle = [](const std::string& resName) {
+        return ResCommon::TexturePtr(SyncResLoader::LoadTextureFromBundle(resName));
+    };
+    // getbundleInStreamingAsset keeps the hub's reader of the packaged
+    // file: the packaged lists do not name every packaged bundle (the
+    // fonts), so the resource service's read would miss some.
 }
 
 int wClientProxy::CheckRequiredHooks() {
@@ -327,6 +371,7 @@ int wClientProxy::CheckRequiredHooks() {
         KovelLoader::RequiredHooks(),
         ConfigHooks::RequiredHooks(),
         UpdateControllerEx::RequiredHooks(),
+        UIResourceHooks::RequiredHooks(),
     };
     int missing = 0;
     for (const RequiredHookList& table : tables) {
@@ -345,7 +390,6 @@ void wClientProxy::Shutdown() { TheUpdateWork().reset(); }
 
 void wClientProxy::Awake() {
     InstallHooks();
-    CheckRequiredHooks();
     mGameStartTime = SecondsSinceStart();
     instance = this;
     IsReConnect = false;
@@ -360,7 +404,9 @@ void wClientProxy::Awake() {
     // bridge goes in); then the folders and the log.
     web::WebGL_Confing::Init(CommonConst::EngineVersion);
 
-    IUIResourceManager::Get().InitDelegate();
+    ManagerTrace::Note("UIResourceManager.InitDelegate");
+    UIResourceManager::InitDelegate();
+    InstallDriverHubHooks();
 
     engine::SystemInfo& device = engine::SystemInfo::Get();
     ZLog::Log("SupportsInstancing = {0}, graphicsShaderLevel = {1}", device.supportsInstancing(),
@@ -404,7 +450,11 @@ engine::Task wClientProxy::AwakeInit() {
     ManagerTrace::Note("PlatformSDK.Init");
     PlatformSDK::GetInstance().Init();
     // The keyboard's orientation hook is empty in this build.
-    IUIResourceManager::Get().CreateInstance();
+    ManagerTrace::Note("UIResourceManager.CreateInstance");
+    UIResourceManager::CreateInstance();
+    InstallDriverHubHooks();
+    // Every table is filled now: the start-up check of the hooks.
+    CheckRequiredHooks();
     IGameUIManager::Get().CreateInstance();
     ManagerTrace::Note("ShaderManager.Init");
     ShaderManager::GetInstance().Init();
@@ -578,7 +628,8 @@ void wClientProxy::Update() {
     if (TheUpdateWork()) TheUpdateWork()->Downloads().Update();
     ManagerTrace::Note("ResService.Update");
     ResService::GetInstance().Update(dt);
-    IUIResourceManager::Get().TryUnloadUIResouce(false);
+    ManagerTrace::Note("UIResourceManager.TryUnloadUIResouce(false)");
+    if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(false);
     IGameUIManager::Get().OnUpdate();
     ManagerTrace::Note("CSSleepManager.OnTick");
     CSSleepManager::GetInstance().OnTick();
@@ -707,7 +758,8 @@ void wClientProxy::OnLowMemory() {
 void wClientProxy::ImmediateClearCache() {
     IPoolManager::Get().ClearAllCache(false);
     IFxManager::Get().ReleaseAllCacheEffectTexture();
-    IUIResourceManager::Get().TryUnloadUIResouce(true);
+    ManagerTrace::Note("UIResourceManager.TryUnloadUIResouce(true)");
+    if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(true);
     ITemplateFactoryManager::Get().ImmediateReleaseAllUnUsedFactory();
     IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache();
     CommonConst::TemplateFactoryCacheTime = std::max(CommonConst::TemplateFactoryCacheTime / 2, 15.0f);

@@ -71,6 +71,9 @@ public:
     // Logs (error level) each [required] hook field still at its default;
     // the number of such fields.
     static int CheckRequiredHooks();
+    // The hub's hooks with targets in client/ (the driver, the synchronous
+    // loader), put in where the UI resource manager installs its own.
+    static void InstallDriverHubHooks();
     // After the quit: drops the hot update's request, download and
     // extraction work.
     static void Shutdown();

@@ -24,6 +24,7 @@ ClassReg CSSleepManagerWrap();
 ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
+ClassReg UIResourceManagerWrap();
 ClassReg KovelLoaderWrap();
 ClassReg KovelEventHandlerWrap();
 ClassReg SkeletonAnimationWrap();

@@ -75,24 +75,6 @@ public:
 
 // ---------------------------------------------------------------- UI
 
-class IUIResourceManager : public ManagerSlot<IUIResourceManager> {
-public:
-    virtual ~IUIResourceManager() = default;
-    // The early hooks of the hook hub, before the manager exists.
-    virtual void InitDelegate() { ManagerTrace::Note("UIResourceManager.InitDelegate"); }
-    virtual void CreateInstance() { ManagerTrace::Note("UIResourceManager.CreateInstance"); }
-    // The release pass of idle UI resources; forced: everything idle now.
-    virtual void TryUnloadUIResouce(bool force) {
-        ManagerTrace::Note(force ? "UIResourceManager.TryUnloadUIResouce(true)" : "UIResourceManager.TryUnloadUIResouce(false)");
-    }
-    virtual void Reload() { ManagerTrace::Note("UIResourceManager.Reload"); }
-    virtual void SetRealSynchronization(bool on) {
-        ManagerTrace::Note("UIResourceManager.mRealSynchronization");
-        mRealSynchronization = on;
-    }
-    bool mRealSynchronization = false;
-};
-
 // The window manager.
 class IGameUIManager : public ManagerSlot<IGameUIManager> {
 public:

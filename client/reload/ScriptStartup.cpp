@@ -12,6 +12,7 @@
 #include "scene/ShaderManager.h"
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
+#include "ui/manager/UIResourceManager.h"
 
 namespace wc {
 
@@ -56,7 +57,8 @@ void ScriptStartup::Reload(const Request& request, bool& loadMainLua, bool& hasU
     ManagerTrace::Note("LuaLoader.Start");
     Guarded("LuaLoader.Start", "", [] { LuaLoader::GetInstance().Start(); });
     LoadMainLua(loadMainLua);
-    IUIResourceManager::Get().Reload();
+    ManagerTrace::Note("UIResourceManager.Reload");
+    if (UIResourceManager* ui = UIResourceManager::existing()) ui->Reload();
     if (request.isReConnect) {
         if (hasUpdate) IFxManager::Get().ReadEffectDependencyConfig();
         hasUpdate = false;
@@ -127,7 +129,8 @@ void ScriptStartup::StartLua() {
     IModelDataManager::Get().ReadModelDataSkinQuality();
     ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback");
     ProtocalAnalyze::RegisterRecvCallback();
-    IUIResourceManager::Get().SetRealSynchronization(true);
+    ManagerTrace::Note("UIResourceManager.mRealSynchronization");
+    UIResourceManager::mRealSynchronization = true;
 }
 
 }  // namespace wc

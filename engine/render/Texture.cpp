@@ -25,6 +25,13 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
     pixels_.assign(static_cast<std::size_t>(width_) * height_ * BytesPerPixel(format_), 0);
 }
 
+Texture2D::Texture2D(int width, int height, TextureFormat format, std::vector<std::uint8_t>&& texels)
+    : Texture(AssetType::Texture2D, {}, ClampSide(width), ClampSide(height)), format_(format), mipmaps_(false) {
+    const std::size_t expected = static_cast<std::size_t>(width_) * height_ * BytesPerPixel(format_);
+    if (texels.size() == expected) pixels_ = std::move(texels);
+    else pixels_.assign(expected, 0);
+}
+
 bool Texture2D::Reinitialize(int width, int height, TextureFormat format) {
     if (width < 0 || height < 0 || width > static_cast<int>(kMaxTextureSide) ||
         height > static_cast<int>(kMaxTextureSide))

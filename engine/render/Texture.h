@@ -44,6 +44,9 @@ private:
 class Texture2D : public Texture {
 public:
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);
+    // A texture made from its texels (row 0 at the top), taken over without
+    // a copy; texels of another size than the format needs give black.
+    Texture2D(int width, int height, TextureFormat format, std::vector<std::uint8_t>&& texels);
 
     TextureFormat format() const { return format_; }
     bool mipmaps() const { return mipmaps_; }

@@ -80,6 +80,20 @@ void ResCommon::BindResDelegate() { BindDefaults(instance()); }
 
 RequiredHookList ResCommon::RequiredHooks() {
     return {
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), loadTextureFromBytes),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), loadTextureFromBundle),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), asyncLoadTextureFromBytes),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getAtlases),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getAtlas),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getIcon),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getDynamic),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), checkDecodingAtlas),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getResPlatform),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), LoadFrameBundleFun),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), onLowMemory),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), normalizePath),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getWebResUrl),
+        WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), getRedirectURL),
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), startCoroutineFunc),
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), readFileNotCrt),
         WC_REQUIRED_HOOK(ResCommon::instance(), ResCommon::Defaults(), delayToUnload),

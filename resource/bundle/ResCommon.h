@@ -116,12 +116,13 @@ public:
     // Shared text builder of the toolkit (texture keys).
     static inline std::string sb;
 
-    // The hub's defaults stand until the services that own the real
-    // functions (UI resource manager, window manager) land: those fields
-    // are [optional] until then.
-    LoadTextureFromBytes loadTextureFromBytes;  // [optional]
-    LoadTextureFromBundle loadTextureFromBundle;  // [optional]
-    AsyncLoadTextureFromBytes asyncLoadTextureFromBytes;  // [optional]
+    // The UI resource manager and the composition root install the
+    // [required] fields at start-up. The window manager's fields and the
+    // delayed unload stay [optional] until their installers are built; the
+    // others keep a default that is right without a service above.
+    LoadTextureFromBytes loadTextureFromBytes;  // [required]
+    LoadTextureFromBundle loadTextureFromBundle;  // [required]
+    AsyncLoadTextureFromBytes asyncLoadTextureFromBytes;  // [required]
     GetBundleInStreamingAsset getbundleInStreamingAsset;  // [optional]
     PushSpriteIntoCreateContentList pushSpriteIntoCreateContentList;  // [optional]
     PushTextureIntoCreateContentList pushTextureIntoCreateContentList;  // [optional]
@@ -130,14 +131,14 @@ public:
     GetButtonFromPool getButtonFromPool;  // [optional]
     GetLabelFromPool getLabelFromPool;  // [optional]
     GetUITextureFromPool getUITexturePool;  // [optional]
-    GetAtlases getAtlases;  // [optional]
+    GetAtlases getAtlases;  // [required]
     GetSprite getsprite;  // [optional]
-    GetAtlas getAtlas;  // [optional]
-    GetIcon getIcon;  // [optional]
-    GetDynamic getDynamic;  // [optional]
+    GetAtlas getAtlas;  // [required]
+    GetIcon getIcon;  // [required]
+    GetDynamic getDynamic;  // [required]
     FindShader findShader;  // [optional]
     CallPlatformFunc callPlatformFunc;  // [optional]
-    CheckDecodingAtlas checkDecodingAtlas;  // [optional]
+    CheckDecodingAtlas checkDecodingAtlas;  // [required]
     CheckWindowOpen checkWindowOpen;  // [optional]
     // A bundle to unload a few frames later (Util.DelayToUnload); the
     // default unloads at once.
@@ -147,14 +148,14 @@ public:
     bool OpenScrollViewTextureAntiAliasing = false;
     bool isMiniGame = false;
     bool IsWxPCRuntime = false;
-    GetResPlatform getResPlatform;  // [optional]
-    LoadFrameBundle LoadFrameBundleFun;  // [optional]
+    GetResPlatform getResPlatform;  // [required]
+    LoadFrameBundle LoadFrameBundleFun;  // [required]
     StartCoroutineFunc startCoroutineFunc;  // [required]
-    OnLowMemory onLowMemory;  // [optional]
-    NormalizePath normalizePath;  // [optional]
-    GetWebResUrl getWebResUrl;  // [optional]
+    OnLowMemory onLowMemory;  // [required]
+    NormalizePath normalizePath;  // [required]
+    GetWebResUrl getWebResUrl;  // [required]
     ReadFileNotCrt readFileNotCrt;  // [required]
-    GetRedirectURL getRedirectURL;  // [optional]
+    GetRedirectURL getRedirectURL;  // [required]
 
     // The defaults that belong to the widget toolkit: its fallback provider
     // (sprites, atlases, shaders) and the immediate set-up of a widget when

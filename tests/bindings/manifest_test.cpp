@@ -163,6 +163,7 @@ constexpr Marked kMarkedClasses[] = {
     {"", "UILoadPanel", Marked::Eq},
     {"", "AsyncResLoader", Marked::New},
     {"", "NetManager", Marked::New},
+    {"", "UIResourceManager", Marked::Eq},
     {"", "HttpManager", Marked::New},
     {"", "HeartbeatThread", Marked::New},
     {"", "PlatformSDK", Marked::New},

@@ -17,6 +17,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "ui/manager/UIResourceManager.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/updateres/UpdateRes.h"
 #include "resource/bundle/ResCommon.h"
@@ -78,7 +79,7 @@ inline void ResetAllSlots() {
     PlatformMsgHandler::ResetHooks();
     UIHelper::GameRunning = false;
     engine::skeletal::SkeletonAnimation::GameRunning = false;
-    ResetSlot<IUIResourceManager>();
+    UIResourceManager::ResetSettings();
     ResetSlot<IGameUIManager>();
     ResetSlot<IInputEventManager>();
     ShaderManager::ResetInstance();

@@ -264,7 +264,7 @@ TEST_F(ReloadTest, FirstStartRunsMainOnceAndStartsTheScriptsOneFrameAfterTheShad
     EXPECT_LT(at("LuaScriptMgr.CallLuaFunction(OnCreateUiManager)"), at("ModelDataManager.ReadModelDataSkinQuality"));
     EXPECT_LT(at("ModelDataManager.ReadModelDataSkinQuality"), at("ProtocalAnalyze.RegisterRecvCallback"));
     EXPECT_LT(at("ProtocalAnalyze.RegisterRecvCallback"), at("UIResourceManager.mRealSynchronization"));
-    EXPECT_TRUE(IUIResourceManager::Get().mRealSynchronization);
+    EXPECT_TRUE(UIResourceManager::mRealSynchronization);
     // The protection report follows the reload's end.
     const std::vector<Event> report = Only({"[keypath] wClientProxy_Reload", "ObfuscatorInfo"});
     ASSERT_EQ(report.size(), 4u);
@@ -371,8 +371,11 @@ TEST_F(ReloadTest, LoginModeSixLeavesTheDownloadedConfigurationPackageOut) {
 TEST_F(ClientTest, RealStartUpLeavesNoRequiredHookAtItsDefault) {
     MakeCamera();
     InstallClient();
-    RunFrames(1);
+    // The check runs once the UI resource manager has installed its hooks,
+    // in the start-up task's second frame.
+    RunFrames(2);
     ASSERT_NE(wClientProxy::instance, nullptr);
+    ASSERT_NE(UIResourceManager::existing(), nullptr);
     EXPECT_TRUE(Only({"Required hook left at its default"}).empty());
     EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 0);
     // The check does see a field put back to its default.

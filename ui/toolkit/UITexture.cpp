@@ -267,8 +267,10 @@ void UITexture::Clear() {
     }
     mTexture.reset();
     if (dyn) {
+        // The runtime icon atlas takes its reference back there.
+        if (dynamicAtlas && dynamicAtlasHooks.reduceRef) dynamicAtlasHooks.reduceRef(dynamicAtlas, this);
         useDynamicAtlas = false;
-        dynamicAtlas = nullptr;  // the runtime icon atlas takes its reference back there
+        dynamicAtlas = nullptr;
     }
     mShader.reset();
     mGrayShader.reset();
@@ -438,7 +440,9 @@ void UITexture::OnFill(BetterListVector3& verts, BetterListVector2& uvs, BetterL
                        outer.height - mBorder.y - mBorder.w};
     outer = {outer.x / fw, outer.y / fh, outer.width / fw, outer.height / fh};
     inner = {inner.x / fw, inner.y / fh, inner.width / fw, inner.height / fh};
-    // Runtime icon atlas pages remap the rectangles once that atlas exists.
+    // A packed icon draws its own rectangle of the shared atlas texture.
+    if (useDynamicAtlas && dynamicAtlas && dynamicAtlasHooks.outerAndInner)
+        dynamicAtlasHooks.outerAndInner(dynamicAtlas, this, outer, inner);
     int offset = verts.size;
     Fill(verts, uvs, cols, outer, inner);
     if (onPostFill) onPostFill(this, offset, verts, uvs, cols);

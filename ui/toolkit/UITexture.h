@@ -48,6 +48,17 @@ public:
 
     static inline ReduceResRefDelegate reduceResRefDelegate;
 
+    // What the widget asks of the runtime icon atlas, which sits above the
+    // toolkit and installs these when it is made: the packed icon's
+    // rectangle while the widget fills its geometry (false: keep its own),
+    // and letting go of the icon when the widget is cleared.
+    struct DynamicAtlasHooks {
+        std::function<bool(UIDynamicAtlas* atlas, UITexture* widget, engine::Rect& outer, engine::Rect& inner)>
+            outerAndInner;  // [optional]
+        std::function<void(UIDynamicAtlas* atlas, UITexture* widget)> reduceRef;  // [optional]
+    };
+    static inline DynamicAtlasHooks dynamicAtlasHooks;
+
     std::shared_ptr<engine::Component> Clone() const override;
     WidgetType widgetType() const override { return WidgetType::Texture; }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/managers/Managers.h"
+#include "ui/manager/UIResourceManager.h"
 #include "client/reload/ScriptStartup.h"
 #include "core/pak/ScriptPakSeed.h"
 #include "engine/assets/BundleFile.h"
@@ -52,7 +53,7 @@ protected:
         ShaderManager::ResetInstance();
         wc::AllShaderLoadManagerEx::ResetInstance();
         ShaderManager::hooks = {};
-        wc::IUIResourceManager::Get().mRealSynchronization = false;
+        wc::UIResourceManager::mRealSynchronization = false;
         ManagerTrace::sink = [this](std::string_view call) { calls.emplace_back(call); };
         Pak({{"lua_source/core/global.lua", "function traceback() return '<trace>' end"},
              {"lua_source/main.lua", kMain},
@@ -191,7 +192,7 @@ TEST_F(ScriptStartupTest, FirstStartReloadsThenWaitsForShaders) {
     Step();
     EXPECT_EQ(StartCalls(), kStart);
     EXPECT_EQ(Global("order"), "main;start;ui;");
-    EXPECT_TRUE(wc::IUIResourceManager::Get().mRealSynchronization);
+    EXPECT_TRUE(wc::UIResourceManager::mRealSynchronization);
     EXPECT_TRUE(log.Has("[timeLog] wClientProxy startLua. startTime = "));
     EXPECT_TRUE(log.Has("[timeLog] end to load shader!! 耗时 = "));
     EXPECT_FALSE(Has("LuaScriptMgr.ReloadFile(reload)"));
