@@ -35,12 +35,21 @@ bool HasLineBreak(const std::u16string& s) {
     return s.find(u'\n') != std::u16string::npos || s.find(u"\\n") != std::u16string::npos;
 }
 
+// Built by appending into a new string: in-place replaces of a shorter
+// text trip a false overlap warning of the optimiser.
 void ReplaceAll(std::u16string& s, std::u16string_view what, std::u16string_view with) {
-    std::size_t pos = 0;
-    while ((pos = s.find(what, pos)) != std::u16string::npos) {
-        s.replace(pos, what.size(), with);
-        pos += with.size();
+    std::size_t pos = s.find(what);
+    if (pos == std::u16string::npos) return;
+    std::u16string out;
+    out.reserve(s.size());
+    std::size_t from = 0;
+    for (; pos != std::u16string::npos; pos = s.find(what, from)) {
+        out.append(s, from, pos - from);
+        out.append(with);
+        from = pos + what.size();
     }
+    out.append(s, from, std::u16string::npos);
+    s = std::move(out);
 }
 
 }  // namespace
