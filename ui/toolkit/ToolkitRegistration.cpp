@@ -14,6 +14,8 @@
 #include "ui/toolkit/UIOrthoCamera.h"
 #include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/UIRoot.h"
+#include "ui/toolkit/UISprite.h"
+#include "ui/toolkit/UITexture.h"
 #include "ui/toolkit/UIWidget.h"
 #include "ui/toolkit/UIWidgetContainer.h"
 
@@ -30,6 +32,10 @@ void RegisterWidgetToolkit() {
         return UILoader::instance().GetAtlas(go, name, fun, frameEffect);
     };
     d.findShader = [](const std::string& name) { return UILoader::instance().FindShader(name); };
+    // With nothing to batch the requests of a frame, a widget that starts
+    // asks for its atlas or texture at once.
+    d.initAtlasAtOnce = [](UISprite* sprite) { sprite->InitAtlas(); };
+    d.getTextureAtOnce = [](UITexture* texture) { texture->GetTexture(); };
     engine::RegisterBuiltinShaders();
     UIEventListener::RegisterMessages();
 

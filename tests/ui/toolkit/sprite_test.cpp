@@ -115,6 +115,23 @@ protected:
     std::vector<wc::UISprite*> queued;
 };
 
+// With nothing above the toolkit to batch a frame's requests, the hub's
+// default queue sets a starting sprite up at once: its atlas is asked for
+// and bound, rather than the sprite waiting for ever.
+TEST_F(SpriteLife, TheDefaultQueueAsksForTheAtlasAtOnce) {
+    wc::ResCommon& hub = wc::ResCommon::instance();
+    const wc::ResCommon fakes = hub;
+    wc::ResCommon::BindResDelegate();
+    hub.getAtlas = fakes.getAtlas;
+    hub.checkWindowOpen = fakes.checkWindowOpen;
+    hub.checkDecodingAtlas = nullptr;
+    wc::UISprite* s = Named("main");
+    Frame();
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(requests, std::vector<std::string>{"main"});
+    EXPECT_EQ(s->atlas(), atlas);
+}
+
 TEST_F(SpriteLife, ImmediateArrivalBindsReportsAndReleasesOnce) {
     wc::UISprite* s = Named("main");
     s->ignoreBatch = true;
