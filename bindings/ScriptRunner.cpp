@@ -18,6 +18,7 @@ extern "C" {
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
 #include "engine/loop/FrameLoop.h"
+#include "engine/task/Task.h"
 #include "net/HttpAccessor.h"
 #include "net/ProtocalAnalyze.h"
 #include "resource/ResService.h"
@@ -155,6 +156,8 @@ int RunScriptFile(const std::string& path, const std::string& writableDir) {
     if (HttpAccessor::GetInstance().Busy())
         BridgeLog::LuaLog(3, "HTTP requests of the script got no answer in time; they are dropped");
     HttpAccessor::GetInstance().CancelAll();
+    // So do the tasks it started and that wait for frames no longer run.
+    engine::Tasks::Clear();
     res.BResReadOutSide = readOutSide;
     const bool failed = !err.empty() || g_scriptError;
     g_scriptError = false;

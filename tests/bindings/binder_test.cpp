@@ -7,6 +7,7 @@
 
 #include "bindings/Binding.h"
 #include "bindings/LuaBinder.h"
+#include "engine/task/Task.h"
 #include "core/util/Util.h"
 #include "engine/core/GameObject.h"
 #include "script/LuaException.h"
@@ -91,6 +92,9 @@ protected:
         BindingTest::SetUp();
     }
     void TearDown() override {
+        // Calls that start tasks leave them waiting for a frame that never
+        // comes; their frames go with the test.
+        engine::Tasks::Clear();
         BindingTest::TearDown();
         wc::Util::m_persistent_data_path = saved_;
         std::filesystem::remove_all(dir_);
