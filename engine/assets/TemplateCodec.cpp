@@ -468,6 +468,39 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
 
 // Without a context (describing, not loading) an asset reference is kept as
 // the name it stores.
+// The loaded asset a reference names (null for an empty name); false when
+// the bundle holds none of that kind and name.
+bool FindAsset(const DecodeContext& ctx, const FieldDescription& d, AssetType type, const std::string& name,
+               std::shared_ptr<Object>& out, std::string& error) {
+    out = nullptr;
+    if (name.empty()) return true;
+    auto it = ctx.byName.find({type, name});
+    if (it == ctx.byName.end() && type == AssetType::Text) it = ctx.byName.find({AssetType::Bytes, name});
+    if (it == ctx.byName.end())
+        return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" + name + "'",
+               false;
+    out = it->second;
+    return true;
+}
+
+// The stored column names of a record or row list, each mapped to the
+// description's column of that name (`map`); `what` is "record" or "row".
+bool ReadColumns(ByteReader& r, const FieldDescription& d, const std::vector<std::string>& known, const char* what,
+                 std::vector<std::size_t>& map, std::string& error) {
+    std::uint16_t cols = r.U16();
+    for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
+        std::string col = r.Str16(kMaxNameLength);
+        std::size_t at = 0;
+        while (at < known.size() && known[at] != col) ++at;
+        if (r.ok() && at == known.size())
+            return error = "field '" + d.name + "': unknown " + what + " column '" + col + "'", false;
+        for (std::size_t seen : map)
+            if (seen == at) return error = "field '" + d.name + "': " + what + " column '" + col + "' twice", false;
+        map.push_back(at);
+    }
+    return true;
+}
+
 bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, FieldValue& out, std::string& error) {
     switch (d.type) {
         case FieldType::Bool: {
@@ -499,16 +532,9 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
                 out = std::move(name);
                 return true;
             }
-            if (name.empty()) {
-                out = std::shared_ptr<Object>();
-                return true;
-            }
-            auto it = ctx->byName.find({type, name});
-            if (it == ctx->byName.end() && type == AssetType::Text) it = ctx->byName.find({AssetType::Bytes, name});
-            if (it == ctx->byName.end())
-                return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" + name + "'",
-                       false;
-            out = it->second;
+            std::shared_ptr<Object> asset;
+            if (!FindAsset(*ctx, d, type, name, asset, error)) return false;
+            out = std::move(asset);
             return true;
         }
         case FieldType::StringList: {
@@ -525,24 +551,9 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
             std::uint32_t n = r.U32();
             if (!r.ok()) return true;
             if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many records", false;
-            // Each stored column maps to the description's column of that name.
-            auto columns = [&](const std::vector<std::string>& known, std::vector<std::size_t>& map) {
-                std::uint16_t cols = r.U16();
-                for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
-                    std::string col = r.Str16(kMaxNameLength);
-                    std::size_t at = 0;
-                    while (at < known.size() && known[at] != col) ++at;
-                    if (r.ok() && at == known.size())
-                        return error = "field '" + d.name + "': unknown record column '" + col + "'", false;
-                    for (std::size_t seen : map)
-                        if (seen == at) return error = "field '" + d.name + "': record column '" + col + "' twice", false;
-                    map.push_back(at);
-                }
-                return true;
-            };
             std::vector<std::size_t> map, textMap;
-            if (!columns(d.columns, map)) return false;
-            if (texts && r.ok() && !columns(d.textColumns, textMap)) return false;
+            if (!ReadColumns(r, d, d.columns, "record", map, error)) return false;
+            if (texts && r.ok() && !ReadColumns(r, d, d.textColumns, "record", textMap, error)) return false;
             if (!r.ok() || !r.CanHold(n, 2 + 4ull * map.size() + 2ull * textMap.size())) return true;
             RecordList list;
             list.reserve(n);
@@ -586,20 +597,9 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
                 out = std::move(names);
                 return true;
             }
-            AssetList assets;
-            for (const std::string& name : names) {
-                if (name.empty()) {
-                    assets.emplace_back();
-                    continue;
-                }
-                auto it = ctx->byName.find({type, name});
-                if (it == ctx->byName.end() && type == AssetType::Text) it = ctx->byName.find({AssetType::Bytes, name});
-                if (it == ctx->byName.end())
-                    return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" +
-                                   name + "'",
-                           false;
-                assets.push_back(it->second);
-            }
+            AssetList assets(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (!FindAsset(*ctx, d, type, names[i], assets[i], error)) return false;
             out = std::move(assets);
             return true;
         }
@@ -612,17 +612,7 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
                        false;
             if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many rows", false;
             std::vector<std::size_t> map;
-            std::uint16_t cols = r.U16();
-            for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
-                std::string col = r.Str16(kMaxNameLength);
-                std::size_t at = 0;
-                while (at < d.columns.size() && d.columns[at] != col) ++at;
-                if (r.ok() && at == d.columns.size())
-                    return error = "field '" + d.name + "': unknown row column '" + col + "'", false;
-                for (std::size_t seen : map)
-                    if (seen == at) return error = "field '" + d.name + "': row column '" + col + "' twice", false;
-                map.push_back(at);
-            }
+            if (!ReadColumns(r, d, d.columns, "row", map, error)) return false;
             if (!r.ok() || !r.CanHold(n, 2 + 4ull * map.size())) return true;
             ObjectRecordList rows;
             rows.reserve(n);
