@@ -161,7 +161,7 @@ void ComponentRegistry::Register(ComponentDescription description) {
         }
     std::string key = description.typeName;
     bool hasRefs = false;
-    for (const auto& f : description.fields) 
+    for (const auto& f : description.fields)
         hasRefs = hasRefs || f.type == FieldType::ObjectRef || f.type == FieldType::ObjectRecordList;
     for (auto it = TypesWithObjectRefs().begin(); it != TypesWithObjectRefs().end();)
         it = it->second == key ? TypesWithObjectRefs().erase(it) : std::next(it);
