@@ -1,6 +1,8 @@
 #include "core/helpers/PrefabLightmapData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/log/ZLog.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -56,7 +58,47 @@ void PrefabLightmapData::GenerateLightmapInfo() {
 }
 
 void PrefabLightmapData::Register() {
-    engine::ComponentRegistry::Register(engine::Describe<PrefabLightmapData>("PrefabLightmapData"));
+    using engine::ObjectRecord;
+    using engine::ObjectRecordList;
+    // One row per renderer: the lightmap it uses and where it sits in it,
+    // in the order of lightmapOffsetScale.
+    auto toRows = [](const std::vector<RendererInfo>& infos) {
+        ObjectRecordList rows;
+        for (const RendererInfo& info : infos) {
+            const engine::Vector4& so = info.lightmapOffsetScale;
+            engine::MeshRenderer* renderer = info.renderer.get();
+            rows.push_back(ObjectRecord{{}, renderer ? renderer->weak_from_this().lock() : nullptr,
+                                        {static_cast<float>(info.lightmapIndex), so.x, so.y, so.z, so.w}});
+        }
+        return rows;
+    };
+    auto fromRows = [](const ObjectRecordList& rows) {
+        std::vector<RendererInfo> infos;
+        for (const ObjectRecord& row : rows) {
+            const std::vector<float>& v = row.values;
+            infos.push_back(RendererInfo{engine::Ref<engine::MeshRenderer>(dynamic_cast<engine::MeshRenderer*>(row.object.get())),
+                                         static_cast<int>(v[0]), {v[1], v[2], v[3], v[4]}});
+        }
+        return infos;
+    };
+    engine::ComponentRegistry::Register(
+        engine::Describe<PrefabLightmapData>("PrefabLightmapData")
+            .ObjectRecords<engine::MeshRenderer>("m_RendererInfo", &PrefabLightmapData::m_RendererInfo, "MeshRenderer",
+                                                 {{"lightmapIndex", 0}, {"scaleX", 1}, {"scaleY", 1}, {"offsetX", 0}, {"offsetY", 0}},
+                                                 toRows, fromRows)
+            .Check([](const engine::FieldValue& v, std::string& where, std::string& why) {
+                const auto& rows = std::get<ObjectRecordList>(v);
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const float index = rows[i].values[0];
+                    if (index != std::floor(index) || index < 0 || index > 65535) {
+                        where = "[" + std::to_string(i) + "].lightmapIndex";
+                        why = "must be a whole number 0 to 65535";
+                        return false;
+                    }
+                }
+                return true;
+            })
+            .AssetListField("m_Lightmaps", &PrefabLightmapData::m_Lightmaps));
 }
 
 }  // namespace wc

@@ -33,7 +33,17 @@ void RemapObjectFields(Component& copy, const CopyMap& map) {
     auto it = Types().find(named->second);
     if (it == Types().end()) return;
     for (const auto& f : it->second.description.fields) {
-        if (f.type != FieldType::ObjectRef || !f.get || !f.set) continue;
+        if (!f.get || !f.set) continue;
+        if (f.type == FieldType::ObjectRecordList) {
+            ObjectRecordList rows = std::get<ObjectRecordList>(f.get(copy));
+            for (ObjectRecord& row : rows) {
+                auto to = row.object ? map.find(row.object.get()) : map.end();
+                if (to != map.end()) row.object = to->second->weak_from_this().lock();
+            }
+            f.set(copy, FieldValue(std::move(rows)));
+            continue;
+        }
+        if (f.type != FieldType::ObjectRef) continue;
         FieldValue v = f.get(copy);
         const auto* target = std::get_if<std::shared_ptr<Object>>(&v);
         if (!target || !*target) continue;
@@ -60,6 +70,8 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::RecordList: return "record list";
         case FieldType::TextRecordList: return "text record list";
         case FieldType::ObjectRef: return "object reference";
+        case FieldType::AssetRefList: return "asset list";
+        case FieldType::ObjectRecordList: return "object record list";
     }
     return "unknown";
 }
@@ -149,7 +161,8 @@ void ComponentRegistry::Register(ComponentDescription description) {
         }
     std::string key = description.typeName;
     bool hasRefs = false;
-    for (const auto& f : description.fields) hasRefs = hasRefs || f.type == FieldType::ObjectRef;
+    for (const auto& f : description.fields)
+        hasRefs = hasRefs || f.type == FieldType::ObjectRef || f.type == FieldType::ObjectRecordList;
     for (auto it = TypesWithObjectRefs().begin(); it != TypesWithObjectRefs().end();)
         it = it->second == key ? TypesWithObjectRefs().erase(it) : std::next(it);
     if (hasRefs && !typeId.empty()) {

@@ -54,6 +54,8 @@ enum class FieldType : std::uint8_t {
     RecordList = 11,
     TextRecordList = 12,  // a record list whose rows also carry text columns
     ObjectRef = 13,
+    AssetRefList = 14,      // a list of asset references of one kind
+    ObjectRecordList = 15,  // rows of an object of the template and number columns
 };
 
 // Object references inside one template: a path of object names from the
@@ -78,22 +80,38 @@ struct NamedRecord {
 };
 using RecordList = std::vector<NamedRecord>;
 
+// One row of an object-record list: an object of the same template (its
+// path as stored, the object once resolved) and the number columns the
+// field describes, in the description's column order.
+struct ObjectRecord {
+    std::string path;
+    std::shared_ptr<Object> object;
+    std::vector<float> values;
+    bool operator==(const ObjectRecord&) const = default;
+};
+using ObjectRecordList = std::vector<ObjectRecord>;
+using AssetList = std::vector<std::shared_ptr<Object>>;
+
 std::string_view FieldTypeName(FieldType type);
 
 using FieldValue = std::variant<bool, std::int32_t, float, std::string, Vector2, Vector3, Vector4, Color,
-                                std::vector<std::string>, std::shared_ptr<Object>, RecordList>;
+                                std::vector<std::string>, std::shared_ptr<Object>, RecordList, AssetList,
+                                ObjectRecordList>;
 
 struct FieldDescription {
     std::string name;
     FieldType type = FieldType::Int;
     FieldValue defaultValue;
-    AssetType assetType = AssetType::Bytes;  // AssetRef: the kind it refers to
+    AssetType assetType = AssetType::Bytes;  // AssetRef, AssetRefList: the kind it refers to
     std::vector<std::pair<std::string, std::int32_t>> enumValues;
     // RecordList: the names of the integer columns after the name;
-    // TextRecordList also the names of the text columns after those.
+    // TextRecordList also the names of the text columns after those;
+    // ObjectRecordList the names of the number columns after the object.
     std::vector<std::string> columns;
     std::vector<std::string> textColumns;
-    // ObjectRef: the component kind the path must hold ("GameObject" for
+    // ObjectRecordList: what each number column reads as when left out.
+    std::vector<float> columnDefaults;
+    // ObjectRef, ObjectRecordList: the component kind the path must hold ("GameObject" for
     // the object itself) and the lookup of it on a resolved object.
     std::string objectKind;
     std::function<Object*(GameObject&)> findObject;
@@ -309,6 +327,61 @@ public:
         f.get = [member](const Component& c) {
             Object* o = (static_cast<const C&>(c).*member).get();
             return FieldValue(o ? o->weak_from_this().lock() : std::shared_ptr<Object>());
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A list of assets of the bundle, each of the kind of the member's
+    // elements (an empty name stores none).
+    template <class T, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& AssetListField(std::string name, std::vector<std::shared_ptr<T>> B::*member) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::AssetRefList;
+        f.assetType = AssetTypeOf<T>();
+        f.defaultValue = AssetList();
+        f.set = [member](Component& c, const FieldValue& v) {
+            auto& to = static_cast<C&>(c).*member;
+            to.clear();
+            for (const auto& o : std::get<AssetList>(v)) to.push_back(std::dynamic_pointer_cast<T>(o));
+        };
+        f.get = [member](const Component& c) {
+            AssetList out;
+            for (const auto& a : static_cast<const C&>(c).*member) out.push_back(std::static_pointer_cast<Object>(a));
+            return FieldValue(std::move(out));
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A list of rows each naming an object of the same template holding
+    // the component K (`kind` its registered type name) and number
+    // `columns` (name and the value a row that leaves it out reads as);
+    // `toRecords` and `fromRecords` convert the member. Copies
+    // made by Instantiate point at the copied objects.
+    template <class K, class M, class B>
+        requires std::is_base_of_v<B, C>
+    Describe& ObjectRecords(std::string name, M B::*member, std::string kind,
+                            std::vector<std::pair<std::string, float>> columns,
+                            std::type_identity_t<std::function<ObjectRecordList(const M&)>> toRecords,
+                            std::type_identity_t<std::function<M(const ObjectRecordList&)>> fromRecords) {
+        FieldDescription f;
+        f.name = std::move(name);
+        f.type = FieldType::ObjectRecordList;
+        f.objectKind = std::move(kind);
+        for (auto& [column, def] : columns) {
+            f.columns.push_back(std::move(column));
+            f.columnDefaults.push_back(def);
+        }
+        f.findObject = [](GameObject& go) -> Object* { return go.template GetComponent<K>(); };
+        f.defaultValue = ObjectRecordList();
+        f.set = [member, fromRecords](Component& c, const FieldValue& v) {
+            static_cast<C&>(c).*member = fromRecords(std::get<ObjectRecordList>(v));
+        };
+        f.get = [member, toRecords](const Component& c) {
+            return FieldValue(toRecords(static_cast<const C&>(c).*member));
         };
         d_.fields.push_back(std::move(f));
         return *this;

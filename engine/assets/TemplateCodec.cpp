@@ -1,5 +1,8 @@
 #include "engine/assets/TemplateCodec.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/ByteIO.h"
@@ -31,6 +34,57 @@ struct NodeRecord {
     Vector3 scale = Vector3::one();
     std::vector<ComponentRecord> components;
 };
+
+// The object a path names among the stored objects, as Transform::Find
+// walks the built hierarchy (the first child of each name); -1 for none.
+std::int32_t ResolvePath(const std::vector<NodeRecord>& nodes, const std::vector<std::vector<std::int32_t>>& children,
+                         std::string_view path) {
+    std::int32_t at = 0;
+    for (std::size_t from = 0; from <= path.size() && at >= 0;) {
+        std::size_t end = std::min(path.find('/', from), path.size());
+        std::string_view step = path.substr(from, end - from);
+        std::int32_t next = -1;
+        for (std::int32_t child : children[static_cast<std::size_t>(at)])
+            if (nodes[static_cast<std::size_t>(child)].name == step) {
+                next = child;
+                break;
+            }
+        at = next;
+        from = end + 1;
+    }
+    return at;
+}
+
+// Every row of an object-record list must name an object of the template
+// holding the declared kind: a list is refused whole rather than applied
+// to some of its objects. Empty when all rows hold, else why not.
+std::string CheckObjectRows(const std::vector<NodeRecord>& nodes) {
+    std::vector<std::vector<std::int32_t>> children;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (const ComponentRecord& c : nodes[i].components)
+            for (const FieldRecord& f : c.fields) {
+                if (f.description->type != FieldType::ObjectRecordList) continue;
+                if (children.empty()) {
+                    children.resize(nodes.size());
+                    for (std::size_t n = 1; n < nodes.size(); ++n)
+                        children[static_cast<std::size_t>(nodes[n].parent)].push_back(static_cast<std::int32_t>(n));
+                }
+                const FieldDescription& d = *f.description;
+                const auto& rows = std::get<ObjectRecordList>(f.value);
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    const std::string where = "object " + std::to_string(i) + " '" + nodes[i].name + "': field '" +
+                                              c.description->typeName + "." + d.name + "' row " + std::to_string(r) + ": ";
+                    if (rows[r].path.empty()) return where + "names no object";
+                    const std::int32_t target = ResolvePath(nodes, children, rows[r].path);
+                    if (target < 0) return where + "path '" + rows[r].path + "' names no object of the template";
+                    bool holds = d.objectKind == "GameObject" || d.objectKind == "Transform";
+                    for (const ComponentRecord& tc : nodes[static_cast<std::size_t>(target)].components)
+                        holds = holds || tc.description->typeName == d.objectKind;
+                    if (!holds) return where + "path '" + rows[r].path + "' names an object without a " + d.objectKind;
+                }
+            }
+    return {};
+}
 
 std::string DeeperThanAllowed(std::uint32_t depth) {
     return "object at level " + std::to_string(depth) + ": a template holds at most " +
@@ -198,18 +252,21 @@ private:
                 out = v.get<std::int32_t>();
                 return true;
             case FieldType::AssetRef: {
-                if (!v.is_string()) return Fail(path, "must name an asset of the bundle");
-                std::string name = v.get<std::string>();
-                if (!name.empty()) {
-                    bool found = assets_ && (assets_(d.assetType, name) ||
-                                             (d.assetType == AssetType::Text && assets_(AssetType::Bytes, name)));
-                    if (!found)
-                        return Fail(path, "names no " + std::string(AssetTypeName(d.assetType)) + " '" + name +
-                                              "' listed before the template in the bundle");
-                }
-                out = name;  // written by name; resolved when read
+                std::string name;
+                if (!AssetName(d, v, path, name)) return false;
+                out = std::move(name);  // written by name; resolved when read
                 return true;
             }
+            case FieldType::AssetRefList: {
+                if (!v.is_array()) return Fail(path, "must be a list of names of assets of the bundle");
+                if (v.size() > kMaxFieldRecords) return Fail(path, "too many assets");
+                std::vector<std::string> names(v.size());
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    if (!AssetName(d, v[i], path + "[" + std::to_string(i) + "]", names[i])) return false;
+                out = std::move(names);
+                return true;
+            }
+            case FieldType::ObjectRecordList: return ObjectRows(d, v, path, out);
             case FieldType::StringList: {
                 if (!v.is_array()) return Fail(path, want);
                 std::vector<std::string> list;
@@ -232,6 +289,51 @@ private:
             }
         }
         return Fail(path, want);
+    }
+
+    bool AssetName(const FieldDescription& d, const json& v, const std::string& path, std::string& name) {
+        if (!v.is_string()) return Fail(path, "must name an asset of the bundle");
+        name = v.get<std::string>();
+        if (name.empty()) return true;
+        bool found = assets_ && (assets_(d.assetType, name) ||
+                                 (d.assetType == AssetType::Text && assets_(AssetType::Bytes, name)));
+        if (!found)
+            return Fail(path, "names no " + std::string(AssetTypeName(d.assetType)) + " '" + name +
+                                  "' listed before the template in the bundle");
+        return true;
+    }
+
+    // [{"object": path, column: number, ...}, ...]; a column left out takes
+    // its described default.
+    // Whether each path names an object is checked once all objects exist.
+    bool ObjectRows(const FieldDescription& d, const json& v, const std::string& path, FieldValue& out) {
+        if (!v.is_array()) return Fail(path, "must be a list of rows");
+        if (v.size() > kMaxFieldRecords) return Fail(path, "too many rows");
+        ObjectRecordList rows;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::string at = path + "[" + std::to_string(i) + "]";
+            if (!v[i].is_object()) return Fail(at, "must be an object");
+            ObjectRecord row;
+            row.values = d.columnDefaults;
+            for (auto it = v[i].begin(); it != v[i].end(); ++it) {
+                if (it.key() == "object") {
+                    if (!it->is_string()) return Fail(at + ".object", "must be a path of objects from the template's root");
+                    row.path = it->get<std::string>();
+                    if (std::string why = CheckObjectPath(row.path); !why.empty())
+                        return Fail(at + ".object", "object path " + why);
+                    continue;
+                }
+                std::size_t col = 0;
+                while (col < d.columns.size() && d.columns[col] != it.key()) ++col;
+                if (col == d.columns.size()) return Fail(at + "." + it.key(), "unknown key of a row");
+                if (!it->is_number() || !std::isfinite(it->get<float>())) return Fail(at + "." + it.key(), "must be a number");
+                row.values[col] = it->get<float>();
+            }
+            if (row.path.empty()) return Fail(at + ".object", "missing");
+            rows.push_back(std::move(row));
+        }
+        out = std::move(rows);
+        return true;
     }
 
     // [{"name": text, column: integer or text, ...}, ...]; a column left
@@ -340,6 +442,25 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
             w.Str16(d.objectKind);
             w.Str16(std::get<std::string>(v));
             break;
+        case FieldType::AssetRefList: {
+            const auto& names = std::get<std::vector<std::string>>(v);
+            w.U16(static_cast<std::uint16_t>(d.assetType));
+            w.U32(static_cast<std::uint32_t>(names.size()));
+            for (const auto& n : names) w.Str16(n);
+            break;
+        }
+        case FieldType::ObjectRecordList: {
+            const auto& rows = std::get<ObjectRecordList>(v);
+            w.Str16(d.objectKind);
+            w.U32(static_cast<std::uint32_t>(rows.size()));
+            w.U16(static_cast<std::uint16_t>(d.columns.size()));
+            for (const auto& c : d.columns) w.Str16(c);
+            for (const auto& row : rows) {
+                w.Str16(row.path);
+                for (std::size_t c = 0; c < d.columns.size(); ++c) w.F32(c < row.values.size() ? row.values[c] : d.columnDefaults[c]);
+            }
+            break;
+        }
     }
 }
 
@@ -347,6 +468,39 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
 
 // Without a context (describing, not loading) an asset reference is kept as
 // the name it stores.
+// The loaded asset a reference names (null for an empty name); false when
+// the bundle holds none of that kind and name.
+bool FindAsset(const DecodeContext& ctx, const FieldDescription& d, AssetType type, const std::string& name,
+               std::shared_ptr<Object>& out, std::string& error) {
+    out = nullptr;
+    if (name.empty()) return true;
+    auto it = ctx.byName.find({type, name});
+    if (it == ctx.byName.end() && type == AssetType::Text) it = ctx.byName.find({AssetType::Bytes, name});
+    if (it == ctx.byName.end())
+        return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" + name + "'",
+               false;
+    out = it->second;
+    return true;
+}
+
+// The stored column names of a record or row list, each mapped to the
+// description's column of that name (`map`); `what` is "record" or "row".
+bool ReadColumns(ByteReader& r, const FieldDescription& d, const std::vector<std::string>& known, const char* what,
+                 std::vector<std::size_t>& map, std::string& error) {
+    std::uint16_t cols = r.U16();
+    for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
+        std::string col = r.Str16(kMaxNameLength);
+        std::size_t at = 0;
+        while (at < known.size() && known[at] != col) ++at;
+        if (r.ok() && at == known.size())
+            return error = "field '" + d.name + "': unknown " + what + " column '" + col + "'", false;
+        for (std::size_t seen : map)
+            if (seen == at) return error = "field '" + d.name + "': " + what + " column '" + col + "' twice", false;
+        map.push_back(at);
+    }
+    return true;
+}
+
 bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, FieldValue& out, std::string& error) {
     switch (d.type) {
         case FieldType::Bool: {
@@ -378,16 +532,9 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
                 out = std::move(name);
                 return true;
             }
-            if (name.empty()) {
-                out = std::shared_ptr<Object>();
-                return true;
-            }
-            auto it = ctx->byName.find({type, name});
-            if (it == ctx->byName.end() && type == AssetType::Text) it = ctx->byName.find({AssetType::Bytes, name});
-            if (it == ctx->byName.end())
-                return error = "field '" + d.name + "': names unknown " + std::string(AssetTypeName(type)) + " '" + name + "'",
-                       false;
-            out = it->second;
+            std::shared_ptr<Object> asset;
+            if (!FindAsset(*ctx, d, type, name, asset, error)) return false;
+            out = std::move(asset);
             return true;
         }
         case FieldType::StringList: {
@@ -404,24 +551,9 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
             std::uint32_t n = r.U32();
             if (!r.ok()) return true;
             if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many records", false;
-            // Each stored column maps to the description's column of that name.
-            auto columns = [&](const std::vector<std::string>& known, std::vector<std::size_t>& map) {
-                std::uint16_t cols = r.U16();
-                for (std::uint16_t c = 0; c < cols && r.ok(); ++c) {
-                    std::string col = r.Str16(kMaxNameLength);
-                    std::size_t at = 0;
-                    while (at < known.size() && known[at] != col) ++at;
-                    if (r.ok() && at == known.size())
-                        return error = "field '" + d.name + "': unknown record column '" + col + "'", false;
-                    for (std::size_t seen : map)
-                        if (seen == at) return error = "field '" + d.name + "': record column '" + col + "' twice", false;
-                    map.push_back(at);
-                }
-                return true;
-            };
             std::vector<std::size_t> map, textMap;
-            if (!columns(d.columns, map)) return false;
-            if (texts && r.ok() && !columns(d.textColumns, textMap)) return false;
+            if (!ReadColumns(r, d, d.columns, "record", map, error)) return false;
+            if (texts && r.ok() && !ReadColumns(r, d, d.textColumns, "record", textMap, error)) return false;
             if (!r.ok() || !r.CanHold(n, 2 + 4ull * map.size() + 2ull * textMap.size())) return true;
             RecordList list;
             list.reserve(n);
@@ -449,6 +581,54 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
             if (std::string why = CheckObjectPath(path); !why.empty())
                 return error = "field '" + d.name + "': object path " + why, false;
             out = std::move(path);  // resolved once every object exists
+            return true;
+        }
+        case FieldType::AssetRefList: {
+            auto type = static_cast<AssetType>(r.U16());
+            std::uint32_t n = r.U32();
+            if (!r.ok()) return true;
+            if (type != d.assetType) return error = "field '" + d.name + "': refers to the wrong kind of asset", false;
+            if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many assets", false;
+            if (!r.CanHold(n, 2)) return true;
+            std::vector<std::string> names;
+            for (std::uint32_t i = 0; i < n && r.ok(); ++i) names.push_back(r.Str16(kMaxNameLength));
+            if (!r.ok()) return true;
+            if (!ctx) {
+                out = std::move(names);
+                return true;
+            }
+            AssetList assets(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (!FindAsset(*ctx, d, type, names[i], assets[i], error)) return false;
+            out = std::move(assets);
+            return true;
+        }
+        case FieldType::ObjectRecordList: {
+            std::string kind = r.Str16(kMaxNameLength);
+            std::uint32_t n = r.U32();
+            if (!r.ok()) return true;
+            if (kind != d.objectKind)
+                return error = "field '" + d.name + "': refers to a " + kind + " where a " + d.objectKind + " is declared",
+                       false;
+            if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many rows", false;
+            std::vector<std::size_t> map;
+            if (!ReadColumns(r, d, d.columns, "row", map, error)) return false;
+            if (!r.ok() || !r.CanHold(n, 2 + 4ull * map.size())) return true;
+            ObjectRecordList rows;
+            rows.reserve(n);
+            for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+                ObjectRecord row;
+                row.path = r.Str16(kMaxObjectPathLength);
+                row.values = d.columnDefaults;
+                for (std::size_t c = 0; c < map.size(); ++c) row.values[map[c]] = r.F32();
+                if (!r.ok()) break;
+                const std::string at = "field '" + d.name + "' row " + std::to_string(i) + ": ";
+                if (std::string why = CheckObjectPath(row.path); !why.empty()) return error = at + "object path " + why, false;
+                for (float x : row.values)
+                    if (!std::isfinite(x)) return error = at + "a column is not a finite number", false;
+                rows.push_back(std::move(row));
+            }
+            out = std::move(rows);
             return true;
         }
     }
@@ -508,7 +688,7 @@ bool ReadNodes(const BundleEntryView& entry, DecodeContext* ctx, std::vector<Nod
                     return error = where + "field '" + fname + "' of component '" + type + "': " + range, false;
                 // A check of an asset reference is written for the loaded
                 // asset, which describing does not have.
-                const bool checkable = ctx || d->type != FieldType::AssetRef;
+                const bool checkable = ctx || (d->type != FieldType::AssetRef && d->type != FieldType::AssetRefList);
                 if (std::string at, bad; r.ok() && checkable && d->validate && !d->validate(fr.value, at, bad))
                     return error = where + "field '" + fname + at + "' of component '" + type + "': " + bad, false;
                 rec.fields.push_back(std::move(fr));
@@ -520,7 +700,8 @@ bool ReadNodes(const BundleEntryView& entry, DecodeContext* ctx, std::vector<Nod
         error = r.ok() ? "template payload has trailing bytes" : "template payload past the end";
         return false;
     }
-    return true;
+    error = CheckObjectRows(nodes);
+    return error.empty();
 }
 
 }  // namespace
@@ -533,6 +714,7 @@ bool EncodeTemplateJson(const json& description, const AssetLookup& assets, std:
     if (!description.is_object() || root == description.end()) return enc.Fail("root", "missing template object");
     std::vector<NodeRecord> nodes;
     if (!enc.Node(*root, "root", -1, 1, nodes)) return false;
+    if (std::string why = CheckObjectRows(nodes); !why.empty()) return enc.Fail("root", why);
     ByteWriter w;
     w.U32(static_cast<std::uint32_t>(nodes.size()));
     for (const auto& n : nodes) {
@@ -571,7 +753,7 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
         const ComponentDescription* type;
         const FieldRecord* field;
     };
-    std::vector<PendingRef> pending;
+    std::vector<PendingRef> pending, rows;
     for (std::uint32_t i = 0; i < count; ++i) {
         const NodeRecord& n = nodes[i];
         GameObject* go = GameObject::CreateTemplate(n.name);
@@ -587,6 +769,10 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
             for (const auto& f : c.fields) {
                 if (f.description->type == FieldType::ObjectRef) {
                     if (!std::get<std::string>(f.value).empty()) pending.push_back({i, component.get(), c.description, &f});
+                    continue;
+                }
+                if (f.description->type == FieldType::ObjectRecordList) {
+                    rows.push_back({i, component.get(), c.description, &f});
                     continue;
                 }
                 f.description->set(*component, f.value);
@@ -609,6 +795,17 @@ std::shared_ptr<Object> DecodeTemplate(const BundleEntryView& entry, DecodeConte
             continue;
         }
         d.set(*p.component, FieldValue(target->weak_from_this().lock()));
+    }
+    // Every row was checked to name an object holding its kind.
+    for (const PendingRef& p : rows) {
+        const FieldDescription& d = *p.field->description;
+        ObjectRecordList resolved = std::get<ObjectRecordList>(p.field->value);
+        for (ObjectRecord& row : resolved) {
+            Transform* t = made[0]->transform()->Find(row.path);
+            Object* target = t && d.findObject ? d.findObject(*t->gameObject()) : nullptr;
+            if (target) row.object = target->weak_from_this().lock();
+        }
+        d.set(*p.component, FieldValue(std::move(resolved)));
     }
     for (std::uint32_t i = 0; i < count; ++i)
         if (!nodes[i].active) made[i]->SetActive(false);
@@ -650,7 +847,17 @@ ordered_json FieldJson(const FieldDescription& d, const FieldValue& v) {
                 if (value == n) return name;
             return n;
         }
-        case FieldType::StringList: return std::get<std::vector<std::string>>(v);
+        case FieldType::StringList:
+        case FieldType::AssetRefList: return std::get<std::vector<std::string>>(v);
+        case FieldType::ObjectRecordList: {
+            ordered_json rows = ordered_json::array();
+            for (const ObjectRecord& rec : std::get<ObjectRecordList>(v)) {
+                ordered_json row = {{"object", rec.path}};
+                for (std::size_t c = 0; c < d.columns.size() && c < rec.values.size(); ++c) row[d.columns[c]] = rec.values[c];
+                rows.push_back(std::move(row));
+            }
+            return rows;
+        }
         case FieldType::RecordList:
         case FieldType::TextRecordList: {
             ordered_json rows = ordered_json::array();

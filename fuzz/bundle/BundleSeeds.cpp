@@ -277,6 +277,34 @@ int main(int argc, char** argv) {
         Write(dir + "/deep_template_" + std::to_string(levels) + ".bundle", deep);
     }
 
+    // A lightmapped template: its lightmaps by name and one row per
+    // renderer, so the list readers and the row check run under the fuzzer.
+    {
+        using nlohmann::json;
+        json lit = {{"root",
+                     {{"name", "Lit"},
+                      {"components",
+                       {{{"type", "PrefabLightmapData"},
+                         {"fields",
+                          {{"m_Lightmaps", {"tex", ""}},
+                           {"m_RendererInfo",
+                            {{{"object", "Body"}, {"lightmapIndex", 1}, {"scaleX", 0.5}, {"offsetY", 0.5}},
+                             {{"object", "Body/Arm"}, {"lightmapIndex", 0}}}}}}}}},
+                      {"children",
+                       {{{"name", "Body"},
+                         {"components", {{{"type", "MeshRenderer"}}}},
+                         {"children", {{{"name", "Arm"}, {"components", {{{"type", "MeshRenderer"}}}}}}}}}}}}};
+        std::vector<std::uint8_t> litBytes;
+        if (engine::EncodeTemplateJson(lit, lookup, litBytes, field, error)) {
+            engine::BundleContents lightmapped;
+            lightmapped.name = "lightmapped";
+            lightmapped.entries.push_back({"tex", AssetType::Texture2D, payload});
+            lightmapped.entries.push_back({"Lit", AssetType::GameObject, litBytes});
+            lightmapped.mainAsset = 1;
+            Write(dir + "/lightmapped.bundle", lightmapped);
+        }
+    }
+
     engine::BundleManifest manifest;
     manifest.entries = {{"a", {"b"}}, {"b", {}}};
     engine::BundleContents m;
