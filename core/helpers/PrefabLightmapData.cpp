@@ -91,7 +91,12 @@ void PrefabLightmapData::Register() {
                 for (std::size_t i = 0; i < rows.size(); ++i) {
                     const float index = rows[i].values[0];
                     if (index != std::floor(index) || index < 0 || index > 65535) {
-                        where = "[" + std::to_string(i) + "].lightmapIndex";
+                        // Built aside and swapped in: assigning a literal
+                        // here trips a false overlap warning of the optimiser.
+                        std::string at = "[";
+                        at += std::to_string(i);
+                        at += "].lightmapIndex";
+                        where.swap(at);
                         why = "must be a whole number 0 to 65535";
                         return false;
                     }
