@@ -14,15 +14,7 @@ namespace wc {
 
 std::shared_ptr<engine::Component> UIExFrameASprite::Clone() const {
     auto c = std::make_shared<UIExFrameASprite>();
-    c->CopyBasicSpriteFields(*this);
-    c->mAtlas = mAtlas;
-    c->mAtlasName = mAtlasName;
-    c->mSpriteName = mSpriteName;
-    c->mFillCenter = mFillCenter;
-    c->PerfectAfterLoad = PerfectAfterLoad;
-    c->mGray = mGray;
-    c->blink = blink;
-    c->ignoreBatch = ignoreBatch;
+    c->CopySpriteFields(*this);
     c->mSprites = mSprites;
     c->mPlayStyle = mPlayStyle;
     c->mIntervalSec = mIntervalSec;

@@ -19,16 +19,20 @@ using engine::Vector4;
 
 std::shared_ptr<engine::Component> UISprite::Clone() const {
     auto c = std::make_shared<UISprite>();
-    c->CopyBasicSpriteFields(*this);
-    c->mAtlas = mAtlas;
-    c->mAtlasName = mAtlasName;
-    c->mSpriteName = mSpriteName;
-    c->mFillCenter = mFillCenter;
-    c->PerfectAfterLoad = PerfectAfterLoad;
-    c->mGray = mGray;
-    c->blink = blink;
-    c->ignoreBatch = ignoreBatch;
+    c->CopySpriteFields(*this);
     return c;
+}
+
+void UISprite::CopySpriteFields(const UISprite& o) {
+    CopyBasicSpriteFields(o);
+    mAtlas = o.mAtlas;
+    mAtlasName = o.mAtlasName;
+    mSpriteName = o.mSpriteName;
+    mFillCenter = o.mFillCenter;
+    PerfectAfterLoad = o.PerfectAfterLoad;
+    mGray = o.mGray;
+    blink = o.blink;
+    ignoreBatch = o.ignoreBatch;
 }
 
 void UISprite::set_AtlasName(const std::string& name) {

@@ -85,6 +85,8 @@ public:
 protected:
     void OnInit() override;
     void OnStart() override;
+    // The sprite's stored fields, for the clones of this kind and its kinds.
+    void CopySpriteFields(const UISprite& o);
 
 private:
     // Shared by gray and blink: the atlas's variant material, made once.
