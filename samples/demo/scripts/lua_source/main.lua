@@ -274,8 +274,10 @@ function CreateLabels(root)
         "[ff5050]red[-], [50ff50]green[-] and [60a0ff]blue[-] markup: \u{3b1}\u{3b2}\u{3b3} [80]faded", 28,
         "semibold"), 0, 130)
     line.effectStyle = 1
-    -- The chat panel is a rich label: coloured, bold and outlined runs and
-    -- a run that answers a tap (the replay replay/rich_text.txt taps it).
+    -- The chat panel is a rich label: coloured, bold and outlined runs, an
+    -- inline sprite cycling through three sprites of the atlas bundle
+    -- "DemoAtlas", and a run that answers a tap (the replay
+    -- replay/rich_text.txt taps it).
     local chat = UIRichlabel.Create(parent, "", 600, 120)
     chat.pivot = 0
     place(chat, -620, -90)
@@ -285,7 +287,8 @@ function CreateLabels(root)
         print("demo: chat laid out " .. w .. "x" .. h .. " in " .. lines .. " lines")
     end
     chat.text = '<font size="22"><font color="#FFD040"><b>Guide</b></font>: welcome to the ' ..
-        '<stroke color="#402000" size="2">north gate</stroke>, traveller.' ..
+        '<stroke color="#402000" size="2">north gate</stroke>, traveller ' ..
+        '<sprite atlas="DemoAtlas" sprite="gem" sprite="disc" sprite="star" width="24" height="24"/>.' ..
         ' The raid starts at dusk.<br><font color="#80C0FF">Player</font>: ' ..
         '<event id="1" param="seat"><font color="#60FF60"><u>save me a seat</u></font></event> by the fire!</font>'
     local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), -350, -230)
