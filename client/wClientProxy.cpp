@@ -120,6 +120,12 @@ void ReadAllConfig() {
     UIHelper::is_open_hook = t.UIHelper.is_open_hook;
     UIHelper::OnlyUseDynamicFont = t.UIHelper.OnlyUseDynamicFont;
     UIHelper::betterListTrimNeverDown = t.UIHelper.betterListTrimNeverDown;
+    // The configuration is read after the driver woke, so the toolkit's copy
+    // of the dynamic-icon switch follows it here.
+    if (t.CommonConst.OpenDynamicIcon) {
+        CommonConst::OpenDynamicIcon = true;
+        UIHelper::OpenDynamicIcon = true;
+    }
     UIPanel::EnableStaticBatch = t.UIPanel.EnableStaticBatch;
     UIDrawCall::useConstBounds = t.UIDrawCall.useConstBounds;
     // Labels and text.

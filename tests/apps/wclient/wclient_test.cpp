@@ -235,6 +235,11 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
                                        [](const std::string& l) { return l.rfind("screen diagonal ", 0) == 0; });
     ASSERT_NE(diagonal, scriptLines.end());
     scriptLines.erase(diagonal);
+    // The window's twelve runes come from their runtime-atlas bundle one
+    // texture each and are packed into one shared texture a frame later.
+    const auto runes = std::find(scriptLines.begin(), scriptLines.end(), "runtime atlas 1 of 12 icons (256x128)");
+    ASSERT_NE(runes, scriptLines.end());
+    scriptLines.erase(runes);
     // The skeletal hero arrives a few frames in, through the skeleton
     // manifest and its bundles, and forwards its first "step" event.
     for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {
@@ -242,12 +247,12 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
         ASSERT_NE(line, scriptLines.end()) << hero;
         scriptLines.erase(line);
     }
-    // So is the chat panel's first layout (its rich label lays out at its
-    // first update).
-    const auto chat = std::find_if(scriptLines.begin(), scriptLines.end(),
-                                   [](const std::string& l) { return l.rfind("chat laid out ", 0) == 0; });
-    ASSERT_NE(chat, scriptLines.end());
-    scriptLines.erase(chat);
+    // So are the chat panel's two layouts, the same both times: its rich
+    // label lays out at its first update and again once the atlas of its
+    // inline sprite has arrived.
+    const auto chat = std::remove(scriptLines.begin(), scriptLines.end(), "chat laid out 574x68 in 3 lines");
+    EXPECT_EQ(scriptLines.end() - chat, 2);
+    scriptLines.erase(chat, scriptLines.end());
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
