@@ -25,9 +25,11 @@ RectanglePacker::Rect RectanglePacker::Insert(float width, float height) {
     // Only the rectangles that existed before this insert are split; the
     // pieces appended by the splits are left for pruning.
     const std::size_t before = freeRectangles.size();
-    std::vector<Rect> old(freeRectangles.begin(), freeRectangles.end());
-    std::vector<Rect> pieces;
+    std::vector<Rect>& old = splitOld_;
+    std::vector<Rect>& pieces = splitPieces_;
+    old.swap(freeRectangles);
     freeRectangles.clear();
+    pieces.clear();
     for (std::size_t i = 0; i < before; ++i) {
         const std::size_t mark = freeRectangles.size();
         if (SplitFreeNode(old[i], node)) {
@@ -123,6 +125,14 @@ const std::vector<engine::Color32>& RectanglePacker::ClearColor(std::size_t atLe
 
 namespace {
 
+// `n` texels of transparent black. The usual padding is one texel: a store,
+// not a call.
+inline void ClearTexels(std::uint8_t* at, int n) {
+    static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+    if (n == 1) std::memcpy(at, kClear, 4);
+    else if (n > 1) std::memset(at, 0, static_cast<std::size_t>(n) * 4);
+}
+
 // The atlas's texels while it is built: RGBA rows, row 0 at the top as the
 // engine's textures keep them; callers give bottom-up rectangles.
 struct Canvas {
@@ -146,8 +156,8 @@ struct Canvas {
             // Source row sy counted from its bottom.
             const int srcRow = src.height() - 1 - sy;
             std::uint8_t* dst = Row(y + sy) + static_cast<std::size_t>(x) * 4;
-            std::memset(dst - static_cast<std::size_t>(leftPad) * 4, 0, static_cast<std::size_t>(leftPad) * 4);
-            std::memset(dst + static_cast<std::size_t>(src.width()) * 4, 0, static_cast<std::size_t>(rightPad) * 4);
+            ClearTexels(dst - static_cast<std::size_t>(leftPad) * 4, leftPad);
+            ClearTexels(dst + static_cast<std::size_t>(src.width()) * 4, rightPad);
             if (direct) {
                 std::memcpy(dst, raw.data() + static_cast<std::size_t>(srcRow) * src.width() * 4,
                             static_cast<std::size_t>(w) * 4);
