@@ -3,6 +3,7 @@
 // records, a warm frame makes no records, and quit runs queued work out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -108,6 +109,32 @@ TEST_P(JobModes, ShutdownRunsQueuedWorkToItsEnd) {
     }
     ASSERT_EQ(seq.size(), 21u);
     EXPECT_EQ(seq.back(), 20);
+}
+
+// A job may schedule jobs of its own and wait for them (a frame job
+// handing out a parallel step); inline, it ran under the system's lock and
+// the inner schedule never returned.
+TEST_P(JobModes, AJobSchedulesAndCompletesJobsOfItsOwn) {
+    engine::JobSystem jobs(GetParam());
+    struct Outer {
+        engine::JobSystem* jobs;
+        std::vector<int>* hits;
+        std::vector<int>* seq;
+        void Execute() {
+            engine::JobHandle h = jobs->ScheduleParallelFor(Mark{hits}, 300, 16);
+            h = jobs->Schedule(Link{seq, 0}, h);
+            jobs->Complete(h);
+            seq->push_back(seq->back() + 1 == 1 ? 1 : -1000);
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<int> hits(300), seq;
+        engine::JobHandle h = jobs.Schedule(Outer{&jobs, &hits, &seq});
+        h = jobs.Schedule(Link{&seq, 2}, h);
+        jobs.Complete(h);
+        ASSERT_EQ(seq, (std::vector<int>{0, 1, 2})) << round;
+        ASSERT_EQ(std::count(hits.begin(), hits.end(), 1), 300) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(InlineAndThreaded, JobModes, ::testing::Values(0, 1, 4),
