@@ -93,7 +93,14 @@ TEST_P(JobModes, AWarmFrameMakesNoRecords) {
     for (int i = 0; i < 3; ++i) frame();
     const std::size_t warm = jobs.RecordsMade();
     for (int i = 0; i < 50; ++i) frame();
-    EXPECT_EQ(jobs.RecordsMade(), warm);
+    // With workers, the second job of a frame finds the first one's record
+    // free again only when the first has already finished, so the pool
+    // settles at one or two records, the most a frame holds at once; a
+    // record that never went back would grow it every frame.
+    if (GetParam() == 0) {
+        EXPECT_EQ(jobs.RecordsMade(), warm);
+    }
+    EXPECT_LE(jobs.RecordsMade(), 2u);
 }
 
 TEST_P(JobModes, ShutdownRunsQueuedWorkToItsEnd) {
