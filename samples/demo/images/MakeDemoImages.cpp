@@ -97,10 +97,10 @@ int main(int argc, char** argv) {
         });
         ok = ok && Write(dir + "/icon_" + std::to_string(i) + ".png", icon);
     }
-    // Digits as seven bars: top, upper left, upper right, middle, lower
-    // left, lower right, bottom.
-    const int bars[10] = {0b1110111, 0b0100100, 0b1011101, 0b1101101, 0b0101110,
-                          0b1101011, 0b1111011, 0b0100101, 0b1111111, 0b1101111};
+    // Digits as seven bars, the highest bit first: top, upper left, upper
+    // right, middle, lower left, lower right, bottom.
+    const int bars[10] = {0b1110111, 0b0010010, 0b1011101, 0b1011011, 0b0111010,
+                          0b1101011, 0b1101111, 0b1010010, 0b1111111, 0b1111011};
     Texture2D digits(80, 16);
     Paint(digits, 0, 0, 80, 16, [](double, double) { return Color32{0, 0, 0, 0}; });
     for (int d = 0; d < 10; ++d) {
