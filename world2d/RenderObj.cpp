@@ -555,17 +555,7 @@ void RenderObjGroup::UpdateFrame(float dt) {
 
 bool RenderObjGroup::Update(engine::CameraComponent*, float time) {
     if (!isShowing || !running) return true;
-    // The render-data jobs follow this frame's stepping jobs in their chain:
-    // the main thread waits for the stepping only when it reads or moves
-    // the sprites itself (UI sprites, positions from the body world), so
-    // the groups' jobs run side by side.
-    const bool physics = !isCircleShadowROG && havePhysics && PhysicWorld::Instance;
-    if (!uiObjsTexture.empty() || physics) {
-        CompleteAll();
-    } else if (fillRenderDataHandle.record) {
-        Jobs().Complete(fillRenderDataHandle);
-        fillRenderDataHandle = {};
-    }
+    CompleteAll();
     for (auto& [id, w] : uiObjsTexture) {
         UITexture* tex = w.get();
         if (!tex) continue;
@@ -578,7 +568,7 @@ bool RenderObjGroup::Update(engine::CameraComponent*, float time) {
         const Vector4 r = frames[static_cast<std::size_t>(f)];
         tex->set_uvRect({r.x, r.y, r.z, r.w});
     }
-    if (physics)
+    if (!isCircleShadowROG && havePhysics && PhysicWorld::Instance)
         PhysicWorld::Instance->AsyncRenderObjPos(&objs, needCircleShadow, CircleShadowYOffset, CircleShadowXOffset);
     paramArray[0] = paramArray[1] = paramArray[2] = 0;
     if (std::isnan(time)) time = 0;
