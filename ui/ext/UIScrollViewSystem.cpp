@@ -118,14 +118,15 @@ std::array<int, UIScrollViewSystem::kDepthSlots>& SlotUsers() {
 
 // ---- class state ------------------------------------------------------------------------------
 
+// Never destroyed: components destroyed during shutdown still leave them.
 std::vector<UIScrollViewSystem*>& UIScrollViewSystem::scrollViewList() {
-    static std::vector<UIScrollViewSystem*> views;
-    return views;
+    static auto* views = new std::vector<UIScrollViewSystem*>();
+    return *views;
 }
 
 std::vector<int>& UIScrollViewSystem::freeIndex() {
-    static std::vector<int> slots;
-    return slots;
+    static auto* slots = new std::vector<int>();
+    return *slots;
 }
 
 void UIScrollViewSystem::ResetStatics() {
