@@ -27,6 +27,10 @@ namespace {
 std::atomic<long> gAllocations{0};
 }  // namespace
 
+// Every heap allocation of the program is counted; the replacements pair
+// malloc with free, which the compiler cannot see through its inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;

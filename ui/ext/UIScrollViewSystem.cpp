@@ -578,36 +578,45 @@ void UIScrollViewSystem::WrapContent() {
             if (DistSq(t->localPosition(), at) > 0.001f) t->set_localPosition(at);
         }
     };
-    for (int i = CellCount() - 1; i >= 0; --i) {
-        Cell& c = mCellList[i];
-        const float l = c.position.x - c.width / 2, r = c.position.x + c.width / 2;
-        const float b = c.position.y - c.height / 2, t = c.position.y + c.height / 2;
-        const bool intersects = !(winL >= r || winR <= l || winB >= t || winT <= b);
-        if (!pageMode) {
+    auto intersects = [&](const Cell& c) {
+        const float hw2 = c.width / 2, hh2 = c.height / 2;
+        return !(winL >= c.position.x + hw2 || winR <= c.position.x - hw2 || winB >= c.position.y + hh2 ||
+                 winT <= c.position.y - hh2);
+    };
+    if (!pageMode) {
+        for (int i = CellCount() - 1; i >= 0; --i) {
+            Cell& c = mCellList[i];
+            const bool in = intersects(c);
             if (c.node) {
-                if (intersects) keep(c);
+                if (in) keep(c);
                 else if (!c.forceUpdate) Queue(readyToHide, kHide, c);
-            } else if (intersects) {
+            } else if (in) {
                 if (forceShowVisibleCell) Queue(forceShow, kForceShow, c);
                 else Queue(readyToShow, kShow, c);
             }
-            continue;
         }
-        const float page = static_cast<float>(c.page);
-        if (page >= inLow && page <= inHigh) {
-            if (c.node) {
-                keep(c);
-            } else if (forceShowVisibleCell && intersects) {
-                Queue(forceShow, kForceShow, c);
-                if (c.queued & kShow) {
-                    c.queued &= static_cast<std::uint8_t>(~kShow);
-                    readyToShow.erase(std::remove(readyToShow.begin(), readyToShow.end(), c.index), readyToShow.end());
+    } else {
+        // Most cells of a long list are far pages without an object: they
+        // cost two comparisons.
+        for (int i = CellCount() - 1; i >= 0; --i) {
+            Cell& c = mCellList[i];
+            const float page = static_cast<float>(c.page);
+            if (page >= inLow && page <= inHigh) {
+                if (c.node) {
+                    keep(c);
+                } else if (forceShowVisibleCell && intersects(c)) {
+                    Queue(forceShow, kForceShow, c);
+                    if (c.queued & kShow) {
+                        c.queued &= static_cast<std::uint8_t>(~kShow);
+                        readyToShow.erase(std::remove(readyToShow.begin(), readyToShow.end(), c.index),
+                                          readyToShow.end());
+                    }
+                } else {
+                    Queue(readyToShow, kShow, c);
                 }
-            } else {
-                Queue(readyToShow, kShow, c);
+            } else if (c.node && (page < outLow || page > outHigh) && !c.forceUpdate) {
+                Queue(readyToHide, kHide, c);
             }
-        } else if ((page < outLow || page > outHigh) && c.node && !c.forceUpdate) {
-            Queue(readyToHide, kHide, c);
         }
     }
 
