@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/recording/RecordingDevice.h"
 #include "tests/ui/ext/ScrollSystemFixture.h"
 #include "ui/toolkit/UIRoot.h"
 #include "ui/toolkit/UIScrollView.h"
@@ -380,6 +381,42 @@ TEST_F(ScrollSystemTest, SetUpBuildsTheCamerasTheWindowAndTheTexture) {
     EXPECT_FLOAT_EQ(r[1], 210);
     EXPECT_FLOAT_EQ(r[2], 770);
     EXPECT_FLOAT_EQ(r[3], 510);
+}
+
+TEST_F(ScrollSystemTest, TheRenderCameraDrawsTheCellsIntoTheTextureTheScreenShows) {
+    auto dev = std::make_unique<engine::RecordingDevice>();
+    engine::RecordingDevice* device = dev.get();
+    engine::RenderDevice::SetCurrent(std::move(dev));
+    loop.SetRenderStep([this] { engine::Graphics::Render(loop.framesRun()); });
+    // The event camera sees the depth slots too.
+    cam->transform()->set_position({0, 0, -5000});
+    cam->GetComponent<engine::CameraComponent>()->farClipPlane = 10000;
+    // A template that draws: a texture widget with a picture.
+    auto* tpl = engine::GameObject::Create("pic");
+    tpl->set_layer(engine::LayerMask::NameToLayer("UI"));
+    auto* pic = tpl->AddComponent<wc::UITexture>();
+    pic->set_mainTexture(std::make_shared<engine::Texture2D>(4, 4));
+    View* v = View::Create(panel->gameObject(), {100, 300}, {100, 50}, 100, 1, tpl, nullptr, "", 360);
+    Frames(8);
+    v->OnChildrenChanged();
+    Step();
+    const engine::RecordedFrame& f = device->lastFrame();
+    std::string rt;
+    int cellVertices = 0;
+    for (const auto& d : f.draws) {
+        if (d.camera != "renderUICamera") continue;
+        rt = d.target;
+        // The device keeps draws outside a camera's view: the on-screen
+        // picture (its own target) is one of them.
+        if (d.mainTexture != d.target) cellVertices += d.vertexCount;
+    }
+    EXPECT_FALSE(rt.empty());
+    EXPECT_EQ(cellVertices, 6 * 4);  // the six cells in the window
+    bool shown = false;
+    for (const auto& d : f.draws)
+        if (d.camera == "UICam" && d.mainTexture == rt) shown = d.shader == "Unlit/CameraRender";
+    EXPECT_TRUE(shown);
+    engine::RenderDevice::SetCurrent(nullptr);
 }
 
 TEST_F(ScrollSystemTest, TextureSizeFollowsTheDesignHeightAndTheScreen) {
