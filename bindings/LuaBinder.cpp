@@ -63,6 +63,7 @@ const std::vector<Module>& Modules() {
              &bind::UIScrollBarWrap,
              &bind::UIScrollViewWrap,
              &bind::UIRichlabelWrap,
+             &bind::UIScrollViewSystemWrap,
              &bind::UIExFrameASpriteWrap,
              &bind::UIDragObjectWrap,
              &bind::UIHelperWrap,

@@ -55,6 +55,7 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ext/DynamicAtlasController.h"
+#include "ui/ext/UIScrollViewSystem.h"
 #include "ui/manager/UIResourceHooks.h"
 #include "ui/manager/UIResourceManager.h"
 #include "ui/toolkit/BrimText.h"
@@ -216,6 +217,8 @@ void wClientProxy::InstallHooks() {
     Util::hooks.setFirstScreenProgress = [](Util::FirstScreenCtrlProgressType type, float value) {
         FirstScreenCtrlProgress::SetProgressValue(type, value);
     };
+    // A new resolution: the recycling list views rebuild their textures.
+    Util::hooks.screenSizeDirty = [] { UIScrollViewSystem::ScreenSizeDirty = true; };
     ResCommon::instance().delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
         Util::DelayToUnload(bundle);
     };

@@ -79,6 +79,8 @@ ClassReg UIScrollViewWrap();
 // The rich-text label and the frame-animated sprite (RichTextWraps.cpp).
 ClassReg UIRichlabelWrap();
 ClassReg UIExFrameASpriteWrap();
+// The recycling list view (ScrollSystemWraps.cpp).
+ClassReg UIScrollViewSystemWrap();
 ClassReg UIDragScrollViewWrap();
 ClassReg UIGridWrap();
 ClassReg KeyframeWrap();

@@ -11,6 +11,7 @@
 #include "engine/render/Shader.h"
 #include "client/MainStart.h"
 #include "tests/client/ClientFixture.h"
+#include "ui/ext/UIScrollViewSystem.h"
 
 namespace wc::test {
 namespace {
@@ -382,6 +383,18 @@ TEST_F(ClientTest, RealStartUpLeavesNoRequiredHookAtItsDefault) {
     Util::hooks.pathsReady = nullptr;
     EXPECT_EQ(wClientProxy::CheckRequiredHooks(), 1);
     EXPECT_EQ(Count("Required hook left at its default: Util::hooks.pathsReady"), 1);
+}
+
+// A new resolution reaches the recycling list views, which rebuild their
+// textures in their next fixed step.
+TEST_F(ClientTest, AResolutionChangeMarksTheListViewsForARebuild) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(2);
+    UIScrollViewSystem::ScreenSizeDirty = false;
+    Util::SetScreenResolution(800, 600);
+    EXPECT_TRUE(UIScrollViewSystem::ScreenSizeDirty);
+    UIScrollViewSystem::ScreenSizeDirty = false;
 }
 
 // Bundles handed to the hub's and the configuration's delayed unload go
