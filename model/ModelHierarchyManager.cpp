@@ -9,12 +9,12 @@
 namespace wc {
 
 namespace {
-engine::GameObject* MakeRoot(const char* name) {
+engine::Ref<engine::GameObject> MakeRoot(const char* name) {
     engine::GameObject* go = engine::GameObject::Create(name);
     engine::Object::DontDestroyOnLoad(go);
-    return go;
+    return engine::Ref<engine::GameObject>(go);
 }
-bool Gone(engine::GameObject* go) { return !go || go->IsDestroyed(); }
+bool Gone(const engine::Ref<engine::GameObject>& go) { return !go; }
 }  // namespace
 
 ModelHierarchyManager& ModelHierarchyManager::GetInstance() {
@@ -43,9 +43,9 @@ void ModelHierarchyManager::Park(engine::GameObject* go, engine::GameObject* roo
 void ModelHierarchyManager::AddToInstanceRoot(engine::GameObject* go) {
     if (go) go->transform()->SetParent(mInstanceRootNode->transform(), true);
 }
-void ModelHierarchyManager::AddToInstancePoolRoot(engine::GameObject* go) { Park(go, mInstancePoolNode); }
-void ModelHierarchyManager::AddToBoneTemplateRoot(engine::GameObject* go) { Park(go, mBoneTemplatePoolNode); }
-void ModelHierarchyManager::AddToObjectTemplateRoot(engine::GameObject* go) { Park(go, mObjectTemplatePoolNode); }
+void ModelHierarchyManager::AddToInstancePoolRoot(engine::GameObject* go) { Park(go, mInstancePoolNode.get()); }
+void ModelHierarchyManager::AddToBoneTemplateRoot(engine::GameObject* go) { Park(go, mBoneTemplatePoolNode.get()); }
+void ModelHierarchyManager::AddToObjectTemplateRoot(engine::GameObject* go) { Park(go, mObjectTemplatePoolNode.get()); }
 void ModelHierarchyManager::AddtoTempGameObjectRoot(engine::GameObject* go) {
     if (go) go->transform()->SetParent(mTempGameObjectRootNode->transform(), true);
 }
@@ -61,16 +61,16 @@ void Header(const char* title) {
 
 void ModelHierarchyManager::GetModelTemplatePoolNodeAllInfo() {
     Header("-----------ModelTemplatePoolNode All Info ------------");
-    GetModelRootAllInfo(mObjectTemplatePoolNode);
+    GetModelRootAllInfo(mObjectTemplatePoolNode.get());
 }
 
 void ModelHierarchyManager::GetModelRootNodeAllInfo() {
     Header("---------------ModelRootNode All Info ----------------");
-    GetModelRootAllInfo(mInstanceRootNode);
+    GetModelRootAllInfo(mInstanceRootNode.get());
 }
 
 void ModelHierarchyManager::GetModelRootAllInfo(engine::GameObject* root) {
-    if (Gone(root)) return;
+    if (!root || root->IsDestroyed()) return;
     engine::Transform* t = root->transform();
     for (int i = 0; i < t->childCount(); ++i) {
         engine::GameObject* child = t->GetChild(i)->gameObject();

@@ -29,11 +29,13 @@ public:
     void GetModelRootNodeAllInfo();
     void GetModelRootAllInfo(engine::GameObject* root);
 
-    engine::GameObject* mInstanceRootNode = nullptr;
-    engine::GameObject* mInstancePoolNode = nullptr;
-    engine::GameObject* mBoneTemplatePoolNode = nullptr;
-    engine::GameObject* mObjectTemplatePoolNode = nullptr;
-    engine::GameObject* mTempGameObjectRootNode = nullptr;
+    // Held by handle: a root destroyed behind the manager's back (a test's
+    // scene reset) reads as null and is made again.
+    engine::Ref<engine::GameObject> mInstanceRootNode;
+    engine::Ref<engine::GameObject> mInstancePoolNode;
+    engine::Ref<engine::GameObject> mBoneTemplatePoolNode;
+    engine::Ref<engine::GameObject> mObjectTemplatePoolNode;
+    engine::Ref<engine::GameObject> mTempGameObjectRootNode;
 
 private:
     ModelHierarchyManager();
