@@ -1,5 +1,7 @@
 #include "model/TemplateFactoryManager.h"
 
+#include <algorithm>
+
 #include "core/log/ZLog.h"
 #include "model/ModelData.h"
 #include "model/ModelDataManager.h"
@@ -96,16 +98,11 @@ bool TemplateFactory::AddAnimClipToAllGameObject(const std::shared_ptr<engine::A
     return true;
 }
 
-bool TemplateFactory::CheckNeedDestroy(float cacheTime) const {
-    return GetRefCount() == 0 && IsReadyOrCreated() && Now() - mLastUseTime >= cacheTime;
-}
-
 void TemplateFactory::SubCacheTimeAfterChangeScene(float seconds) {
     if (GetRefCount() == 0) mLastUseTime -= seconds;
 }
 
-bool TemplateFactory::UpdateWaitingList() {
-    if (mWaitingEntityIdList.empty() || !IsReadyOrCreated()) return false;
+bool TemplateFactory::ServeWaitingList() {
     ModelDataManager& models = ModelDataManager::GetInstance();
     const std::size_t n = mWaitingEntityIdList.size();
     for (std::size_t i = 0; i < n && i < mWaitingEntityIdList.size(); ++i) {
@@ -150,7 +147,8 @@ void TemplateFactoryManager::DestroyInstance() {
     engine::Ref<TemplateFactoryManager>& manager = TheManager();
     if (TemplateFactoryManager* m = manager.get()) {
         m->mModelInstacePool->ClearAllCache();
-        for (auto& [key, factory] : m->mTemplateFactoryMap) factory->DestoyTemplateGameObject();
+        for (TemplateFactory* factory : m->mFactoryOrder) factory->DestoyTemplateGameObject();
+        m->mFactoryOrder.clear();
         m->mTemplateFactoryMap.clear();
         m->mTmpTemplateFactoryList.clear();
         engine::Object::DestroyImmediate(m->gameObject());
@@ -177,8 +175,17 @@ TemplateFactory* TemplateFactoryManager::CreateTemplateFactory(const std::string
     auto factory = std::make_unique<TemplateFactory>(name);
     TemplateFactory* raw = factory.get();
     if (mIsUpdating) mTmpTemplateFactoryList.push_back(std::move(factory));
-    else mTemplateFactoryMap.emplace(name, std::move(factory));
+    else AddToMap(std::move(factory));
     return raw;
+}
+
+void TemplateFactoryManager::AddToMap(std::unique_ptr<TemplateFactory> factory) {
+    const std::string& key = factory->GetTemplateKey();
+    if (mTemplateFactoryMap.count(key) != 0) return;
+    auto at = std::lower_bound(mFactoryOrder.begin(), mFactoryOrder.end(), key,
+                               [](const TemplateFactory* f, const std::string& k) { return f->GetTemplateKey() < k; });
+    mFactoryOrder.insert(at, factory.get());
+    mTemplateFactoryMap.emplace(key, std::move(factory));
 }
 
 TemplateFactory* TemplateFactoryManager::GetTemplateFactory(const std::string& name) const {
@@ -218,12 +225,12 @@ void TemplateFactoryManager::RunPass(float cacheTime) {
     // A pass asked for from inside a pass (a script's clean-up from a model
     // callback) leaves the work to the running one.
     if (mIsUpdating) return;
-    if (!mTemplateFactoryMap.empty()) {
+    if (!mFactoryOrder.empty()) {
         mIsUpdating = true;
         mDelKey.clear();
-        for (auto& [key, factory] : mTemplateFactoryMap) {
+        for (TemplateFactory* factory : mFactoryOrder) {
             factory->UpdateWaitingList();
-            if (factory->CheckNeedDestroy(cacheTime)) mDelKey.push_back(key);
+            if (factory->CheckNeedDestroy(cacheTime)) mDelKey.push_back(factory->GetTemplateKey());
         }
         mIsUpdating = false;
     }
@@ -232,21 +239,21 @@ void TemplateFactoryManager::RunPass(float cacheTime) {
         if (it == mTemplateFactoryMap.end()) continue;
         std::unique_ptr<TemplateFactory> factory = std::move(it->second);
         mTemplateFactoryMap.erase(it);
+        mFactoryOrder.erase(std::find(mFactoryOrder.begin(), mFactoryOrder.end(), factory.get()));
         mModelInstacePool->ClearCacheByKey(key);
         factory->DestoyTemplateGameObject();
         factory->ClearDependResKey();
     }
     mDelKey.clear();
-    for (auto& factory : mTmpTemplateFactoryList) {
-        const std::string key = factory->GetTemplateKey();
-        mTemplateFactoryMap.emplace(key, std::move(factory));
-    }
-    mTmpTemplateFactoryList.clear();
+    // The list is taken first: a factory already in the map keeps its key.
+    std::vector<std::unique_ptr<TemplateFactory>> made;
+    made.swap(mTmpTemplateFactoryList);
+    for (auto& factory : made) AddToMap(std::move(factory));
 }
 
 void TemplateFactoryManager::SubCacheTimeAfterChangeScene() {
     const float seconds = ModelHooks::GetTuning().FactorySubTimeAfterChangeScene;
-    for (auto& [key, factory] : mTemplateFactoryMap) factory->SubCacheTimeAfterChangeScene(seconds);
+    for (TemplateFactory* factory : mFactoryOrder) factory->SubCacheTimeAfterChangeScene(seconds);
     RunPass(GetFactoryMaxCacheTime());
 }
 
@@ -255,12 +262,12 @@ void TemplateFactoryManager::ImmediateReleaseAllUnUsedFactory() { RunPass(0); }
 void TemplateFactoryManager::PrintWarningInfo() {
     const int limit = ModelHooks::GetTuning().TemplateFactoryWarningCount;
     bool reported = false;
-    for (auto& [key, factory] : mTemplateFactoryMap) {
+    for (TemplateFactory* factory : mFactoryOrder) {
         if (factory->GetRefCount() < limit) continue;
         ZLog::LogWarning(
             "TemplateFacotry reference count is too big, may be have object leak, check it!! refCount = {0}, "
             "templateKey = {1}",
-            factory->GetRefCount(), key);
+            factory->GetRefCount(), factory->GetTemplateKey());
         reported = true;
     }
     if (reported)

@@ -11,7 +11,7 @@
 // models of every ready factory and destroys the expired ones. Main thread
 // only.
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "model/GameObjectPool.h"
+#include "resource/bundle/ResCommon.h"
 
 namespace wc {
 
@@ -78,12 +79,21 @@ public:
     }
     bool AddAnimClipToAllGameObject(const std::shared_ptr<engine::AnimationClip>& clip);
 
-    bool CheckNeedDestroy(float cacheTime) const;
+    // The pass asks every factory both each frame; the quiet answers stay
+    // inline.
+    bool CheckNeedDestroy(float cacheTime) const {
+        return mRefEntityIdList.empty() && IsReadyOrCreated() && ResCommon::GlobalNowTime - mLastUseTime >= cacheTime;
+    }
     void SubCacheTimeAfterChangeScene(float seconds);
-    bool UpdateWaitingList();
+    bool UpdateWaitingList() {
+        if (mWaitingEntityIdList.empty() || !IsReadyOrCreated()) return false;
+        return ServeWaitingList();
+    }
     float GetLastUseTime() const { return mLastUseTime; }
 
 private:
+    bool ServeWaitingList();
+
     engine::Ref<engine::GameObject> mGameObject;
     std::vector<int> mRefEntityIdList;
     std::vector<int> mWaitingEntityIdList;
@@ -118,9 +128,8 @@ public:
     }
     void PoolUpdate() { mModelInstacePool->Update(); }
 
-    const std::map<std::string, std::unique_ptr<TemplateFactory>>& GetAllTemplateFactory() const {
-        return mTemplateFactoryMap;
-    }
+    // Every factory of the map, in key order.
+    const std::vector<TemplateFactory*>& GetAllTemplateFactory() const { return mFactoryOrder; }
     GameObjectPool& GetModelInstancePool() { return *mModelInstacePool; }
     static float GetFactoryMaxCacheTime();
 
@@ -138,7 +147,11 @@ public:
 private:
     static void ReleaseModelInstance(engine::GameObject* go);
 
-    std::map<std::string, std::unique_ptr<TemplateFactory>> mTemplateFactoryMap;
+    void AddToMap(std::unique_ptr<TemplateFactory> factory);
+
+    std::unordered_map<std::string, std::unique_ptr<TemplateFactory>> mTemplateFactoryMap;
+    // The map's factories in key order: the pass walks a flat list.
+    std::vector<TemplateFactory*> mFactoryOrder;
     bool mIsUpdating = false;
     std::vector<std::unique_ptr<TemplateFactory>> mTmpTemplateFactoryList;
     std::unique_ptr<GameObjectPool> mModelInstacePool;
