@@ -242,7 +242,9 @@ void ModelData::SetInstanceObject(bool notFromTemplate) {
     // The stored position goes on every object installed, the zero vector
     // too: a pooled instance or a fresh copy stands at its parking place.
     SetPosition(mPosition);
-    if (engine::MeshRenderer* mesh = go->GetComponent<engine::MeshRenderer>()) mesh->enabled = true;
+    // The engine draws no shadows and has no skinned renderer yet: a model
+    // of one mesh renderer only has it switched on.
+    if (const auto* meshes = mInstance.MeshRenders(); meshes && meshes->size() == 1) meshes->front()->enabled = true;
     if (dummy) return;
     const ModelHooks::Tuning t = ModelHooks::GetTuning();
     int layer = t.DefaultLayer;

@@ -511,8 +511,8 @@ function update()
     frames = frames + 1
     if frames % 60 == 0 then
         print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
+        print("demo: models " .. #models)
     end
-    if frames % 60 == 30 then print("demo: models " .. #models) end
     if world then stepWorld() end
     if frames == 5 then LoadHero() end
     if hero then hero.transform.position = HeroPlace(frames / 60) end
