@@ -65,10 +65,8 @@ ModelData* ModelDataManager::CreateModelData(int sceneKey, EntityType eType, Lua
     }
     ModelData* model = mModelDataPool->RentObject();
     if (!model) return nullptr;
-    // The id is set before the handle is filed, so the list after the pass
-    // files it under its own id.
-    model->Reset();
     if (isUpdate) {
+        // Filed after the pass under the id SetInitData gives it.
         mDelayAddModelDataIDList.push_back(model);
         model->SetInitData(id, sceneKey, eType, std::move(sucCallBack), std::move(vpi), useDummyRes,
                            std::move(dummyResSucCallBack));
@@ -76,14 +74,14 @@ ModelData* ModelDataManager::CreateModelData(int sceneKey, EntityType eType, Lua
     }
     // Filed first: the build may look the model up at once.
     mModelMap.emplace_back(id, model);
-    if (mModelMap.size() > 1 && mModelMap[mModelMap.size() - 2].first > id) Register(nullptr);
+    if (mModelMap.size() > 1 && mModelMap[mModelMap.size() - 2].first > id) SortModelMap();
     model->SetInitData(id, sceneKey, eType, std::move(sucCallBack), std::move(vpi), useDummyRes,
                        std::move(dummyResSucCallBack));
     return model;
 }
 
 // Keeps the list ordered after an insertion out of order (the ids wrapped).
-void ModelDataManager::Register(ModelData*) {
+void ModelDataManager::SortModelMap() {
     std::stable_sort(mModelMap.begin(), mModelMap.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
@@ -119,7 +117,7 @@ void ModelDataManager::OnUpdate() {
         added.swap(mDelayAddModelDataIDList);
         for (ModelData* model : added) {
             mModelMap.emplace_back(model->GetId(), model);
-            if (mModelMap.size() > 1 && mModelMap[mModelMap.size() - 2].first > model->GetId()) Register(nullptr);
+            if (mModelMap.size() > 1 && mModelMap[mModelMap.size() - 2].first > model->GetId()) SortModelMap();
         }
     }
     if (!mDelayRemoveModelDataIDList.empty()) {

@@ -68,7 +68,7 @@ public:
 private:
     ModelDataManager();
     int NextId();
-    void Register(ModelData* model);
+    void SortModelMap();
     void StoreSkinQualityDefaults();
 
     // Ordered by id: the update pass runs in id order over a flat list.
