@@ -149,6 +149,7 @@ void ModelData::OnObjectCreated() {
     try {
         if (!mObjectSpawn) return;
         const bool dummy = mObjectSpawn->IsUsingDummy();
+        const bool askedForDummy = mUseDummyResInit;
         SetInstanceObject(false);
         if (!mUseDummyResInit) {
             if (dummy) {
@@ -168,7 +169,9 @@ void ModelData::OnObjectCreated() {
             mCompleteCreateRealObject = true;
             mUseDummyResInit = false;
         }
-        if (dummy && mObjectSpawn && mInstance.InstanceObject()) AfterDummyInstalled();
+        // A spawner that fell back to the dummy (a bundle to download) leaves
+        // dummy mode itself once its template is ready.
+        if (askedForDummy && dummy && mObjectSpawn && mInstance.InstanceObject()) AfterDummyInstalled();
     } catch (const std::exception& e) {
         ZLog::LogWarning("Error:ModelData OnObjectCreated: {0}, {1}, {2}", std::string(e.what()), mSceneKey,
                          mVisualInfo ? mVisualInfo->GetInfo() : std::string("VisualInfo is Null"));

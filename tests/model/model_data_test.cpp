@@ -154,6 +154,7 @@ TEST_F(ModelDataTest, PlainRequestWhoseSpawnerFallsBackToTheDummyCallsTheDummyFu
     Models().OnLateUpdate();
     EXPECT_EQ(TakeLog(), "");
     FinishLoad("orc_m");
+    m->GetObjectSpawn()->TrySetUseDummyRes();  // as the spawner does once the template is ready
     Frame();
     EXPECT_EQ(TakeLog(), "done");
     EXPECT_NE(m->GetInstanceObj(), nullptr);
