@@ -15,6 +15,7 @@ class HierarchyTest : public ModelTest {};
 TEST_F(HierarchyTest, FiveRootsOnceAndTheySurviveASceneChange) {
     ModelHierarchyManager& h = ModelHierarchyManager::GetInstance();
     engine::GameObject* parked = engine::GameObject::Create("parked");
+    const engine::Ref<engine::GameObject> kept(parked);
     h.AddToInstancePoolRoot(parked);
     engine::Scene::Load("next");
     ModelHierarchyManager::GetInstance();
@@ -24,7 +25,7 @@ TEST_F(HierarchyTest, FiveRootsOnceAndTheySurviveASceneChange) {
         for (engine::GameObject* root : engine::Scene::GetRootGameObjects()) found += root->name() == name;
         EXPECT_EQ(found, 1) << name;
     }
-    EXPECT_FALSE(parked->IsDestroyed());
+    ASSERT_TRUE(kept);
     EXPECT_EQ(parked->transform()->parent(), h.mInstancePoolNode.get()->transform());
 }
 

@@ -147,13 +147,14 @@ TEST_F(InstanceTest, CastDestroysTheOldObjectOnlyWhenAsked) {
     GameObject* a = GameObject::Create("a");
     GameObject* b = GameObject::Create("b");
     GameObject* c = GameObject::Create("c");
+    const engine::Ref<GameObject> keptA(a), keptB(b);
     Instance i;
     i.Cast(a, false);
     i.Cast(b, false);
     i.Cast(c, true);
     engine::Scene::RunDestroys();
-    EXPECT_FALSE(a->IsDestroyed());
-    EXPECT_TRUE(b->IsDestroyed());
+    EXPECT_TRUE(keptA);
+    EXPECT_FALSE(keptB);
     EXPECT_EQ(i.UnCast(), c);
     EXPECT_TRUE(i.Empty());
     EXPECT_FALSE(c->IsDestroyed());

@@ -239,9 +239,10 @@ TEST_F(ModelDataTest, DestroyPoolsTheObjectUnlessToldNot) {
         FinishLoad("orc_m");
         Frame();
         engine::GameObject* go = m->GetInstanceObj();
+        const engine::Ref<engine::GameObject> kept(go);
         m->Destroy(cache);
         engine::Scene::RunDestroys();
-        EXPECT_EQ(go->IsDestroyed(), !cache) << cache;
+        EXPECT_EQ(!kept, !cache) << cache;
         EXPECT_EQ(Factories().GetModelInstancePool().GetFreeCount("orc_m"), cache ? 1 : 0);
         EXPECT_EQ(Models().GetModelDataCount(), 0);
         int key = 0;
