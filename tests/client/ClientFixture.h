@@ -17,6 +17,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "ui/ext/InputEventManager.h"
 #include "ui/manager/UIResourceManager.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/updateres/UpdateRes.h"
@@ -80,8 +81,7 @@ inline void ResetAllSlots() {
     UIHelper::GameRunning = false;
     engine::skeletal::SkeletonAnimation::GameRunning = false;
     UIResourceManager::ResetSettings();
-    ResetSlot<IGameUIManager>();
-    ResetSlot<IInputEventManager>();
+    InputEventManager::ResetForTests();
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};
