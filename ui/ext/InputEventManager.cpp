@@ -17,12 +17,15 @@
 #include "ui/toolkit/BrimTools.h"
 #include "ui/toolkit/UICamera.h"
 #include "ui/toolkit/UIEventListener.h"
+#include "ui/toolkit/UIPanel.h"
 #include "ui/toolkit/ScriptFunctionSlot.h"
 #include "ui/toolkit/UIWidget.h"
 
 namespace wc {
 
 namespace {
+
+constexpr int kCatcherPanelDepth = -1000;
 
 std::shared_ptr<InputEventManager>& Instance() {
     static std::shared_ptr<InputEventManager> instance;
@@ -80,9 +83,15 @@ void InputEventManager::MakeCatcher() {
     GameUIManager* m = GameUIManager::instance();
     engine::GameObject* root = m ? m->uiRoot.get() : nullptr;
     if (!root) return;
-    auto* w = dynamic_cast<UIWidget*>(BrimTools::AddChildComp("UIWidget", root));
+    // The catcher's own panel lies below every other panel, so a touch on a
+    // widget of any UI root (also one a game keeps beside the manager's)
+    // reaches that widget first.
+    engine::GameObject* go = BrimTools::AddChild(root);
+    if (!go) return;
+    go->set_name("SceneEventDispatcher");
+    go->AddComponent<UIPanel>()->set_depth(kCatcherPanelDepth);
+    auto* w = go->AddComponent<UIWidget>();
     if (!w) return;
-    w->gameObject()->set_name("SceneEventDispatcher");
     w->set_depth(-999);
     const engine::Vector2 screen = BrimTools::screenSize();
     w->set_width(static_cast<int>(screen.x) * 2);

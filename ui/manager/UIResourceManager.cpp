@@ -1229,8 +1229,16 @@ void UIResourceManager::PushTextureIntoResInitList(UITexture* tex) {
 
 void UIResourceManager::PushLabelIntoResInitList(UILabel* lb) {
     if (!lb) return;
+    labelAlpha_.emplace(lb, lb->alpha());
     lb->set_alpha(0);
-    mCreateLabelList.emplace_back(lb);
+    mCreateLabelList.push_back({engine::Ref<UILabel>(lb), lb});
+}
+
+void UIResourceManager::ShowLabel(const QueuedLabel& q) {
+    auto it = labelAlpha_.find(q.key);
+    if (it == labelAlpha_.end()) return;  // served already (queued twice)
+    if (UILabel* l = q.label.get()) l->set_alpha(it->second);
+    labelAlpha_.erase(it);
 }
 
 void UIResourceManager::ProcessResRequest() {
@@ -1241,8 +1249,7 @@ void UIResourceManager::ProcessResRequest() {
             if (UISprite* s = ref.get(); s && !s->AtlasName().empty()) s->InitAtlas();
         for (auto& ref : mCreateTextureList)
             if (UITexture* t = ref.get(); t && !t->TexturePath().empty() && !t->TextureName().empty()) t->GetTexture();
-        for (auto& ref : mCreateLabelList)
-            if (UILabel* l = ref.get()) l->set_alpha(1);
+        for (const QueuedLabel& q : mCreateLabelList) ShowLabel(q);
         mCreateSpriteList.clear();
         mCreateTextureList.clear();
         mCreateLabelList.clear();
@@ -1298,8 +1305,7 @@ void UIResourceManager::ServeGroup(int key) {
     if (auto it = mContentLabelList.find(key); it != mContentLabelList.end()) {
         auto labels = std::move(it->second);
         mContentLabelList.erase(it);
-        for (auto& ref : labels)
-            if (UILabel* l = ref.get()) l->set_alpha(1);
+        for (const QueuedLabel& q : labels) ShowLabel(q);
     }
     UIInput::UpdateAllInput();
 }

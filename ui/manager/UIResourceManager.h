@@ -167,11 +167,16 @@ public:
     std::map<std::string, WindowTemplateInfo> WindowTemplate;
     std::vector<engine::Ref<UISprite>> mCreateSpriteList;
     std::vector<engine::Ref<UITexture>> mCreateTextureList;
-    std::vector<engine::Ref<UILabel>> mCreateLabelList;
+    // A queued label and its key in the saved alphas (kept when it dies).
+    struct QueuedLabel {
+        engine::Ref<UILabel> label;
+        const UILabel* key = nullptr;
+    };
+    std::vector<QueuedLabel> mCreateLabelList;
     int mContentKey = 0;
     std::map<int, std::vector<engine::Ref<UISprite>>> mContentSpriteList;
     std::map<int, std::vector<engine::Ref<UITexture>>> mContentTextureList;
-    std::map<int, std::vector<engine::Ref<UILabel>>> mContentLabelList;
+    std::map<int, std::vector<QueuedLabel>> mContentLabelList;
     std::vector<std::string> mAtlasList;
 
     // ---- state (diagnostics and tests read it)
@@ -223,6 +228,10 @@ private:
     std::vector<WWWLoader*> pinned_;
     // What is queued already, so a widget is queued once a frame.
     std::unordered_set<const void*> queued_;
+    // The alpha a queued label had before it was hidden for its group: its
+    // serving gives it back (a markup or script alpha below 1 stays).
+    std::unordered_map<const UILabel*, float> labelAlpha_;
+    void ShowLabel(const QueuedLabel& q);
     std::string iconKey_;
 };
 
