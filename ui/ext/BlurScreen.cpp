@@ -15,14 +15,15 @@ namespace wc {
 
 namespace {
 
-// Releases the capture when its "Screen" object goes: the texture widget
-// alone would only drop its hold.
+// Releases what the "Screen" widget shows (the blurred copy of the
+// capture, or the capture itself without a blur shader) when its object
+// goes: the texture widget alone would only drop its hold.
 class BlurCaptureRelease : public engine::Behaviour {
 public:
-    std::shared_ptr<engine::RenderTexture> capture;
+    std::shared_ptr<engine::RenderTexture> shown;
     void OnDestroy() override {
-        if (capture) capture->Release();
-        capture.reset();
+        if (shown) shown->Release();
+        shown.reset();
     }
 };
 
@@ -81,13 +82,15 @@ UITexture* BlurScreen::Blur(std::shared_ptr<engine::RenderTexture> texture, int 
     }
     go->transform()->set_localScale({1, 1, 1});
     go->transform()->set_localPosition({0, 0, 0});
-    go->AddComponent<BlurCaptureRelease>()->capture = texture;
+    auto* release = go->AddComponent<BlurCaptureRelease>();
     UITexture* t = go->AddComponent<UITexture>();
     t->set_mainTexture(texture);
     t->power = power;
     t->radius = radius;
     t->iterations = iterations;
+    // The blur draws the capture into a copy and lets the capture go.
     t->set_Blur(blur);
+    release->shown = t->blurTexture ? t->blurTexture : texture;
     return t;
 }
 

@@ -26,6 +26,9 @@ namespace wc {
 namespace {
 
 constexpr int kCatcherPanelDepth = -1000;
+// "Unlimited" ray length: long enough for any scene, finite so the hit
+// point stays a number.
+constexpr float kUnlimited = 1e7f;
 
 std::shared_ptr<InputEventManager>& Instance() {
     static std::shared_ptr<InputEventManager> instance;
@@ -141,7 +144,7 @@ engine::Vector3 InputEventManager::GetHitTerrianPos(engine::Vector3 pos) {
     engine::CameraComponent* cam = engine::CameraComponent::main();
     if (!cam || !Finite(pos)) return {};
     engine::Vector3 hit;
-    m_isCanReach = TerrainHit(*cam, pos, std::numeric_limits<float>::infinity(), hit);
+    m_isCanReach = TerrainHit(*cam, pos, kUnlimited, hit);
     return m_isCanReach ? hit : engine::Vector3{};
 }
 
