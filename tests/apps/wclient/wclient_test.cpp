@@ -248,6 +248,17 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
                                    [](const std::string& l) { return l.rfind("chat laid out ", 0) == 0; });
     ASSERT_NE(chat, scriptLines.end());
     scriptLines.erase(chat);
+    // The settings window, opened through the window manager at the start:
+    // its two calls, each once and in order.
+    const auto loaded = std::find(scriptLines.begin(), scriptLines.end(), "window 1 loaded");
+    const auto shown = std::find(scriptLines.begin(), scriptLines.end(), "window 1 displayed");
+    ASSERT_NE(loaded, scriptLines.end());
+    ASSERT_NE(shown, scriptLines.end());
+    EXPECT_LT(loaded, shown);
+    EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), "window 1 loaded"), 1);
+    EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), "window 1 displayed"), 1);
+    scriptLines.erase(shown);
+    scriptLines.erase(loaded);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
