@@ -1261,8 +1261,14 @@ void UIResourceManager::ProcessResRequest() {
     auto list = [this](const std::string& address) {
         if (std::find(mAtlasList.begin(), mAtlasList.end(), address) == mAtlasList.end()) mAtlasList.push_back(address);
     };
-    for (auto& ref : mCreateSpriteList)
-        if (UISprite* s = ref.get(); s && !s->AtlasName().empty()) list(AtlasAddress(s->AtlasName(), false));
+    // Sprites of a window share a few atlases: each name is looked up once.
+    const std::string* lastName = nullptr;
+    for (auto& ref : mCreateSpriteList) {
+        UISprite* s = ref.get();
+        if (!s || s->AtlasName().empty() || (lastName && *lastName == s->AtlasName())) continue;
+        lastName = &s->AtlasName();
+        list(AtlasAddress(*lastName, false));
+    }
     for (auto& ref : mCreateTextureList) {
         UITexture* t = ref.get();
         if (!t || t->TexturePath().empty() || t->TextureName().empty() || t->useDynamicAtlas) continue;
