@@ -305,3 +305,45 @@ TEST_F(WindowTest, TheManagerBuildsTheUIRootItsCameraAndHolders) {
 
 }  // namespace
 }  // namespace uirestest
+
+namespace uirestest {
+namespace {
+
+TEST_F(WindowTest, TheHookTableDefaultsStandAloneAndTheClientsValuesReachTheManager) {
+    const wc::UIResourceHooks d = wc::UIResourceHooks::Defaults();
+    int kept = 7;
+    d.readConfigNumber("GameView.width", kept);
+    EXPECT_EQ(kept, 7) << "no configuration: the value stays";
+    EXPECT_TRUE(d.isHorizontal());
+    EXPECT_EQ(d.mainUICameraDepth(), 100);
+    EXPECT_EQ(d.terrainLayer(), -1);
+    EXPECT_FALSE(d.isBlock(3, 2));
+    d.updateAllScrollView();
+    d.updateHudTexts();
+    // The client's values: a design of 1280 x 720 and a camera depth of 50;
+    // the optional extension steps run in the manager's frame.
+    int scrolls = 0, huds = 0;
+    wc::UIResourceHooks& h = wc::UIResourceHooks::Get();
+    h.readConfigNumber = [](const std::string& key, int& v) {
+        if (key == "GameView.width") v = 1280;
+    };
+    h.mainUICameraDepth = [] { return 50.0f; };
+    h.updateAllScrollView = [&] { ++scrolls; };
+    h.updateHudTexts = [&] { ++huds; };
+    engine::Object::DestroyImmediate(ui->gameObject());
+    ASSERT_EQ(GameUIManager::instance(), nullptr);
+    GameUIManager::CreateInstance();
+    ui = GameUIManager::instance();
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(ui->mWidth, 1280);
+    EXPECT_EQ(ui->mHeight, 720);
+    EXPECT_FLOAT_EQ(ui->rate, 1280.0f / 720.0f);
+    EXPECT_EQ(ui->camera->depth, 50);
+    ui->OnUpdate();
+    ui->OnLateUpdate();
+    EXPECT_EQ(scrolls, 1);
+    EXPECT_EQ(huds, 1);
+}
+
+}  // namespace
+}  // namespace uirestest
