@@ -31,12 +31,6 @@ namespace {
 
 GameUIManager* gManager = nullptr;
 
-void StripClone(engine::GameObject* go) {
-    std::string name = go->name();
-    for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
-    go->set_name(name);
-}
-
 template <class T> std::vector<engine::Ref<T>> Collect(engine::GameObject* root) {
     std::vector<engine::Ref<T>> out;
     for (T* w : root->GetComponentsInChildren<T>(false)) {
@@ -58,6 +52,12 @@ template <class T> T* TakeLast(std::vector<engine::Ref<T>>& pool) {
 }
 
 }  // namespace
+
+void GameUIManager::StripClone(engine::GameObject* go) {
+    std::string name = go->name();
+    for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
+    go->set_name(name);
+}
 
 // ---------------------------------------------------------------- window component
 

@@ -134,6 +134,10 @@ public:
     void Init();
     void AdptScreen();
 
+    // The object's name without "(Clone)", as windows and template copies
+    // are named.
+    static void StripClone(engine::GameObject* go);
+
     // The loading request of a panel index, or null.
     WindowPtr LoadingWindow(int panelIndex) const;
 

@@ -1030,12 +1030,6 @@ namespace {
 
 std::string WindowAddress(const std::string& layout) { return "/gui/UI/" + layout + ".mirel3d"; }
 
-void StripClone(engine::GameObject* go) {
-    std::string name = go->name();
-    for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
-    go->set_name(name);
-}
-
 // The template object of a window bundle: the object named like the file.
 std::shared_ptr<engine::GameObject> TemplateOf(WWWLoader* loader) {
     if (!loader || !loader->loadedSuccess()) return nullptr;
@@ -1078,7 +1072,8 @@ void UIResourceManager::HandOut(WindowTemplateInfo& entry, float timeOut) {
     entry.startTime = ResCommon::GlobalNowTime;
     engine::GameObject* copy = engine::GameObject::Instantiate(entry.windowObj.get());
     if (!copy) return;
-    StripClone(copy);
+    copy->SetActive(true);
+    GameUIManager::StripClone(copy);
     if (GameUIManager* m = GameUIManager::instance()) m->LoadWindowCallBack(copy, entry.windowName);
     else engine::Object::Destroy(copy);
 }
@@ -1163,7 +1158,7 @@ void UIResourceManager::LoadWindowEnd(WWWLoaderBatch* batch, const GameUIManager
         engine::GameObject* copy = engine::GameObject::Instantiate(kept);
         if (!copy) return;
         copy->SetActive(true);
-        StripClone(copy);
+        GameUIManager::StripClone(copy);
         if (m) m->LoadWindowCallBack(copy, it->second.windowName);
         else engine::Object::Destroy(copy);
     } catch (const std::exception& e) {
@@ -1207,7 +1202,7 @@ void UIResourceManager::LoadPrefab(const std::string& name, std::shared_ptr<LuaF
             engine::GameObject* copy = nullptr;
             if (auto asset = TemplateOf(loader)) {
                 copy = engine::GameObject::Instantiate(asset.get());
-                if (copy) StripClone(copy);
+                if (copy) GameUIManager::StripClone(copy);
             }
             if (callback && callback->IsAlive())
                 callback->Call(LuaValues{copy ? LuaValue(HostObject::Engine(copy)) : LuaValue()});
