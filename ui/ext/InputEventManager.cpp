@@ -26,9 +26,7 @@ namespace wc {
 namespace {
 
 constexpr int kCatcherPanelDepth = -1000;
-// "Unlimited" ray length: long enough for any scene, finite so the hit
-// point stays a number.
-constexpr float kUnlimited = 1e7f;
+
 
 std::shared_ptr<InputEventManager>& Instance() {
     static std::shared_ptr<InputEventManager> instance;
@@ -39,23 +37,12 @@ engine::Vector2 TouchPos() {
     return UICamera::currentTouch ? UICamera::currentTouch->pos : UICamera::lastTouchPosition;
 }
 
-// The main camera's ray through a screen point, from its near plane away
-// from the camera.
-engine::Ray ScreenRay(const engine::CameraComponent& cam, engine::Vector3 p) {
-    const int w = engine::Screen::width(), h = engine::Screen::height();
-    const engine::Vector3 a = cam.ScreenToWorldPoint({p.x, p.y, cam.nearClipPlane}, w, h);
-    const engine::Vector3 b = cam.ScreenToWorldPoint({p.x, p.y, cam.nearClipPlane + 1}, w, h);
-    engine::Vector3 d = b - a;
-    const float len = d.magnitude();
-    if (len > 0) d = d * (1.0f / len);
-    return {a, d};
-}
-
 bool TerrainHit(const engine::CameraComponent& cam, engine::Vector3 screen, float maxDistance, engine::Vector3& hit) {
     const int layer = UIResourceHooks::Get().terrainLayer();
     if (layer < 0 || layer > 31) return false;
     static std::vector<engine::RaycastHit> hits;
-    engine::Physics::RaycastAll(ScreenRay(cam, screen), maxDistance, static_cast<int>(1u << layer), hits);
+    engine::Physics::RaycastAll(cam.ScreenPointToRay(screen, engine::Screen::width(), engine::Screen::height()),
+                                maxDistance, static_cast<int>(1u << layer), hits);
     if (hits.empty()) return false;
     hit = hits.front().point;
     return true;
@@ -144,7 +131,7 @@ engine::Vector3 InputEventManager::GetHitTerrianPos(engine::Vector3 pos) {
     engine::CameraComponent* cam = engine::CameraComponent::main();
     if (!cam || !Finite(pos)) return {};
     engine::Vector3 hit;
-    m_isCanReach = TerrainHit(*cam, pos, kUnlimited, hit);
+    m_isCanReach = TerrainHit(*cam, pos, std::numeric_limits<float>::infinity(), hit);
     return m_isCanReach ? hit : engine::Vector3{};
 }
 

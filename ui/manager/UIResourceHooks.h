@@ -75,11 +75,12 @@ struct UIResourceHooks {
     // nothing blocked.
     std::function<bool(int x, int y)> isBlock;  // [required]
 
-    // ---- UI extensions of later issues
+    // ---- UI extensions
     // UIScrollViewSystem.UpdateAllScrollView, in the window manager's
     // frame. Default: no recycling scroll views.
-    std::function<void()> updateAllScrollView;  // [optional]
-    // The HUD texts' late step, before the panel pass. Default: none.
+    std::function<void()> updateAllScrollView;  // [required]
+    // The HUD texts' late step, before the panel pass. Default: none (the
+    // HUD texts are not in the tree yet).
     std::function<void()> updateHudTexts;  // [optional]
 
     static UIResourceHooks& Get();

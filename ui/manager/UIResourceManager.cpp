@@ -67,7 +67,8 @@ RequiredHookList UIResourceHooks::RequiredHooks() {
             WC_UIRES_HOOK(dynamicAddBundle),     WC_UIRES_HOOK(dynamicGetTexture),
             WC_UIRES_HOOK(dynamicReleaseBundle), WC_UIRES_HOOK(isHorizontal),
             WC_UIRES_HOOK(mainUICameraDepth),    WC_UIRES_HOOK(readConfigNumber),
-            WC_UIRES_HOOK(terrainLayer),         WC_UIRES_HOOK(isBlock)};
+            WC_UIRES_HOOK(terrainLayer),         WC_UIRES_HOOK(isBlock),
+            WC_UIRES_HOOK(updateAllScrollView)};
 #undef WC_UIRES_HOOK
 }
 
