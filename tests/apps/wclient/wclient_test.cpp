@@ -256,12 +256,28 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
         ASSERT_NE(line, scriptLines.end()) << hero;
         scriptLines.erase(line);
     }
-    // So are the chat panel's two layouts, the same both times: its rich
-    // label lays out at its first update and again once the atlas of its
-    // inline sprite has arrived.
-    const auto chat = std::remove(scriptLines.begin(), scriptLines.end(), "chat laid out 574x68 in 3 lines");
-    EXPECT_EQ(scriptLines.end() - chat, 2);
+    // So are the chat panel's layouts, all the same: its rich label lays
+    // out at its first update and again if the atlas of its inline sprite
+    // arrives after that.
+    const auto chat = std::stable_partition(scriptLines.begin(), scriptLines.end(), [](const std::string& l) {
+        return l.rfind("chat laid out ", 0) != 0;
+    });
+    ASSERT_GE(scriptLines.end() - chat, 1);
+    ASSERT_LE(scriptLines.end() - chat, 2);
+    EXPECT_EQ(*chat, "chat laid out 574x68 in 3 lines");
+    EXPECT_EQ(*chat, scriptLines.back());
     scriptLines.erase(chat, scriptLines.end());
+    // The settings window, opened through the window manager at the start:
+    // its two calls, each once and in order.
+    const auto loaded = std::find(scriptLines.begin(), scriptLines.end(), "window 1 loaded");
+    const auto shown = std::find(scriptLines.begin(), scriptLines.end(), "window 1 displayed");
+    ASSERT_NE(loaded, scriptLines.end());
+    ASSERT_NE(shown, scriptLines.end());
+    EXPECT_LT(loaded, shown);
+    EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), "window 1 loaded"), 1);
+    EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), "window 1 displayed"), 1);
+    scriptLines.erase(shown);
+    scriptLines.erase(loaded);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");
