@@ -18,6 +18,8 @@ struct MeshSettings {
     bool calculateTangents = false;
     bool singleSubmesh = false;
     bool immutableTriangles = false;
+    bool tintBlack = false;
+    bool useClipping = true;
 };
 
 class MeshGenerator {

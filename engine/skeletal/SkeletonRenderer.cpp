@@ -104,6 +104,8 @@ MeshSettings SkeletonRenderer::meshSettings() const {
     s.calculateTangents = calculateTangents;
     s.singleSubmesh = singleSubmesh;
     s.immutableTriangles = immutableTriangles;
+    s.tintBlack = tintBlack;
+    s.useClipping = useClipping;
     return s;
 }
 
@@ -114,6 +116,8 @@ void SkeletonRenderer::SetMeshSettings(const MeshSettings& settings) {
     calculateTangents = settings.calculateTangents;
     singleSubmesh = settings.singleSubmesh;
     immutableTriangles = settings.immutableTriangles;
+    tintBlack = settings.tintBlack;
+    useClipping = settings.useClipping;
 }
 
 void SkeletonRenderer::ClearState() {
@@ -145,7 +149,7 @@ void SkeletonRenderer::Initialize(bool overwrite) {
     mesh_->set_name("Skeleton Mesh");
     mesh_->MarkDynamic();
     go->GetComponent<MeshFilter>()->mesh = mesh_;
-    skeleton = std::make_unique<Skeleton>(skeletonDataAsset);
+    skeleton = std::make_shared<Skeleton>(skeletonDataAsset);
     skeleton->flipX = initialFlipX;
     skeleton->flipY = initialFlipY;
     if (!initialSkinName.empty() && initialSkinName != "default") {
