@@ -17,7 +17,7 @@ void MeshGenerator::EnsureCapacity(std::size_t vertices, std::size_t indices) {
 }
 
 bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& mesh,
-                             std::vector<std::shared_ptr<Material>>& materials) {
+                             std::vector<std::shared_ptr<Material>>& materials, std::span<const int> separators) {
     const SkeletonData& data = *sk.data();
     const FrameInfo* atlas = data.atlas.get();
     mesh.vertices.clear();
@@ -31,25 +31,39 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
     auto& subs = subs_;
     drawn.clear();
     mats.clear();
+    starts_.clear();
+    if (s.singleSubmesh) separators = {};
     std::size_t runs = 0;
     BlendMode current = BlendMode::Normal;
     int order = 0;
+    bool split = false;  // a separator slot was passed since the run began
     for (std::uint16_t index : sk.drawOrder()) {
+        const bool separator =
+            !separators.empty() && std::find(separators.begin(), separators.end(), index) != separators.end();
         const Slot& slot = sk.slots()[index];
         const Attachment* a = slot.attachment;
-        if (!a) continue;
+        if (!a) {
+            split = split || separator;
+            continue;
+        }
         const Bone& bone = sk.bones()[static_cast<std::size_t>(slot.data->bone)];
         const Color c{sk.color.r * slot.color.r * a->color.r, sk.color.g * slot.color.g * a->color.g,
                       sk.color.b * slot.color.b * a->color.b, sk.color.a * slot.color.a * a->color.a};
-        if (c.a <= 0) continue;
-        drawn.push_back(a);
+        if (c.a <= 0) {
+            split = split || separator;
+            continue;
+        }
         const BlendMode blend = s.singleSubmesh ? BlendMode::Normal : slot.data->blend;
-        if (runs == 0 || blend != current) {
+        if (runs == 0 || blend != current || split) {
             if (subs.size() <= runs) subs.emplace_back();
             subs[runs++].clear();
             mats.push_back(data.SharedMaterial(blend));
+            starts_.push_back(drawn.size());
             current = blend;
+            split = false;
         }
+        split = separator;
+        drawn.push_back(a);
         Vector4 frame{0, 0, 1, 1};
         if (atlas && a->frame >= 0 && static_cast<std::size_t>(a->frame) < atlas->frames.size())
             frame = atlas->frames[static_cast<std::size_t>(a->frame)];
@@ -80,7 +94,8 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
     }
     if (s.addNormals) mesh.normals.assign(mesh.vertices.size(), {0, 0, -1});
     if (s.calculateTangents) mesh.tangents.assign(mesh.vertices.size(), {1, 0, 0, -1});
-    const bool changed = drawn != lastDrawn_ || mats != materials || mesh.subMeshCount() != static_cast<int>(runs);
+    const bool changed = drawn != lastDrawn_ || mats != materials || starts_ != lastStarts_ ||
+                         mesh.subMeshCount() != static_cast<int>(runs);
     if (changed || !s.immutableTriangles) {
         mesh.set_subMeshCount(static_cast<int>(runs));
         for (std::size_t i = 0; i < runs; ++i)
@@ -88,6 +103,7 @@ bool MeshGenerator::Generate(const Skeleton& sk, const MeshSettings& s, Mesh& me
     }
     mesh.RecalculateBounds();
     std::swap(lastDrawn_, drawn);
+    std::swap(lastStarts_, starts_);
     if (changed) materials = mats;
     return changed;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Turns a posed skeleton into one mesh: every slot with an attachment, in
 // draw order, as world-space triangles textured from its atlas frame, with
-// one sub-mesh per run of slots sharing a material.
+// one sub-mesh per run of slots sharing a material. Separator slots split
+// the mesh into parts: the slots drawn after one start a new sub-mesh even
+// when they share its material, so each part is its own draw.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/render/Material.h"
@@ -26,9 +29,10 @@ class MeshGenerator {
 public:
     // Fills `mesh` and `materials` (one per sub-mesh). Returns whether the
     // triangles (the sequence of drawn attachments) changed since the last
-    // call; vertices and colours are rewritten every time.
+    // call; vertices and colours are rewritten every time. `separators`
+    // are slot indexes (ignored with singleSubmesh, which asks for one).
     bool Generate(const Skeleton& skeleton, const MeshSettings& settings, Mesh& mesh,
-                  std::vector<std::shared_ptr<Material>>& materials);
+                  std::vector<std::shared_ptr<Material>>& materials, std::span<const int> separators = {});
     // Room for this many vertices and indices without growing.
     void EnsureCapacity(std::size_t vertices, std::size_t indices);
 
@@ -38,6 +42,8 @@ private:
     std::vector<const Attachment*> drawn_;
     std::vector<std::shared_ptr<Material>> mats_;
     std::vector<std::vector<std::int32_t>> subs_;
+    // Drawn attachments before each sub-mesh, this call's and the last.
+    std::vector<std::size_t> starts_, lastStarts_;
 };
 
 }  // namespace engine::skeletal

@@ -181,7 +181,7 @@ void SkeletonRenderer::LateUpdate() {
     }
     skeleton->color = color;
     auto before = shared_;
-    const bool rebuilt = generator_.Generate(*skeleton, meshSettings(), *mesh_, shared_);
+    const bool rebuilt = generator_.Generate(*skeleton, meshSettings(), *mesh_, shared_, separatorSlots);
     for (auto& m : shared_)
         for (const auto& [from, to] : customMaterialOverride)
             if (m == from && to) m = to;

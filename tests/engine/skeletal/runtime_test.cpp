@@ -192,6 +192,49 @@ TEST(MeshGeneratorTest, OneSubMeshPerMaterialRunInDrawOrder) {
     EXPECT_EQ(mesh.vertexCount(), 7);
 }
 
+// With the arm hidden, body and hand share one material and one run: a
+// separator slot ends its part, so what is drawn after it starts another
+// sub-mesh (hidden or last, it still ends the part it is in).
+TEST(MeshGeneratorTest, SeparatorSlotsSplitTheMeshIntoParts) {
+    struct Case {
+        const char* what;
+        std::vector<int> separators;
+        bool single;
+        std::vector<std::vector<std::int32_t>> subMeshes;
+    };
+    const std::vector<std::int32_t> body{0, 1, 2, 2, 3, 0}, hand{4, 5, 6};
+    std::vector<std::int32_t> both = body;
+    both.insert(both.end(), hand.begin(), hand.end());
+    const Case cases[] = {
+        {"none", {}, false, {both}},
+        {"after the body", {0}, false, {body, hand}},
+        {"the hidden arm", {1}, false, {body, hand}},
+        {"the last slot", {2}, false, {both}},
+        {"one sub-mesh asked for", {0}, true, {both}},
+    };
+    auto data = MakeSkeleton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Skeleton sk(data);
+        sk.slots()[1].attachment = nullptr;
+        MeshGenerator gen;
+        engine::Mesh mesh;
+        std::vector<std::shared_ptr<engine::Material>> mats;
+        MeshSettings settings;
+        settings.singleSubmesh = c.single;
+        gen.Generate(sk, settings, mesh, mats, c.separators);
+        ASSERT_EQ(mesh.subMeshCount(), static_cast<int>(c.subMeshes.size()));
+        ASSERT_EQ(mats.size(), c.subMeshes.size());
+        for (std::size_t i = 0; i < c.subMeshes.size(); ++i) {
+            EXPECT_EQ(mesh.GetTriangles(static_cast<int>(i)), c.subMeshes[i]) << i;
+            EXPECT_EQ(mats[i], mats[0]) << "parts of one material share it";
+        }
+        // The same parts again are no change; dropping the separators is one.
+        EXPECT_FALSE(gen.Generate(sk, settings, mesh, mats, c.separators));
+        EXPECT_EQ(gen.Generate(sk, settings, mesh, mats), c.subMeshes.size() > 1);
+    }
+}
+
 TEST(MeshGeneratorTest, DrawOrderKeysReorderTheMesh) {
     auto data = MakeSkeleton();
     Skeleton sk(data);
