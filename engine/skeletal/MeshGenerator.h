@@ -14,6 +14,11 @@
 
 namespace engine::skeletal {
 
+// A vertex being clipped: world position and texture coordinates.
+struct ClipVertex {
+    float x, y, u, v;
+};
+
 struct MeshSettings {
     float zSpacing = 0;
     bool pmaVertexColors = true;
@@ -21,7 +26,9 @@ struct MeshSettings {
     bool calculateTangents = false;
     bool singleSubmesh = false;
     bool immutableTriangles = false;
+    // Each vertex carries its slot's dark colour (the second texture stream).
     bool tintBlack = false;
+    // Clipping attachments cut what follows them (off: they are ignored).
     bool useClipping = true;
 };
 
@@ -44,6 +51,11 @@ private:
     std::vector<std::vector<std::int32_t>> subs_;
     // Drawn attachments before each sub-mesh, this call's and the last.
     std::vector<std::size_t> starts_, lastStarts_;
+    // Clipping scratch: the polygon, one slot's vertices and triangles, and
+    // the clipped part of one triangle.
+    std::vector<Vector2> clip_;
+    std::vector<ClipVertex> src_, poly_, polyScratch_;
+    std::vector<std::uint16_t> tris_;
 };
 
 }  // namespace engine::skeletal

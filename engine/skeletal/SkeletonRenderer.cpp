@@ -77,6 +77,7 @@ void SkeletonRenderer::UpdateRenderMaterials() {
         renderMaterials.clear();
         for (const auto& s : shared_) renderMaterials.push_back(std::make_shared<Material>(*s));
     }
+    materialFlags_ = MaterialFlags();
     const float dr = mulColor.r - 1, dg = mulColor.g - 1, db = mulColor.b - 1, da = mulColor.a - 1;
     const bool tinted = dr * dr + dg * dg + db * db + da * da >= 1e-10f;
     for (std::size_t i = 0; i < shared_.size(); ++i) {
@@ -87,6 +88,7 @@ void SkeletonRenderer::UpdateRenderMaterials() {
         copy.set_shaderName(source.shaderName());
         copy.set_renderQueue(rq);
         copy.SetFloat("_StraightVertexColor", pmaVertexColors ? 0.0f : 1.0f);
+        copy.SetFloat("_TintBlack", tintBlack ? 1.0f : 0.0f);
         if (cliped) {
             copy.SetVector("_ClipRange0", ClipRange0);
             copy.SetVector("_ClipArgs0", ClipArgs0);
@@ -186,7 +188,8 @@ void SkeletonRenderer::LateUpdate() {
         for (const auto& [from, to] : customMaterialOverride)
             if (m == from && to) m = to;
     OnPostProcessVertices.Invoke(*mesh_);
-    if (rebuilt || before != shared_ || renderMaterials.size() != shared_.size()) UpdateRenderMaterials();
+    if (rebuilt || before != shared_ || renderMaterials.size() != shared_.size() || materialFlags_ != MaterialFlags())
+        UpdateRenderMaterials();
 }
 
 void SkeletonRenderer::OnDisable() {

@@ -167,6 +167,10 @@ protected:
 private:
     void UpdateRenderMaterials();
     void AssignMaterials();
+    // The settings the copies' switches follow, as last written to them: a
+    // change refills the copies even when the mesh's triangles stay.
+    int MaterialFlags() const { return (pmaVertexColors ? 1 : 0) | (tintBlack ? 2 : 0); }
+    int materialFlags_ = -1;
     MeshGenerator generator_;
     std::shared_ptr<Mesh> mesh_;
     std::vector<std::shared_ptr<Material>> shared_;

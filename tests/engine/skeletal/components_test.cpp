@@ -109,6 +109,27 @@ TEST_F(SkeletonComponentTest, SeparatorSlotsMakeEachPartItsOwnDraw) {
     EXPECT_EQ(a->gameObject()->GetComponent<engine::MeshRenderer>()->materials, a->renderMaterials);
 }
 
+// The copies' switches follow tint black and straight vertex colours when
+// they change, though the triangles stay the same.
+TEST_F(SkeletonComponentTest, TintBlackAndStraightColoursReachTheCopies) {
+    SkeletonAnimation* a = Make();
+    Frame();
+    ASSERT_FALSE(a->renderMaterials.empty());
+    EXPECT_EQ(a->renderMaterials[0]->GetFloat("_TintBlack"), 0.0f);
+    EXPECT_TRUE(a->mesh()->uv2.empty());
+    a->tintBlack = true;
+    a->pmaVertexColors = false;
+    Frame();
+    for (const auto& m : a->renderMaterials) {
+        EXPECT_EQ(m->GetFloat("_TintBlack"), 1.0f);
+        EXPECT_EQ(m->GetFloat("_StraightVertexColor"), 1.0f);
+    }
+    EXPECT_EQ(a->mesh()->uv2.size(), a->mesh()->vertices.size());
+    a->tintBlack = false;
+    Frame();
+    EXPECT_EQ(a->renderMaterials[0]->GetFloat("_TintBlack"), 0.0f);
+}
+
 TEST_F(SkeletonComponentTest, SetSkinPutsSlotsBackToSetup) {
     SkeletonAnimation* a = Make();
     a->SetSkin("red");
