@@ -127,5 +127,40 @@ TEST_F(SkeletalClassesTest, EventsAndDelegateConstructorsNameTheirTypes) {
     EXPECT_TRUE(a->UpdateComplete.empty() && a->BeforeApply.empty() && a->OnRebuild.empty());
 }
 
+// The counts of the components' table: functions (the delegate
+// constructors among the renderer's), variables, and the eight events, each
+// read as a token that "+" turns into another.
+TEST_F(SkeletalClassesTest, ComponentsHaveTheirFunctionsVariablesAndEvents) {
+    ASSERT_EQ(Run(R"(
+        local fixed = {__eq = true, __tostring = true, GetClassType = true}
+        local function count(class)
+            local functions, variables = 0, 0
+            for k, v in pairs(class) do
+                if type(k) == 'string' and k:sub(1, 1) ~= '.' and k:sub(1, 2) ~= '__' and not fixed[k]
+                    and type(v) == 'function' then functions = functions + 1 end
+            end
+            for _ in pairs(rawget(class, '.get')) do variables = variables + 1 end
+            return functions .. ' ' .. variables
+        end
+        animation = count(Mirel.SkeletonAnimation)
+        renderer = count(Mirel.SkeletonRenderer)
+        local a = Mirel.SkeletonAnimation.NewSkeletonAnimationGameObject(data)
+        tokens = 0
+        for _, e in ipairs({'OnAnimationRebuild', 'BeforeApply', 'UpdateLocal', 'UpdateWorld', 'UpdateComplete',
+                            'GenerateMeshOverride', 'OnPostProcessVertices', 'OnRebuild'}) do
+            if type(a[e]) == 'userdata' and type(a[e] + print) == 'userdata' and type(print - a[e]) == 'userdata' then
+                tokens = tokens + 1
+            end
+        end
+    )"),
+              "");
+    EXPECT_EQ(Eval("animation"), "14 12");
+    // 8 functions and 2 delegate constructors; 28 variables but the two
+    // material override lists, which wait for the material class.
+    EXPECT_EQ(Eval("renderer"), "10 26");
+    EXPECT_EQ(Eval("tokens"), "8");
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 }  // namespace
 }  // namespace bindtest
