@@ -100,7 +100,7 @@ const std::vector<Module>& Modules() {
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::RenderTextureWrap, &bind::KeyframeWrap,
           &bind::AnimationCurveWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
-          &bind::AudioBehaviourWrap, &bind::ShaderWrap, &bind::CameraWrap, &bind::Matrix4x4Wrap, &bind::RectWrap}},
+          &bind::AudioBehaviourWrap, &bind::MeshWrap, &bind::ShaderWrap, &bind::MaterialWrap, &bind::CameraWrap, &bind::Matrix4x4Wrap, &bind::RectWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"Mirel", {&bind::SkeletonAnimationWrap, &bind::SkeletonRendererWrap}},
         {"GameClient",

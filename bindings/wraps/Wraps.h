@@ -90,6 +90,8 @@ ClassReg AnimationCurveWrap();
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
 ClassReg CameraWrap();
+ClassReg MeshWrap();
+ClassReg MaterialWrap();
 ClassReg Matrix4x4Wrap();
 ClassReg RectWrap();
 ClassReg BehaviourWrap();
