@@ -10,20 +10,19 @@ namespace {
 // with the operation, or nothing (logged) for anything but a function.
 template <EventOp Op> int Combine(lua_State* L) {
     return Frame(L, [L] {
-        int tokenAt = 1, funcAt = 2;
+        int funcAt = 2;
         HostObject o = LuaStack::ToObject(L, 1);
         EventObject* token = o.As<EventObject>();
         if (!token) {
             o = LuaStack::ToObject(L, 2);
             token = o.As<EventObject>();
-            std::swap(tokenAt, funcAt);
+            funcAt = 1;
         }
         if (!token) throw std::runtime_error("event token expected");
         if (lua_type(L, funcAt) != LUA_TFUNCTION) {
             TypeError(L, funcAt, "function");
             return 0;
         }
-        (void)tokenAt;
         auto made = std::make_shared<EventObject>();
         made->op = Op;
         made->func = LuaStack::ToLuaFunction(L, funcAt);
