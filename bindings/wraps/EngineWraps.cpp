@@ -242,12 +242,8 @@ Vector3 CaViewportToWorldPoint(CameraComponent& c, Vector3 v) {
 }
 // From the near plane through the screen point, away from the camera.
 LuaRay CaScreenPointToRay(CameraComponent& c, Vector3 p) {
-    const Vector3 nearPoint = c.ScreenToWorldPoint({p.x, p.y, c.nearClipPlane}, ScreenW(), ScreenH());
-    const Vector3 farPoint = c.ScreenToWorldPoint({p.x, p.y, c.nearClipPlane + 1}, ScreenW(), ScreenH());
-    Vector3 d = farPoint - nearPoint;
-    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len > 0) d = d * (1.0f / len);
-    return {{nearPoint.x, nearPoint.y, nearPoint.z}, {d.x, d.y, d.z}};
+    const engine::Ray r = c.ScreenPointToRay(p, ScreenW(), ScreenH());
+    return {{r.origin.x, r.origin.y, r.origin.z}, {r.direction.x, r.direction.y, r.direction.z}};
 }
 float CaNear(CameraComponent& c) { return c.nearClipPlane; }
 void CaSetNear(CameraComponent& c, float v) {

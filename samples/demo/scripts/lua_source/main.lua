@@ -558,6 +558,32 @@ local function LoadHero()
     end)
 end
 
+-- The map's models: a ready-made tree, a static crate and a skinned orc,
+-- one handle each; they stand once their spawners build them.
+local models = {}
+local function CreateModels()
+    local mgr = ModelDataManager.GetInstance()
+    local kinds = {
+        {name = "tree", key = 9001, kind = 5, build = function(v) v:setPrefabName("model/prefab/demo_tree") end},
+        {name = "crate", key = 9002, kind = 5, build = function(v) v:addPartElement("Body", "demo_crate", "demo_crate") end},
+        {name = "orc", key = 9003, kind = 3, build = function(v)
+            v:addPartElement("Body", "demo_orc", "demo_orc")
+            v:setBoneAndAnim("demo_orc_bone", "demo_orc_anim")
+        end},
+    }
+    for _, k in ipairs(kinds) do
+        local vpi = VisualPropertyInfo.New()
+        k.build(vpi)
+        local model
+        local slot = #models
+        model = mgr:CreateModelData(k.key, k.kind, function()
+            model:SetPosition(-6 + 1.5 * slot, -3, 0)
+            print("demo: model " .. k.name .. " stands")
+        end, vpi)
+        if model then models[#models + 1] = model end
+    end
+end
+
 -- A broken screen script when the desktop host's settings ask for one
 -- ("DemoScriptError = true" in platform/host.txt): the same error on two
 -- frames, for the on-screen error list and the error upload.
@@ -573,12 +599,14 @@ function start()
     loadTemplateMap()
     StartRain()
     KovelLoader.LoadManifest()
+    CreateModels()
 end
 
 function update()
     frames = frames + 1
     if frames % 60 == 0 then
         print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
+        print("demo: models " .. #models)
     end
     if world then stepWorld() end
     if frames == 5 then LoadHero() end
