@@ -72,6 +72,8 @@ const std::vector<Module>& Modules() {
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
              &bind::PrefabSceneLoadManagerWrap,
+             &bind::TerrainHelperWrap,
+             &bind::SceneLoadHelperWrap,
              &bind::ShaderManagerWrap,
              &bind::SyncResLoaderWrap,
              &bind::MapInstanceWrap,

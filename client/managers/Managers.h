@@ -90,16 +90,6 @@ public:
     virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("InputEventManager.OnUpdate"); }
 };
 
-// ---------------------------------------------------------------- scenes
-
-// The scene-change orchestrator.
-class ITerrainHelper : public ManagerSlot<ITerrainHelper> {
-public:
-    virtual ~ITerrainHelper() = default;
-    virtual void SetDefaultThreadPriority(int priority) { DefaultThreadPriority = priority; }
-    int DefaultThreadPriority = 0;
-};
-
 // ---------------------------------------------------------------- models, effects
 
 class IModelDataManager : public ManagerSlot<IModelDataManager> {

@@ -85,7 +85,6 @@ inline void ResetAllSlots() {
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};
-    ResetSlot<ITerrainHelper>();
     ResetSlot<IModelDataManager>();
     ResetSlot<IFxManager>();
     ResetSlot<IPoolManager>();
