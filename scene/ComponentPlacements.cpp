@@ -1,5 +1,6 @@
 #include "scene/ComponentPlacements.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -70,11 +71,19 @@ public:
         pos_ += length;
         return true;
     }
-    // A new object id: positive and never seen before.
+    // A new object id: positive; that none repeats is checked once at the
+    // end (UniqueIds), which keeps the read free of a node per id.
     bool NewId(std::int32_t& id) {
         if (!I32(id)) return false;
         if (id <= 0) return Fail("an object id is not positive");
-        if (!ids_.insert(id).second) return Fail("object id " + std::to_string(id) + " is given twice");
+        ids_.push_back(id);
+        return true;
+    }
+    bool UniqueIds() {
+        // Writers hand out ids in rising order: then no sort is needed.
+        if (!std::is_sorted(ids_.begin(), ids_.end())) std::sort(ids_.begin(), ids_.end());
+        auto twice = std::adjacent_find(ids_.begin(), ids_.end());
+        if (twice != ids_.end()) return Fail("object id " + std::to_string(*twice) + " is given twice");
         return true;
     }
     bool Fail(std::string why) {
@@ -87,7 +96,7 @@ public:
 private:
     std::span<const std::uint8_t> b_;
     std::size_t pos_ = 0;
-    std::set<std::int32_t> ids_;
+    std::vector<std::int32_t> ids_;
     std::string error_;
 };
 
@@ -111,7 +120,7 @@ public:
         for (const Slot& s : slots_) {
             if (s.kind == Slot::Null) continue;
             if (s.kind == Slot::Inline) {
-                out.push_back(inline_[s.index]);
+                out.push_back(std::move(inline_[s.index]));
                 continue;
             }
             auto it = later_.find(s.ref);
@@ -168,7 +177,7 @@ private:
                 case kMessageEnd:
                     if (!haveArray) return r_.Fail("the stream holds no array");
                     if (!r_.AtEnd()) return r_.Fail("bytes follow the end of the stream");
-                    return true;
+                    return r_.UniqueIds();
                 default: return r_.Fail("record kind " + std::to_string(kind) + " is not part of a placement list");
             }
         }
@@ -191,6 +200,7 @@ private:
         if (!IsClassName(className)) return r_.Fail("the array holds class '" + className + "'");
         if (!KnownLibrary(library)) return false;
         slots_.reserve(static_cast<std::size_t>(length));
+        inline_.reserve(static_cast<std::size_t>(length));
         while (slots_.size() < static_cast<std::size_t>(length)) {
             std::uint8_t kind = 0;
             if (!r_.U8(kind)) return false;

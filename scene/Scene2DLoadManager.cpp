@@ -95,21 +95,14 @@ Scene2DLoadManager::~Scene2DLoadManager() {
     for (auto& [key, entry] : SceneResCache) TileResCache::Release(entry);
 }
 
-Scene2DLoadManager*& Scene2DLoadManager::Slot() {
-    // Lives for the whole process: at exit the pools it gives entries back
-    // to may already be gone.
-    static Scene2DLoadManager* instance = nullptr;
-    return instance;
-}
-
-Scene2DLoadManager& Scene2DLoadManager::GetInstance() {
-    if (!Slot()) Slot() = new Scene2DLoadManager();
-    return *Slot();
+Scene2DLoadManager& Scene2DLoadManager::Make() {
+    instance_ = new Scene2DLoadManager();
+    return *instance_;
 }
 
 void Scene2DLoadManager::ResetInstance() {
-    delete Slot();
-    Slot() = new Scene2DLoadManager();
+    delete instance_;
+    instance_ = new Scene2DLoadManager();
     tileSize = 16;
     TileMeshSlot() = CreateMesh("SceneTileMesh", 16, 16);
 }
@@ -603,8 +596,6 @@ void Scene2DLoadManager::DisableMaskRender(const std::string& tileName) {
 }
 
 // ---- sweeps ---------------------------------------------------------------------------------------------
-
-void Scene2DLoadManager::Update() { TryClearTileResCache(); }
 
 void Scene2DLoadManager::TryClearTileResCache() {
     const SceneConstants c = SceneHooks::Constants();

@@ -76,7 +76,7 @@ public:
     ~Scene2DLoadManager();
     Scene2DLoadManager(const Scene2DLoadManager&) = delete;
     Scene2DLoadManager& operator=(const Scene2DLoadManager&) = delete;
-    static Scene2DLoadManager& GetInstance();
+    static Scene2DLoadManager& GetInstance() { return instance_ ? *instance_ : Make(); }
     // A fresh singleton (tests); the old one's entries go back to the pool.
     static void ResetInstance();
 
@@ -109,7 +109,10 @@ public:
     void DisableMaskRender(const std::string& tileName);
 
     // ---- sweeps
-    void Update();
+    // Every frame; a frame without any tile cached costs one test.
+    void Update() {
+        if (!SceneResCache.empty()) TryClearTileResCache();
+    }
     void TryClearTileResCache();
     void TryClearSceneConfigCache();
 
@@ -164,7 +167,10 @@ private:
     SceneConfigData& ConfigEntry(const std::string& name);
     static std::shared_ptr<engine::Material> NewMaterial(const char* shader);
     static std::shared_ptr<engine::Mesh>& TileMeshSlot();
-    static Scene2DLoadManager*& Slot();
+    static Scene2DLoadManager& Make();
+    // Lives for the whole process: at exit the pools it gives entries back
+    // to may already be gone.
+    static inline Scene2DLoadManager* instance_ = nullptr;
 
     std::vector<std::string> _releaseResList;
 };

@@ -17,6 +17,7 @@
 #include "engine/skeletal/SkeletonCodec.h"
 #include "engine/skeletal/SkeletonDescription.h"
 #include "engine/assets/BundleFile.h"
+#include "engine/assets/SceneAsset.h"
 #include "engine/assets/TemplateCodec.h"
 #include "scene/ComponentPlacements.h"
 
@@ -572,6 +573,17 @@ private:
                 return true;
             }
             case AssetType::SpriteAsset: return BuildSpriteAsset(e, d, file, field, bundle);
+            case AssetType::Scene: {
+                std::string why, whyField;
+                engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
+                    for (const auto& other : bundle.entries)
+                        if (other.type == type && other.name == name) return true;
+                    return false;
+                };
+                if (!engine::EncodeSceneJson(d, lookup, e.payload, whyField, why))
+                    return Fail(file, whyField.empty() ? field : (field == "(root)" ? whyField : field + "." + whyField), why);
+                return true;
+            }
             case AssetType::GameObject: {
                 std::string why, whyField;
                 engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "scene/ComponentPlacements.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "scene/Scene2DLoadManager.h"
+#include "scene/TerrainHelper.h"
 
 namespace {
 
@@ -61,5 +65,32 @@ void BM_ReadPlacements5000Baseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadPlacements5000Baseline);
+
+// A frame of the terrain helper with no change running and no tile cached.
+void BM_TerrainHelperRestingFrame(benchmark::State& state) {
+    wc::Scene2DLoadManager::ResetInstance();
+    engine::Behaviour* helper = &wc::TerrainHelper::Instance();
+    for (auto _ : state) {
+        helper->Update();
+        benchmark::ClobberMemory();
+    }
+    engine::Scene::DestroyAll();
+}
+BENCHMARK(BM_TerrainHelperRestingFrame);
+
+// Baseline: the frame call of a component that does nothing.
+struct Idle : engine::Behaviour {
+    void Update() override {}
+};
+void BM_TerrainHelperRestingFrameBaseline(benchmark::State& state) {
+    engine::GameObject* go = engine::GameObject::Create("idle");
+    engine::Behaviour* idle = go->AddComponent<Idle>();
+    for (auto _ : state) {
+        idle->Update();
+        benchmark::ClobberMemory();
+    }
+    engine::Scene::DestroyAll();
+}
+BENCHMARK(BM_TerrainHelperRestingFrameBaseline);
 
 }  // namespace

@@ -10,8 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/SceneAsset.h"
 #include "engine/assets/TemplateCodec.h"
 #include "scene/ComponentPlacements.h"
+#include "scene/Scene2DLoadManager.h"
 #include "tests/scene/MapFixtures.h"
 #include "tests/scene/TemplateBundles.h"
 
@@ -68,6 +70,25 @@ inline Bundle ComponentBundle(const std::string& name) {
     std::string error;
     EXPECT_TRUE(engine::WriteBundle(c, bytes, error)) << error;
     return engine::AssetBundle::LoadFromMemory(bytes, name);
+}
+
+// A 3D scene `name` of one root "hill": a mesh collider on layer 9 over the
+// quad "ground" (w x w in the XZ plane) lifted to height y.
+inline Bundle HillSceneBundle(const std::string& name, float w, float y) {
+    auto quad = wc::Scene2DLoadManager::CreateMesh("ground", w, w);
+    const nlohmann::json roots = {{"roots",
+                                   {{{"name", "hill"},
+                                     {"layer", 9},
+                                     {"position", {0, y, 0}},
+                                     {"components", {{{"type", "MeshCollider"}, {"fields", {{"mesh", "ground"}}}}}}}}}};
+    std::vector<std::uint8_t> payload;
+    std::string field, error;
+    EXPECT_TRUE(engine::EncodeSceneJson(
+        roots, [](engine::AssetType t, const std::string& n) { return t == engine::AssetType::Mesh && n == "ground"; },
+        payload, field, error))
+        << field << ": " << error;
+    return MakeBundle(name, {{"ground", engine::AssetType::Mesh, engine::EncodeMesh(*quad)},
+                             {name, engine::AssetType::Scene, payload}});
 }
 
 inline std::string Address(const std::string& relative) { return "/assetbundle/android/" + relative; }

@@ -322,7 +322,12 @@ TEST_F(TileMapTest, FadingTakesTheRenderersOneAfterTheOther) {
 }
 
 TEST_F(TileMapTest, TheThreeDimensionalLoadCompletesOneFrameAfterItStarts) {
-    server.Offer(Address("map/scene/s3.mirel3d"), [] { return RecordBundle("s3", "{}"); });
+    wc::SceneHooks::constants = [] {
+        wc::SceneConstants c;
+        c.TerrainLayer = 9;
+        return c;
+    };
+    server.Offer(Address("map/scene/s3.mirel3d"), [] { return HillSceneBundle("s3", 6, 2.5f); });
     wc::SceneLoadManager& loader = wc::SceneLoadManager::GetInstance();
     std::int64_t completedAt = -1;
     wctest::LogCapture logs;
@@ -338,6 +343,10 @@ TEST_F(TileMapTest, TheThreeDimensionalLoadCompletesOneFrameAfterItStarts) {
     ASSERT_GE(startedAt, 0);
     EXPECT_EQ(completedAt, startedAt + 1);
     EXPECT_TRUE(Helper().mLoadMirelSceneComplete);
+    // The scene's root came with it: the terrain under the player is its mesh.
+    EXPECT_EQ(engine::Scene::name(), "s3");
+    EXPECT_NEAR(Helper().GetNowPosHeight(1, 1), 2.51f, 1e-3);
+    EXPECT_EQ(Helper().GetNowPosHeight(4, 1), -1);
     // No name: no load and no batch left open.
     loader.LoadScene("");
     Frame();
