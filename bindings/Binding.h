@@ -51,6 +51,7 @@ extern "C" {
 #include "script/BaseWraps.h"
 #include "script/DelegateFactory.h"
 #include "script/HostObject.h"
+#include "script/LuaArray.h"
 #include "script/LuaDLL.h"
 #include "script/LuaException.h"
 #include "script/LuaFunction.h"
@@ -194,6 +195,10 @@ template <class T> struct IsUnowned : std::false_type {};
 template <class T> struct IsUnowned<Unowned<T>> : std::true_type {
     using element = T;
 };
+template <class T> struct IsStdVector : std::false_type {};
+template <class T> struct IsStdVector<std::vector<T>> : std::true_type {
+    using element = T;
+};
 template <class T> struct IsTuple : std::false_type {};
 template <class... T> struct IsTuple<std::tuple<T...>> : std::true_type {};
 
@@ -221,6 +226,7 @@ template <class S> const LuaType* ParamType() {
     else if constexpr (std::is_same_v<S, engine::Color>) return LuaType::Of<LuaColor>();
     else if constexpr (std::is_pointer_v<S>) return LuaType::Of<std::remove_cv_t<std::remove_pointer_t<S>>>();
     else if constexpr (IsSharedPtr<S>::value) return LuaType::Of<typename IsSharedPtr<S>::element>();
+    else if constexpr (IsStdVector<S>::value) return LuaArrayOf<typename IsStdVector<S>::element>::Declared();
     else return LuaType::Of<S>();
 }
 
@@ -279,6 +285,35 @@ HostObject CheckEngineObject(lua_State* L, int pos, const LuaType* type);
 // (a wrong class is logged).
 HostObject CheckInstance(lua_State* L, const LuaType* type);
 
+template <class S> S CheckArg(lua_State* L, int pos);
+
+// An array argument: a Lua table read from index 1 upward (each element as
+// an argument of the element type), or a userdata holding a host array of
+// that type; nil gives an empty list, anything else is a type error.
+template <class T> std::vector<T> CheckList(lua_State* L, int pos) {
+    std::vector<T> out;
+    if (pos < 0) pos = lua_gettop(L) + pos + 1;
+    const int t = lua_type(L, pos);
+    if (t == LUA_TNIL || t == LUA_TNONE) return out;
+    if (t == LUA_TTABLE) {
+        const int n = static_cast<int>(lua_objlen(L, pos));
+        out.reserve(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, pos, i);
+            out.push_back(CheckArg<T>(L, lua_gettop(L)));
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    const LuaType* type = LuaArrayOf<T>::Declared();
+    if (t == LUA_TUSERDATA) {
+        if (auto* a = CheckObject(L, pos, type).template As<LuaArrayOf<T>>()) out = a->items;
+        return out;
+    }
+    TypeError(L, pos, type->fullName);
+    return out;
+}
+
 template <class S> S CheckArg(lua_State* L, int pos) {
     if constexpr (std::is_same_v<S, bool>) return CheckBoolean(L, pos);
     else if constexpr (std::is_same_v<S, Rest>)
@@ -317,6 +352,8 @@ template <class S> S CheckArg(lua_State* L, int pos) {
         HostObject o = CheckObject(L, pos, LuaType::Of<T>());
         T* p = o.template As<T>();
         return p ? std::shared_ptr<T>(o.pointer(), p) : nullptr;
+    } else if constexpr (IsStdVector<S>::value) {
+        return CheckList<typename IsStdVector<S>::element>(L, pos);
     } else if constexpr (kIsTableValue<S>) {
         return ToTableValue<S>(L, pos);
     } else if constexpr (kIsValueStruct<S>) {

@@ -42,6 +42,10 @@
 #include "engine/skeletal/SkeletonAnimation.h"
 #include "engine/time/Time.h"
 #include "model/KovelLoader.h"
+#include "model/ModelDataManager.h"
+#include "model/ModelHierarchyManager.h"
+#include "model/ModelHooks.h"
+#include "model/TemplateFactoryManager.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
 #include "scene/MapInstance.h"
@@ -56,6 +60,7 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ext/DynamicAtlasController.h"
+#include "ui/ext/UIScrollViewSystem.h"
 #include "ui/manager/UIResourceHooks.h"
 #include "ui/manager/UIResourceManager.h"
 #include "ui/toolkit/BrimText.h"
@@ -211,6 +216,8 @@ void wClientProxy::InstallHooks() {
     Util::hooks.setFirstScreenProgress = [](Util::FirstScreenCtrlProgressType type, float value) {
         FirstScreenCtrlProgress::SetProgressValue(type, value);
     };
+    // A new resolution: the recycling list views rebuild their textures.
+    Util::hooks.screenSizeDirty = [] { UIScrollViewSystem::ScreenSizeDirty = true; };
     ResCommon::instance().delayToUnload = [](const std::shared_ptr<engine::AssetBundle>& bundle) {
         Util::DelayToUnload(bundle);
     };
@@ -264,12 +271,12 @@ void wClientProxy::InstallHooks() {
         std::string error;
         if (!CollectGarbage(error)) ZLog::LogWarning("low-memory purge: collection failed: {0}", error);
     };
-    StatHelper::hooks.clearPoolCache = [](bool high) { IPoolManager::Get().ClearAllCache(high); };
+    StatHelper::hooks.clearPoolCache = [](bool high) { PoolManager::GetInstance().ClearAllCache(high); };
     StatHelper::hooks.releaseEffectTextures = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
     StatHelper::hooks.unloadUIResources = [](bool force) {
         if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(force);
     };
-    StatHelper::hooks.releaseUnusedFactories = [] { ITemplateFactoryManager::Get().ImmediateReleaseAllUnUsedFactory(); };
+    StatHelper::hooks.releaseUnusedFactories = [] { TemplateFactoryManager::GetInstance().ImmediateReleaseAllUnUsedFactory(); };
     StatHelper::hooks.releaseUnusedModels = [] { IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache(); };
     StatHelper::hooks.readCacheLimits = [] {
         return StatHelper::CacheLimits{CommonConst::TemplateFactoryCacheTime, CommonConst::ModelResCacheTime,
@@ -357,6 +364,26 @@ void wClientProxy::InstallHooks() {
     // utilities' unload request cleans the scene-change pools first.
     BatchManager::hooks.isLoadingScene = [] { return TerrainHelper::Instance().IsLoadingScene(); };
     Util::hooks.cleanSceneResources = [] { TerrainHelper::Instance().UnLoadResourceInPoolInternal(false); };
+    // The model side's steps of the scene-change clean-up, its constants
+    // and the hierarchy listings of the diagnostics.
+    SceneHooks::clearPoolCache = [] { PoolManager::GetInstance().ClearAllCache(false); };
+    SceneHooks::subFactoryCacheTimeAfterChangeScene = [] { TemplateFactoryManager::GetInstance().SubCacheTimeAfterChangeScene(); };
+    SceneHooks::printFactoryWarningInfo = [] { TemplateFactoryManager::GetInstance().PrintWarningInfo(); };
+    ModelHooks::tuning = [] {
+        const HardWareQuality::QualityInfo& q = HardWareQuality::GetQualityInfo();
+        return ModelHooks::Tuning{CommonConst::TemplateFactoryCacheTime,
+                                  CommonConst::FactorySubTimeAfterChangeScene,
+                                  CommonConst::TemplateFactoryWarningCount,
+                                  CommonConst::MaxGameObjectReleaseOneFrame,
+                                  CommonConst::UserLayer,
+                                  CommonConst::PlayerLayer,
+                                  CommonConst::DefaultLayer,
+                                  q.mUpdateFrequency,
+                                  q.mWornTime};
+    };
+    ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
+    StatHelper::hooks.logModelRootNodes = [] { ModelHierarchyManager::GetInstance().GetModelRootNodeAllInfo(); };
+    StatHelper::hooks.logModelTemplatePoolNodes = [] { ModelHierarchyManager::GetInstance().GetModelTemplatePoolNodeAllInfo(); };
     KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
     KovelLoader::hooks.startTask = [](engine::Task task) { StartCoroutineFunc(std::move(task)); };
 }
@@ -395,6 +422,7 @@ int wClientProxy::CheckRequiredHooks() {
         StatHelper::RequiredHooks(),
         ShaderManager::RequiredHooks(),
         SceneHooks::RequiredHooks(),
+        ModelHooks::RequiredHooks(),
         KovelLoader::RequiredHooks(),
         ConfigHooks::RequiredHooks(),
         UpdateControllerEx::RequiredHooks(),
@@ -645,9 +673,11 @@ void wClientProxy::Update() {
     Scripts().Update();
     ManagerTrace::Note("UpdateControllerEx.Update");
     UpdateCtl().Update(dt);
-    IModelDataManager::Get().OnUpdate();
+    ManagerTrace::Note("ModelDataManager.OnUpdate");
+    ModelDataManager::GetInstance().OnUpdate();
     IFxManager::Get().OnUpdate(dt);
-    IPoolManager::Get().OnUpdate();
+    ManagerTrace::Note("PoolManager.OnUpdate");
+    PoolManager::GetInstance().OnUpdate();
     IInputEventManager::Get().OnUpdate(dt);
     ManagerTrace::Note("Aoi.OnUpdate");
     Aoi::GetInstance().OnUpdate();
@@ -668,7 +698,8 @@ void wClientProxy::LateUpdate() {
     if (!mAwakeInitOver) return;
     ManagerTrace::Note("LuaScriptMgr.LateUpate");
     Scripts().LateUpate();
-    IModelDataManager::Get().OnLateUpdate();
+    ManagerTrace::Note("ModelDataManager.OnLateUpdate");
+    ModelDataManager::GetInstance().OnLateUpdate();
     ManagerTrace::Note("BatchManager.OnLateUpdate");
     BatchManager::instance().OnLateUpdate();
     IGameUIManager::Get().OnLateUpdate();
@@ -783,11 +814,13 @@ void wClientProxy::OnLowMemory() {
 }
 
 void wClientProxy::ImmediateClearCache() {
-    IPoolManager::Get().ClearAllCache(false);
+    ManagerTrace::Note("PoolManager.ClearAllCache(false)");
+    PoolManager::GetInstance().ClearAllCache(false);
     IFxManager::Get().ReleaseAllCacheEffectTexture();
     ManagerTrace::Note("UIResourceManager.TryUnloadUIResouce(true)");
     if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(true);
-    ITemplateFactoryManager::Get().ImmediateReleaseAllUnUsedFactory();
+    ManagerTrace::Note("TemplateFactoryManager.ImmediateReleaseAllUnUsedFactory");
+    TemplateFactoryManager::GetInstance().ImmediateReleaseAllUnUsedFactory();
     IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache();
     CommonConst::TemplateFactoryCacheTime = std::max(CommonConst::TemplateFactoryCacheTime / 2, 15.0f);
     CommonConst::ModelResCacheTime = std::max(CommonConst::ModelResCacheTime / 2, 15.0f);

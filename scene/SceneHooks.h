@@ -48,6 +48,9 @@ class SceneHooks {
 public:
     static inline std::function<float()> sceneTileResCacheTime;  // [required]
     static inline std::function<void()> clearSoundCache;  // [required]
+    // The scene-change clean-up's calls of the model side: the pools'
+    // clear-all (PoolManager.ClearAllCache(false)), the template factories'
+    // ageing, and their leak report (default: nothing).
     static inline std::function<void()> clearPoolCache;  // [optional]
     static inline std::function<void()> subFactoryCacheTimeAfterChangeScene;  // [optional]
     static inline std::function<void()> subModelResCacheTimeAfterChangeScene;  // [optional]

@@ -11,6 +11,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/CameraComponent.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Math.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
@@ -240,12 +242,8 @@ Vector3 CaViewportToWorldPoint(CameraComponent& c, Vector3 v) {
 }
 // From the near plane through the screen point, away from the camera.
 LuaRay CaScreenPointToRay(CameraComponent& c, Vector3 p) {
-    const Vector3 nearPoint = c.ScreenToWorldPoint({p.x, p.y, c.nearClipPlane}, ScreenW(), ScreenH());
-    const Vector3 farPoint = c.ScreenToWorldPoint({p.x, p.y, c.nearClipPlane + 1}, ScreenW(), ScreenH());
-    Vector3 d = farPoint - nearPoint;
-    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len > 0) d = d * (1.0f / len);
-    return {{nearPoint.x, nearPoint.y, nearPoint.z}, {d.x, d.y, d.z}};
+    const engine::Ray r = c.ScreenPointToRay(p, ScreenW(), ScreenH());
+    return {{r.origin.x, r.origin.y, r.origin.z}, {r.direction.x, r.direction.y, r.direction.z}};
 }
 float CaNear(CameraComponent& c) { return c.nearClipPlane; }
 void CaSetNear(CameraComponent& c, float v) {
@@ -289,6 +287,94 @@ void CaSetRect(CameraComponent& c, engine::Rect r) { c.rect = r; }
 engine::Matrix4x4 CaWorldToCamera(CameraComponent& c) { return c.ToCamera().worldToCameraMatrix; }
 engine::Matrix4x4 CaProjection(CameraComponent& c) { return c.ToCamera().ProjectionMatrix(c.Aspect(ScreenW(), ScreenH())); }
 CameraComponent* CaMain() { return CameraComponent::main(); }
+// A camera made by a script stands on a scene object of its own.
+CameraComponent* CaNew() { return GameObject::Create("Camera")->AddComponent<CameraComponent>(); }
+
+// ---- Mesh --------------------------------------------------------------------------------------------------
+// Meshes made by scripts (a sprite group's quad): positions, one uv pair per
+// position and the triangles of submesh 0. Triangles never name a vertex
+// the mesh does not have, so a device never reads past its vertex buffer.
+using engine::Mesh;
+std::shared_ptr<Mesh> MeNew() { return std::make_shared<Mesh>(); }
+std::shared_ptr<LuaArrayOf<Vector3>> MeVertices(Mesh& m) { return std::make_shared<LuaArrayOf<Vector3>>(m.vertices); }
+void MeSetVertices(Mesh& m, std::vector<Vector3> v) {
+    const auto n = static_cast<std::int32_t>(v.size());
+    bool fits = true;
+    for (int s = 0; s < m.subMeshCount(); ++s)
+        for (std::int32_t i : m.GetTriangles(s)) fits = fits && i < n;
+    if (!fits) {
+        ZLog::LogError("Mesh.vertices: {0} vertices are too few for the triangles; the triangles are dropped", n);
+        for (int s = 0; s < m.subMeshCount(); ++s) m.SetTriangles({}, s);
+    }
+    m.vertices = std::move(v);
+}
+std::shared_ptr<LuaArrayOf<engine::Vector2>> MeUv(Mesh& m) {
+    return std::make_shared<LuaArrayOf<engine::Vector2>>(m.uv);
+}
+void MeSetUv(Mesh& m, std::vector<engine::Vector2> uv) {
+    if (!uv.empty() && uv.size() != m.vertices.size())
+        ZLog::LogError("Mesh.uv: {0} pairs for {1} vertices; the mesh is drawn without them", uv.size(),
+                       m.vertices.size());
+    m.uv = std::move(uv);
+}
+std::shared_ptr<LuaArrayOf<int>> MeTriangles(Mesh& m) {
+    const auto& t = m.GetTriangles(0);
+    return std::make_shared<LuaArrayOf<int>>(std::vector<int>(t.begin(), t.end()));
+}
+void MeSetTriangles(Mesh& m, std::vector<int> t) {
+    if (t.size() % 3 != 0 || !m.SetTriangles(std::vector<std::int32_t>(t.begin(), t.end())))
+        ZLog::LogError("Mesh.triangles: {0} indices are not whole triangles of its {1} vertices; kept the old ones",
+                       t.size(), m.vertices.size());
+}
+
+// ---- Material ----------------------------------------------------------------------------------------------
+// Properties by name or by id; with the same argument count the name is
+// tried first, so a number there is taken as a name (its text).
+using engine::Material;
+// The shared owner of an engine object a script hands over (shaders and
+// textures are made shared); null for none.
+template <class T> std::shared_ptr<T> Held(T* object) {
+    return object ? std::dynamic_pointer_cast<T>(object->weak_from_this().lock()) : nullptr;
+}
+std::shared_ptr<Material> MaNewShader(engine::Shader* shader) { return std::make_shared<Material>(Held(shader)); }
+std::shared_ptr<Material> MaNewCopy(Material* other) {
+    return other ? std::make_shared<Material>(*other) : std::make_shared<Material>(nullptr);
+}
+bool MaHasId(Material& m, int id) { return m.HasProperty(id); }
+bool MaHasName(Material& m, std::string name) { return m.HasProperty(name); }
+void MaEnableKeyword(Material& m, std::string k) { m.EnableKeyword(k); }
+void MaDisableKeyword(Material& m, std::string k) { m.DisableKeyword(k); }
+void MaSetFloatName(Material& m, std::string name, float v) { m.SetFloat(name, v); }
+void MaSetFloatId(Material& m, int id, float v) { m.SetFloat(id, v); }
+void MaSetColorName(Material& m, std::string name, engine::Color c) { m.SetColor(name, c); }
+void MaSetColorId(Material& m, int id, engine::Color c) { m.SetColor(id, c); }
+void MaSetVectorName(Material& m, std::string name, engine::Vector4 v) { m.SetVector(name, v); }
+void MaSetVectorId(Material& m, int id, engine::Vector4 v) { m.SetVector(id, v); }
+void MaSetTextureName(Material& m, std::string name, engine::Texture* t) { m.SetTexture(name, Held(t)); }
+void MaSetTextureId(Material& m, int id, engine::Texture* t) { m.SetTexture(id, Held(t)); }
+float MaGetFloatName(Material& m, std::string name) { return m.GetFloat(name); }
+float MaGetFloatId(Material& m, int id) { return m.GetFloat(id); }
+engine::Color MaGetColorName(Material& m, std::string name) { return m.GetColor(name); }
+engine::Color MaGetColorId(Material& m, int id) {
+    const engine::Vector4 v = m.GetVector(id);
+    return {v.x, v.y, v.z, v.w};
+}
+engine::Texture* MaGetTextureName(Material& m, std::string name) { return m.GetTexture(name).get(); }
+engine::Texture* MaGetTextureId(Material& m, int id) { return m.GetTexture(id).get(); }
+// The offset of a texture property: the z and w of its "<name>_ST" vector,
+// whose scale (x, y) stays (1, 1 when never set).
+void MaSetTextureOffset(Material& m, std::string name, engine::Vector2 offset) {
+    const int st = engine::Shader::PropertyToID(name + "_ST");
+    const auto it = m.vectors().find(st);
+    const engine::Vector4 old = it == m.vectors().end() ? engine::Vector4{1, 1, 0, 0} : it->second;
+    m.SetVector(st, {old.x, old.y, offset.x, offset.y});
+}
+engine::Shader* MaShader(Material& m) { return m.shader().get(); }
+void MaSetShader(Material& m, engine::Shader* s) {
+    m.set_shader(Held(s));
+}
+int MaRenderQueue(Material& m) { return m.renderQueue(); }
+void MaSetRenderQueue(Material& m, int q) { m.set_renderQueue(q); }
 
 // ---- Matrix4x4 and Rect ------------------------------------------------------------------------------------
 using engine::Matrix4x4;
@@ -364,6 +450,9 @@ void DeclareEngineTypes() {
         LuaType::Declare<engine::AudioSource, engine::AudioBehaviour>(EngineFullName("audio source").c_str());
         LuaType::Declare<engine::AudioClip, engine::Object>(EngineFullName("audio clip").c_str());
         LuaType::Declare<engine::CameraComponent, Behaviour>(EngineFullName("camera").c_str());
+        LuaType::Declare<engine::Shader, engine::Object>(EngineFullName("shader").c_str());
+        LuaType::Declare<engine::Mesh, engine::Object>(EngineFullName("mesh").c_str());
+        LuaType::Declare<engine::Material, engine::Object>(EngineFullName("material").c_str());
         LuaType::Declare<CameraCallbackType>((EngineFullName("camera") + ".CameraCallback").c_str());
         LuaType::Declare<engine::Matrix4x4, std::nullptr_t>(EngineFullName("4x4 matrix").c_str());
         LuaType::Declare<engine::Rect, std::nullptr_t>(EngineFullName("rectangle").c_str());
@@ -520,6 +609,7 @@ ClassReg CameraWrap() {
                 Fn<C, "ViewportToWorldPoint", &CaViewportToWorldPoint>(),
                 Fn<C, "ScreenToWorldPoint", &CaScreenToWorldPoint>(),
                 Fn<C, "ScreenPointToRay", &CaScreenPointToRay>(),
+                Ctor<C, &CaNew>(),
                 EqEntry<C>(),
                 ToStringFn(),
                 Var<C, "nearClipPlane", &CaNear, &CaSetNear>(),
@@ -540,6 +630,44 @@ ClassReg CameraWrap() {
                 Var<C, "main", &CaMain>(),
                 Delegate<"CameraCallback", CameraCallbackType>(),
                 ClassTypeEntry<C>(),
+            }};
+}
+
+ClassReg MeshWrap() {
+    using M = engine::Mesh;
+    return {LuaType::Of<M>(), LuaType::Of<engine::Object>(), EngineName("mesh").data(), false,
+            {
+                Ctor<M, &MeNew>(),
+                EqEntry<M>(),
+                ToStringFn(),
+                Var<M, "vertices", &MeVertices, &MeSetVertices>(),
+                Var<M, "uv", &MeUv, &MeSetUv>(),
+                Var<M, "triangles", &MeTriangles, &MeSetTriangles>(),
+                ClassTypeEntry<M>(),
+            }};
+}
+
+ClassReg MaterialWrap() {
+    using M = engine::Material;
+    return {LuaType::Of<M>(), LuaType::Of<engine::Object>(), EngineName("material").data(), false,
+            {
+                Fn<M, "HasProperty", &MaHasId, &MaHasName>(),
+                Fn<M, "EnableKeyword", &MaEnableKeyword>(),
+                Fn<M, "DisableKeyword", &MaDisableKeyword>(),
+                Fn<M, "SetFloat", &MaSetFloatName, &MaSetFloatId>(),
+                Fn<M, "SetColor", &MaSetColorName, &MaSetColorId>(),
+                Fn<M, "SetVector", &MaSetVectorName, &MaSetVectorId>(),
+                Fn<M, "SetTexture", &MaSetTextureName, &MaSetTextureId>(),
+                Fn<M, "GetFloat", &MaGetFloatName, &MaGetFloatId>(),
+                Fn<M, "GetColor", &MaGetColorName, &MaGetColorId>(),
+                Fn<M, "GetTexture", &MaGetTextureName, &MaGetTextureId>(),
+                Fn<M, "SetTextureOffset", &MaSetTextureOffset>(),
+                Ctor<M, &MaNewShader, &MaNewCopy>(),
+                EqEntry<M>(),
+                ToStringFn(),
+                Var<M, "shader", &MaShader, &MaSetShader>(),
+                Var<M, "renderQueue", &MaRenderQueue, &MaSetRenderQueue>(),
+                ClassTypeEntry<M>(),
             }};
 }
 

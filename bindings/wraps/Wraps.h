@@ -24,6 +24,10 @@ ClassReg CSSleepManagerWrap();
 ClassReg StatHelperWrap();
 ClassReg WXHelperWrap();
 ClassReg soundManagerWrap();
+ClassReg ModelDataWrap();
+ClassReg ModelDataManagerWrap();
+ClassReg VisualPropertyInfoWrap();
+ClassReg PoolManagerWrap();
 ClassReg UIResourceManagerWrap();
 ClassReg KovelLoaderWrap();
 ClassReg KovelEventHandlerWrap();
@@ -79,6 +83,8 @@ ClassReg UIScrollViewWrap();
 // The rich-text label and the frame-animated sprite (RichTextWraps.cpp).
 ClassReg UIRichlabelWrap();
 ClassReg UIExFrameASpriteWrap();
+// The recycling list view (ScrollSystemWraps.cpp).
+ClassReg UIScrollViewSystemWrap();
 ClassReg UIDragScrollViewWrap();
 ClassReg UIGridWrap();
 ClassReg KeyframeWrap();
@@ -88,6 +94,8 @@ ClassReg AnimationCurveWrap();
 ClassReg GameObjectWrap();
 ClassReg TransformWrap();
 ClassReg CameraWrap();
+ClassReg MeshWrap();
+ClassReg MaterialWrap();
 ClassReg Matrix4x4Wrap();
 ClassReg RectWrap();
 ClassReg BehaviourWrap();

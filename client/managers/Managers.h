@@ -92,37 +92,12 @@ public:
 
 // ---------------------------------------------------------------- models, effects
 
-class IModelDataManager : public ManagerSlot<IModelDataManager> {
-public:
-    virtual ~IModelDataManager() = default;
-    virtual void OnUpdate() { ManagerTrace::Note("ModelDataManager.OnUpdate"); }
-    virtual void OnLateUpdate() { ManagerTrace::Note("ModelDataManager.OnLateUpdate"); }
-    virtual void ReadModelDataSkinQuality() { ManagerTrace::Note("ModelDataManager.ReadModelDataSkinQuality"); }
-};
-
 class IFxManager : public ManagerSlot<IFxManager> {
 public:
     virtual ~IFxManager() = default;
     virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("FxManager.OnUpdate"); }
     virtual void ReleaseAllCacheEffectTexture() { ManagerTrace::Note("FxManager.ReleaseAllCacheEffectTexture"); }
     virtual void ReadEffectDependencyConfig() { ManagerTrace::Note("FxManager.ReadEffectDependencyConfig"); }
-};
-
-class IPoolManager : public ManagerSlot<IPoolManager> {
-public:
-    virtual ~IPoolManager() = default;
-    virtual void OnUpdate() { ManagerTrace::Note("PoolManager.OnUpdate"); }
-    virtual void ClearAllCache(bool clearHighWeightResource) {
-        ManagerTrace::Note(clearHighWeightResource ? "PoolManager.ClearAllCache(true)" : "PoolManager.ClearAllCache(false)");
-    }
-};
-
-class ITemplateFactoryManager : public ManagerSlot<ITemplateFactoryManager> {
-public:
-    virtual ~ITemplateFactoryManager() = default;
-    virtual void ImmediateReleaseAllUnUsedFactory() {
-        ManagerTrace::Note("TemplateFactoryManager.ImmediateReleaseAllUnUsedFactory");
-    }
 };
 
 class IModelResourceManager : public ManagerSlot<IModelResourceManager> {

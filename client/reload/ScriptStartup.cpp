@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/managers/Managers.h"
+#include "model/ModelDataManager.h"
 #include "core/log/ZLog.h"
 #include "engine/time/Time.h"
 #include "net/ProtocalAnalyze.h"
@@ -126,7 +127,8 @@ void ScriptStartup::StartLua() {
     ManagerTrace::Note("LuaScriptMgr.SetLuaFixedUpdateFun", "FixedUpdate");
     Guarded("LuaScriptMgr.SetLuaFixedUpdateFun", "FixedUpdate", [] { Scripts().SetLuaFixedUpdateFun("FixedUpdate"); });
     CallLuaFunction("OnCreateUiManager");
-    IModelDataManager::Get().ReadModelDataSkinQuality();
+    ManagerTrace::Note("ModelDataManager.ReadModelDataSkinQuality");
+    ModelDataManager::GetInstance().ReadModelDataSkinQuality();
     ManagerTrace::Note("ProtocalAnalyze.RegisterRecvCallback");
     ProtocalAnalyze::RegisterRecvCallback();
     ManagerTrace::Note("UIResourceManager.mRealSynchronization");

@@ -83,6 +83,7 @@ RequiredHookList Util::RequiredHooks() {
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, bundleDelayUnLoadFrame),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, builtinTexture),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, setFirstScreenProgress),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, screenSizeDirty),
     };
 }
 

@@ -84,8 +84,9 @@ public:
         std::function<void()> cleanSceneResources = &Nothing;  // [required]
         // The driver's unload of unused assets (argument: only collect).
         std::function<void(bool)> doUnloadUnusedAssets = &Ignore<bool>;  // [required]
-        // The recycling scroll views re-read the screen size. Default: none.
-        std::function<void()> screenSizeDirty = &Nothing;  // [optional]
+        // The recycling scroll views re-read the screen size
+        // (UIScrollViewSystem.ScreenSizeDirty). Default: none.
+        std::function<void()> screenSizeDirty = &Nothing;  // [required]
         // CommonConst.BundleDelayUnLoadFrame of the client constants.
         std::function<int()> bundleDelayUnLoadFrame = &Zero;  // [required]
         // A texture of the built-in resource bundle by path. Default: none.

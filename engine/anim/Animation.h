@@ -92,6 +92,10 @@ public:
         float length = 0;
     };
     float speed = 1;
+    // 0: always animate; 1: the transforms are not written while the
+    // object is off screen (read by the model wrapper; this player animates
+    // either way).
+    int cullingMode = 0;
 
     void AddState(const std::string& name, std::shared_ptr<AnimationClip> clip);
     bool HasState(const std::string& name) const;

@@ -38,7 +38,10 @@ SystemInfo Defaults() {
     s.graphicsMemorySize = [] { return 0; };
     s.SupportsRenderTextureFormat = [](std::string_view) { return false; };
     s.SupportsTextureFormat = [](std::string_view) { return false; };
-    s.supportsInstancing = [] { return false; };
+    s.supportsInstancing = [] {
+        const RenderDevice* d = RenderDevice::Current();
+        return d && d->SupportsInstancing();
+    };
     s.graphicsShaderLevel = [] { return 0; };
     s.engineVersion = [] { return std::string("1.0"); };
     s.backgroundLoadingPriority = [] { return Application::backgroundLoadingPriority; };

@@ -15,6 +15,9 @@ class BoxCollider : public Cloneable<BoxCollider, Behaviour> {
 public:
     Vector3 center;
     Vector3 size{1, 1, 0};
+    // A trigger reports overlaps instead of blocking; ray casts meet it all
+    // the same.
+    bool isTrigger = false;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -66,11 +69,15 @@ public:
     static bool Linecast(Vector3 start, Vector3 end, LinecastHit& hit, int layerMask);
     // The segment parameter (0..1) where from->to meets the triangle, or < 0.
     static float SegmentTriangle(Vector3 from, Vector3 to, Vector3 a, Vector3 b, Vector3 c);
-    // Every collider on a layer of `layerMask` that the ray meets within
-    // `maxDistance`, nearest first; `out` is cleared first.
+    // Every enabled collider on a layer of `layerMask` that the ray meets
+    // within `maxDistance` (infinity: no limit), nearest first; `out` is
+    // cleared first.
     static void RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::vector<RaycastHit>& out);
     // The segment parameter (0..1) where from->to enters the box, or < 0.
     static float SegmentBox(Vector3 from, Vector3 to, Vector3 boxMin, Vector3 boxMax);
+    // The parameter t in [0, tMax] where origin + t * direction enters the
+    // box (0 when origin is inside), or < 0.
+    static float RayBox(Vector3 origin, Vector3 direction, Vector3 boxMin, Vector3 boxMax, float tMax);
 };
 
 }  // namespace engine

@@ -104,13 +104,7 @@ JobHandle JobSystem::Enqueue(JobRecord* r, int length, int batch, JobHandle depe
         return handle;
     }
     if (inline_) {
-        // Runs here and now, batch by batch, as a worker would.
-        for (int b = 0; b < r->batches; ++b) {
-            const int begin = b * r->batch, end = std::min(begin + r->batch, r->length);
-            r->run(r->storage, begin, r->length == 0 ? 0 : end);
-        }
-        r->finished = r->batches;
-        Finish(r);
+        RunInline(r, lock);
         return handle;
     }
     r->queued = true;
@@ -143,35 +137,55 @@ bool JobSystem::RunOne(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-// Under the lock: the job's dependents become ready (or run, inline), its
-// record goes back to the pool and its handles read finished.
-void JobSystem::Finish(JobRecord* r) {
+// Inline: runs the job here and now, batch by batch as a worker would, then
+// the dependents it readies, depth first. The lock is let go while a job
+// runs: a job may schedule or complete jobs of its own.
+void JobSystem::RunInline(JobRecord* first, std::unique_lock<std::mutex>& lock) {
+    first->nextDependent = nullptr;
+    JobRecord* pending = first;
+    while (pending) {
+        JobRecord* r = pending;
+        pending = r->nextDependent;
+        r->nextDependent = nullptr;
+        lock.unlock();
+        for (int b = 0; b < r->batches; ++b) {
+            const int begin = b * r->batch, end = std::min(begin + r->batch, r->length);
+            r->run(r->storage, begin, r->length == 0 ? 0 : end);
+        }
+        lock.lock();
+        r->finished = r->batches;
+        if (JobRecord* readied = Finish(r)) {
+            JobRecord* last = readied;
+            while (last->nextDependent) last = last->nextDependent;
+            last->nextDependent = pending;
+            pending = readied;
+        }
+    }
+}
+
+// Under the lock: the job's dependents become ready, its record goes back
+// to the pool and its handles read finished. Inline, the dependents are
+// handed back (still linked) for the caller to run.
+JobRecord* JobSystem::Finish(JobRecord* r) {
     r->destroy(r->storage);
     r->done = true;
     ++r->generation;
     JobRecord* d = r->firstDependent;
     r->firstDependent = nullptr;
     free_.push_back(r);
+    if (waiters_ > 0) done_.notify_all();
+    if (inline_) return d;
     int readied = 0;
     while (d) {
         JobRecord* next = d->nextDependent;
         d->nextDependent = nullptr;
-        if (inline_) {
-            for (int b = 0; b < d->batches; ++b) {
-                const int begin = b * d->batch, end = std::min(begin + d->batch, d->length);
-                d->run(d->storage, begin, d->length == 0 ? 0 : end);
-            }
-            d->finished = d->batches;
-            Finish(d);
-        } else {
-            d->queued = true;
-            ready_.push_back(d);
-            readied += d->batches;
-        }
+        d->queued = true;
+        ready_.push_back(d);
+        readied += d->batches;
         d = next;
     }
     if (readied > 0) Wake(readied);
-    if (waiters_ > 0) done_.notify_all();
+    return nullptr;
 }
 
 // Wakes no more workers than there are batches to take: waking them all

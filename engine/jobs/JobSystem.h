@@ -82,7 +82,8 @@ private:
     bool DoneLocked(JobHandle h) const;
     // Claims one batch of the first ready job; false when none is ready.
     bool RunOne(std::unique_lock<std::mutex>& lock);
-    void Finish(JobRecord* r);
+    JobRecord* Finish(JobRecord* r);
+    void RunInline(JobRecord* first, std::unique_lock<std::mutex>& lock);
     void Wake(int batches);
     void WorkerLoop(std::stop_token stop);
     void StartWorkers(int workers);

@@ -88,6 +88,15 @@ Vector3 CameraComponent::ScreenToWorldPoint(Vector3 s, int w, int h) const {
     return t->position() + t->rotation() * local;
 }
 
+Ray CameraComponent::ScreenPointToRay(Vector3 screen, int w, int h) const {
+    const Vector3 nearPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane}, w, h);
+    const Vector3 farPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane + 1}, w, h);
+    Vector3 d = farPoint - nearPoint;
+    const float len = d.magnitude();
+    d = len > 0 && std::isfinite(len) ? d * (1.0f / len) : Vector3{};
+    return {nearPoint, d};
+}
+
 void CameraComponent::Sync() {
     // The fields and the transform are refreshed; the command buffers
     // attached to the render camera stay.

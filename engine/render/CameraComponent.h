@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Physics.h"
 #include "engine/render/Camera.h"
 
 namespace engine {
@@ -51,6 +52,9 @@ public:
     // point, and back, for a screen of the given size.
     Vector3 WorldToScreenPoint(Vector3 world, int screenWidth, int screenHeight) const;
     Vector3 ScreenToWorldPoint(Vector3 screen, int screenWidth, int screenHeight) const;
+    // The ray from the near plane through a screen pixel, away from the
+    // camera (a zero direction when the screen or camera is degenerate).
+    Ray ScreenPointToRay(Vector3 screen, int screenWidth, int screenHeight) const;
 
     void OnEnable() override;
     void OnDisable() override;

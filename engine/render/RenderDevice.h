@@ -23,6 +23,9 @@ public:
     // a library behind it names itself.
     virtual std::string adapterName() const { return name(); }
     virtual std::string adapterVersion() const { return name() + " 1.0"; }
+    // Whether instanced draws come out with their per-instance arrays (the
+    // sprite groups draw one instanced draw per batch only then).
+    virtual bool SupportsInstancing() const { return false; }
     virtual void BeginFrame(std::int64_t frame) = 0;
     virtual void BeginCamera(const Camera& camera, int targetWidth, int targetHeight) = 0;
     virtual void Draw(const DrawItem& item) = 0;

@@ -17,6 +17,9 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "model/ModelDataManager.h"
+#include "model/ModelHooks.h"
+#include "model/TemplateFactoryManager.h"
 #include "ui/manager/UIResourceManager.h"
 #include "client/update/UpdateControllerEx.h"
 #include "client/updateres/UpdateRes.h"
@@ -85,10 +88,10 @@ inline void ResetAllSlots() {
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};
-    ResetSlot<IModelDataManager>();
+    ModelDataManager::ResetInstance();
+    TemplateFactoryManager::DestroyInstance();
+    ModelHooks::ResetHooks();
     ResetSlot<IFxManager>();
-    ResetSlot<IPoolManager>();
-    ResetSlot<ITemplateFactoryManager>();
     ResetSlot<IModelResourceManager>();
     KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;

@@ -10,7 +10,9 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/render/Shader.h"
 #include "client/MainStart.h"
+#include "scene/SceneHooks.h"
 #include "tests/client/ClientFixture.h"
+#include "ui/ext/UIScrollViewSystem.h"
 
 namespace wc::test {
 namespace {
@@ -384,6 +386,18 @@ TEST_F(ClientTest, RealStartUpLeavesNoRequiredHookAtItsDefault) {
     EXPECT_EQ(Count("Required hook left at its default: Util::hooks.pathsReady"), 1);
 }
 
+// A new resolution reaches the recycling list views, which rebuild their
+// textures in their next fixed step.
+TEST_F(ClientTest, AResolutionChangeMarksTheListViewsForARebuild) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(2);
+    UIScrollViewSystem::ScreenSizeDirty = false;
+    Util::SetScreenResolution(800, 600);
+    EXPECT_TRUE(UIScrollViewSystem::ScreenSizeDirty);
+    UIScrollViewSystem::ScreenSizeDirty = false;
+}
+
 // Bundles handed to the hub's and the configuration's delayed unload go
 // through Util.DelayToUnload on the driver: unloaded BundleDelayUnLoadFrame
 // + DelayUnloadFrameConnt frames later, a bundle unloaded meanwhile skipped.
@@ -461,6 +475,35 @@ TEST_F(ClientTest, DllStatusFileRoundTripsAndReadsFalseWhenMissingOrDamaged) {
         files += entry.path().filename().string().find("dll_status") != std::string::npos;
     }
     EXPECT_EQ(files, 1);
+}
+
+// The model side's clean-up steps reach the real managers: the scene
+// change ages the unused templates (10 s each) and the purge releases them,
+// both through the tables the driver fills.
+TEST_F(ClientTest, ModelCleanUpStepsReachTheTemplateFactories) {
+    MakeCamera();
+    InstallClient();
+    RunFrames(1);
+    ASSERT_TRUE(SceneHooks::subFactoryCacheTimeAfterChangeScene && SceneHooks::clearPoolCache &&
+                SceneHooks::printFactoryWarningInfo);
+    ResCommon::GlobalNowTime = 0;
+    TemplateFactoryManager& factories = TemplateFactoryManager::GetInstance();
+    auto ready = [&](const char* key) {
+        TemplateFactory* f = factories.CreateTemplateFactory(key);
+        f->SetTemplateGameObject(engine::GameObject::Create(key));
+        f->SetFinishedLoadAsset(true);
+        f->TrySetFactoryReady();
+    };
+    ready("aged");
+    CommonConst::TemplateFactoryCacheTime = 25;
+    ResCommon::GlobalNowTime = 6;
+    SceneHooks::subFactoryCacheTimeAfterChangeScene();
+    SceneHooks::subFactoryCacheTimeAfterChangeScene();
+    EXPECT_EQ(factories.GetTemplateFactory("aged"), nullptr);  // 6 s + 2 x 10 s >= 25 s
+    ready("unused");
+    StatHelper::hooks.releaseUnusedFactories();
+    EXPECT_EQ(factories.GetTemplateFactory("unused"), nullptr);
+    EXPECT_FLOAT_EQ(CommonConst::TemplateFactoryCacheTime, 25);
 }
 
 }  // namespace

@@ -317,5 +317,61 @@ TEST_F(SpriteTest, DisposingAGroupLeavesTexturesOthersUse) {
     EXPECT_TRUE(shared->IsDestroyed());
 }
 
+// What a script needs to build a group: its own quad, a material on the
+// group shader and a camera, all made from the script.
+TEST_F(SpriteTest, AScriptBuildsAGroupFromItsOwnMeshMaterialAndCamera) {
+    Lua(R"(
+        mesh = MirelEngine.Mesh.New()
+        mesh.vertices = {Vector3.New(-0.5, -0.5, 0), Vector3.New(0.5, -0.5, 0), Vector3.New(0.5, 0.5, 0),
+                         Vector3.New(-0.5, 0.5, 0)}
+        mesh.uv = {Vector2.New(0, 0), Vector2.New(1, 0), Vector2.New(1, 1), Vector2.New(0, 1)}
+        mesh.triangles = {0, 2, 1, 0, 3, 2}
+        mat = MirelEngine.Material.New(ShaderManager.GetInstance():FindShader('Z/Instancing/SpriteGroup'))
+        mat:SetColor('_Color', Color.New(1, 0.5, 0.25, 1))
+        mat.renderQueue = 3100
+        copy = MirelEngine.Material.New(mat)
+        cam = MirelEngine.Camera.New()
+        cam.orthographic = true
+        GameClient.RenderObj.instance:SetRenderCamera(cam)
+        group = GameClient.RenderObjGroup.New(mesh, copy)
+        group.Name = 'scripted'
+        group.EnableProp = true
+    )");
+    EXPECT_EQ(Eval("mesh.vertices.Length .. ' ' .. mesh.uv.Length .. ' ' .. mesh.triangles.Length"), "4 4 6");
+    EXPECT_EQ(Eval("mesh.vertices[2].y .. ' ' .. mesh.triangles[1]"), "0.5 2");
+    EXPECT_EQ(Eval("copy.shader.name .. ' ' .. copy.renderQueue"), "Z/Instancing/SpriteGroup 3100");
+    EXPECT_EQ(Eval("copy:GetColor('_Color').g .. ' ' .. tostring(copy:HasProperty('_MainTex'))"), "0.5 true");
+    EXPECT_EQ(Eval("tostring(cam.orthographic) .. ' ' .. cam.gameObject.name"), "true Camera");
+    ASSERT_EQ(RenderObj::instance()->groups().size(), 1u);
+    auto g = RenderObj::instance()->groups().front();
+    g->ParseSequenceInfo({}, {Atlas()}, "scripted");
+    Batch(*g, Adds(1, 3));
+    Frame(0.1f);
+    ASSERT_EQ(DrawSizes(*g->Buffer()), (std::vector<int>{3}));
+    const auto& d = g->Buffer()->draws().front();
+    EXPECT_EQ(d.name, "scripted");
+    EXPECT_EQ(d.mesh->GetTriangles(0), (std::vector<std::int32_t>{0, 2, 1, 0, 3, 2}));
+    EXPECT_EQ(d.material->GetColor("_Color").g, 0.5f);
+    EXPECT_EQ(Count("(Error)"), 0);
+}
+
+// Triangles never name a vertex the mesh lacks, whichever is set last.
+TEST_F(SpriteTest, AScriptMeshRefusesTrianglesPastItsVertices) {
+    Lua(R"(
+        mesh = MirelEngine.Mesh.New()
+        mesh.vertices = {Vector3.New(0, 0, 0), Vector3.New(1, 0, 0), Vector3.New(0, 1, 0)}
+        mesh.triangles = {0, 1, 2}
+        mesh.triangles = {0, 1, 3}
+        mesh.triangles = {0, 1}
+    )");
+    EXPECT_EQ(Eval("table.concat(mesh.triangles:ToTable(), ',')"), "0,1,2");
+    EXPECT_EQ(Count("Mesh.triangles"), 2);
+    Lua("mesh.vertices = {Vector3.New(0, 0, 0), Vector3.New(1, 0, 0)}");
+    EXPECT_EQ(Eval("mesh.triangles.Length .. ' ' .. mesh.vertices.Length"), "0 2");
+    EXPECT_EQ(Count("too few for the triangles"), 1);
+    Lua("mesh.uv = {Vector2.New(0, 0)}");
+    EXPECT_EQ(Count("Mesh.uv: 1 pairs for 2 vertices"), 1);
+}
+
 }  // namespace
 }  // namespace w2dtest

@@ -453,15 +453,11 @@ bool UICamera::Raycast(Vector3 p) {
         const float vy = vh > 0 ? (p.y - cc->rect.y * static_cast<float>(sh)) / vh : NAN;
         if (std::isnan(vx) || std::isnan(vy) || vx < 0 || vx > 1 || vy < 0 || vy > 1) continue;
         if (cam->eventType != EventType::UI_3D) continue;
-        const Vector3 nearP = cc->ScreenToWorldPoint({p.x, p.y, cc->nearClipPlane}, sw, sh);
-        const Vector3 farP = cc->ScreenToWorldPoint({p.x, p.y, cc->farClipPlane}, sw, sh);
-        Vector3 dir = farP - nearP;
-        const float len0 = dir.magnitude();
-        if (!(len0 > 0)) continue;
-        dir = dir * (1.0f / len0);
+        const engine::Ray ray = cc->ScreenPointToRay({p.x, p.y, 0}, sw, sh);
+        if (!(ray.direction.magnitude() > 0)) continue;
         const int mask = own->cullingMask & cam->eventReceiverMask;
         const float dist = cam->rangeDistance > 0 ? cam->rangeDistance : own->farClipPlane - own->nearClipPlane;
-        engine::Physics::RaycastAll({nearP, dir}, dist, mask, Hits());
+        engine::Physics::RaycastAll(ray, dist, mask, Hits());
         for (const engine::RaycastHit& h : Hits()) {
             GameObject* go = h.collider ? h.collider->gameObject() : nullptr;
             if (!go) continue;

@@ -29,7 +29,30 @@ std::string GlText(GLenum what) {
     const GLubyte* t = glGetString(what);
     return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
 }
-enum Attr : GLuint { kPos = 0, kUv = 1, kColor = 2, kUv2 = 3, kNormal = 4, kTangent = 5, kInstance = 6 };
+enum Attr : GLuint {
+    kPos = 0, kUv = 1, kColor = 2, kUv2 = 3, kNormal = 4, kTangent = 5, kInstance = 6,
+    kFrame = 10, kProps = 11, kTint = 12
+};
+
+// The per-instance vector arrays the group programs read, the stream each
+// goes to, what an instance without one reads, and the material keyword
+// that must be on for the array to count (the group keeps its last array in
+// its property block while the keyword is off).
+constexpr std::size_t kInstanceStreams = 3;
+struct InstanceStream {
+    int id;
+    GLuint attr;
+    Vector4 fallback;
+    const char* keyword;
+};
+const std::array<InstanceStream, kInstanceStreams>& InstanceStreams() {
+    static const std::array<InstanceStream, kInstanceStreams> streams{{
+        {Shader::PropertyToID("uvs"), kFrame, {0, 0, 1, 1}, nullptr},
+        {Shader::PropertyToID("props"), kProps, {0, 0, 0, 0}, "_EnableProp"},
+        {Shader::PropertyToID("colors"), kTint, {1, 1, 1, 1}, nullptr},
+    }};
+    return streams;
+}
 
 struct Uniform {
     int id;        // property id
@@ -51,6 +74,8 @@ struct Program {
     // Its colour is texture x vertex colour x "_Color" and nothing else, so
     // the alpha is 1 wherever those three are opaque.
     bool tintedTexture = false;
+    // Reads the per-instance streams (frame, effect, tint).
+    bool instanceData = false;
     std::vector<Uniform> uniforms;
     std::vector<Sampler> samplers;
     GLint objectToWorld = -1, worldToClip = -1, objectToClip = -1, clipCount = -1, clipRange = -1, clipSoft = -1,
@@ -167,6 +192,7 @@ public:
     }
 
     std::string name() const override { return "opengl"; }
+    bool SupportsInstancing() const override { return true; }
     std::string adapterName() const override { return adapterName_; }
     std::string adapterVersion() const override { return adapterVersion_; }
     // A window's screen follows its drawable size (resizes, high-DPI); the
@@ -223,7 +249,8 @@ public:
         Program* program = Variant(ProgramFor(*item.material), static_cast<int>(item.clips.size()),
                                    item.instances && !item.instances->empty());
         DrawMesh(*program, item.mesh, item.subMesh, *item.material, item.localToWorld, worldToClip_, item.clips,
-                 item.hasScissor ? &item.scissor : nullptr, item.instances.get(), nullptr, 0);
+                 item.hasScissor ? &item.scissor : nullptr, item.instances.get(), nullptr, 0,
+                 item.instanceVectors.get());
     }
 
     void EndCamera() override { inCamera_ = false; }
@@ -394,9 +421,11 @@ private:
         Program p = Link(VertexSource(b.defines), FragmentSource(b.defines), log);
         p.blend = b.blend;
         p.defines = b.defines;
+        p.instanceData = b.defines.find("WC_INSTANCE_DATA") != std::string::npos;
         p.tintedTexture = b.defines.find("KIND_COLORED") != std::string::npos &&
                           b.defines.find("WC_TEXTURE_CLIP") == std::string::npos &&
-                          b.defines.find("WC_ADDITIVE") == std::string::npos;
+                          b.defines.find("WC_ADDITIVE") == std::string::npos &&
+                          b.defines.find("WC_INSTANCE_DATA") == std::string::npos;
         if (!p.ok) {
             Debug::LogError("shader \"" + what + "\" does not compile; drawn magenta: " + log);
             return ErrorProgramEntry();
@@ -813,7 +842,7 @@ private:
     void DrawMesh(Program& p, const std::shared_ptr<const Mesh>& mesh, int subMesh, const Material& mat,
                   const Matrix4x4& objectToWorld, const Matrix4x4& worldToClip, const std::vector<ClipRect>& clips,
                   const Rect* scissor, const std::vector<Matrix4x4>* instances, const std::shared_ptr<Texture>* mainOverride,
-                  int pass) {
+                  int pass, const InstanceVectors* vectors = nullptr) {
         if (!p.ok || mesh->vertexCount() == 0) return;
         MeshEntry* m = Upload(mesh);
         if (subMesh < 0 || subMesh >= static_cast<int>(m->subMeshes.size())) return;
@@ -890,23 +919,70 @@ private:
         }
         glBindVertexArray(m->vao);
         const void* offset = reinterpret_cast<const void*>(first * sizeof(std::int32_t));
-        if (instances && !instances->empty()) {
+        const std::size_t n = instances ? instances->size() : 0;
+        // The streams an instanced draw takes from its arrays; the rest (and
+        // every stream of a plain draw) read one value for the whole draw.
+        std::array<const std::vector<Vector4>*, kInstanceStreams> perInstance{};
+        if (p.instanceData) {
+            for (std::size_t k = 0; k < InstanceStreams().size(); ++k) {
+                const InstanceStream& stream = InstanceStreams()[k];
+                const std::vector<Vector4>* values = InstanceArray(vectors, stream, mat);
+                Vector4 one = stream.fallback;
+                if (values && n > 0 && values->size() >= n) {
+                    perInstance[k] = values;
+                } else if (values && !values->empty()) {
+                    one = values->front();
+                }
+                glVertexAttrib4f(stream.attr, one.x, one.y, one.z, one.w);
+            }
+        }
+        if (n > 0) {
+            // Matrices, then each array the draw takes, one after another.
+            instanceStaging_.assign(reinterpret_cast<const std::uint8_t*>(instances->data()),
+                                    reinterpret_cast<const std::uint8_t*>(instances->data() + n));
+            std::array<std::size_t, kInstanceStreams> at{};
+            for (std::size_t k = 0; k < perInstance.size(); ++k) {
+                if (!perInstance[k]) continue;
+                at[k] = instanceStaging_.size();
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(perInstance[k]->data());
+                instanceStaging_.insert(instanceStaging_.end(), bytes, bytes + n * sizeof(Vector4));
+            }
             if (!m->instanceVbo) glGenBuffers(1, &m->instanceVbo);
-            Fill(GL_ARRAY_BUFFER, m->instanceVbo, m->instanceBytes, instances->data(),
-                 instances->size() * sizeof(Matrix4x4));
+            Fill(GL_ARRAY_BUFFER, m->instanceVbo, m->instanceBytes, instanceStaging_.data(), instanceStaging_.size());
             for (GLuint c = 0; c < 4; ++c) {
                 glEnableVertexAttribArray(kInstance + c);
                 glVertexAttribPointer(kInstance + c, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
                                       reinterpret_cast<const void*>(c * 4 * sizeof(float)));
                 glVertexAttribDivisor(kInstance + c, 1);
             }
+            for (std::size_t k = 0; k < perInstance.size(); ++k) {
+                if (!perInstance[k]) continue;
+                const GLuint attr = InstanceStreams()[k].attr;
+                glEnableVertexAttribArray(attr);
+                glVertexAttribPointer(attr, 4, GL_FLOAT, GL_FALSE, sizeof(Vector4),
+                                      reinterpret_cast<const void*>(at[k]));
+                glVertexAttribDivisor(attr, 1);
+            }
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, offset,
-                                    static_cast<GLsizei>(instances->size()));
+                                    static_cast<GLsizei>(n));
             for (GLuint c = 0; c < 4; ++c) glDisableVertexAttribArray(kInstance + c);
+            for (std::size_t k = 0; k < perInstance.size(); ++k)
+                if (perInstance[k]) glDisableVertexAttribArray(InstanceStreams()[k].attr);
         } else {
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, offset);
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);
+    }
+
+    // The draw's array for the stream, or null when it has none or the
+    // material's keyword for it is off.
+    static const std::vector<Vector4>* InstanceArray(const InstanceVectors* vectors, const InstanceStream& stream,
+                                                     const Material& mat) {
+        if (!vectors) return nullptr;
+        if (stream.keyword && !mat.IsKeywordEnabled(stream.keyword)) return nullptr;
+        for (const auto& [id, values] : *vectors)
+            if (id == stream.id) return &values;
+        return nullptr;
     }
 
     // Drops the device objects of meshes, textures and targets nobody holds.
@@ -948,6 +1024,7 @@ private:
     std::set<const Texture*> tooLarge_;
     std::vector<std::uint8_t> staging_;
     std::vector<std::int32_t> indexStaging_;
+    std::vector<std::uint8_t> instanceStaging_;
     Program* currentProgram_ = nullptr;
     std::uint64_t blendKey_ = ~0ull;
     std::int64_t frame_ = 0;

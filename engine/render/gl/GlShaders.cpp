@@ -9,7 +9,10 @@ namespace {
 constexpr const char* kVersion = "#version 330 core\n";
 
 // Streams: 0 position, 1 uv, 2 colour, 3 uv2, 4 normal, 5 tangent (also the
-// third uv set), 6..9 the instance matrix.
+// third uv set), 6..9 the instance matrix; programs of instanced groups
+// (WC_INSTANCE_DATA) also read 10 the frame rectangle ("uvs": x, y, width,
+// height in uv units), 11 the effect ("props": flash colour and strength) and
+// 12 the tint ("colors"), per instance or one value for a plain draw.
 constexpr const char* kVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
@@ -18,6 +21,12 @@ layout(location = 3) in vec2 a_uv2;
 layout(location = 4) in vec3 a_normal;
 layout(location = 5) in vec4 a_tangent;
 layout(location = 6) in mat4 a_instance;
+#if defined(WC_INSTANCE_DATA)
+layout(location = 10) in vec4 a_frame;
+layout(location = 11) in vec4 a_props;
+layout(location = 12) in vec4 a_tint;
+out vec4 v_props;
+#endif
 uniform mat4 wc_ObjectToWorld;
 uniform mat4 wc_WorldToClip;
 uniform mat4 wc_ObjectToClip;  // wc_WorldToClip * wc_ObjectToWorld
@@ -42,6 +51,11 @@ void main() {
     v_uv2 = a_uv2;
     v_normal = a_normal;
     v_tangent = a_tangent;
+#if defined(WC_INSTANCE_DATA)
+    v_uv = a_frame.xy + a_uv * a_frame.zw;
+    v_color = a_color * a_tint;
+    v_props = a_props;
+#endif
 }
 )";
 
@@ -52,6 +66,9 @@ in vec2 v_local;
 in vec2 v_uv2;
 in vec3 v_normal;
 in vec4 v_tangent;
+#if defined(WC_INSTANCE_DATA)
+in vec4 v_props;
+#endif
 out vec4 o_color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
@@ -169,6 +186,11 @@ void main() {
     col.rgb = outA > 0.0 ? (col.rgb * col.a + uc.rgb * uc.a * (1.0 - col.a)) / outA : col.rgb;
     col.a = outA;
 #endif
+#elif defined(KIND_SPRITE_GROUP)
+    // The flash blends the sprite's colour towards the flash colour by its
+    // strength; the alpha stays the sprite's.
+    col = texture(_MainTex, v_uv) * v_color;
+    col.rgb = mix(col.rgb, v_props.rgb, clamp(v_props.w, 0.0, 1.0));
 #elif defined(KIND_BLUR)
     // Pass 0: a 2x2 box of texels `_Parameter.x` apart (the downsampling
     // copy); other passes: 7 taps along `_Parameter.xy` (uv units).
@@ -243,7 +265,7 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         out.defines += "#define WC_TEXTURE_CLIP\n";
         return true;
     }
-    static const std::array<std::pair<std::string_view, BuiltinProgram>, 13> kNames{{
+    static const std::array<std::pair<std::string_view, BuiltinProgram>, 12> kNames{{
         {"Unlit/Transparent Colored", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/Transparent Colored_Gray", {"#define KIND_GRAY\n", BlendDefault::Alpha}},
         {"Unlit/Transparent Colored_Blink", {"#define KIND_BLINK\n", BlendDefault::Alpha}},
@@ -256,7 +278,6 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Unlit/CameraRender", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/CameraRenderAlphaBlend", {"#define KIND_ALPHA_EDGES\n", BlendDefault::Alpha}},
         {"Z/Unlit/Texture", {"#define KIND_COLORED\n", BlendDefault::None}},
-        {"Z/Instancing/InstanceTextRender", {"#define KIND_TEXT\n", BlendDefault::Alpha}},
     }};
     // Scene sprites, weather and characters, drawn as tinted textures (the
     // additive particles through the premultiplied blend with no alpha).
@@ -279,6 +300,14 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Z/Model/Scene/ToonTransparent", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
     }};
     std::string n = Normalise(name);
+    // Sprite groups and floating text: the frame and tint of each instance
+    // come with the draw (a glyph atlas's texture times the text's colour).
+    if (n == "Z/Instancing/SpriteGroup" || n == "Z/Instancing/InstanceTextRender") {
+        out = {std::string("#define WC_INSTANCE_DATA\n") +
+                   (n == "Z/Instancing/SpriteGroup" ? "#define KIND_SPRITE_GROUP\n" : "#define KIND_COLORED\n"),
+               BlendDefault::Alpha};
+        return true;
+    }
     if (n == "Z/Skeleton/Default") {
         out = {"#define KIND_SKELETON\n", BlendDefault::Premultiplied};
         return true;

@@ -1,6 +1,7 @@
 // Writes the pictures of the demo's image bundle into a folder: the sprite
 // atlas (a nine-slice frame, a gem, a disc for the cooldown, a star), the
-// framed background texture and four icons. The bundle's manifest, sprite
+// framed background texture, four icons, and the digit glyphs of the
+// floating numbers (ten cells of 8 x 16 in a row, drawn as bars). The bundle's manifest, sprite
 // list and window template sit beside this file.
 #include <algorithm>
 #include <cmath>
@@ -96,5 +97,26 @@ int main(int argc, char** argv) {
         });
         ok = ok && Write(dir + "/icon_" + std::to_string(i) + ".png", icon);
     }
+    // Digits as seven bars, the highest bit first: top, upper left, upper
+    // right, middle, lower left, lower right, bottom.
+    const int bars[10] = {0b1110111, 0b0010010, 0b1011101, 0b1011011, 0b0111010,
+                          0b1101011, 0b1101111, 0b1010010, 0b1111111, 0b1111011};
+    Texture2D digits(80, 16);
+    Paint(digits, 0, 0, 80, 16, [](double, double) { return Color32{0, 0, 0, 0}; });
+    for (int d = 0; d < 10; ++d) {
+        const int x = d * 8;
+        auto bar = [&](int bit, int bx, int by, int bw, int bh) {
+            if (bars[d] & (1 << (6 - bit)))
+                Paint(digits, x + bx, by, bw, bh, [](double, double) { return Color32{255, 255, 255, 255}; });
+        };
+        bar(0, 1, 1, 6, 2);
+        bar(1, 1, 1, 2, 7);
+        bar(2, 5, 1, 2, 7);
+        bar(3, 1, 7, 6, 2);
+        bar(4, 1, 7, 2, 8);
+        bar(5, 5, 7, 2, 8);
+        bar(6, 1, 13, 6, 2);
+    }
+    ok = ok && Write(dir + "/digits.png", digits);
     return ok ? 0 : 1;
 }

@@ -204,8 +204,14 @@ namespace {
 TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const std::string demo = std::string(WC_BINARY_DIR) + "/samples/demo/packaged";
     ASSERT_TRUE(fs::exists(demo + "/scriptspak/android/game.pak"));
-    RunResult r = Start({"--frames", "130", "--writable", writable, "--packaged", demo});
+    const fs::path draws = dir / "demo_draws.jsonl";
+    RunResult r = Start({"--frames", "130", "--writable", writable, "--packaged", demo, "--draw-list", draws.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
+    // The sprite groups and the floating numbers draw on the map camera.
+    std::ifstream drawList(draws);
+    const std::string drawn((std::istreambuf_iterator<char>(drawList)), std::istreambuf_iterator<char>());
+    for (const char* object : {"\"object\":\"demo_sprites_a\"", "\"object\":\"demo_sprites_b\"", "\"object\":\"FlashText\""})
+        EXPECT_NE(drawn.find(object), std::string::npos) << object;
     std::ifstream index(fs::path(writable) / "log.in");
     std::string logName;
     std::getline(index, logName);
@@ -223,9 +229,12 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     EXPECT_EQ(states, (std::vector<std::string>{"ShowLoadingPanel", "FirstTimeGame", "ConfigRequest", "UpdateFinish"}));
     // The rain is opened once the map camera's template has arrived, a few
     // frames in (its own order among the lines below is not fixed).
-    const auto rain = std::find(scriptLines.begin(), scriptLines.end(), "rain opened over the map");
-    ASSERT_NE(rain, scriptLines.end());
-    scriptLines.erase(rain);
+    // The sprite groups start on the same camera just before.
+    for (const char* camera : {"rain opened over the map", "sprite groups demo_sprites_a and demo_sprites_b"}) {
+        const auto line = std::find(scriptLines.begin(), scriptLines.end(), camera);
+        ASSERT_NE(line, scriptLines.end()) << camera;
+        scriptLines.erase(line);
+    }
     // So are the images window's sprites, found in one lookup once the
     // window has arrived, and the screen's diagonal logged then.
     const auto controls = std::find(scriptLines.begin(), scriptLines.end(), "controls 3");

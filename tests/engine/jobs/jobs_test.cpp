@@ -3,6 +3,7 @@
 // records, a warm frame makes no records, and quit runs queued work out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -92,7 +93,14 @@ TEST_P(JobModes, AWarmFrameMakesNoRecords) {
     for (int i = 0; i < 3; ++i) frame();
     const std::size_t warm = jobs.RecordsMade();
     for (int i = 0; i < 50; ++i) frame();
-    EXPECT_EQ(jobs.RecordsMade(), warm);
+    // With workers, the second job of a frame finds the first one's record
+    // free again only when the first has already finished, so the pool
+    // settles at one or two records, the most a frame holds at once; a
+    // record that never went back would grow it every frame.
+    if (GetParam() == 0) {
+        EXPECT_EQ(jobs.RecordsMade(), warm);
+    }
+    EXPECT_LE(jobs.RecordsMade(), 2u);
 }
 
 TEST_P(JobModes, ShutdownRunsQueuedWorkToItsEnd) {
@@ -108,6 +116,32 @@ TEST_P(JobModes, ShutdownRunsQueuedWorkToItsEnd) {
     }
     ASSERT_EQ(seq.size(), 21u);
     EXPECT_EQ(seq.back(), 20);
+}
+
+// A job may schedule jobs of its own and wait for them (a frame job
+// handing out a parallel step); inline, it ran under the system's lock and
+// the inner schedule never returned.
+TEST_P(JobModes, AJobSchedulesAndCompletesJobsOfItsOwn) {
+    engine::JobSystem jobs(GetParam());
+    struct Outer {
+        engine::JobSystem* jobs;
+        std::vector<int>* hits;
+        std::vector<int>* seq;
+        void Execute() {
+            engine::JobHandle h = jobs->ScheduleParallelFor(Mark{hits}, 300, 16);
+            h = jobs->Schedule(Link{seq, 0}, h);
+            jobs->Complete(h);
+            seq->push_back(seq->back() + 1 == 1 ? 1 : -1000);
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<int> hits(300), seq;
+        engine::JobHandle h = jobs.Schedule(Outer{&jobs, &hits, &seq});
+        h = jobs.Schedule(Link{&seq, 2}, h);
+        jobs.Complete(h);
+        ASSERT_EQ(seq, (std::vector<int>{0, 1, 2})) << round;
+        ASSERT_EQ(std::count(hits.begin(), hits.end(), 1), 300) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(InlineAndThreaded, JobModes, ::testing::Values(0, 1, 4),

@@ -361,6 +361,98 @@ local function StartSound()
     sound:Play3DSound("demo_bell", Vector3.New(-10, 5, 0), 40, 2, 2)
 end
 
+-- Sprite groups on the map camera, drawn from the demo's atlas as
+-- instanced batches: gems gliding along the strip under the game screen
+-- ("demo_sprites_a") and stars bobbing in the strip left of it
+-- ("demo_sprites_b", the gems and stars taking turns). Each second the pairs
+-- the body world found rise there as a floating number.
+local sprites
+local kGems, kStars = 24, 8
+
+local function QuadMesh()
+    local mesh = MirelEngine.Mesh.New()
+    mesh.vertices = {Vector3.New(-0.5, -0.5, 0), Vector3.New(0.5, -0.5, 0), Vector3.New(0.5, 0.5, 0),
+                     Vector3.New(-0.5, 0.5, 0)}
+    mesh.uv = {Vector2.New(0, 0), Vector2.New(1, 0), Vector2.New(1, 1), Vector2.New(0, 1)}
+    mesh.triangles = {0, 2, 1, 0, 3, 2}
+    return mesh
+end
+
+-- A curve through (time, value) pairs, straight between them.
+local function Line(t0, v0, t1, v1)
+    local slope = (v1 - v0) / (t1 - t0)
+    return MirelEngine.AnimationCurve.New(MirelEngine.Keyframe.New(t0, v0, slope, slope),
+                                          MirelEngine.Keyframe.New(t1, v1, slope, slope))
+end
+
+local function GemPlace(i, t)
+    return -9.2 + ((i - 1) * 0.8 + t * 1.5) % 19.2, -4.6 + 0.15 * math.sin(t * 3 + i)
+end
+local function StarPlace(i, t)
+    return -9.45 + 0.2 * math.sin(t * 2 + i), -1.3 + (i - 1) * 0.75 + 0.15 * math.cos(t * 2.5 + i)
+end
+
+local function StartSprites(camera)
+    local shader = ShaderManager.GetInstance():FindShader("Z/Instancing/SpriteGroup")
+    local renderer = GameClient.RenderObj.instance
+    renderer:SetRenderCamera(camera)
+    local function group(name, count, animation, place)
+        local g = GameClient.RenderObjGroup.New(QuadMesh(), MirelEngine.Material.New(shader))
+        g.Name = name
+        -- In front of the camera: a group's depth is its offset less 10.
+        g.offsetZ = 10
+        g.EnableProp = true
+        g:SetTransparentMode(true)
+        g:AddModel("demo/sprite_atlas.mirel3d", function()
+            local batch = {0}
+            for i = 1, count do
+                local x, y = place(i, 0)
+                for _, v in ipairs({3, i, 1, x, y, 0, i, animation, true, 0.5, 0}) do batch[#batch + 1] = v end
+                batch[1] = batch[1] + 2
+            end
+            g:CommitBatch(batch)
+        end)
+        return {group = g, count = count, place = place}
+    end
+    sprites = {group("demo_sprites_a", kGems, "gem", GemPlace), group("demo_sprites_b", kStars, "twinkle", StarPlace)}
+    sprites.camera = camera
+    sprites.clock = 0
+    GameClient.FlashText.MapCharLen = 1
+    GameClient.FlashText.SetRenderCamera(camera)
+    local text = GameClient.FlashText.New()
+    text:InitRes("demo/digits.mirel3d", nil)
+    sprites.text = text
+    sprites.rise, sprites.size, sprites.fade = Line(0, 0, 1.5, 2), Line(0, 1.6, 1.5, 1), Line(0, 1, 1.5, 0.2)
+    print("demo: sprite groups " .. sprites[1].group.Name .. " and " .. sprites[2].group.Name)
+end
+
+local function FloatNumber(n)
+    if not sprites then return end
+    sprites.text:AddText(tostring(n), Vector4.New(1, 0.85, 0.3, 1), Vector2.New(-9.45, -3.9), 1.5, nil,
+                         sprites.rise, sprites.size, sprites.fade)
+end
+
+-- Moves every sprite to its place of the moment, then steps and draws the
+-- groups and the floating numbers.
+local function StepSprites(dt)
+    if not sprites then return end
+    sprites.clock = sprites.clock + dt
+    for k = 1, 2 do
+        local s = sprites[k]
+        local batch = {s.count}
+        for i = 1, s.count do
+            local x, y = s.place(i, sprites.clock)
+            for _, v in ipairs({10, i, x, y}) do batch[#batch + 1] = v end
+        end
+        s.group:CommitBatch(batch)
+        s.group:UpdateFrame(dt)
+    end
+    local renderer = GameClient.RenderObj.instance
+    renderer:Update(sprites.camera)
+    sprites.text:Update()
+    renderer:Draw(sprites.camera)
+end
+
 -- Rain over the map: the map camera (the main camera the rain follows) from
 -- its template, then the weather object is asked by message for its sound
 -- hooks (thunder rings the bell, a gust the hit) and for the rain bundle.
@@ -368,6 +460,8 @@ local function StartRain()
     AsyncResLoader.LoadGameObjectFromBundle("demo/map_camera.mirel3d", function(template)
         if not template then return end
         BrimTools.AddChild(nil, template)
+        local camera = MirelEngine.Camera.main
+        if camera then StartSprites(camera) end
         local weather = MirelEngine.GameObject.Find("GlobaRainManagerObject")
         if not weather then return end
         weather:SendMessage("RegisterLightSoundFunc", function()
@@ -432,6 +526,7 @@ local function stepWorld()
     worldClock = worldClock + dt
     if worldClock >= 1 then
         print("demo world: " .. PhysicPosition[0] .. " bodies, " .. worldPairs .. " pairs, " .. worldFinished .. " finished motions")
+        FloatNumber(worldPairs)
         worldClock, worldPairs, worldFinished = 0, 0, 0
     end
 end
@@ -489,6 +584,32 @@ local function ChangeTo2DMap()
         function(tip) print("demo: tip " .. tip) end)
 end
 
+-- The map's models: a ready-made tree, a static crate and a skinned orc,
+-- one handle each; they stand once their spawners build them.
+local models = {}
+local function CreateModels()
+    local mgr = ModelDataManager.GetInstance()
+    local kinds = {
+        {name = "tree", key = 9001, kind = 5, build = function(v) v:setPrefabName("model/prefab/demo_tree") end},
+        {name = "crate", key = 9002, kind = 5, build = function(v) v:addPartElement("Body", "demo_crate", "demo_crate") end},
+        {name = "orc", key = 9003, kind = 3, build = function(v)
+            v:addPartElement("Body", "demo_orc", "demo_orc")
+            v:setBoneAndAnim("demo_orc_bone", "demo_orc_anim")
+        end},
+    }
+    for _, k in ipairs(kinds) do
+        local vpi = VisualPropertyInfo.New()
+        k.build(vpi)
+        local model
+        local slot = #models
+        model = mgr:CreateModelData(k.key, k.kind, function()
+            model:SetPosition(-6 + 1.5 * slot, -3, 0)
+            print("demo: model " .. k.name .. " stands")
+        end, vpi)
+        if model then models[#models + 1] = model end
+    end
+end
+
 -- A broken screen script when the desktop host's settings ask for one
 -- ("DemoScriptError = true" in platform/host.txt): the same error on two
 -- frames, for the on-screen error list and the error upload.
@@ -504,12 +625,14 @@ function start()
     loadTemplateMap()
     StartRain()
     KovelLoader.LoadManifest()
+    CreateModels()
 end
 
 function update()
     frames = frames + 1
     if frames % 60 == 0 then
         print("demo: " .. frames .. " frames, " .. fixedSteps .. " fixed steps")
+        print("demo: models " .. #models)
     end
     if world then stepWorld() end
     if frames == 5 then LoadHero() end
@@ -527,6 +650,7 @@ function update()
 end
 
 function LateUpdate()
+    StepSprites(MirelEngine.Time.deltaTime)
 end
 
 function FixedUpdate()

@@ -51,7 +51,7 @@ Image GlScene::Render(const std::vector<const Camera*>& cameras, const RenderQue
     return image;
 }
 
-void GlScene::ExpectMatches(const Image& image, const std::string& name) {
+void ExpectPictureMatches(const Image& image, const std::string& name) {
     std::string path = std::string(WC_SOURCE_DIR) + "/tests/engine/render/gl/expected/" + name + ".png";
     if (const char* update = std::getenv("WC_UPDATE_SCREENSHOTS"); update && *update == '1') {
         auto png = EncodePng(static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height),
@@ -82,6 +82,8 @@ void GlScene::ExpectMatches(const Image& image, const std::string& name) {
     int allowed = image.width * image.height / 100;
     EXPECT_LE(differing, allowed) << name << ": " << differing << " pixels differ from " << path;
 }
+
+void GlScene::ExpectMatches(const Image& image, const std::string& name) { ExpectPictureMatches(image, name); }
 
 std::shared_ptr<Mesh> Quad(float x0, float y0, float x1, float y1, Color32 color) {
     auto m = std::make_shared<Mesh>();

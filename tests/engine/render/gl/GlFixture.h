@@ -22,6 +22,9 @@ struct Image {
     engine::Color32 At(int x, int y) const;  // row 0 at the top
 };
 
+// Compares with expected/<name>.png (stores it when asked to).
+void ExpectPictureMatches(const Image& image, const std::string& name);
+
 class GlScene : public ::testing::Test {
 protected:
     static constexpr int kSize = 64;

@@ -173,6 +173,52 @@ TEST_F(GlDeviceScenes, InstancedDrawPlacesEachCopy) {
     EXPECT_TRUE(Near(image.At(22, 32), {0, 0, 0}));
 }
 
+// Sprite groups and floating text send each instance's frame of the atlas
+// ("uvs"), flash ("props", only while "_EnableProp" is on) and tint
+// ("colors"); a plain draw of a group sends one value of each.
+TEST_F(GlDeviceScenes, InstancedGroupsTakeFrameFlashAndTintPerInstance) {
+    EXPECT_TRUE(device_->SupportsInstancing());
+    auto atlas = std::make_shared<Texture2D>(3, 1);
+    atlas->filterMode = FilterMode::Point;
+    atlas->SetPixel32(0, 0, {255, 0, 0, 255});
+    atlas->SetPixel32(1, 0, {0, 255, 0, 255});
+    atlas->SetPixel32(2, 0, {0, 0, 255, 255});
+    atlas->Apply();
+    const int uvs = Shader::PropertyToID("uvs"), props = Shader::PropertyToID("props"),
+              colors = Shader::PropertyToID("colors");
+    const std::vector<Vector4> frames{{0, 0, 1 / 3.0f, 1}, {1 / 3.0f, 0, 1 / 3.0f, 1}, {2 / 3.0f, 0, 1 / 3.0f, 1}};
+    const std::vector<Vector4> flashes{{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+    auto row = [&](float y, const std::string& shader, bool prop, InstanceVectors vectors) {
+        auto mat = MaterialOf(shader, atlas);
+        if (prop) mat->EnableKeyword("_EnableProp");
+        auto item = Item(Quad(-0.5f, -0.5f, 0.5f, 0.5f), mat);
+        auto mats = std::make_shared<std::vector<Matrix4x4>>();
+        for (int i = 0; i < 3; ++i)
+            mats->push_back(Matrix4x4::Translate({-20.0f + 20.0f * i, y, 0}) * Matrix4x4::Scale({8, 8, 1}));
+        item.instances = mats;
+        item.instanceVectors = std::make_shared<const InstanceVectors>(std::move(vectors));
+        return item;
+    };
+    RenderQueue q;
+    q.Submit(row(20, "Z/Instancing/SpriteGroup", true, {{uvs, frames}, {props, flashes}}));
+    q.Submit(row(7, "Z/Instancing/SpriteGroup", false, {{uvs, frames}, {props, flashes}}));
+    q.Submit(row(-7, "Z/Instancing/InstanceTextRender", false,
+                 {{uvs, {frames[0], frames[0], frames[1]}}, {colors, {{1, 1, 1, 1}, {1, 1, 1, 0.5f}, {1, 1, 1, 0}}}}));
+    auto plain = Item(Quad(-0.5f, -0.5f, 0.5f, 0.5f), MaterialOf("Z/Instancing/SpriteGroup", atlas));
+    plain.localToWorld = Matrix4x4::Translate({0, -20, 0}) * Matrix4x4::Scale({8, 8, 1});
+    plain.instanceVectors = std::make_shared<const InstanceVectors>(InstanceVectors{{uvs, {frames[2]}}});
+    q.Submit(plain);
+    Image image = Render({MakeCamera("main").get()}, q);
+    struct Pixel {
+        int x, y;
+        Color32 expected;
+    };
+    for (const Pixel& p : {Pixel{12, 12, {255, 0, 0}}, Pixel{32, 12, {0, 255, 0}}, Pixel{52, 12, {255, 255, 255}},
+                           Pixel{52, 25, {0, 0, 255}}, Pixel{12, 39, {255, 0, 0}}, Pixel{32, 39, {128, 0, 0}},
+                           Pixel{52, 39, {0, 0, 0}}, Pixel{32, 52, {0, 0, 255}}})
+        EXPECT_TRUE(Near(image.At(p.x, p.y), p.expected)) << p.x << "," << p.y;
+}
+
 TEST_F(GlDeviceScenes, ScissorCutsHard) {
     auto cam = MakeCamera("main");
     auto item = Item(Quad(-32, -32, 32, 32, {255, 255, 255}), MaterialOf("Unlit/Transparent Colored"));

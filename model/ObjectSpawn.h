@@ -1,0 +1,74 @@
+#pragma once
+// The spawner base as the live model and the template factories see it:
+// the model's identity, the template key and its factory, dummy mode, the
+// completion event, and the object it generates. The kinds that load
+// bundles (template object, static mesh, single and multi skin) derive from
+// it and register their makers in ModelData's spawner table.
+#include <functional>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "model/VisualPropertyInfo.h"
+
+namespace wc {
+
+class TemplateFactory;
+
+class ObjectSpawn {
+public:
+    using LoadCompleteHandle = std::function<void()>;
+
+    ObjectSpawn(int id, int sceneKey, EntityType eType, bool useDummyRes, bool rapidCreate)
+        : mId(id), mSceneKey(sceneKey), mEntityType(eType), mIsUseDummyRes(useDummyRes), mRapidCreate(rapidCreate) {}
+    virtual ~ObjectSpawn() = default;
+
+    virtual void Reset();
+    // Drops the factory reference and destroys the object still held.
+    virtual void Destroy();
+    // Starts the build from the description.
+    virtual void CreateWithConfig(VisualPropertyInfo& vpi) = 0;
+    // The object to install: the dummy in dummy mode, else one made from
+    // the template (or, with notFromTemplate, the spawner's own).
+    virtual engine::GameObject* Generate(bool notFromTemplate) = 0;
+    // Copies for window avatars and after-images; null by default.
+    virtual engine::GameObject* GetCurrentGameObjectCopy() { return nullptr; }
+    virtual engine::GameObject* GetRawGameObjectCopy(bool& isRealRaw) {
+        isRealRaw = false;
+        return nullptr;
+    }
+
+    void RegisterLoadCompleteEvent(LoadCompleteHandle handler) { LoadCompleteEvent = std::move(handler); }
+    // Invokes the handler; it stays bound for a later notification while
+    // the spawner shows the dummy (or when the handler threw, logged),
+    // else it is cleared.
+    void CallLoadCompleteEvent();
+    // The object for a model served by the factory: the first one finishes
+    // the template (READY to Created) and takes a copy; later ones take an
+    // idle pooled instance, else a copy. Null without a usable factory.
+    engine::GameObject* GetObjectFromTemplateFactory();
+    void LeaveDummyMode() { mIsUseDummyRes = false; }
+    void SetTemplateKey(const std::string& templateKey);
+    // The model gave its object to the instance pool: forget it.
+    void ResetObject() { mGameObject = nullptr; }
+    engine::GameObject* GetObject() const { return mGameObject; }
+    bool IsUsingDummy() const { return mIsUseDummyRes; }
+    // Leaves dummy mode once the factory's assets and textures are done.
+    void TrySetUseDummyRes();
+    void AddCompleteThreadTextureCount(const std::string&) { ++mCompleteThreadTextureCount; }
+    const std::string& GetTemplateKey() const { return mTemplateKey; }
+
+    LoadCompleteHandle LoadCompleteEvent;
+    std::string mTemplateKey;
+    TemplateFactory* mTemplateFactory = nullptr;
+    int mId = 0;
+    int mSceneKey = 0;
+    EntityType mEntityType = EntityType::MainRole;
+    bool mIsUseDummyRes = false;
+    engine::GameObject* mGameObject = nullptr;
+    bool mRapidCreate = false;
+    int mTotalThreadTextureCount = 0;
+    int mCompleteThreadTextureCount = 0;
+    bool mAlreadyDestroyed = false;
+};
+
+}  // namespace wc
