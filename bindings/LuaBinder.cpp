@@ -78,6 +78,8 @@ const std::vector<Module>& Modules() {
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
              &bind::VisualPropertyInfoWrap,
+             &bind::SceneLoadHelperWrap,
+             &bind::TerrainHelperWrap,
              &bind::PrefabSceneLoadManagerWrap,
              &bind::PoolManagerWrap,
              &bind::ShaderManagerWrap,

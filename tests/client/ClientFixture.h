@@ -88,7 +88,6 @@ inline void ResetAllSlots() {
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};
-    ResetSlot<ITerrainHelper>();
     ModelDataManager::ResetInstance();
     TemplateFactoryManager::DestroyInstance();
     ModelHooks::ResetHooks();
