@@ -51,12 +51,12 @@ public:
     // The scene-change clean-up's calls of the model side: the pools'
     // clear-all (PoolManager.ClearAllCache(false)), the template factories'
     // ageing, and their leak report (default: nothing).
-    static inline std::function<void()> clearPoolCache;  // [optional]
-    static inline std::function<void()> subFactoryCacheTimeAfterChangeScene;  // [optional]
+    static inline std::function<void()> clearPoolCache;  // [required]
+    static inline std::function<void()> subFactoryCacheTimeAfterChangeScene;  // [required]
     static inline std::function<void()> subModelResCacheTimeAfterChangeScene;  // [optional]
     static inline std::function<void()> releaseAllIdleMeshHolder;  // [optional]
     static inline std::function<void()> releaseAllCacheEffectTexture;  // [required]
-    static inline std::function<void()> printFactoryWarningInfo;  // [optional]
+    static inline std::function<void()> printFactoryWarningInfo;  // [required]
     static inline std::function<void(const std::shared_ptr<engine::Material>&)>
         resetBattleSceneTileMaterial;  // [optional]
     static inline std::function<bool()> sceneResDownload;  // [required]
@@ -65,7 +65,10 @@ public:
     // The [required] fields, each with its still-at-default probe.
     static RequiredHookList RequiredHooks() {
         return {WC_REQUIRED_HOOK_SET(SceneHooks::sceneTileResCacheTime), WC_REQUIRED_HOOK_SET(SceneHooks::clearSoundCache),
+                WC_REQUIRED_HOOK_SET(SceneHooks::clearPoolCache),
+                WC_REQUIRED_HOOK_SET(SceneHooks::subFactoryCacheTimeAfterChangeScene),
                 WC_REQUIRED_HOOK_SET(SceneHooks::releaseAllCacheEffectTexture),
+                WC_REQUIRED_HOOK_SET(SceneHooks::printFactoryWarningInfo),
                 WC_REQUIRED_HOOK_SET(SceneHooks::sceneResDownload), WC_REQUIRED_HOOK_SET(SceneHooks::constants)};
     }
 
