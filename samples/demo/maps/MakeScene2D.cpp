@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
         }
     WritePng(dir + "/demo2d_ground.png", 64, 64, 92, 52, 8);
     sceneAssets.push_back({{"name", "demo2d_ground"}, {"type", "texture"}, {"file", "demo2d_ground.png"}, {"wrap", "repeat"}});
-    sceneAssets.push_back(Material("demo2d_ground", "Z/Scene/SpriteOrder3", "demo2d_ground"));
+    // Drawn with the opaque pass: the sprite groups, the skeleton and the
+    // effects come after it and stay in front of the ground.
+    json groundMaterial = Material("demo2d_ground", "Z/Scene/SpriteOrder3", "demo2d_ground");
+    groundMaterial["renderQueue"] = 2000;
+    sceneAssets.push_back(groundMaterial);
     // The ground picture stands upright behind everything the map camera sees.
     json ground = Shown("background", "ground", "demo2d_ground");
     ground["position"] = {0, 0, 5};

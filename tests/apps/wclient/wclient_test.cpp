@@ -212,6 +212,14 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const std::string drawn((std::istreambuf_iterator<char>(drawList)), std::istreambuf_iterator<char>());
     for (const char* object : {"\"object\":\"demo_sprites_a\"", "\"object\":\"demo_sprites_b\"", "\"object\":\"FlashText\""})
         EXPECT_NE(drawn.find(object), std::string::npos) << object;
+    // The map's ground draws with the opaque pass, before the groups' buffers
+    // (before the transparent pass) and the skeleton: in the transparent
+    // queue it covered them all.
+    const std::size_t ground = drawn.find("\"object\":\"background\"");
+    ASSERT_NE(ground, std::string::npos);
+    const std::size_t lineStart = drawn.rfind('\n', ground) + 1;
+    const std::string groundLine = drawn.substr(lineStart, drawn.find('\n', ground) - lineStart);
+    EXPECT_NE(groundLine.find("\"queue\":2000"), std::string::npos) << groundLine;
     std::ifstream index(fs::path(writable) / "log.in");
     std::string logName;
     std::getline(index, logName);
