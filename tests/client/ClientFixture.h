@@ -93,7 +93,6 @@ inline void ResetAllSlots() {
     TemplateFactoryManager::DestroyInstance();
     ModelHooks::ResetHooks();
     ResetSlot<IFxManager>();
-    ResetSlot<IModelResourceManager>();
     KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     CSSleepManager::DestroyInstance();
