@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/log/ZLog.h"
+#include "core/util/Util.h"
 #include "model/TemplateFactoryManager.h"
 
 namespace wc {
@@ -18,9 +19,65 @@ void ObjectSpawn::Destroy() {
     mAlreadyDestroyed = true;
     if (TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey))
         factory->SubRefCount(mId);
+    if (!mDependResKeyList.empty()) {
+        ModelResourceManager& cache = ModelResourceManager::GetInstance();
+        for (const ModelResourceManager::ResKey& key : mDependResKeyList) cache.SubResRefCount(key);
+        mDependResKeyList.clear();
+    }
     if (mGameObject) engine::Object::Destroy(mGameObject);
     mGameObject = nullptr;
     LoadCompleteEvent = nullptr;
+}
+
+std::string ObjectSpawn::GetRelativeResPath(const std::string& resName) const {
+    if (mUseAbsolutePath) return resName;
+    const char* folder = nullptr;
+    switch (mEntityType) {
+        case EntityType::MainRole:
+        case EntityType::OtherRole:
+        case EntityType::Weapon: folder = "model/characters/"; break;
+        case EntityType::NPC: folder = "model/npc/"; break;
+        case EntityType::Monster: folder = "model/monster/"; break;
+        case EntityType::AnimItem:
+        case EntityType::Item: folder = "model/item/"; break;
+        case EntityType::Mount: folder = "model/mount/"; break;
+        case EntityType::Pet: folder = "model/pet/"; break;
+        case EntityType::Wing: folder = "model/wing/"; break;
+        case EntityType::Sprite: folder = "model/sprite/"; break;
+        default: return "UnknowEntityType.mirel3d";
+    }
+    return std::string(folder) + resName + ".mirel3d";
+}
+
+std::string ObjectSpawn::GetResPath(const std::string& resName) const {
+    return Util::GetAssetPath(GetRelativeResPath(resName));
+}
+
+std::string ObjectSpawn::GetDefaultDummyResPath(EntityType) { return CircleShadowResPath; }
+
+void ObjectSpawn::AddDependResKey(ModelResourceManager::ResCacheType type, const std::string& resName, bool) {
+    if (mAlreadyDestroyed || resName.empty()) return;
+    ModelResourceManager::ResKey key = ModelResourceManager::CreateKey(type, resName);
+    ModelResourceManager& cache = ModelResourceManager::GetInstance();
+    if (!cache.AddResRefCount(key)) return;
+    TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
+    if (mIsChangedElement || !factory) {
+        mDependResKeyList.push_back(std::move(key));
+        return;
+    }
+    factory->AddDependResKey([key] {
+        if (ModelResourceManager* c = ModelResourceManager::Existing()) c->SubResRefCount(key);
+    });
+}
+
+bool ObjectSpawn::IsMaterialEqual(const engine::Material* lhs, const engine::Material* rhs) {
+    if (lhs == rhs) return true;
+    if (engine::IsNull(lhs) || engine::IsNull(rhs)) return false;
+    if (lhs->name() != rhs->name()) return false;
+    const std::string lshader = lhs->shader() ? lhs->shader()->name() : lhs->shaderName();
+    const std::string rshader = rhs->shader() ? rhs->shader()->name() : rhs->shaderName();
+    if (lshader != rshader) return false;
+    return lhs->mainTexture() == rhs->mainTexture();
 }
 
 void ObjectSpawn::SetTemplateKey(const std::string& templateKey) {

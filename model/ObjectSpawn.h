@@ -6,8 +6,11 @@
 // it and register their makers in ModelData's spawner table.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
+#include "model/ModelResourceManager.h"
 #include "model/VisualPropertyInfo.h"
 
 namespace wc {
@@ -37,6 +40,26 @@ public:
         return nullptr;
     }
 
+    // The bundle that holds every model's placeholder, the circle shadow.
+    static constexpr const char* CircleShadowResPath = "model/prefab/circleshadow_prefab.mirel3d";
+
+    // The bundle path of a mesh, bone, material, animation or texture name:
+    // the entity kind's folder, unless the description gave bundle paths.
+    std::string GetResPath(const std::string& resName) const;
+    // The relative path before the platform folder is put in front.
+    std::string GetRelativeResPath(const std::string& resName) const;
+    static std::string GetDefaultDummyResPath(EntityType etype);
+    // One cache reference on a resource the template is built from; the
+    // factory gives it back when it is destroyed, the spawner itself when
+    // it holds the key (part change, or no factory).
+    void AddDependResKey(ModelResourceManager::ResCacheType type, const std::string& resName, bool checkTemplate);
+    const std::vector<ModelResourceManager::ResKey>& GetDependResKeys() const { return mDependResKeyList; }
+    // Parts with equal materials are combined into one mesh.
+    static bool IsMaterialEqual(const engine::Material* lhs, const engine::Material* rhs);
+    bool IsChangingElement() const { return mIsChangedElement || static_cast<bool>(LoadPartCompleteEvent); }
+    bool AllDependAssetAreReady() const { return mFinishedLoadAsset && AsyncTextureComplete(); }
+    bool AsyncTextureComplete() const { return mCompleteThreadTextureCount >= mTotalThreadTextureCount; }
+
     void RegisterLoadCompleteEvent(LoadCompleteHandle handler) { LoadCompleteEvent = std::move(handler); }
     // Invokes the handler; it stays bound for a later notification while
     // the spawner shows the dummy (or when the handler threw, logged),
@@ -58,6 +81,7 @@ public:
     const std::string& GetTemplateKey() const { return mTemplateKey; }
 
     LoadCompleteHandle LoadCompleteEvent;
+    LoadCompleteHandle LoadPartCompleteEvent;
     std::string mTemplateKey;
     TemplateFactory* mTemplateFactory = nullptr;
     int mId = 0;
@@ -69,6 +93,10 @@ public:
     int mTotalThreadTextureCount = 0;
     int mCompleteThreadTextureCount = 0;
     bool mAlreadyDestroyed = false;
+    bool mUseAbsolutePath = false;
+    std::vector<ModelResourceManager::ResKey> mDependResKeyList;
+    bool mIsChangedElement = false;
+    bool mFinishedLoadAsset = false;
 };
 
 }  // namespace wc
