@@ -5,6 +5,7 @@
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "model/TemplateFactoryManager.h"
+#include "resource/bundle/BatchManager.h"
 
 namespace wc {
 
@@ -68,6 +69,69 @@ void ObjectSpawn::AddDependResKey(ModelResourceManager::ResCacheType type, const
     factory->AddDependResKey([key] {
         if (ModelResourceManager* c = ModelResourceManager::Existing()) c->SubResRefCount(key);
     });
+}
+
+bool ObjectSpawn::CheckAlreadyDestroyed(WWWLoaderBatch* batch) {
+    if (!mAlreadyDestroyed) return false;
+    TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
+    // Other models of the key wait for the template: the load goes on.
+    if (factory && !factory->IsReadyOrCreated()) return false;
+    if (batch) batch->SetBatchRefCount(batch->BatchRefCount() - 1);
+    return true;
+}
+
+void ObjectSpawn::HandleInvalidBatch() {
+    if (TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey))
+        factory->SetFactoryStatus(TemplateFactory::FactoryStatus::EMPTY);
+}
+
+void ObjectSpawn::SetFinishedLoadAsset(bool flag) {
+    if (IsChangingElement()) {
+        mFinishedLoadAsset = flag;
+        return;
+    }
+    if (TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey))
+        factory->SetFinishedLoadAsset(flag);
+}
+
+void ObjectSpawn::SetTemplateFactoryReady() {
+    if (IsChangingElement()) return;
+    TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
+    if (!factory) {
+        CallLoadCompleteEvent();
+        return;
+    }
+    if (!factory->AllDependAssetAreReady()) return;
+    mIsUseDummyRes = false;
+    if (!factory->IsCreated()) factory->SetFactoryStatus(TemplateFactory::FactoryStatus::READY);
+}
+
+bool ObjectSpawn::SetTemplateGameObject(engine::GameObject* go) {
+    if (mIsChangedElement || engine::IsNull(go)) return false;
+    TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
+    return factory && factory->SetTemplateGameObject(go);
+}
+
+bool ObjectSpawn::TryUseDummyRes(const VisualPropertyInfo& vpi) {
+    mUseAbsolutePath = vpi.getUseAbsolutePath();
+    if (!mIsUseDummyRes) return false;
+    LoadDummyAsset();
+    return true;
+}
+
+void ObjectSpawn::LoadDummyAsset() {
+    if (mGameObject || mAlreadyDestroyed) return;
+    // The empty placeholder: nothing to load, so the model stands at once
+    // and the real object replaces it when its factory turns ready.
+    mGameObject = engine::GameObject::Create("EmptyDummyGameObject");
+    CallLoadCompleteEvent();
+}
+
+void ObjectSpawn::AssetNotFoundHandle(WWWLoaderBatch*, const std::string& url) {
+    if (!url.empty())
+        ZLog::Log("ObjectSpawn asset {0} not found handle, using dummy asset instead !!! scenekey = {1}", url, mSceneKey);
+    mIsUseDummyRes = true;
+    LoadDummyAsset();
 }
 
 bool ObjectSpawn::IsMaterialEqual(const engine::Material* lhs, const engine::Material* rhs) {

@@ -5,6 +5,7 @@
 // bundles (template object, static mesh, single and multi skin) derive from
 // it and register their makers in ModelData's spawner table.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace wc {
 
 class TemplateFactory;
+class WWWLoaderBatch;
 
 class ObjectSpawn {
 public:
@@ -23,7 +25,9 @@ public:
 
     ObjectSpawn(int id, int sceneKey, EntityType eType, bool useDummyRes, bool rapidCreate)
         : mId(id), mSceneKey(sceneKey), mEntityType(eType), mIsUseDummyRes(useDummyRes), mRapidCreate(rapidCreate) {}
-    virtual ~ObjectSpawn() = default;
+    virtual ~ObjectSpawn() { *mAlive = nullptr; }
+    ObjectSpawn(const ObjectSpawn&) = delete;
+    ObjectSpawn& operator=(const ObjectSpawn&) = delete;
 
     virtual void Reset();
     // Drops the factory reference and destroys the object still held.
@@ -59,6 +63,24 @@ public:
     bool IsChangingElement() const { return mIsChangedElement || static_cast<bool>(LoadPartCompleteEvent); }
     bool AllDependAssetAreReady() const { return mFinishedLoadAsset && AsyncTextureComplete(); }
     bool AsyncTextureComplete() const { return mCompleteThreadTextureCount >= mTotalThreadTextureCount; }
+
+    // The batch protocol every load step follows.
+    // True when the batch's work is no longer wanted: the spawner is gone
+    // and no other model waits on the template it was loading (the batch
+    // is then released here).
+    bool CheckAlreadyDestroyed(WWWLoaderBatch* batch);
+    // A batch whose bundle failed: the factory goes back to EMPTY so that a
+    // later model of the key loads again (else it would stay LOADING).
+    void HandleInvalidBatch();
+    // The finished flag and the readiness live on the factory.
+    void SetFinishedLoadAsset(bool flag);
+    void SetTemplateFactoryReady();
+    bool SetTemplateGameObject(engine::GameObject* go);
+    // Dummy mode: the placeholder stands instead of loading.
+    bool TryUseDummyRes(const VisualPropertyInfo& vpi);
+    void LoadDummyAsset();
+    // A bundle of the batch must be downloaded first: show the dummy.
+    void AssetNotFoundHandle(WWWLoaderBatch* batch, const std::string& url);
 
     void RegisterLoadCompleteEvent(LoadCompleteHandle handler) { LoadCompleteEvent = std::move(handler); }
     // Invokes the handler; it stays bound for a later notification while
@@ -97,6 +119,11 @@ public:
     std::vector<ModelResourceManager::ResKey> mDependResKeyList;
     bool mIsChangedElement = false;
     bool mFinishedLoadAsset = false;
+
+protected:
+    // Reads null once the spawner is gone: the model deletes its spawner
+    // right after Destroy, while its loads may still call back.
+    std::shared_ptr<ObjectSpawn*> mAlive = std::make_shared<ObjectSpawn*>(this);
 };
 
 }  // namespace wc
