@@ -19,6 +19,8 @@
 #include "client/managers/Managers.h"
 #include "model/ModelDataManager.h"
 #include "model/ModelHooks.h"
+#include "model/ModelData.h"
+#include "model/ModelResourceManager.h"
 #include "model/TemplateFactoryManager.h"
 #include "ui/manager/UIResourceManager.h"
 #include "client/update/UpdateControllerEx.h"
@@ -91,6 +93,8 @@ inline void ResetAllSlots() {
     ResetSlot<ITerrainHelper>();
     ModelDataManager::ResetInstance();
     TemplateFactoryManager::DestroyInstance();
+    ModelResourceManager::DestroyInstance();
+    ModelData::spawners = {};
     ModelHooks::ResetHooks();
     ResetSlot<IFxManager>();
     KovelLoader::Reset();
