@@ -62,7 +62,9 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ext/DynamicAtlasController.h"
+#include "ui/ext/InputEventManager.h"
 #include "ui/ext/UIScrollViewSystem.h"
+#include "ui/manager/GameUIManager.h"
 #include "ui/manager/UIResourceHooks.h"
 #include "ui/manager/UIResourceManager.h"
 #include "ui/toolkit/BrimText.h"
@@ -128,6 +130,12 @@ void ReadAllConfig() {
     UIHelper::is_open_hook = t.UIHelper.is_open_hook;
     UIHelper::OnlyUseDynamicFont = t.UIHelper.OnlyUseDynamicFont;
     UIHelper::betterListTrimNeverDown = t.UIHelper.betterListTrimNeverDown;
+    // The configuration is read after the driver woke, so the toolkit's copy
+    // of the dynamic-icon switch follows it here.
+    if (t.CommonConst.OpenDynamicIcon) {
+        CommonConst::OpenDynamicIcon = true;
+        UIHelper::OpenDynamicIcon = true;
+    }
     UIPanel::EnableStaticBatch = t.UIPanel.EnableStaticBatch;
     UIDrawCall::useConstBounds = t.UIDrawCall.useConstBounds;
     // Labels and text.
@@ -219,6 +227,16 @@ void wClientProxy::InstallHooks() {
     Util::hooks.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
     Util::hooks.doUnloadUnusedAssets = [](bool onlyGc) { wClientProxy::DoUnloadUnusedAssets(onlyGc); };
     Util::hooks.bundleDelayUnLoadFrame = [] { return CommonConst::BundleDelayUnLoadFrame; };
+    // The window manager's component hosts the scripts' delayed calls; its
+    // event camera takes the debug flag.
+    Util::hooks.startOnWindowManager = [](engine::Task task) {
+        GameUIManager* windows = GameUIManager::instance();
+        return windows ? windows->StartTask(std::move(task)) : wClientProxy::StartCoroutineFunc(std::move(task));
+    };
+    Util::hooks.setUICameraDebug = [](bool on) {
+        GameUIManager* windows = GameUIManager::instance();
+        if (UICamera* cam = windows ? windows->mUICamera.get() : nullptr) cam->debug = on;
+    };
     Util::hooks.builtinTexture = [](const std::string& path) -> std::shared_ptr<engine::Texture2D> {
         return UILabel::builtinBundle ? UILabel::builtinBundle->LoadAsset<engine::Texture2D>(path) : nullptr;
     };
@@ -343,6 +361,14 @@ void wClientProxy::InstallHooks() {
         return ShaderManager::GetInstance().GetTransparentVersion(s);
     };
     DynamicAtlasController::InstallHooks();
+    // What the window manager and the scene input read of the client and
+    // of the zone grid.
+    ui.isHorizontal = [] { return ClientInfo::IsHorizontal; };
+    ui.mainUICameraDepth = [] { return static_cast<float>(CommonConst::MainUICameraDepth); };
+    ui.readConfigNumber = [](const std::string& key, int& value) { ClientInfo::ReadConfigNumber(key, value); };
+    ui.terrainLayer = [] { return CommonConst::TerrainLayer; };
+    ui.isBlock = [](int x, int y) { return MapInstance::GetInstance().IsBlock(x, y, false); };
+    ui.updateAllScrollView = [] { UIScrollViewSystem::UpdateAllScrollView(); };
     // The scene side reads the tile cache time the scripts may change.
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
@@ -510,7 +536,8 @@ engine::Task wClientProxy::AwakeInit() {
     InstallDriverHubHooks();
     // Every table is filled now: the start-up check of the hooks.
     CheckRequiredHooks();
-    IGameUIManager::Get().CreateInstance();
+    ManagerTrace::Note("GameUIManager.CreateInstance");
+    GameUIManager::CreateInstance();
     ManagerTrace::Note("ShaderManager.Init");
     ShaderManager::GetInstance().Init();
     // Rain and snow stay idle until a message opens them.
@@ -678,7 +705,8 @@ void wClientProxy::Update() {
     IFxManager::Get().OnUpdate(dt);
     ManagerTrace::Note("PoolManager.OnUpdate");
     PoolManager::GetInstance().OnUpdate();
-    IInputEventManager::Get().OnUpdate(dt);
+    ManagerTrace::Note("InputEventManager.OnUpdate");
+    if (GameUIManager::instance()) InputEventManager::GetInstance()->OnUpdate(dt);
     ManagerTrace::Note("Aoi.OnUpdate");
     Aoi::GetInstance().OnUpdate();
     ManagerTrace::Note("DownloadManager.Update");
@@ -687,7 +715,8 @@ void wClientProxy::Update() {
     ResService::GetInstance().Update(dt);
     ManagerTrace::Note("UIResourceManager.TryUnloadUIResouce(false)");
     if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(false);
-    IGameUIManager::Get().OnUpdate();
+    ManagerTrace::Note("GameUIManager.OnUpdate");
+    if (GameUIManager* windows = GameUIManager::instance()) windows->OnUpdate();
     ManagerTrace::Note("CSSleepManager.OnTick");
     CSSleepManager::GetInstance().OnTick();
     ManagerTrace::Note("PrefabSceneLoadManager.Update");
@@ -702,7 +731,8 @@ void wClientProxy::LateUpdate() {
     ModelDataManager::GetInstance().OnLateUpdate();
     ManagerTrace::Note("BatchManager.OnLateUpdate");
     BatchManager::instance().OnLateUpdate();
-    IGameUIManager::Get().OnLateUpdate();
+    ManagerTrace::Note("GameUIManager.OnLateUpdate");
+    if (GameUIManager* windows = GameUIManager::instance()) windows->OnLateUpdate();
 }
 
 void wClientProxy::FixedUpdate() {

@@ -429,6 +429,8 @@ void ClientInfo::ReadDebugConfig() {
     t.UIHelper.OnlyUseDynamicFont = false;
     ReadConfigBool("only_use_dynamic_font", t.UIHelper.OnlyUseDynamicFont);
     ZLog::Log("only_use_dynamic_font {0}", t.UIHelper.OnlyUseDynamicFont);
+    t.CommonConst.OpenDynamicIcon = false;
+    ReadConfigBool("EngineModule.open_dynamic_icon", t.CommonConst.OpenDynamicIcon);
 
     ZLog::Log("m_upload_host_error = {0}, m_upload_lua_error = {1}", t.wClientProxy.m_upload_host_error,
               t.StatHelper.m_upload_lua_error);

@@ -22,6 +22,8 @@ struct ConfigTargets {
         bool mIsIosShenhe = false;
         int ShenheEndTime = 0;
         std::string PlatUrl;
+        // Icons of "Dynamic" paths go through the runtime icon atlas.
+        bool OpenDynamicIcon = false;
     } CommonConst;
     struct MiniGameHelperValues {
         std::string UpLoadClientLogUrl;

@@ -73,23 +73,6 @@ public:
     virtual void Bind() { ManagerTrace::Note("LuaBinder.Bind"); }
 };
 
-// ---------------------------------------------------------------- UI
-
-// The window manager.
-class IGameUIManager : public ManagerSlot<IGameUIManager> {
-public:
-    virtual ~IGameUIManager() = default;
-    virtual void CreateInstance() { ManagerTrace::Note("GameUIManager.CreateInstance"); }
-    virtual void OnUpdate() { ManagerTrace::Note("GameUIManager.OnUpdate"); }
-    virtual void OnLateUpdate() { ManagerTrace::Note("GameUIManager.OnLateUpdate"); }
-};
-
-class IInputEventManager : public ManagerSlot<IInputEventManager> {
-public:
-    virtual ~IInputEventManager() = default;
-    virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("InputEventManager.OnUpdate"); }
-};
-
 // ---------------------------------------------------------------- scenes
 
 // The scene-change orchestrator.

@@ -17,6 +17,7 @@
 #include "client/firstscreen/FirstScreenCtrlProgress.h"
 #include "client/loading/UILoadPanel.h"
 #include "client/managers/Managers.h"
+#include "ui/ext/InputEventManager.h"
 #include "model/ModelDataManager.h"
 #include "model/ModelHooks.h"
 #include "model/ModelData.h"
@@ -85,8 +86,7 @@ inline void ResetAllSlots() {
     UIHelper::GameRunning = false;
     engine::skeletal::SkeletonAnimation::GameRunning = false;
     UIResourceManager::ResetSettings();
-    ResetSlot<IGameUIManager>();
-    ResetSlot<IInputEventManager>();
+    InputEventManager::ResetForTests();
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};

@@ -1,9 +1,10 @@
 // Template fields of the UI extension components, so window templates in
-// bundles may hold rich labels and frame-animated sprites.
+// bundles may hold rich labels, frame-animated sprites and follow targets.
 #include "ui/ext/ExtRegistration.h"
 
 #include "engine/assets/ComponentRegistry.h"
 #include "ui/ext/UIExFrameASprite.h"
+#include "ui/ext/UIFollowTarget.h"
 #include "ui/ext/UIRichlabel.h"
 #include "ui/toolkit/ToolkitFields.h"
 
@@ -36,6 +37,7 @@ void RegisterUIExtensions() {
         .Range(0, 86400)
         .Field("frameEffect", &UIExFrameASprite::frameEffect, false);
     ComponentRegistry::Register(frames);
+    RegisterFollowTarget();
 }
 
 }  // namespace wc

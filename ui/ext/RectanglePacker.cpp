@@ -25,9 +25,11 @@ RectanglePacker::Rect RectanglePacker::Insert(float width, float height) {
     // Only the rectangles that existed before this insert are split; the
     // pieces appended by the splits are left for pruning.
     const std::size_t before = freeRectangles.size();
-    std::vector<Rect> old(freeRectangles.begin(), freeRectangles.end());
-    std::vector<Rect> pieces;
+    std::vector<Rect>& old = splitOld_;
+    std::vector<Rect>& pieces = splitPieces_;
+    old.swap(freeRectangles);
     freeRectangles.clear();
+    pieces.clear();
     for (std::size_t i = 0; i < before; ++i) {
         const std::size_t mark = freeRectangles.size();
         if (SplitFreeNode(old[i], node)) {
@@ -123,6 +125,14 @@ const std::vector<engine::Color32>& RectanglePacker::ClearColor(std::size_t atLe
 
 namespace {
 
+// `n` texels of transparent black. The usual padding is one texel: a store,
+// not a call.
+inline void ClearTexels(std::uint8_t* at, int n) {
+    static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+    if (n == 1) std::memcpy(at, kClear, 4);
+    else if (n > 1) std::memset(at, 0, static_cast<std::size_t>(n) * 4);
+}
+
 // The atlas's texels while it is built: RGBA rows, row 0 at the top as the
 // engine's textures keep them; callers give bottom-up rectangles.
 struct Canvas {
@@ -132,17 +142,22 @@ struct Canvas {
     std::uint8_t* Row(int yUp) { return texels.data() + static_cast<std::size_t>(height - 1 - yUp) * width * 4; }
 
     // The source texture's rows into the block whose bottom-left corner is
-    // (x, y), clipped to the canvas.
-    void Copy(const engine::Texture2D& src, int x, int y) {
+    // (x, y), clipped to the canvas, each row with `pad` texels of
+    // transparent black on its left and right (the side strips of its
+    // padding, written with the row rather than a texel per call after it).
+    void Copy(const engine::Texture2D& src, int x, int y, int pad) {
         const int w = std::min(src.width(), width - x), h = std::min(src.height(), height - y);
         if (w <= 0 || h <= 0 || x < 0 || y < 0) return;
         const auto& raw = src.GetRawTextureData();
         const bool direct = src.format() == engine::TextureFormat::RGBA32 &&
                             raw.size() >= static_cast<std::size_t>(src.width()) * src.height() * 4;
+        const int leftPad = std::min(pad, x), rightPad = std::max(0, std::min(pad, width - x - src.width()));
         for (int sy = 0; sy < h; ++sy) {
             // Source row sy counted from its bottom.
             const int srcRow = src.height() - 1 - sy;
             std::uint8_t* dst = Row(y + sy) + static_cast<std::size_t>(x) * 4;
+            ClearTexels(dst - static_cast<std::size_t>(leftPad) * 4, leftPad);
+            ClearTexels(dst + static_cast<std::size_t>(src.width()) * 4, rightPad);
             if (direct) {
                 std::memcpy(dst, raw.data() + static_cast<std::size_t>(srcRow) * src.width() * 4,
                             static_cast<std::size_t>(w) * 4);
@@ -207,11 +222,9 @@ void RectanglePacker::PackTextures(std::shared_ptr<engine::Texture2D>& texture,
     for (std::size_t i = 0; i < rects.size(); ++i) {
         Rect& r = rects[i];
         const int x = Trunc(r.x), y = Trunc(r.y), w = Trunc(r.width), h = Trunc(r.height);
-        canvas.Copy(*textures[i], x + padding, y + padding);
-        canvas.Clear(x, y + h - padding, w, padding);  // top
-        canvas.Clear(x + w - padding, y, padding, h);  // right
-        canvas.Clear(x, y, w, padding);                // bottom
-        canvas.Clear(x, y, padding, h);                // left
+        canvas.Copy(*textures[i], x + padding, y + padding, padding);  // with the left and right strips
+        canvas.Clear(x, y + h - padding, w, padding);                  // top
+        canvas.Clear(x, y, w, padding);                                // bottom
         const float fw = static_cast<float>(width), fh = static_cast<float>(height);
         r = Rect{(r.x + padding) / fw, (r.y + padding) / fh, (r.width - 2 * padding) / fw,
                  (r.height - 2 * padding) / fh};

@@ -37,6 +37,9 @@ public:
     int binHeight = 0;
     std::vector<Rect> usedRectangles;
     std::vector<Rect> freeRectangles;
+    // Insert's working lists, kept so that inserting allocates nothing once
+    // they have grown.
+    std::vector<Rect> splitOld_, splitPieces_;
 
     // Packs `textures` (readable 2D textures) into one new texture. Starts
     // at width x height and doubles the shorter side while a texture does

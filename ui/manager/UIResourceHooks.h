@@ -1,7 +1,8 @@
 #pragma once
 // What the UI resource manager reads of the layers above it goes through
 // this one table: the client's constants and configuration, the shader
-// registry, and the runtime icon atlas (a UI extension). Every field has a
+// registry, the runtime icon atlas and the other UI extensions, and the zone
+// grid of the scene side. Every field has a
 // working default for a client without those layers (a unit test,
 // `wclient --script`); the composition root installs the real ones at
 // start-up, the runtime icon atlas its own entries.
@@ -55,6 +56,32 @@ struct UIResourceHooks {
     // more the atlas is released and destroyed, and the answer is true.
     // Default: true (there is no atlas to keep).
     std::function<bool(const std::string& name)> dynamicReleaseBundle;  // [required]
+
+    // ---- the window manager and the scene input (the client)
+    // ClientInfo.IsHorizontal: the screen ratio of the screen fit. Default:
+    // landscape.
+    std::function<bool()> isHorizontal;  // [required]
+    // CommonConst.MainUICameraDepth. Default: 100.
+    std::function<float()> mainUICameraDepth;  // [required]
+    // ClientInfo.ReadConfigNumber: (dotted key, int in-out). Default: the
+    // value stays.
+    std::function<void(const std::string& key, int& value)> readConfigNumber;  // [required]
+    // CommonConst.TerrainLayer, the layer the scene input's rays hit.
+    // Default: -1 (no terrain).
+    std::function<int()> terrainLayer;  // [required]
+
+    // ---- the zone grid (scene side)
+    // MapInstance.IsBlock on the current map (use_original false). Default:
+    // nothing blocked.
+    std::function<bool(int x, int y)> isBlock;  // [required]
+
+    // ---- UI extensions
+    // UIScrollViewSystem.UpdateAllScrollView, in the window manager's
+    // frame. Default: no recycling scroll views.
+    std::function<void()> updateAllScrollView;  // [required]
+    // The HUD texts' late step, before the panel pass. Default: none (the
+    // HUD texts are not in the tree yet).
+    std::function<void()> updateHudTexts;  // [optional]
 
     static UIResourceHooks& Get();
     static UIResourceHooks Defaults();

@@ -22,6 +22,9 @@
 #include "ui/manager/WebTexTool.h"
 #include "ui/toolkit/BetterList.h"
 #include "ui/toolkit/UIHelper.h"
+#include "ui/toolkit/UIInput.h"
+#include "ui/toolkit/UILabel.h"
+#include "ui/toolkit/UIPanel.h"
 
 namespace wc {
 
@@ -45,6 +48,13 @@ UIResourceHooks UIResourceHooks::Defaults() {
     h.dynamicAddBundle = [](const std::string&, std::shared_ptr<engine::AssetBundle>) { return false; };
     h.dynamicGetTexture = [](const std::string&, const std::string&, UITexture*) { return false; };
     h.dynamicReleaseBundle = [](const std::string&) { return true; };
+    h.isHorizontal = [] { return true; };
+    h.mainUICameraDepth = [] { return 100.0f; };
+    h.readConfigNumber = [](const std::string&, int&) {};
+    h.terrainLayer = [] { return -1; };
+    h.isBlock = [](int, int) { return false; };
+    h.updateAllScrollView = [] {};
+    h.updateHudTexts = [] {};
     return h;
 }
 
@@ -55,7 +65,10 @@ RequiredHookList UIResourceHooks::RequiredHooks() {
             WC_UIRES_HOOK(uiTransparentColorShader), WC_UIRES_HOOK(alphaTexId),
             WC_UIRES_HOOK(getTransparentVersion), WC_UIRES_HOOK(dynamicHasBundle),
             WC_UIRES_HOOK(dynamicAddBundle),     WC_UIRES_HOOK(dynamicGetTexture),
-            WC_UIRES_HOOK(dynamicReleaseBundle)};
+            WC_UIRES_HOOK(dynamicReleaseBundle), WC_UIRES_HOOK(isHorizontal),
+            WC_UIRES_HOOK(mainUICameraDepth),    WC_UIRES_HOOK(readConfigNumber),
+            WC_UIRES_HOOK(terrainLayer),         WC_UIRES_HOOK(isBlock),
+            WC_UIRES_HOOK(updateAllScrollView)};
 #undef WC_UIRES_HOOK
 }
 
@@ -230,9 +243,25 @@ void UIResourceManager::CreateInstance() {
                                 std::shared_ptr<LuaFunction> callback) {
         AsyncResLoader::LoadFrameDelegate(abPath, std::move(fun), std::move(callback));
     };
-    // The synchronous loaders, the delayed unload and the window manager's
-    // group count belong to layers above: the composition root installs
-    // them at this same point.
+    // The window manager's group count and the frame's batched widget
+    // requests (served by the late frame's panel pass).
+    hub.checkWindowOpen = [](int group) {
+        if (GameUIManager* m = GameUIManager::instance()) m->CheckWindowOpen(group);
+    };
+    hub.pushSpriteIntoCreateContentList = [](UISprite* sp) {
+        if (gInstance) gInstance->PushSpriteIntoResInitList(sp);
+    };
+    hub.pushTextureIntoCreateContentList = [](UITexture* tex) {
+        if (gInstance) gInstance->PushTextureIntoResInitList(tex);
+    };
+    hub.pushLabelIntoCreateContentList = [](UILabel* lb) {
+        if (gInstance) gInstance->PushLabelIntoResInitList(lb);
+    };
+    UIPanel::processResRequest = [] {
+        if (gInstance) gInstance->ProcessResRequest();
+    };
+    // The synchronous loaders and the delayed unload belong to layers
+    // above: the composition root installs them at this same point.
     UIHelper::doLuaString = [](const std::string& chunk) { LuaScriptMgr::GetInstance().DoString(chunk); };
     UIHelper::callLuaFunction = [](const std::shared_ptr<LuaFunction>& f, const LuaValues& args) {
         return f ? f->LazyCall(args) : std::nullopt;
@@ -348,6 +377,7 @@ void UIResourceManager::TryUnloadUIResouce(bool force) {
                 RemoveResData(name, type);
                 RemoveResInfoMap.erase(name);
             }
+        ExpireWindowTemplate();
     } catch (const std::exception& e) {
         ZLog::LogWarning("{0}", std::string(e.what()));
     }
@@ -435,6 +465,10 @@ void UIResourceManager::ReleaseDynamicAtlas(const std::string& name) {
 
 void UIResourceManager::Reload() {
     for (auto& [_, r] : RemoveResInfoMap) r.count = 0;
+    // The templates go with their entries (instances handed out stay).
+    for (auto& [_, entry] : WindowTemplate)
+        if (engine::GameObject* go = entry.windowObj.get()) engine::Object::DestroyImmediate(go);
+    WindowTemplate.clear();
     ResObjRefMap.clear();
     TryUnloadUIResouce(true);
     ReloadSetting();
@@ -985,6 +1019,300 @@ void UIResourceManager::InstantiateDynamicResource(WWWLoaderBatch* batch) {
         Hold(loader, +1);
         AddResRefMap(nullptr, name, ResourceType::Type_DynamicAtlas);
     }
+}
+
+}  // namespace wc
+
+// ---------------------------------------------------------------- windows
+
+namespace wc {
+
+namespace {
+
+std::string WindowAddress(const std::string& layout) { return "/gui/UI/" + layout + ".mirel3d"; }
+
+// The template object of a window bundle: the object named like the file.
+std::shared_ptr<engine::GameObject> TemplateOf(WWWLoader* loader) {
+    if (!loader || !loader->loadedSuccess()) return nullptr;
+    auto bundle = loader->assetBundle();
+    return bundle ? std::dynamic_pointer_cast<engine::GameObject>(
+                        bundle->LoadAsset(FileStem(loader->url()), engine::AssetType::GameObject))
+                  : nullptr;
+}
+
+void AdjustLayoutLoads(int delta) {
+    BatchManager& mgr = BatchManager::instance();
+    const int now = mgr.LayoutLoadingAssetCnt();
+    if (delta < 0 && now <= 0) return;
+    mgr.SetLayoutLoadingAssetCnt(now + delta);
+}
+
+}  // namespace
+
+void UIResourceManager::getWindowRefResourceByLua() {
+    windowRefResList.clear();
+    auto add = [this](const std::string& address, bool skipEmpty) {
+        if (skipEmpty && address.empty()) return;
+        if (mLoadedResources.Contains(address)) return;
+        if (std::find(windowRefResList.begin(), windowRefResList.end(), address) != windowRefResList.end()) return;
+        windowRefResList.push_back(address);
+    };
+    for (const std::string& icon : loadPanelRefIcon)
+        if (!icon.empty()) add(IconAddress(icon), true);
+    for (const std::string& atlas : loadPanelRefAtlas)
+        if (!atlas.empty()) add(AtlasAddress(atlas, false), false);
+}
+
+void UIResourceManager::DependenciesReady(const GameUIManager::WindowPtr& window) {
+    window->PanelResourceReady = true;
+    if (window->LayoutReady) window->CheckWindowGroup(window->WindowGroup);
+}
+
+void UIResourceManager::HandOut(WindowTemplateInfo& entry, float timeOut) {
+    entry.timeOut = timeOut;
+    entry.startTime = ResCommon::GlobalNowTime;
+    engine::GameObject* copy = engine::GameObject::Instantiate(entry.windowObj.get());
+    if (!copy) return;
+    copy->SetActive(true);
+    GameUIManager::StripClone(copy);
+    if (GameUIManager* m = GameUIManager::instance()) m->LoadWindowCallBack(copy, entry.windowName);
+    else engine::Object::Destroy(copy);
+}
+
+void UIResourceManager::LoadWindow(const GameUIManager::WindowPtr& window) {
+    if (!window) return;
+    try {
+        getWindowRefResourceByLua();
+        if (windowRefResList.empty()) {
+            DependenciesReady(window);
+        } else if (UIHelper::openWindowSyn) {
+            engine::Ref<UIResourceManager> self(this);
+            GetAtlases(windowRefResList, [self, window] {
+                if (UIResourceManager* m = self.get()) m->DependenciesReady(window);
+            }, true);
+        } else {
+            for (const std::string& address : std::vector<std::string>(windowRefResList))
+                GetAtlases({address}, nullptr, true);
+            DependenciesReady(window);
+        }
+        // The dependencies may have closed or dropped the request meanwhile
+        // (a script hears of the layout inside the group check).
+        const std::string layout = window->LayoutName;
+        if (auto it = WindowTemplate.find(layout); it != WindowTemplate.end()) {
+            if (it->second.windowObj) {
+                HandOut(it->second, window->TimeOut);
+                return;
+            }
+            it->second.startTime = ResCommon::GlobalNowTime;
+        } else {
+            WindowTemplate.emplace(layout, WindowTemplateInfo{layout, nullptr, window->TimeOut, ResCommon::GlobalNowTime});
+        }
+        if (mRealSynchronization) AdjustLayoutLoads(+1);
+        engine::Ref<UIResourceManager> self(this);
+        WWWLoaderBatch* batch = AddWWWLoaderQueueToBatch(
+            WindowAddress(layout), {},
+            [self, window](WWWLoaderBatch* b) {
+                if (UIResourceManager* m = self.get()) m->LoadWindowEnd(b, window);
+                else GiveBack(b);
+            },
+            AssetPRI::DownloadPRI_Layout);
+        if (!batch) window->LoadWindowError();
+    } catch (const std::exception& e) {
+        ZLog::LogError("[Key path: err happens! show window] LoadWindow Exception: {0}", std::string(e.what()));
+    }
+}
+
+void UIResourceManager::LoadWindowEnd(WWWLoaderBatch* batch, const GameUIManager::WindowPtr& window) {
+    if (mRealSynchronization) AdjustLayoutLoads(-1);
+    try {
+        // An invalid batch gives itself back (and says so).
+        if (!WWWLoaderBatch::CheckBatchValid(batch)) {
+            window->LoadWindowError();
+            return;
+        }
+        WWWLoader* loader = FirstLoader(batch);
+        GiveBack(batch);
+        const std::string& layout = window->LayoutName;
+        auto it = WindowTemplate.find(layout);
+        if (it != WindowTemplate.end() && it->second.windowObj) {
+            HandOut(it->second, window->TimeOut);
+            return;
+        }
+        std::shared_ptr<engine::GameObject> asset = TemplateOf(loader);
+        GameUIManager* m = GameUIManager::instance();
+        engine::Transform* holder = m ? m->uiTemplate.get() : nullptr;
+        engine::GameObject* kept = asset ? engine::GameObject::Instantiate(asset.get(), holder) : nullptr;
+        if (!kept) {
+            ZLog::LogError(
+                "[Key path: err happens! show window] load window end , but cant Instantiate window! window name:{0}",
+                layout);
+            window->LoadWindowError();
+            return;
+        }
+        // Without a holder the copy would live in the scene: keep it dormant.
+        if (!holder) kept->SetActive(false);
+        kept->set_name(layout);
+        if (it == WindowTemplate.end())
+            it = WindowTemplate.emplace(layout, WindowTemplateInfo{layout, nullptr, window->TimeOut, 0}).first;
+        it->second.windowObj = kept;
+        it->second.startTime = ResCommon::GlobalNowTime;
+        engine::GameObject* copy = engine::GameObject::Instantiate(kept);
+        if (!copy) return;
+        copy->SetActive(true);
+        GameUIManager::StripClone(copy);
+        if (m) m->LoadWindowCallBack(copy, it->second.windowName);
+        else engine::Object::Destroy(copy);
+    } catch (const std::exception& e) {
+        ZLog::LogWarning("{0}", std::string(e.what()));
+    }
+}
+
+void UIResourceManager::ExpireWindowTemplate() {
+    const float now = ResCommon::GlobalNowTime;
+    for (auto it = WindowTemplate.begin(); it != WindowTemplate.end(); ++it) {
+        if (!(it->second.timeOut < now - it->second.startTime)) continue;
+        if (engine::GameObject* go = it->second.windowObj.get()) engine::Object::DestroyImmediate(go);
+        WindowTemplate.erase(it);
+        return;  // one per pass
+    }
+}
+
+void UIResourceManager::LoadPrefab(const std::string& name, std::shared_ptr<LuaFunction> callback,
+                                   const std::vector<std::string>& dependAtlas) {
+    std::vector<std::string> atlases;
+    for (const std::string& a : dependAtlas)
+        if (!a.empty()) atlases.push_back(a);
+    if (!atlases.empty()) GetAtlases(atlases, nullptr, false);
+    auto dispose = [](const std::shared_ptr<LuaFunction>& f) {
+        if (f && f->IsAlive()) f->Dispose();
+    };
+    if (name.empty()) {
+        dispose(callback);
+        return;
+    }
+    WWWLoaderBatch* batch = AddWWWLoaderQueueToBatch(
+        WindowAddress(name), {},
+        [callback, dispose](WWWLoaderBatch* b) {
+            // An invalid batch calls nothing, but its callback still goes.
+            if (!WWWLoaderBatch::CheckBatchValid(b)) {
+                dispose(callback);
+                return;
+            }
+            WWWLoader* loader = FirstLoader(b);
+            GiveBack(b);
+            engine::GameObject* copy = nullptr;
+            if (auto asset = TemplateOf(loader)) {
+                copy = engine::GameObject::Instantiate(asset.get());
+                if (copy) GameUIManager::StripClone(copy);
+            }
+            if (callback && callback->IsAlive())
+                callback->Call(LuaValues{copy ? LuaValue(HostObject::Engine(copy)) : LuaValue()});
+            dispose(callback);
+        },
+        AssetPRI::DownloadPRI_Superlative);
+    if (!batch) dispose(callback);
+}
+
+// ---------------------------------------------------------------- batched widget requests
+
+void UIResourceManager::PushSpriteIntoResInitList(UISprite* sp) {
+    if (sp && queued_.insert(sp).second) mCreateSpriteList.emplace_back(sp);
+}
+
+void UIResourceManager::PushTextureIntoResInitList(UITexture* tex) {
+    if (tex && queued_.insert(tex).second) mCreateTextureList.emplace_back(tex);
+}
+
+void UIResourceManager::PushLabelIntoResInitList(UILabel* lb) {
+    if (!lb) return;
+    labelAlpha_.emplace(lb, lb->alpha());
+    lb->set_alpha(0);
+    mCreateLabelList.push_back({engine::Ref<UILabel>(lb), lb});
+}
+
+void UIResourceManager::ShowLabel(const QueuedLabel& q) {
+    auto it = labelAlpha_.find(q.key);
+    if (it == labelAlpha_.end()) return;  // served already (queued twice)
+    if (UILabel* l = q.label.get()) l->set_alpha(it->second);
+    labelAlpha_.erase(it);
+}
+
+void UIResourceManager::ProcessResRequest() {
+    if (mCreateSpriteList.empty() && mCreateTextureList.empty() && mCreateLabelList.empty()) return;
+    queued_.clear();
+    if (!UIHelper::openWindowSyn) {
+        for (auto& ref : mCreateSpriteList)
+            if (UISprite* s = ref.get(); s && !s->AtlasName().empty()) s->InitAtlas();
+        for (auto& ref : mCreateTextureList)
+            if (UITexture* t = ref.get(); t && !t->TexturePath().empty() && !t->TextureName().empty()) t->GetTexture();
+        for (const QueuedLabel& q : mCreateLabelList) ShowLabel(q);
+        mCreateSpriteList.clear();
+        mCreateTextureList.clear();
+        mCreateLabelList.clear();
+        UIInput::UpdateAllInput();
+        return;
+    }
+    const int key = ++mContentKey;
+    mAtlasList.clear();
+    auto list = [this](const std::string& address) {
+        if (std::find(mAtlasList.begin(), mAtlasList.end(), address) == mAtlasList.end()) mAtlasList.push_back(address);
+    };
+    // Sprites of a window share a few atlases: each name is looked up once.
+    const std::string* lastName = nullptr;
+    for (auto& ref : mCreateSpriteList) {
+        UISprite* s = ref.get();
+        if (!s || s->AtlasName().empty() || (lastName && *lastName == s->AtlasName())) continue;
+        lastName = &s->AtlasName();
+        list(AtlasAddress(*lastName, false));
+    }
+    for (auto& ref : mCreateTextureList) {
+        UITexture* t = ref.get();
+        // A texture served by the runtime icon atlas (packed already, or
+        // about to ask it) has no icon bundle to load ahead.
+        if (!t || t->TexturePath().empty() || t->TextureName().empty() || t->useDynamicAtlas || t->isDynamic())
+            continue;
+        const std::string& path = t->TexturePath();
+        if (TextureCacheMap.count(path + "/" + t->TextureName()) || IconBundleCacheMap.count(path)) continue;
+        list(IconAddress(path));
+        LoadIcon(path, nullptr);
+    }
+    if (!mCreateSpriteList.empty()) mContentSpriteList[key] = std::move(mCreateSpriteList);
+    if (!mCreateTextureList.empty()) mContentTextureList[key] = std::move(mCreateTextureList);
+    if (!mCreateLabelList.empty()) mContentLabelList[key] = std::move(mCreateLabelList);
+    mCreateSpriteList.clear();
+    mCreateTextureList.clear();
+    mCreateLabelList.clear();
+    engine::Ref<UIResourceManager> self(this);
+    GetAtlases(mAtlasList, [self, key] {
+        if (UIResourceManager* m = self.get()) m->ServeGroup(key);
+    }, true);
+}
+
+void UIResourceManager::ServeGroup(int key) {
+    if (auto it = mContentSpriteList.find(key); it != mContentSpriteList.end()) {
+        auto sprites = std::move(it->second);
+        mContentSpriteList.erase(it);
+        for (auto& ref : sprites)
+            if (UISprite* s = ref.get()) {
+                s->InitAtlas();
+                s->CreatePanel();
+            }
+    }
+    if (auto it = mContentTextureList.find(key); it != mContentTextureList.end()) {
+        auto textures = std::move(it->second);
+        mContentTextureList.erase(it);
+        for (auto& ref : textures)
+            if (UITexture* t = ref.get(); t && !t->mainTexture()) {
+                t->GetTexture();
+                t->CreatePanel();
+            }
+    }
+    if (auto it = mContentLabelList.find(key); it != mContentLabelList.end()) {
+        auto labels = std::move(it->second);
+        mContentLabelList.erase(it);
+        for (const QueuedLabel& q : labels) ShowLabel(q);
+    }
+    UIInput::UpdateAllInput();
 }
 
 }  // namespace wc

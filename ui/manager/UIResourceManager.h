@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -23,6 +24,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "resource/bundle/BatchManager.h"
+#include "ui/manager/GameUIManager.h"
 #include "ui/toolkit/UIAtlas.h"
 #include "ui/toolkit/UISprite.h"
 #include "ui/toolkit/UITexture.h"
@@ -67,9 +69,20 @@ private:
     std::vector<std::unique_ptr<ResourceInfo>> list_;
 };
 
+class UILabel;
+
 class UIResourceManager : public engine::Behaviour {
 public:
     using Completion = std::function<void()>;
+
+    // One cached window template: a dormant copy under the window manager's
+    // "Layout Template" holder; none while its first load is in flight.
+    struct WindowTemplateInfo {
+        std::string windowName;
+        engine::Ref<engine::GameObject> windowObj;
+        float timeOut = 0;
+        float startTime = 0;
+    };
 
     // ---- settings
     static inline float MinResCacheTime = 60;
@@ -134,6 +147,38 @@ public:
     void GetDynamic(UITexture* t, const std::string& iconName, const std::string& dynamicPath, Completion fun);
     void InstantiateDynamicResource(WWWLoaderBatch* batch);
 
+    // ---- windows (the window manager's loads) and template objects
+    // Dependencies first (icons, then atlases), then the template from the
+    // cache or its bundle; the instance goes to the window manager.
+    void LoadWindow(const GameUIManager::WindowPtr& window);
+    void LoadWindowEnd(WWWLoaderBatch* batch, const GameUIManager::WindowPtr& window);
+    // A fresh instance of a template for a script; the callback hears it
+    // (or nothing when the bundle lacks it) and is disposed either way.
+    void LoadPrefab(const std::string& name, std::shared_ptr<LuaFunction> callback,
+                    const std::vector<std::string>& dependAtlas);
+    // Widgets queued in a frame are served together once per late frame.
+    void PushSpriteIntoResInitList(UISprite* sp);
+    void PushTextureIntoResInitList(UITexture* tex);
+    void PushLabelIntoResInitList(UILabel* lb);
+    void ProcessResRequest();
+
+    std::vector<std::string> loadPanelRefAtlas, loadPanelRefIcon;
+    std::vector<std::string> windowRefResList;
+    std::map<std::string, WindowTemplateInfo> WindowTemplate;
+    std::vector<engine::Ref<UISprite>> mCreateSpriteList;
+    std::vector<engine::Ref<UITexture>> mCreateTextureList;
+    // A queued label and its key in the saved alphas (kept when it dies).
+    struct QueuedLabel {
+        engine::Ref<UILabel> label;
+        const UILabel* key = nullptr;
+    };
+    std::vector<QueuedLabel> mCreateLabelList;
+    int mContentKey = 0;
+    std::map<int, std::vector<engine::Ref<UISprite>>> mContentSpriteList;
+    std::map<int, std::vector<engine::Ref<UITexture>>> mContentTextureList;
+    std::map<int, std::vector<QueuedLabel>> mContentLabelList;
+    std::vector<std::string> mAtlasList;
+
     // ---- state (diagnostics and tests read it)
     UILoadResource mLoadedResources;
     std::unordered_map<const engine::GameObject*, std::string> ResObjRefMap;
@@ -174,7 +219,19 @@ private:
     void ShowDefaultIcon(UITexture* t) const;
     void RegisterOwnAtlas(const std::string& name, bool makeDefault, const std::string& spritename);
     std::string IconAddress(const std::string& iconPath) const;
+    void getWindowRefResourceByLua();
+    void DependenciesReady(const GameUIManager::WindowPtr& window);
+    // Gives the window manager an instance of a cached template.
+    void HandOut(WindowTemplateInfo& entry, float timeOut);
+    void ExpireWindowTemplate();
+    void ServeGroup(int key);
     std::vector<WWWLoader*> pinned_;
+    // What is queued already, so a widget is queued once a frame.
+    std::unordered_set<const void*> queued_;
+    // The alpha a queued label had before it was hidden for its group: its
+    // serving gives it back (a markup or script alpha below 1 stays).
+    std::unordered_map<const UILabel*, float> labelAlpha_;
+    void ShowLabel(const QueuedLabel& q);
     std::string iconKey_;
 };
 

@@ -325,6 +325,11 @@ void UISprite::InitAfterLoadAtlas() {
     MarkAsChanged();
     if (mGray) InitGray();
     OnInit();
+    // The widget's init step leaves the panel; an atlas that arrives after
+    // the sprite started (a download, an asynchronous decode, a reused
+    // sprite) has no enable step after it to join again, so join here as
+    // enabling does.
+    CreatePanel();
     if (ResLoadCallback) ResLoadCallback();
     if (resLoadCallback) resLoadCallback->Call();
 }

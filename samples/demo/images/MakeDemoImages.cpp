@@ -1,8 +1,9 @@
 // Writes the pictures of the demo's image bundle into a folder: the sprite
 // atlas (a nine-slice frame, a gem, a disc for the cooldown, a star), the
-// framed background texture, four icons, and the digit glyphs of the
-// floating numbers (ten cells of 8 x 16 in a row, drawn as bars). The bundle's manifest, sprite
-// list and window template sit beside this file.
+// framed background texture, four icons, the digit glyphs of the floating
+// numbers (ten cells of 8 x 16 in a row, drawn as bars), and twelve small
+// runes for the runtime icon atlas. The bundle's manifest, sprite list and
+// window template sit beside this file.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -96,6 +97,22 @@ int main(int argc, char** argv) {
             return Color32{Byte(c.r * ring), Byte(c.g * ring), Byte(c.b * ring), Byte(255 * std::min(1.0, (1 - r) * 16))};
         });
         ok = ok && Write(dir + "/icon_" + std::to_string(i) + ".png", icon);
+    }
+    // "rune_0".."rune_11" (32 x 32): a diamond or a ring in twelve hues, one
+    // texture each, packed together at run time.
+    for (int i = 0; i < 12; ++i) {
+        const double hue = i / 12.0 * 2 * kPi;
+        const Color32 c{Byte(140 + 110 * std::cos(hue)), Byte(140 + 110 * std::cos(hue - 2 * kPi / 3)),
+                        Byte(140 + 110 * std::cos(hue + 2 * kPi / 3)), 255};
+        Texture2D rune(32, 32);
+        Paint(rune, 0, 0, 32, 32, [&](double u, double v) {
+            const double d = (i % 2 == 0) ? std::abs(u - 0.5) + std::abs(v - 0.5) : std::hypot(u - 0.5, v - 0.5);
+            const double edge = (i % 2 == 0) ? 0.5 : 0.48;
+            if (d > edge || (i % 2 == 1 && d < 0.22)) return Color32{0, 0, 0, 0};
+            const double shade = 1.1 - 0.5 * v;
+            return Color32{Byte(c.r * shade), Byte(c.g * shade), Byte(c.b * shade), 255};
+        });
+        ok = ok && Write(dir + "/rune_" + std::to_string(i) + ".png", rune);
     }
     // Digits as seven bars, the highest bit first: top, upper left, upper
     // right, middle, lower left, lower right, bottom.

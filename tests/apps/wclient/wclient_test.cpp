@@ -244,6 +244,11 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
                                        [](const std::string& l) { return l.rfind("screen diagonal ", 0) == 0; });
     ASSERT_NE(diagonal, scriptLines.end());
     scriptLines.erase(diagonal);
+    // The window's twelve runes come from their runtime-atlas bundle one
+    // texture each and are packed into one shared texture a frame later.
+    const auto runes = std::find(scriptLines.begin(), scriptLines.end(), "runtime atlas 1 of 12 icons (256x128)");
+    ASSERT_NE(runes, scriptLines.end());
+    scriptLines.erase(runes);
     // The skeletal hero arrives a few frames in, through the skeleton
     // manifest and its bundles, and forwards its first "step" event.
     for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {
@@ -251,12 +256,28 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
         ASSERT_NE(line, scriptLines.end()) << hero;
         scriptLines.erase(line);
     }
-    // So is the chat panel's first layout (its rich label lays out at its
-    // first update).
-    const auto chat = std::find_if(scriptLines.begin(), scriptLines.end(),
-                                   [](const std::string& l) { return l.rfind("chat laid out ", 0) == 0; });
-    ASSERT_NE(chat, scriptLines.end());
-    scriptLines.erase(chat);
+    // So are the chat panel's layouts, all the same: its rich label lays
+    // out at its first update and again if the atlas of its inline sprite
+    // arrives after that.
+    const auto chat = std::stable_partition(scriptLines.begin(), scriptLines.end(), [](const std::string& l) {
+        return l.rfind("chat laid out ", 0) != 0;
+    });
+    ASSERT_GE(scriptLines.end() - chat, 1);
+    ASSERT_LE(scriptLines.end() - chat, 2);
+    EXPECT_EQ(*chat, "chat laid out 574x68 in 3 lines");
+    EXPECT_EQ(*chat, scriptLines.back());
+    scriptLines.erase(chat, scriptLines.end());
+    // The settings window, opened through the window manager at the start:
+    // its two calls, each once and in order.
+    const auto loaded = std::find(scriptLines.begin(), scriptLines.end(), "window 1 loaded");
+    const auto shown = std::find(scriptLines.begin(), scriptLines.end(), "window 1 displayed");
+    ASSERT_NE(loaded, scriptLines.end());
+    ASSERT_NE(shown, scriptLines.end());
+    EXPECT_LT(loaded, shown);
+    EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), "window 1 loaded"), 1);
+    EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), "window 1 displayed"), 1);
+    scriptLines.erase(shown);
+    scriptLines.erase(loaded);
     ASSERT_GE(scriptLines.size(), 6u);
     EXPECT_EQ(scriptLines.front(), "start");
     EXPECT_EQ(scriptLines[1], "ui manager");

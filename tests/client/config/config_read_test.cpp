@@ -249,7 +249,8 @@ TEST_F(ConfigRead, TableNameSplitsAtTheLastDot) {
 TEST_F(ConfigRead, DebugConfigReachesItsTargets) {
     Run(Config("upload_lua_error = 1, only_use_dynamic_font = 1, lua_key_path = '  keys\\\\seed.txt ',"
                " EngineModule = { http_thread = 0, atlas_min_cache = 30, atlas_max_cache = 90, icon_cache = 15,"
-               " use_const_bounds = 1, force_default_font_name = 'Demo', label_standard_char = '#x' },"));
+               " use_const_bounds = 1, force_default_font_name = 'Demo', label_standard_char = '#x',"
+               " open_dynamic_icon = 1 },"));
     ClientInfo::targets.HttpAccessor.threadNum = 3;
     ClientInfo::ReadDebugConfig();
     const wc::ConfigTargets& t = ClientInfo::targets;
@@ -262,6 +263,7 @@ TEST_F(ConfigRead, DebugConfigReachesItsTargets) {
     EXPECT_DOUBLE_EQ(t.UIResourceManager.IconCacheTime, 15);
     EXPECT_TRUE(t.UIDrawCall.useConstBounds);
     EXPECT_TRUE(t.UIHelper.betterListTrimNeverDown);
+    EXPECT_TRUE(t.CommonConst.OpenDynamicIcon);
     EXPECT_EQ(t.UILabel.ForceDefaultFontName, "Demo");
     EXPECT_EQ(t.BrimText.standardChar, '#');
     EXPECT_EQ(t.BrimText.standardString, "#x");

@@ -9,7 +9,11 @@
 
 #include "apps/wbundle/BundleMaker.h"
 #include "tests/ui/manager/ManagerFixture.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/ext/UIDynamicAtlas.h"
+#include "ui/ext/UIRichlabel.h"
+#include "ui/toolkit/UIPanel.h"
+#include "ui/toolkit/UISprite.h"
 
 namespace uirestest {
 namespace {
@@ -228,6 +232,39 @@ TEST_F(LoadingTest, RuntimeAtlasIconsPackAtNineThroughGetDynamic) {
     mgr->GetDynamic(Widget(), "absent", "Gems", [&] { ++done; });
     EXPECT_EQ(done, 10);
     EXPECT_TRUE(log.Has("get dynamic err, absent is not in Gems")) << log.Text();
+}
+
+// An inline sprite of a rich label whose atlas bundle is still to load: the
+// label lays out again when its atlases arrive, and the sprite it placed
+// before must be in its panel and drawn with the atlas, then and after the
+// label shows another text with the same sprite.
+TEST_F(LoadingTest, ARichLabelsInlineSpriteIsDrawnOnceItsAtlasArrives) {
+    wc::RegisterUIExtensions();
+    wc::UIRichlabel::ResetPool();
+    wc::UIPanel::mUpdateFrame = -1;
+    wc::UIPanel::selfLateUpdate = true;
+    Serve("/gui/Atlas/Shared.mirel3d", AtlasBundle("Shared"));
+    auto* panel = engine::GameObject::Create("Panel")->AddComponent<wc::UIPanel>();
+    wc::UIRichlabel* label = wc::UIRichlabel::Create(panel->gameObject(), u"", 200, 40);
+    const auto inlineSprite = [&]() -> wc::UISprite* {
+        for (const auto& w : label->mWidgetList)
+            if (w->used && w->sp.get()) return w->sp.get();
+        return nullptr;
+    };
+    for (const char16_t* text : {u"<sprite atlas=\"Shared\" sprite=\"ring\" width=\"24\" height=\"24\"/>",
+                                 u"<sprite atlas=\"Shared\" sprite=\"ring\" width=\"24\" height=\"20\"/>"}) {
+        label->set_text(text);
+        Run(6);
+        wc::UISprite* sp = inlineSprite();
+        ASSERT_NE(sp, nullptr);
+        ASSERT_NE(sp->atlas(), nullptr) << "the sprite was given its atlas";
+        EXPECT_EQ(sp->atlas()->gameObject()->name(), "Shared");
+        EXPECT_EQ(sp->spriteName(), "ring");
+        EXPECT_EQ(sp->panel, panel) << "the sprite stays in its panel";
+        ASSERT_NE(sp->drawCall(), nullptr) << "and is drawn";
+        EXPECT_EQ(sp->drawCall()->mainTexture(), sp->atlas()->texture());
+    }
+    wc::UIRichlabel::ResetPool();
 }
 
 }  // namespace

@@ -24,5 +24,7 @@ ConfigTable = {
         auto_use_bitmap_max_font = 0,
         use_const_bounds = 0,
         label_standard_char = ")_-",
+        -- Icons of "Dynamic" paths are packed into the runtime icon atlas.
+        open_dynamic_icon = 1,
     },
 }

@@ -43,9 +43,13 @@ end
 -- replay/scroll_list.txt drives the button and the list).
 local widgets = {}
 
+-- Pictures made before the picture has loaded get it when it arrives.
+local waitingPictures = {}
+
 local function Picture(parent, w, h, depth, color)
     local t = UITexture.Create(parent)
     t.mainTexture = widgets.picture
+    if not widgets.picture then waitingPictures[#waitingPictures + 1] = t end
     t.width = w
     t.height = h
     t.depth = depth
@@ -136,7 +140,10 @@ local function StepWidgets()
     end
 end
 
--- The settings window from its template, left of the icon row: a radio
+-- The settings window, left of the icon row, is the window template
+-- "DemoSettings" (gui/UI/DemoSettings.mirel3d, made by the bundle tool),
+-- opened at start through the window manager as panel 1; it stays hidden
+-- until the gem of its title has the atlas "DemoAtlas". It holds a radio
 -- group of difficulties and a popup list of qualities, both kept in the
 -- stored settings; a name field (the demo's replay replay/settings.txt
 -- types into it) kept there too; a press-played tween and sound on its
@@ -153,10 +160,8 @@ local function ReportSettings(when)
           ", name " .. (settings.name.value == "" and "(none)" or settings.name.value))
 end
 
-local function BuildSettings(uiRoot)
-    AsyncResLoader.LoadGameObjectFromBundle("demo/settings.mirel3d", function(template)
-        if not template then return end
-        local go = BrimTools.AddChild(uiRoot, template)
+local function BuildSettings(go)
+    do
         settings.root = go
         local window = go.transform:Find("Window").gameObject
         Picture(window, 520, 170, 0, Color.New(0.1, 0.12, 0.2, 0.85)).transform.localPosition = Vector3.New(0, 5, 0)
@@ -223,7 +228,19 @@ local function BuildSettings(uiRoot)
             Caption(cgo, corner, 18)
         end
         settings.reportAt = frames + 5
-    end)
+    end
+end
+
+-- The window manager's two calls: the window exists (still hidden; its
+-- widgets are decorated now, before its table lays out its cells), and it
+-- has been shown for a frame.
+function OnWindowLoadCallback(panelIndex, window)
+    print("demo: window " .. panelIndex .. " loaded")
+    if panelIndex == 1 then BuildSettings(window) end
+end
+
+function OnWindowDisplay(panelIndex)
+    print("demo: window " .. panelIndex .. " displayed")
 end
 
 local function StepSettings()
@@ -274,8 +291,10 @@ function CreateLabels(root)
         "[ff5050]red[-], [50ff50]green[-] and [60a0ff]blue[-] markup: \u{3b1}\u{3b2}\u{3b3} [80]faded", 28,
         "semibold"), 0, 130)
     line.effectStyle = 1
-    -- The chat panel is a rich label: coloured, bold and outlined runs and
-    -- a run that answers a tap (the replay replay/rich_text.txt taps it).
+    -- The chat panel is a rich label: coloured, bold and outlined runs, an
+    -- inline sprite cycling through three sprites of the atlas bundle
+    -- "DemoAtlas", and a run that answers a tap (the replay
+    -- replay/rich_text.txt taps it).
     local chat = UIRichlabel.Create(parent, "", 600, 120)
     chat.pivot = 0
     place(chat, -620, -90)
@@ -285,7 +304,8 @@ function CreateLabels(root)
         print("demo: chat laid out " .. w .. "x" .. h .. " in " .. lines .. " lines")
     end
     chat.text = '<font size="22"><font color="#FFD040"><b>Guide</b></font>: welcome to the ' ..
-        '<stroke color="#402000" size="2">north gate</stroke>, traveller.' ..
+        '<stroke color="#402000" size="2">north gate</stroke>, traveller ' ..
+        '<sprite atlas="DemoAtlas" sprite="gem" sprite="disc" sprite="star" width="24" height="24"/>.' ..
         ' The raid starts at dusk.<br><font color="#80C0FF">Player</font>: ' ..
         '<event id="1" param="seat"><font color="#60FF60"><u>save me a seat</u></font></event> by the fire!</font>'
     local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), -350, -230)
@@ -343,8 +363,9 @@ local function CreateUiRoot()
         end
         AsyncResLoader.LoadTextureFromBundle("demo/screen.mirel3d", "picture", function(picture)
             widgets.picture = picture
+            for _, t in ipairs(waitingPictures) do t.mainTexture = picture end
+            waitingPictures = {}
             BuildWidgets(go)
-            BuildSettings(go)
         end)
     end)
 end
@@ -555,6 +576,13 @@ local function LoadHero()
             end)
         end
         print("demo: hero " .. hero.name .. " walks")
+        -- Its name plate, under the window manager's UI root, follows it.
+        local plate = BrimTools.AddChild(GameUIManager.instance.uiRoot)
+        plate.name = "HeroPlate"
+        local label = UILabel.Create(plate, "Hero", 20, "semibold")
+        label.transform.localPosition = Vector3.New(0, 100, 0)
+        label.depth = 20
+        UIFollowTarget.Create(plate.transform, hero.transform)
     end)
 end
 
@@ -589,8 +617,17 @@ end
 -- frames, for the on-screen error list and the error upload.
 local raiseScriptError = false
 
+-- Touches beside every window reach the scene's functions.
+local function ListenToTheScene()
+    InputEventManager.GetInstance().onClick = function(pos)
+        print(string.format("demo: scene onClick at %d %d", math.floor(pos.x + 0.5), math.floor(pos.y + 0.5)))
+    end
+end
+
 function start()
     print("demo: start")
+    GameUIManager.instance:OpenWindow("DemoSettings", 1, 300, {"DemoAtlas"}, {})
+    ListenToTheScene()
     raiseScriptError = PlatformSDK.GetInstance():CallPlatformFunc("DemoScriptError", "", "") == "true"
     LoadGameScreen()
     CreateUiRoot()
