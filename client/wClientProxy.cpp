@@ -46,7 +46,6 @@
 #include "model/ModelHierarchyManager.h"
 #include "model/ModelHooks.h"
 #include "model/ModelResourceManager.h"
-#include "model/ModelSpawners.h"
 #include "model/TemplateFactoryManager.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
@@ -399,7 +398,6 @@ void wClientProxy::InstallHooks() {
                                   CommonConst::WingResExtraCacheTime};
     };
     ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
-    InstallModelSpawners();
     // One cache of shared textures: the resource loader's decoded textures
     // live in the model resource cache's common map.
     AsyncResLoader::hooks.getCommTexture2D = [](const std::string& name) {

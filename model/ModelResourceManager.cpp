@@ -43,6 +43,8 @@ void ModelResourceManager::ResValue::Reset() {
     preLoadAnimCompleted = true;
     referenceFactory.clear();
     loadCompletedAnim.clear();
+    key.resName.clear();
+    slot = 0;
 }
 
 void ModelResourceManager::ResValue::SetAnim2BundleName(const std::unordered_map<std::string, std::string>* info) {
@@ -157,7 +159,7 @@ void ModelResourceManager::SetResCache(engine::Object* res, ResCacheType resType
             ModelHierarchyManager::GetInstance().AddToBoneTemplateRoot(go);
         }
     }
-    mResMap.emplace(std::move(key), std::move(v));
+    Insert(std::move(key), std::move(v));
 }
 
 ModelResourceManager::ResValue* ModelResourceManager::SetResCache(const std::vector<engine::Ref<engine::Object>>* res,
@@ -171,9 +173,31 @@ ModelResourceManager::ResValue* ModelResourceManager::SetResCache(const std::vec
         v->objArray = *res;
         v->hasObjs = true;
     }
-    ResValue* raw = v.get();
-    mResMap.emplace(std::move(key), std::move(v));
+    return Insert(std::move(key), std::move(v));
+}
+
+ModelResourceManager::ResValue* ModelResourceManager::Insert(ResKey key, std::unique_ptr<ResValue> value) {
+    ResValue* raw = value.get();
+    raw->key = key;
+    raw->slot = mEntries.size();
+    mEntries.push_back(raw);
+    mResMap.emplace(std::move(key), std::move(value));
     return raw;
+}
+
+void ModelResourceManager::RemoveListed() {
+    for (const ResKey& key : mTmpDelList) {
+        auto it = mResMap.find(key);
+        if (it == mResMap.end()) continue;
+        std::unique_ptr<ResValue> v = std::move(it->second);
+        mResMap.erase(it);
+        ResValue* last = mEntries.back();
+        mEntries[v->slot] = last;
+        last->slot = v->slot;
+        mEntries.pop_back();
+        GiveBack(std::move(v));
+    }
+    mTmpDelList.clear();
 }
 
 ModelResourceManager::ResValue* ModelResourceManager::GetResCache(ResCacheType type, const std::string& name) {
@@ -322,50 +346,36 @@ void ModelResourceManager::RunSweep(float commonCacheTime) {
     const float now = Now();
     const float least = ModelHooks::GetTuning().ModelLeastResCacheTime;
     mTmpDelList.clear();
-    for (auto& [key, value] : mResMap) {
-        if (key.resType == ResCacheType::ObjectType) continue;
-        if (value->refCount > 0) continue;
+    for (ResValue* value : mEntries) {
+        if (value->refCount > 0 || value->key.resType == ResCacheType::ObjectType) continue;
         if (now - value->lastUseTime < std::max(commonCacheTime + value->extraCacheTime, least)) continue;
-        mTmpDelList.push_back(key);
+        mTmpDelList.push_back(value->key);
         // Releasing a material gives texture references back; the walk
-        // itself never changes the map's shape.
-        ReleaseEntry(key, *value);
+        // itself never changes the list's shape.
+        ReleaseEntry(value->key, *value);
         if (commonCacheTime > 0 && static_cast<int>(mTmpDelList.size()) >= kCheckTickCount) {
             mImmediateCheck = true;
             break;
         }
     }
-    for (const ResKey& key : mTmpDelList) {
-        auto it = mResMap.find(key);
-        if (it == mResMap.end()) continue;
-        std::unique_ptr<ResValue> v = std::move(it->second);
-        mResMap.erase(it);
-        GiveBack(std::move(v));
-    }
-    mTmpDelList.clear();
+    RemoveListed();
 }
 
 void ModelResourceManager::ReleaseAllIdleMeshHolder() {
     mTmpDelList.clear();
     const float now = Now();
     const float common = ModelHooks::GetTuning().ModelResCacheTime;
-    for (auto& [key, value] : mResMap) {
-        if (key.resType != ResCacheType::ObjectType || value->refCount > 0) continue;
-        if (now - value->lastUseTime >= common + value->extraCacheTime) mTmpDelList.push_back(key);
+    for (ResValue* value : mEntries) {
+        if (value->key.resType != ResCacheType::ObjectType || value->refCount > 0) continue;
+        if (now - value->lastUseTime >= common + value->extraCacheTime) mTmpDelList.push_back(value->key);
     }
-    for (const ResKey& key : mTmpDelList) {
-        auto it = mResMap.find(key);
-        std::unique_ptr<ResValue> v = std::move(it->second);
-        mResMap.erase(it);
-        GiveBack(std::move(v));
-    }
-    mTmpDelList.clear();
+    RemoveListed();
 }
 
 void ModelResourceManager::SubCacheTimeAfterChangeScene() {
     mTmpDelList.clear();
     const float sub = ModelHooks::GetTuning().ModelResSubTimeAfterChangeScene;
-    for (auto& [key, value] : mResMap)
+    for (ResValue* value : mEntries)
         if (value->refCount < 1) value->lastUseTime -= sub;
 }
 
@@ -386,6 +396,7 @@ void ModelResourceManager::ReleaseAll() {
         for (auto& o : value->objArray) engine::Object::DestroyImmediate(o.get());
     }
     mResMap.clear();
+    mEntries.clear();
     mMaterialTexturePropertyInfo.clear();
 }
 

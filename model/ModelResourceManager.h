@@ -68,6 +68,9 @@ public:
         std::unordered_map<std::string, std::string> anim2BundleName;
         std::unordered_map<std::string, bool> loadCompletedAnim;
         std::vector<TemplateFactory*> referenceFactory;
+        // The entry's key and its place in the flat list the sweep walks.
+        ResKey key;
+        std::size_t slot = 0;
 
         void Reset();
         void SetAnim2BundleName(const std::unordered_map<std::string, std::string>* info);
@@ -148,12 +151,17 @@ private:
     // The sweep body with the common cache time to apply.
     void RunSweep(float commonCacheTime);
     void ReleaseAll();
+    ResValue* Insert(ResKey key, std::unique_ptr<ResValue> value);
+    // Removes the listed keys from the map and the flat list.
+    void RemoveListed();
 
     std::unordered_map<ResKey, std::unique_ptr<ResValue>, ResKeyHash> mResMap;
     std::unordered_map<std::string, std::shared_ptr<engine::Texture2D>> mCommTextureMap;
     std::unordered_map<std::string, std::shared_ptr<engine::Texture>> mCommCubemapMap;
     std::unordered_map<std::string, std::shared_ptr<engine::Material>> mCommMaterialMap;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> mMaterialTexturePropertyInfo;
+    // Every entry of the map, so that the sweep walks contiguous memory.
+    std::vector<ResValue*> mEntries;
     std::vector<std::unique_ptr<ResValue>> mPool;
     std::vector<ResKey> mTmpDelList;
     float mCurDeltaTime = 0;
