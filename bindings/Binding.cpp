@@ -168,4 +168,12 @@ void Register(LuaState& L, const ClassReg& cls) {
         L.EndClass();
 }
 
+void RegisterUnnamed(LuaState& L, const ClassReg& cls) {
+    // The native library stores a class table in the table below it on the
+    // stack; with nil there it keeps the table only in the registry.
+    lua_pushnil(L.L);
+    Register(L, cls);
+    lua_pop(L.L, 1);
+}
+
 }  // namespace wc::bind

@@ -145,6 +145,9 @@ struct ClassReg {
 
 // Opens the class (or static table), registers its entries, closes it.
 void Register(LuaState& L, const ClassReg& cls);
+// The same for a host type the scripts hold and pass back but never name:
+// its class table serves its userdata and is stored in no module.
+void RegisterUnnamed(LuaState& L, const ClassReg& cls);
 
 // ---- type properties ----------------------------------------------------------------------------
 
@@ -811,6 +814,8 @@ template <class R> void AddResults(Overload& o) {
         [&o]<class... T>(std::tuple<T...>*) { (AddResults<T>(o), ...); }(static_cast<D*>(nullptr));
     } else if constexpr (std::is_same_v<D, Results>) {
         o.results.push_back("...");
+    } else if constexpr (std::is_same_v<D, LuaValues>) {
+        o.results.push_back(LuaType::Of<LuaTable>()->fullName);  // pushed as a new array table
     } else if constexpr (std::is_same_v<D, std::string_view> || std::is_same_v<D, const char*>) {
         o.results.push_back("string");
     } else if constexpr (IsUnowned<D>::value) {

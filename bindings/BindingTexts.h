@@ -24,6 +24,10 @@ struct Texts {
     // An instance that is not of the class of the variable.
     static constexpr std::string_view kBadCast = "cannot use {1} as {0}";
     static constexpr std::string_view kUnknownException = "unknown host exception";
+    // An event assigned anything but a token made by "+" or "-" ({0}: the
+    // event's full name, {1}: the full name of its class).
+    static constexpr std::string_view kEventAssignment =
+        "The event '{0}' can only appear on the left hand side of += or -= when used outside of the type '{1}'";
 };
 
 // The Lua type name of the value at pos, "no value" for a missing argument.

@@ -1,6 +1,7 @@
 #include "bindings/LuaBinder.h"
 
 #include "bindings/EngineNames.h"
+#include "bindings/Event.h"
 #include "bindings/wraps/ClientWraps.h"
 #include "bindings/wraps/SceneWraps.h"
 #include "bindings/wraps/Wraps.h"
@@ -77,6 +78,8 @@ const std::vector<Module>& Modules() {
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
              &bind::VisualPropertyInfoWrap,
+             &bind::SceneLoadHelperWrap,
+             &bind::TerrainHelperWrap,
              &bind::PrefabSceneLoadManagerWrap,
              &bind::PoolManagerWrap,
              &bind::ShaderManagerWrap,
@@ -127,6 +130,8 @@ const std::vector<Module>& Modules() {
 void LuaBinder::Bind(LuaState& L) {
     bind::DeclareEngineTypes();
     L.BeginModule(nullptr);
+    bind::RegisterEventObject(L);
+    for (const bind::ClassReg& held : bind::SkeletalHeldTypes()) bind::RegisterUnnamed(L, held);
     for (const Module& m : Modules()) {
         if (m.name) L.BeginModule(m.name);
         for (Builder b : m.classes) bind::Register(L, b());

@@ -52,6 +52,7 @@
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
 #include "scene/SceneHooks.h"
+#include "scene/TerrainHelper.h"
 #include "scene/ShaderManager.h"
 #include "scene/WeatherCommon.h"
 #include "resource/ResService.h"
@@ -372,6 +373,32 @@ void wClientProxy::InstallHooks() {
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
+    // The rest of the scene-change clean-up goes to the effect stand-in;
+    // the scene side reads whether resources come on demand and the
+    // constants the scripts may change.
+    SceneHooks::releaseAllCacheEffectTexture = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
+    SceneHooks::sceneResDownload = [] { return ClientInfo::bSceneResDownload(); };
+    SceneHooks::constants = [] {
+        SceneConstants c;
+        c.TerrainLayer = CommonConst::TerrainLayer;
+        c.WaterLayer = CommonConst::WaterLayer;
+        c.TerrainHeight = CommonConst::TerrainHeight;
+        c.SceneTileResMinCacheCnt = CommonConst::SceneTileResMinCacheCnt;
+        c.SceneTileResMaxCacheCnt = CommonConst::SceneTileResMaxCacheCnt;
+        c.SceneTileResCheckTime = CommonConst::SceneTileResCheckTime;
+        c.SceneTileResCacheTimeWhenCacheCntReachMax = CommonConst::SceneTileResCacheTimeWhenCacheCntReachMax;
+        c.SceneTileReleaseNumPerFrame = CommonConst::SceneTileReleaseNumPerFrame;
+        c.SceneConfigCheckTime = CommonConst::SceneConfigCheckTime;
+        c.SceneConfigMinCachecCnt = CommonConst::SceneConfigMinCachecCnt;
+        c.SceneConfigCacheTime = CommonConst::SceneConfigCacheTime;
+        c.UseDefaultBackgroundLoadingPriority = CommonConst::UseDefaultBackgroundLoadingPriority;
+        c.BackgroundLoadingPriority = CommonConst::BackgroundLoadingPriority;
+        return c;
+    };
+    // The batch service unloads every idle loader while a scene loads; the
+    // utilities' unload request cleans the scene-change pools first.
+    BatchManager::hooks.isLoadingScene = [] { return TerrainHelper::Instance().IsLoadingScene(); };
+    Util::hooks.cleanSceneResources = [] { TerrainHelper::Instance().UnLoadResourceInPoolInternal(false); };
     // The model side's steps of the scene-change clean-up, its constants
     // and the hierarchy listings of the diagnostics.
     SceneHooks::clearPoolCache = [] { PoolManager::GetInstance().ClearAllCache(false); };
@@ -546,7 +573,7 @@ engine::Task wClientProxy::AwakeInit() {
     ManagerTrace::Note("UILoadPanel.OpenView");
     if (UILoadPanel* panel = UILoadPanel::Instance()) panel->OpenView();
     PlatformSDK::GetInstance().CallPlatformFunc("CloseSplashDialog", "", "");
-    ITerrainHelper::Get().SetDefaultThreadPriority(engine::SystemInfo::Get().backgroundLoadingPriority());
+    TerrainHelper::DefaultThreadPriority = engine::SystemInfo::Get().backgroundLoadingPriority();
     ProfilerHelper::PrintZLPROFILERStatus();
 #ifndef NDEBUG
     ZLog::Log("Awake log : dll is debug model.......");
@@ -916,6 +943,7 @@ void wClientProxy::CWXJsClearInterval(std::string key) { MiniGameHelperInst::Ins
 void wClientProxy::RegisterMessages() {
     static const bool once = [] {
         engine::Messages::Register<wClientProxy>("Restart", &wClientProxy::Restart);
+        TerrainHelper::RegisterMessages();
         engine::Messages::Register<wClientProxy>("OnCancleGameStart", &wClientProxy::OnCancleGameStart);
         engine::Messages::Register<wClientProxy>("WxLoginResult", &wClientProxy::WxLoginResult);
         engine::Messages::Register<wClientProxy>("CWXJsSetIntervalCallback", &wClientProxy::CWXJsSetIntervalCallback);

@@ -1,7 +1,9 @@
 #include "apps/wbundle/BundleMaker.h"
 
+
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,9 @@
 #include "engine/skeletal/SkeletonCodec.h"
 #include "engine/skeletal/SkeletonDescription.h"
 #include "engine/assets/BundleFile.h"
+#include "engine/assets/SceneAsset.h"
 #include "engine/assets/TemplateCodec.h"
+#include "scene/ComponentPlacements.h"
 
 namespace wc {
 namespace {
@@ -233,6 +237,53 @@ private:
     // Shader tables are text assets holding JSON the shader registry reads:
     // the independent bundle's name-to-path table ("shader-config") and a
     // shader variant collection ("shader-variants", named "*.shadervariants").
+    // A component placement list (docs/formats/placements.md), written as
+    // a bytes asset in the placement stream format.
+    bool BuildPlacements(const json& entry, const std::string& field, engine::BundleEntry e,
+                         engine::BundleContents& out) {
+        e.type = engine::AssetType::Bytes;
+        for (const auto& other : out.entries)
+            if (other.name == e.name && other.type == e.type)
+                return Fail(manifestPath_, field + ".name", "asset '" + e.name + "' of this type is already in the bundle");
+        if (!entry.contains("placements") || !entry["placements"].is_array())
+            return Fail(manifestPath_, field + ".placements", "must be a list of placements");
+        const json& list = entry["placements"];
+        if (list.size() > wc::ComponentPlacements::kMaxPlacements)
+            return Fail(manifestPath_, field + ".placements", "holds more than 65536 placements");
+        std::vector<wc::PrefabTransformInfoProto> placements;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = field + ".placements[" + std::to_string(i) + "]";
+            if (!list[i].is_object()) return Fail(manifestPath_, at, "must be an object");
+            for (const auto& [key, value] : list[i].items())
+                if (key != "name" && key != "position" && key != "rotation" && key != "scale")
+                    return Fail(manifestPath_, at + "." + key, "is not a placement key");
+            wc::PrefabTransformInfoProto p;
+            if (!String(list[i], "name", at, manifestPath_, p.name, true)) return false;
+            if (!wc::ComponentPlacements::IsSafeName(p.name) || p.name.size() > wc::ComponentPlacements::kMaxStringBytes)
+                return Fail(manifestPath_, at + ".name", "must be a plain name (no '..', slash, backslash or control character)");
+            auto numbers = [&](const char* key, std::initializer_list<float*> into) {
+                if (!list[i].contains(key)) return true;
+                const json& v = list[i][key];
+                if (!v.is_array() || v.size() != into.size())
+                    return Fail(manifestPath_, at + "." + key, "must be " + std::to_string(into.size()) + " numbers");
+                std::size_t k = 0;
+                for (float* f : into) {
+                    if (!v[k].is_number() || !std::isfinite(v[k].get<double>()))
+                        return Fail(manifestPath_, at + "." + key, "must be " + std::to_string(into.size()) + " numbers");
+                    *f = v[k++].get<float>();
+                }
+                return true;
+            };
+            if (!numbers("position", {&p.px, &p.py, &p.pz}) || !numbers("rotation", {&p.rx, &p.ry, &p.rz, &p.rw}) ||
+                !numbers("scale", {&p.sx, &p.sy, &p.sz}))
+                return false;
+            placements.push_back(std::move(p));
+        }
+        e.payload = wc::ComponentPlacements::Write(placements);
+        out.entries.push_back(std::move(e));
+        return true;
+    }
+
     bool BuildShaderTable(const json& entry, const std::string& field, const std::string& typeName,
                           engine::BundleEntry e, engine::BundleContents& out) {
         e.type = engine::AssetType::Text;
@@ -388,6 +439,7 @@ private:
         if (typeName == "shader-config" || typeName == "shader-variants")
             return BuildShaderTable(entry, field, typeName, std::move(e), out);
         if (typeName == "atlas") return BuildAtlas(entry, field, std::move(e), out);
+        if (typeName == "placements") return BuildPlacements(entry, field, std::move(e), out);
         auto type = engine::AssetTypeFromName(typeName);
         if (!type || *type == engine::AssetType::Manifest)
             return Fail(manifestPath_, field + ".type", "unknown asset type '" + typeName + "'");
@@ -521,6 +573,17 @@ private:
                 return true;
             }
             case AssetType::SpriteAsset: return BuildSpriteAsset(e, d, file, field, bundle);
+            case AssetType::Scene: {
+                std::string why, whyField;
+                engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
+                    for (const auto& other : bundle.entries)
+                        if (other.type == type && other.name == name) return true;
+                    return false;
+                };
+                if (!engine::EncodeSceneJson(d, lookup, e.payload, whyField, why))
+                    return Fail(file, whyField.empty() ? field : (field == "(root)" ? whyField : field + "." + whyField), why);
+                return true;
+            }
             case AssetType::GameObject: {
                 std::string why, whyField;
                 engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {

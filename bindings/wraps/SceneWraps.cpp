@@ -9,7 +9,9 @@
 #include "scene/AStarFindPath.h"
 #include "scene/MapInstance.h"
 #include "scene/PrefabSceneLoadManager.h"
+#include "scene/SceneLoadHelper.h"
 #include "scene/ShaderManager.h"
+#include "scene/TerrainHelper.h"
 #include "engine/render/Shader.h"
 #include "script/LuaArray.h"
 
@@ -76,7 +78,49 @@ std::shared_ptr<ShaderManager> SmNew() { return std::make_shared<ShaderManager>(
 std::shared_ptr<engine::Shader> SmFind(ShaderManager& m, std::string name) { return m.FindShader(name); }
 void SmSetLod(ShaderManager& m, int level) { m.SetGlobalShaderLOD(level); }
 
+// ---- TerrainHelper ---------------------------------------------------------------------------------
+
+using TH = TerrainHelper;
+TH* ThGetInstance() { return &TH::Instance(); }
+void ThUnLoad(TH& t) { t.UnLoadResourceInPool(); }
+// The short form takes the map name as its data name.
+void ThChange4(TH& t, std::string map, std::string data, bool noNeedHeightInfo, LuaFunctionPtr config) {
+    t.ChangeScene(map, data, noNeedHeightInfo, std::move(config));
+}
+void ThChange7(TH& t, std::string map, std::string data, bool noNeedHeightInfo, LuaFunctionPtr progress,
+               LuaFunctionPtr config, LuaFunctionPtr notifyProgress, LuaFunctionPtr notifyTips) {
+    t.ChangeScene(map, data, noNeedHeightInfo, std::move(progress), std::move(config), std::move(notifyProgress),
+                  std::move(notifyTips));
+}
+void ThSilence(TH& t, int threads) { t.StartDownloadResSilence(threads); }
+int ThCheckType(TH& t) { return static_cast<int>(t.checkType); }
+void ThSetCheckType(TH& t, int v) { t.checkType = static_cast<TH::ResCheckType>(v); }
+
 }  // namespace
+
+ClassReg TerrainHelperWrap() {
+    LuaType::Declare<TH, engine::Behaviour>("TerrainHelper");
+    return {LuaType::Of<TH>(), LuaType::Of<engine::Behaviour>(), "TerrainHelper", false,
+            {
+                Fn<TH, "GetInstance", &ThGetInstance>(),
+                Fn<TH, "UnLoadResourceInPool", &ThUnLoad>(),
+                Fn<TH, "ChangeScene", &ThChange4, &ThChange7>(),
+                Fn<TH, "StartDownloadResSilence", &ThSilence>(),
+                EqEntry<TH>(),
+                ToStringFn(),
+                Var<TH, "checkType", &ThCheckType, &ThSetCheckType>(),
+                ClassTypeEntry<TH>(),
+            }};
+}
+
+ClassReg SceneLoadHelperWrap() {
+    LuaType::Declare<SceneLoadHelper>("SceneLoadHelper");
+    return {LuaType::Of<SceneLoadHelper>(), LuaType::Root(), "SceneLoadHelper", false,
+            {
+                ToStringFn(),
+                ClassTypeEntry<SceneLoadHelper>(),
+            }};
+}
 
 ClassReg ShaderManagerWrap() {
     LuaType::Declare<ShaderManager>("ShaderManager");

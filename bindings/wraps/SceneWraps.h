@@ -11,5 +11,7 @@ ClassReg MapInstanceWrap();
 ClassReg ShaderManagerWrap();
 ClassReg AStarPointWrap();
 ClassReg FWMovementWrap();
+ClassReg TerrainHelperWrap();
+ClassReg SceneLoadHelperWrap();
 
 }  // namespace wc::bind

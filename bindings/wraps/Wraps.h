@@ -37,6 +37,8 @@ ClassReg KovelLoaderWrap();
 ClassReg KovelEventHandlerWrap();
 ClassReg SkeletonAnimationWrap();
 ClassReg SkeletonRendererWrap();
+// Host types the scripts hold without a class name (RegisterUnnamed).
+std::vector<ClassReg> SkeletalHeldTypes();
 
 // The widget toolkit core (global, and module "UIRect").
 void DeclareToolkitTypes();

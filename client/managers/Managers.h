@@ -73,16 +73,6 @@ public:
     virtual void Bind() { ManagerTrace::Note("LuaBinder.Bind"); }
 };
 
-// ---------------------------------------------------------------- scenes
-
-// The scene-change orchestrator.
-class ITerrainHelper : public ManagerSlot<ITerrainHelper> {
-public:
-    virtual ~ITerrainHelper() = default;
-    virtual void SetDefaultThreadPriority(int priority) { DefaultThreadPriority = priority; }
-    int DefaultThreadPriority = 0;
-};
-
 // ---------------------------------------------------------------- models, effects
 
 class IFxManager : public ManagerSlot<IFxManager> {

@@ -78,6 +78,7 @@ RequiredHookList Util::RequiredHooks() {
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, engineVersion),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, printScriptStack),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, startTask),
+        WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, cleanSceneResources),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, doUnloadUnusedAssets),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, bundleDelayUnLoadFrame),
         WC_REQUIRED_HOOK(Util::hooks, Util::Hooks{}, builtinTexture),

@@ -81,7 +81,7 @@ public:
         std::function<void(bool)> setUICameraDebug = &Ignore<bool>;  // [optional]
         // The terrain helper's pool clean-up run before an asset unload.
         // Default: nothing to clean.
-        std::function<void()> cleanSceneResources = &Nothing;  // [optional]
+        std::function<void()> cleanSceneResources = &Nothing;  // [required]
         // The driver's unload of unused assets (argument: only collect).
         std::function<void(bool)> doUnloadUnusedAssets = &Ignore<bool>;  // [required]
         // The recycling scroll views re-read the screen size

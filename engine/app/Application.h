@@ -22,6 +22,9 @@ public:
     static inline int targetFrameRate = -1;
     // The frame loop runs (false in tools that only read or bake assets).
     static inline bool isPlaying = true;
+    // The priority of background loading work: Low 0, BelowNormal 1,
+    // Normal 2, High 4.
+    static inline int backgroundLoadingPriority = 2;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/app/Application.h"
 #include "engine/render/RenderDevice.h"
 
 namespace engine {
@@ -43,7 +44,7 @@ SystemInfo Defaults() {
     };
     s.graphicsShaderLevel = [] { return 0; };
     s.engineVersion = [] { return std::string("1.0"); };
-    s.backgroundLoadingPriority = [] { return 2; };
+    s.backgroundLoadingPriority = [] { return Application::backgroundLoadingPriority; };
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/assets/AssetBundle.h"
 
+#include "engine/assets/SceneAsset.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -31,7 +33,8 @@ int DecodePass(AssetType type) {
         case AssetType::Material:
         case AssetType::SkeletonData:
         case AssetType::SpriteAsset: return 1;
-        case AssetType::GameObject: return 2;
+        case AssetType::GameObject:
+        case AssetType::Scene: return 2;
         default: return 0;
     }
 }
@@ -70,19 +73,24 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
     bundle->items_.resize(view.entries.size());
     DecodeContext context;
     bool hasTemplates = false;
-    for (const auto& entry : view.entries) hasTemplates = hasTemplates || entry.type == AssetType::GameObject;
+    for (const auto& entry : view.entries)
+        hasTemplates = hasTemplates || entry.type == AssetType::GameObject || entry.type == AssetType::Scene;
     for (int pass = 0; pass < 3; ++pass) {
         for (std::size_t i = 0; i < view.entries.size(); ++i) {
             const auto& entry = view.entries[i];
             if (DecodePass(entry.type) != pass) continue;
             std::string why;
             std::shared_ptr<Object> asset = entry.type == AssetType::GameObject ? DecodeTemplate(entry, context, why)
-                                                                               : DecodeAsset(entry, context, why);
+                                            : entry.type == AssetType::Scene    ? DecodeScene(entry, context, why)
+                                                                                : DecodeAsset(entry, context, why);
             if (!asset) {
                 error = "asset '" + entry.name + "' (" + std::string(AssetTypeName(entry.type)) + "): " + why;
                 // No partial objects: templates already made go again.
-                for (auto& made : bundle->items_)
+                for (auto& made : bundle->items_) {
                     if (made.asset && made.type == AssetType::GameObject) Object::DestroyImmediate(made.asset.get());
+                    if (made.asset && made.type == AssetType::Scene)
+                        std::static_pointer_cast<SceneAsset>(made.asset)->DestroyRoots();
+                }
                 return nullptr;
             }
             if (entry.type != AssetType::GameObject) asset->set_name(entry.name);
@@ -255,6 +263,9 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
         // A template is owned by the scene's registry and the bundle; with
         // no other holder it would linger unused, so it goes with the bundle.
         bool unheldTemplate = item.type == AssetType::GameObject && item.asset.use_count() <= 2;
+        // A scene's roots go with it unless someone still holds the scene.
+        if (item.type == AssetType::Scene && (unloadAllLoadedObjects || item.asset.use_count() <= 1))
+            std::static_pointer_cast<SceneAsset>(item.asset)->DestroyRoots();
         if (unloadAllLoadedObjects || unheldTemplate) Object::DestroyImmediate(item.asset.get());
         item.asset.reset();
     }

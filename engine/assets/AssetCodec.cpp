@@ -593,6 +593,9 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
         case AssetType::GameObject:
             error = "templates are decoded by the template reader";
             return nullptr;
+        case AssetType::Scene:
+            error = "scenes are decoded by the scene reader";
+            return nullptr;
     }
     if (asset && !r.AtEnd()) {
         error = std::string(AssetTypeName(e.type)) + " payload has trailing bytes";

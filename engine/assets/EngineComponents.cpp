@@ -1,6 +1,7 @@
 #include "engine/assets/EngineComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Physics.h"
 #include "engine/render/CameraComponent.h"
 #include "engine/render/Renderers.h"
 
@@ -8,6 +9,7 @@ namespace engine {
 
 void RegisterEngineComponents() {
     ComponentRegistry::Register(Describe<MeshFilter>("MeshFilter").AssetField("mesh", &MeshFilter::mesh));
+    ComponentRegistry::Register(Describe<MeshCollider>("MeshCollider").AssetField("mesh", &MeshCollider::mesh));
     ComponentRegistry::Register(Describe<MeshRenderer>("MeshRenderer")
                                     .AssetField("material", &MeshRenderer::material)
                                     .Field("enabled", &MeshRenderer::enabled, true)

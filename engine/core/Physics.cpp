@@ -24,6 +24,84 @@ void BoxCollider::OnDisable() {
 
 const std::vector<BoxCollider*>& BoxCollider::all() { return Colliders(); }
 
+namespace {
+std::vector<MeshCollider*>& MeshColliders() {
+    static std::vector<MeshCollider*> list;
+    return list;
+}
+MeshCollider::TriangleSource& Source() {
+    static MeshCollider::TriangleSource source = nullptr;
+    return source;
+}
+bool OnLayers(const GameObject* go, int layerMask) {
+    if (!go || !go->activeInHierarchy()) return false;
+    const int layer = go->layer();
+    return layer >= 0 && layer <= 31 && ((static_cast<unsigned>(layerMask) >> layer) & 1u);
+}
+}  // namespace
+
+void MeshCollider::OnEnable() { MeshColliders().push_back(this); }
+
+void MeshCollider::OnDisable() { std::erase(MeshColliders(), this); }
+
+const std::vector<MeshCollider*>& MeshCollider::all() { return MeshColliders(); }
+
+void MeshCollider::SetTriangleSource(TriangleSource source) { Source() = source; }
+
+MeshCollider::TriangleSource MeshCollider::triangleSource() { return Source(); }
+
+float Physics::SegmentTriangle(Vector3 from, Vector3 to, Vector3 a, Vector3 b, Vector3 c) {
+    // Moller-Trumbore on the segment, both faces.
+    const Vector3 d = to - from;
+    const Vector3 e1 = b - a, e2 = c - a;
+    const Vector3 p = Vector3::Cross(d, e2);
+    const float det = Vector3::Dot(e1, p);
+    if (std::fabs(det) < 1e-12f) return -1;
+    const float inv = 1.0f / det;
+    const Vector3 s = from - a;
+    const float u = Vector3::Dot(s, p) * inv;
+    if (u < 0 || u > 1) return -1;
+    const Vector3 q = Vector3::Cross(s, e1);
+    const float v = Vector3::Dot(d, q) * inv;
+    if (v < 0 || u + v > 1) return -1;
+    const float t = Vector3::Dot(e2, q) * inv;
+    return t >= 0 && t <= 1 ? t : -1;
+}
+
+bool Physics::Linecast(Vector3 start, Vector3 end, LinecastHit& hit, int layerMask) {
+    const float length = Vector3::Distance(start, end);
+    float best = 2;
+    Component* found = nullptr;
+    for (BoxCollider* c : Colliders()) {
+        GameObject* go = c->gameObject();
+        if (!OnLayers(go, layerMask)) continue;
+        Transform* t = go->transform();
+        const Vector3 half = c->size * 0.5f;
+        const float s = SegmentBox(t->InverseTransformPoint(start), t->InverseTransformPoint(end), c->center - half,
+                                   c->center + half);
+        if (s >= 0 && s < best) best = s, found = c;
+    }
+    const MeshCollider::TriangleSource source = Source();
+    std::vector<Vector3> corners;
+    for (MeshCollider* c : MeshColliders()) {
+        GameObject* go = c->gameObject();
+        if (!source || !c->mesh || !OnLayers(go, layerMask)) continue;
+        Transform* t = go->transform();
+        const Vector3 from = t->InverseTransformPoint(start), to = t->InverseTransformPoint(end);
+        corners.clear();
+        source(*c->mesh, corners);
+        for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+            const float s = SegmentTriangle(from, to, corners[i], corners[i + 1], corners[i + 2]);
+            if (s >= 0 && s < best) best = s, found = c;
+        }
+    }
+    if (!found) return false;
+    hit.collider = found;
+    hit.point = start + (end - start) * best;
+    hit.distance = length * best;
+    return true;
+}
+
 float Physics::SegmentBox(Vector3 from, Vector3 to, Vector3 lo, Vector3 hi) {
     return RayBox(from, to - from, lo, hi, 1);
 }

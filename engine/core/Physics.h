@@ -2,6 +2,8 @@
 // Box colliders and ray casts against them. UI colliders are flat (zero
 // depth); a ray through such a box hits it. Boxes live in their object's
 // space (centre and size), so they follow its transform.
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -23,6 +25,25 @@ public:
     static const std::vector<BoxCollider*>& all();
 };
 
+class Mesh;
+
+// A collider made of the triangles of a mesh (a terrain), in its object's
+// space. The mesh is the one named by the template (`mesh`); a triangle
+// source installed by the render layer reads it.
+class MeshCollider : public Cloneable<MeshCollider, Behaviour> {
+public:
+    std::shared_ptr<Mesh> mesh;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    static const std::vector<MeshCollider*>& all();
+
+    // Every triangle of a mesh as three object-space corners each.
+    using TriangleSource = void (*)(const Mesh& mesh, std::vector<Vector3>& corners);
+    static void SetTriangleSource(TriangleSource source);
+    static TriangleSource triangleSource();
+};
+
 struct Ray {
     Vector3 origin;
     Vector3 direction;  // unit length
@@ -34,8 +55,20 @@ struct RaycastHit {
     float distance = 0;
 };
 
+// The nearest collider a segment meets.
+struct LinecastHit {
+    Component* collider = nullptr;
+    Vector3 point;
+    float distance = 0;
+};
+
 class Physics {
 public:
+    // The nearest box or mesh collider on a layer of `layerMask` that the
+    // segment start -> end meets; false (hit untouched) when none.
+    static bool Linecast(Vector3 start, Vector3 end, LinecastHit& hit, int layerMask);
+    // The segment parameter (0..1) where from->to meets the triangle, or < 0.
+    static float SegmentTriangle(Vector3 from, Vector3 to, Vector3 a, Vector3 b, Vector3 c);
     // Every enabled collider on a layer of `layerMask` that the ray meets
     // within `maxDistance` (infinity: no limit), nearest first; `out` is
     // cleared first.

@@ -8,7 +8,7 @@ struct TypeName {
     AssetType type;
     std::string_view name;
 };
-constexpr std::array<TypeName, 16> kTypeNames{{
+constexpr std::array<TypeName, 17> kTypeNames{{
     {AssetType::GameObject, "template"},
     {AssetType::Texture2D, "texture"},
     {AssetType::Mesh, "mesh"},
@@ -24,6 +24,7 @@ constexpr std::array<TypeName, 16> kTypeNames{{
     {AssetType::ShaderHolder, "shaderholder"},
     {AssetType::SkeletonData, "skeleton"},
     {AssetType::SpriteAsset, "spriteasset"},
+    {AssetType::Scene, "scene"},
 }};
 }  // namespace
 

@@ -33,6 +33,7 @@ enum class AssetType : std::uint16_t {
     ShaderHolder = 13,  // the name of one shader
     SkeletonData = 14,  // a skeletal animation's bones, slots, skins and animations
     SpriteAsset = 15,   // a sprite sheet for inline sprites of text
+    Scene = 16,         // an engine scene: its root objects as templates
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).

@@ -46,9 +46,9 @@ std::vector<BuiltinShaderInfo> MakeTable() {
         addWithClips(base, {"_MainTex", "_Color"}, false);
     addWithClips("Unlit/CameraRenderAlphaBlend", {"_MainTex", "_AlphaOffset"}, false);
     // Skeletons: premultiplied or straight colour (their own switches), a
-    // multiply colour per renderer, and clipped among widgets.
-    addWithClips("Z/Skeleton/Default", {"_MainTex", "_Color", "_MulColor", "_StraightAlphaInput", "_StraightVertexColor"},
-                 false);
+    // multiply colour per renderer, tint black, and clipped among widgets.
+    addWithClips("Z/Skeleton/Default",
+                 {"_MainTex", "_Color", "_MulColor", "_StraightAlphaInput", "_StraightVertexColor", "_TintBlack"}, false);
     // Distance-field labels: the face, outline and underlay come from each
     // label's vertex streams, the program only from its name.
     for (const char* base : {"Glyfkit/Mobile/SDF", "Glyfkit/Mobile/SDF_Outline", "Glyfkit/Mobile/SDF_Underlay",
@@ -102,7 +102,7 @@ void RegisterBuiltinShaders() {
                 prop.type = ShaderPropertyType::Color;
                 prop.defaultValue = {1, 1, 1, 1};
             } else if (p == "_UVStrength" || p == "_ColorIntensity" || p == "_StraightAlphaInput" ||
-                       p == "_StraightVertexColor") {
+                       p == "_StraightVertexColor" || p == "_TintBlack") {
                 prop.type = ShaderPropertyType::Float;
             } else if (p == "_AlphaSrcMode" || p == "_AlphaDstMode") {
                 prop.type = ShaderPropertyType::Float;

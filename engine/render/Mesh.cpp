@@ -1,5 +1,7 @@
 #include "engine/render/Mesh.h"
 
+#include "engine/core/Physics.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -63,4 +65,20 @@ bool Mesh::IsConsistent() const {
     return true;
 }
 
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Mesh colliders read their mesh's triangles through this source.
+void MeshTriangles(const Mesh& mesh, std::vector<Vector3>& corners) {
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        const std::vector<std::int32_t>& indices = mesh.GetTriangles(s);
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+            for (std::size_t k = 0; k < 3; ++k) corners.push_back(mesh.vertices[static_cast<std::size_t>(indices[i + k])]);
+    }
+}
+const bool kTrianglesInstalled = (MeshCollider::SetTriangleSource(&MeshTriangles), true);
+
+}  // namespace
 }  // namespace engine

@@ -36,6 +36,7 @@ void Skeleton::SetSlotsToSetupPose() {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         drawOrder_[i] = static_cast<std::uint16_t>(i);
         slots_[i].color = slots_[i].data->color;
+        slots_[i].dark = slots_[i].data->dark;
         slots_[i].attachment = GetAttachment(static_cast<int>(i), slots_[i].data->attachment);
     }
 }

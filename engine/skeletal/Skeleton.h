@@ -21,6 +21,7 @@ struct Bone {
 struct Slot {
     const SlotData* data = nullptr;
     Color color{1, 1, 1, 1};
+    Color dark{0, 0, 0, 1};
     const Attachment* attachment = nullptr;
 };
 

@@ -57,7 +57,7 @@ void SkeletonAnimation::Initialize(bool overwrite) {
     SkeletonRenderer::Initialize(overwrite);
     state.reset();
     if (!valid) return;
-    state = std::make_unique<AnimationState>(std::make_shared<AnimationStateData>(skeletonDataAsset));
+    state = std::make_shared<AnimationState>(std::make_shared<AnimationStateData>(skeletonDataAsset));
     if (!startingAnimation.empty()) {
         if (state->SetAnimation(0, startingAnimation, loop)) Update(0);
     }
@@ -77,6 +77,7 @@ void SkeletonAnimation::Update(float delta) {
 }
 
 void SkeletonAnimation::AfterAnimationApplied() {
+    if (!skeleton) return;  // the scripts may call it before the skeleton exists
     UpdateLocal.Invoke(*this);
     skeleton->UpdateWorldTransform();
     if (!UpdateWorld.empty()) {

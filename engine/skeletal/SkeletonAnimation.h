@@ -15,6 +15,15 @@ enum class UpdateTiming { ManualUpdate = 0, InUpdate = 1, InFixedUpdate = 2, InL
 
 class SkeletonAnimation : public Cloneable<SkeletonAnimation, SkeletonRenderer> {
 public:
+    // The callback types of the events: the update steps, and the rebuild
+    // of the animation state.
+    struct UpdateBonesDelegate : std::function<void(SkeletonAnimation&)> {
+        using function::function;
+    };
+    struct AnimationDelegate : std::function<void(SkeletonAnimation&)> {
+        using function::function;
+    };
+
     SkeletonAnimation() = default;
     SkeletonAnimation(const SkeletonAnimation& other);
 
@@ -29,7 +38,8 @@ public:
     // The animation started on track 0 at initialisation.
     std::string startingAnimation;
 
-    std::unique_ptr<AnimationState> state;
+    // Shared so the scripts may hold it past the component.
+    std::shared_ptr<AnimationState> state;
 
     // The name of track 0's animation; setting starts it (with `loop`), an
     // empty name clears the track.

@@ -54,6 +54,7 @@ std::vector<std::uint8_t> EncodeSkeletonData(const SkeletonData& d) {
         PutColor(w, s.color);
         w.Str16(s.attachment);
         w.U8(static_cast<std::uint8_t>(s.blend));
+        for (float f : {s.dark.r, s.dark.g, s.dark.b}) w.F32(f);
     }
     w.U16(static_cast<std::uint16_t>(d.skins.size()));
     for (const auto& skin : d.skins) {
@@ -67,7 +68,14 @@ std::vector<std::uint8_t> EncodeSkeletonData(const SkeletonData& d) {
             w.I32(a.frame);
             PutColor(w, a.color);
             for (float f : {a.x, a.y, a.rotation, a.scaleX, a.scaleY, a.width, a.height}) w.F32(f);
-            if (a.type == AttachmentType::Mesh) {
+            if (a.type == AttachmentType::Clipping) {
+                w.U16(a.endSlot < 0 ? std::uint16_t{0xFFFF} : static_cast<std::uint16_t>(a.endSlot));
+                w.U16(static_cast<std::uint16_t>(a.vertices.size()));
+                for (const auto& v : a.vertices) {
+                    w.F32(v.x);
+                    w.F32(v.y);
+                }
+            } else if (a.type == AttachmentType::Mesh) {
                 w.U16(static_cast<std::uint16_t>(a.vertices.size()));
                 for (std::size_t i = 0; i < a.vertices.size(); ++i) {
                     w.F32(a.vertices[i].x);
@@ -157,7 +165,7 @@ std::shared_ptr<SkeletonData> DecodeSkeletonData(std::span<const std::uint8_t> b
         b.length = r.F32();
     }
     n = r.U16();
-    if (!Count(r, n, kMaxSlots, 2 + 2 + 16 + 2 + 1, "slot", error)) return nullptr;
+    if (!Count(r, n, kMaxSlots, 2 + 2 + 16 + 2 + 1 + 12, "slot", error)) return nullptr;
     d->slots.resize(n);
     for (auto& s : d->slots) {
         s.name = Name(r);
@@ -165,6 +173,9 @@ std::shared_ptr<SkeletonData> DecodeSkeletonData(std::span<const std::uint8_t> b
         s.color = GetColor(r);
         s.attachment = Name(r);
         s.blend = static_cast<BlendMode>(r.U8());
+        s.dark.r = r.F32();
+        s.dark.g = r.F32();
+        s.dark.b = r.F32();
     }
     n = r.U16();
     if (!Count(r, n, kMaxSkins, 2 + 4, "skin", error)) return nullptr;
@@ -188,6 +199,15 @@ std::shared_ptr<SkeletonData> DecodeSkeletonData(std::span<const std::uint8_t> b
             a.scaleY = r.F32();
             a.width = r.F32();
             a.height = r.F32();
+            if (a.type == AttachmentType::Clipping) {
+                const std::uint16_t end = r.U16();
+                a.endSlot = end == 0xFFFF ? -1 : end;
+                std::uint32_t verts = r.U16();
+                if (!Count(r, verts, kMaxClipVertices, 8, "clipping vertex", error)) return nullptr;
+                a.vertices.resize(verts);
+                for (auto& v : a.vertices) v = {r.F32(), r.F32()};
+                continue;
+            }
             if (a.type != AttachmentType::Mesh) continue;
             std::uint32_t verts = r.U16();
             if (!Count(r, verts, kMaxMeshVertices, 16, "mesh vertex", error)) return nullptr;

@@ -15,7 +15,7 @@
 namespace engine::skeletal {
 
 inline constexpr std::uint32_t kSkeletonMagic = 0x4C4B5357;  // "WSKL"
-inline constexpr std::uint16_t kSkeletonVersion = 1;
+inline constexpr std::uint16_t kSkeletonVersion = 2;
 
 std::vector<std::uint8_t> EncodeSkeletonData(const SkeletonData& data);
 // Null with `error` naming the fault. The atlas and texture are not looked

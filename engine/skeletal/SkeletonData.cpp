@@ -14,6 +14,24 @@ template <class T> int IndexByName(const std::vector<T>& items, std::string_view
 }
 
 bool Usable(float f) { return std::isfinite(f) && std::fabs(f) <= kMaxCoordinate; }
+
+// Every turn the same way round, and some area: the clipper walks its edges
+// as the inside of one half-plane each.
+bool ConvexPolygon(const std::vector<Vector2>& p) {
+    const std::size_t n = p.size();
+    double sign = 0, area = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector2 &a = p[i], &b = p[(i + 1) % n], &c = p[(i + 2) % n];
+        const double cross = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - b.y) -
+                             (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - b.x);
+        if (cross != 0) {
+            if (sign != 0 && (cross > 0) != (sign > 0)) return false;
+            sign = cross;
+        }
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return std::fabs(area) > 1e-12;
+}
 bool Usable(Vector2 v) { return Usable(v.x) && Usable(v.y); }
 bool UsableColor(const Color& c) {
     for (float f : {c.r, c.g, c.b, c.a})
@@ -95,7 +113,7 @@ std::string SkeletonData::Validate() const {
         auto where = [&] { return "slots[" + std::to_string(i) + "] '" + s.name + "'"; };
         if (s.name.empty() || FindSlot(s.name) != static_cast<int>(i)) return where() + ": name empty or repeated";
         if (s.bone < 0 || s.bone >= static_cast<int>(bones.size())) return where() + ": names a missing bone";
-        if (!UsableColor(s.color)) return where() + ": colour out of 0..1";
+        if (!UsableColor(s.color) || !UsableColor(s.dark)) return where() + ": colour out of 0..1";
         if (s.blend != BlendMode::Normal && s.blend != BlendMode::Additive) return where() + ": blend unknown";
         if (!s.attachment.empty() && !skins.front().Find(static_cast<int>(i), s.attachment))
             return where() + ": attachment '" + s.attachment + "' is not in the default skin";
@@ -110,7 +128,8 @@ std::string SkeletonData::Validate() const {
             auto at = [&] { return where() + " attachment '" + a.name + "'"; };
             if (e.slot < 0 || e.slot >= static_cast<int>(slots.size())) return at() + ": names a missing slot";
             if (a.name.empty() || skin.Find(e.slot, a.name) != &a) return at() + ": name empty or repeated in its slot";
-            if (a.frame < 0 || (frames >= 0 && a.frame >= frames)) return at() + ": frame outside the atlas";
+            if (a.type != AttachmentType::Clipping && (a.frame < 0 || (frames >= 0 && a.frame >= frames)))
+                return at() + ": frame outside the atlas";
             if (!UsableColor(a.color)) return at() + ": colour out of 0..1";
             for (float f : {a.x, a.y, a.rotation, a.scaleX, a.scaleY, a.width, a.height})
                 if (!Usable(f)) return at() + ": number not finite or out of range";
@@ -123,6 +142,14 @@ std::string SkeletonData::Validate() const {
                     if (t >= a.vertices.size()) return at() + ": triangle index past the vertices";
                 for (std::size_t v = 0; v < a.vertices.size(); ++v)
                     if (!Usable(a.vertices[v]) || !Usable(a.uvs[v])) return at() + ": vertex not finite";
+            } else if (a.type == AttachmentType::Clipping) {
+                if (a.vertices.size() < 3 || a.vertices.size() > kMaxClipVertices)
+                    return at() + ": a clipping polygon has 3 to " + std::to_string(kMaxClipVertices) + " vertices";
+                for (const auto& v : a.vertices)
+                    if (!Usable(v)) return at() + ": vertex not finite";
+                if (!ConvexPolygon(a.vertices)) return at() + ": the clipping polygon is not convex";
+                if (a.endSlot < -1 || a.endSlot >= static_cast<int>(slots.size()))
+                    return at() + ": end names a missing slot";
             } else if (a.type != AttachmentType::Region) {
                 return at() + ": type unknown";
             }

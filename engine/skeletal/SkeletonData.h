@@ -34,14 +34,19 @@ struct SlotData {
     Color color{1, 1, 1, 1};
     std::string attachment;  // setup attachment; empty = none
     BlendMode blend = BlendMode::Normal;
+    // The colour the texture's dark parts take when the renderer tints
+    // black (rgb; black leaves the texture as it is).
+    Color dark{0, 0, 0, 1};
 };
 
-enum class AttachmentType : std::uint8_t { Region = 0, Mesh = 1 };
+enum class AttachmentType : std::uint8_t { Region = 0, Mesh = 1, Clipping = 2 };
 
 // Geometry in the bone's space. A region is a width x height quad placed
 // by its own offset, rotation and scale; a mesh lists its vertices with
 // texture coordinates inside its frame (0..1 across the frame) and its
-// triangles. Both draw the frame `frame` of the skeleton's atlas.
+// triangles. Both draw the frame `frame` of the skeleton's atlas. A clipping
+// attachment draws nothing: its convex polygon (`vertices`) clips every slot
+// drawn after it up to its end slot (or to the end of the draw order).
 struct Attachment {
     std::string name;
     AttachmentType type = AttachmentType::Region;
@@ -51,6 +56,7 @@ struct Attachment {
     std::vector<Vector2> vertices;  // mesh
     std::vector<Vector2> uvs;       // mesh, one per vertex
     std::vector<std::uint16_t> triangles;
+    int endSlot = -1;  // clipping: the last slot clipped, -1 for all that follow
 };
 
 struct SkinEntry {
@@ -117,6 +123,7 @@ inline constexpr std::uint32_t kMaxSlots = 1024;
 inline constexpr std::uint32_t kMaxSkins = 256;
 inline constexpr std::uint32_t kMaxSkinEntries = 8192;
 inline constexpr std::uint32_t kMaxMeshVertices = 4096;
+inline constexpr std::uint32_t kMaxClipVertices = 64;
 inline constexpr std::uint32_t kMaxEvents = 1024;
 inline constexpr std::uint32_t kMaxAnimations = 1024;
 inline constexpr std::uint32_t kMaxTimelines = 8192;

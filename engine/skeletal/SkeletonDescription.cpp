@@ -120,13 +120,17 @@ private:
             const std::string f = "slots[" + std::to_string(i) + "]";
             const json& s = a[i];
             if (!s.is_object()) throw Fault{f, "must be an object"};
-            Known(s, f, {"name", "bone", "color", "attachment", "blend"});
+            Known(s, f, {"name", "bone", "color", "dark", "attachment", "blend"});
             SlotData slot;
             slot.name = Text(s, "name", f, true);
             if (slot.name.empty() || out_.FindSlot(slot.name) >= 0) throw Fault{f + ".name", "empty or repeated"};
             const std::string bone = Text(s, "bone", f, true);
             slot.bone = Index(out_.FindBone(bone), bone, f + ".bone", "bone");
             if (auto c = s.find("color"); c != s.end()) slot.color = ColorOf(*c, f + ".color");
+            if (auto c = s.find("dark"); c != s.end()) {
+                if (c->is_array() && c->size() != 3) throw Fault{f + ".dark", "must be 3 numbers"};
+                slot.dark = ColorOf(*c, f + ".dark");
+            }
             slot.attachment = Text(s, "attachment", f, false);
             const std::string blend = Text(s, "blend", f, false);
             if (blend == "additive") slot.blend = BlendMode::Additive;
@@ -179,12 +183,30 @@ private:
     Attachment ReadAttachment(const std::string& name, const json& o, const std::string& f) const {
         if (!o.is_object()) throw Fault{f, "must be an object"};
         Known(o, f, {"type", "frame", "color", "x", "y", "rotation", "scaleX", "scaleY", "width", "height", "vertices",
-                     "uvs", "triangles"});
+                     "uvs", "triangles", "end"});
         Attachment a;
         a.name = name;
         const std::string type = Text(o, "type", f, false);
         if (type == "mesh") a.type = AttachmentType::Mesh;
-        else if (!type.empty() && type != "region") throw Fault{f + ".type", "must be region or mesh"};
+        else if (type == "clipping") a.type = AttachmentType::Clipping;
+        else if (!type.empty() && type != "region") throw Fault{f + ".type", "must be region, mesh or clipping"};
+        auto pairs = [&](const char* key, std::vector<Vector2>& out) {
+            const json& v = Array(o, key, f + "." + key, true);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::string pf = f + "." + key + "[" + std::to_string(i) + "]";
+                if (!v[i].is_array() || v[i].size() != 2) throw Fault{pf, "must be 2 numbers"};
+                out.push_back({Num(v[i][0], pf), Num(v[i][1], pf)});
+            }
+        };
+        if (a.type == AttachmentType::Clipping) {
+            // A polygon and the slot it clips up to; no frame, nothing drawn.
+            pairs("vertices", a.vertices);
+            if (a.vertices.size() < 3 || a.vertices.size() > kMaxClipVertices)
+                throw Fault{f + ".vertices", "a clipping polygon has 3 to 64 vertices"};
+            const std::string end = Text(o, "end", f, false);
+            if (!end.empty()) a.endSlot = Index(out_.FindSlot(end), end, f + ".end", "slot");
+            return a;
+        }
         auto fr = o.find("frame");
         if (fr == o.end()) throw Fault{f + ".frame", "missing"};
         a.frame = Frame(*fr, f + ".frame");
@@ -197,14 +219,6 @@ private:
         a.width = Num(o, "width", f, 0);
         a.height = Num(o, "height", f, 0);
         if (a.type == AttachmentType::Region) return a;
-        auto pairs = [&](const char* key, std::vector<Vector2>& out) {
-            const json& v = Array(o, key, f + "." + key, true);
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const std::string pf = f + "." + key + "[" + std::to_string(i) + "]";
-                if (!v[i].is_array() || v[i].size() != 2) throw Fault{pf, "must be 2 numbers"};
-                out.push_back({Num(v[i][0], pf), Num(v[i][1], pf)});
-            }
-        };
         pairs("vertices", a.vertices);
         pairs("uvs", a.uvs);
         if (a.vertices.size() < 3 || a.vertices.size() > kMaxMeshVertices)

@@ -77,6 +77,7 @@ void SkeletonRenderer::UpdateRenderMaterials() {
         renderMaterials.clear();
         for (const auto& s : shared_) renderMaterials.push_back(std::make_shared<Material>(*s));
     }
+    materialFlags_ = MaterialFlags();
     const float dr = mulColor.r - 1, dg = mulColor.g - 1, db = mulColor.b - 1, da = mulColor.a - 1;
     const bool tinted = dr * dr + dg * dg + db * db + da * da >= 1e-10f;
     for (std::size_t i = 0; i < shared_.size(); ++i) {
@@ -87,6 +88,7 @@ void SkeletonRenderer::UpdateRenderMaterials() {
         copy.set_shaderName(source.shaderName());
         copy.set_renderQueue(rq);
         copy.SetFloat("_StraightVertexColor", pmaVertexColors ? 0.0f : 1.0f);
+        copy.SetFloat("_TintBlack", tintBlack ? 1.0f : 0.0f);
         if (cliped) {
             copy.SetVector("_ClipRange0", ClipRange0);
             copy.SetVector("_ClipArgs0", ClipArgs0);
@@ -104,6 +106,8 @@ MeshSettings SkeletonRenderer::meshSettings() const {
     s.calculateTangents = calculateTangents;
     s.singleSubmesh = singleSubmesh;
     s.immutableTriangles = immutableTriangles;
+    s.tintBlack = tintBlack;
+    s.useClipping = useClipping;
     return s;
 }
 
@@ -114,6 +118,8 @@ void SkeletonRenderer::SetMeshSettings(const MeshSettings& settings) {
     calculateTangents = settings.calculateTangents;
     singleSubmesh = settings.singleSubmesh;
     immutableTriangles = settings.immutableTriangles;
+    tintBlack = settings.tintBlack;
+    useClipping = settings.useClipping;
 }
 
 void SkeletonRenderer::ClearState() {
@@ -145,7 +151,7 @@ void SkeletonRenderer::Initialize(bool overwrite) {
     mesh_->set_name("Skeleton Mesh");
     mesh_->MarkDynamic();
     go->GetComponent<MeshFilter>()->mesh = mesh_;
-    skeleton = std::make_unique<Skeleton>(skeletonDataAsset);
+    skeleton = std::make_shared<Skeleton>(skeletonDataAsset);
     skeleton->flipX = initialFlipX;
     skeleton->flipY = initialFlipY;
     if (!initialSkinName.empty() && initialSkinName != "default") {
@@ -177,12 +183,13 @@ void SkeletonRenderer::LateUpdate() {
     }
     skeleton->color = color;
     auto before = shared_;
-    const bool rebuilt = generator_.Generate(*skeleton, meshSettings(), *mesh_, shared_);
+    const bool rebuilt = generator_.Generate(*skeleton, meshSettings(), *mesh_, shared_, separatorSlots);
     for (auto& m : shared_)
         for (const auto& [from, to] : customMaterialOverride)
             if (m == from && to) m = to;
     OnPostProcessVertices.Invoke(*mesh_);
-    if (rebuilt || before != shared_ || renderMaterials.size() != shared_.size()) UpdateRenderMaterials();
+    if (rebuilt || before != shared_ || renderMaterials.size() != shared_.size() || materialFlags_ != MaterialFlags())
+        UpdateRenderMaterials();
 }
 
 void SkeletonRenderer::OnDisable() {

@@ -20,23 +20,47 @@
 
 namespace engine::skeletal {
 
-// A list of handlers; Add returns the id Remove takes.
+// A list of handlers; Add returns the id Remove takes. A handler may carry
+// a tag, what it was made from (a script function, say), so that whoever
+// added it can find it again by that and not by its id.
 template <class... Args>
 class Delegates {
 public:
-    int Add(std::function<void(Args...)> f) {
-        list_.emplace_back(next_, std::move(f));
+    using Handler = std::function<void(Args...)>;
+    using Tag = std::shared_ptr<const void>;
+
+    int Add(Handler f, Tag tag = nullptr) {
+        list_.push_back({next_, std::move(f), std::move(tag)});
         return next_++;
     }
-    bool Remove(int id) { return std::erase_if(list_, [id](const auto& p) { return p.first == id; }) > 0; }
+    bool Remove(int id) { return std::erase_if(list_, [id](const Item& i) { return i.id == id; }) > 0; }
+    // Removes the first handler, in invocation order, whose tag satisfies
+    // `match`, and gives its tag back (null when none matched).
+    template <class Match> Tag RemoveFirstTagged(Match&& match) {
+        for (auto it = list_.begin(); it != list_.end(); ++it) {
+            if (it->tag && match(it->tag)) {
+                Tag tag = std::move(it->tag);
+                list_.erase(it);
+                return tag;
+            }
+        }
+        return nullptr;
+    }
+    // A handler may add or remove handlers: the call runs over a copy.
     void Invoke(Args... args) const {
-        for (auto copy = list_; auto& [id, f] : copy) f(args...);
+        if (list_.empty()) return;
+        for (auto copy = list_; auto& i : copy) i.fn(args...);
     }
     bool empty() const { return list_.empty(); }
     std::size_t size() const { return list_.size(); }
 
 private:
-    std::vector<std::pair<int, std::function<void(Args...)>>> list_;
+    struct Item {
+        int id;
+        Handler fn;
+        Tag tag;
+    };
+    std::vector<Item> list_;
     int next_ = 1;
 };
 
@@ -45,6 +69,18 @@ class SkeletonAnimation;
 
 class SkeletonRenderer : public Cloneable<SkeletonRenderer, Behaviour> {
 public:
+    // The callback types of the events: one taking the renderer (after a
+    // rebuild), one replacing the mesh generation, one over the vertices.
+    struct SkeletonRendererDelegate : std::function<void(SkeletonRenderer&)> {
+        using function::function;
+    };
+    struct InstructionDelegate : std::function<void(SkeletonRenderer&)> {
+        using function::function;
+    };
+    struct MeshGeneratorDelegate : std::function<void(Mesh&)> {
+        using function::function;
+    };
+
     SkeletonRenderer() = default;
     // A copy takes the settings and the additions, never the runtime state:
     // the copy builds its own skeleton when it initialises.
@@ -77,7 +113,8 @@ public:
 
     // Runtime state.
     bool valid = false;
-    std::unique_ptr<Skeleton> skeleton;
+    // Shared so the scripts may hold it past the renderer.
+    std::shared_ptr<Skeleton> skeleton;
 
     // Additions for the system.
     std::function<void()> DestoryCallback;
@@ -130,6 +167,10 @@ protected:
 private:
     void UpdateRenderMaterials();
     void AssignMaterials();
+    // The settings the copies' switches follow, as last written to them: a
+    // change refills the copies even when the mesh's triangles stay.
+    int MaterialFlags() const { return (pmaVertexColors ? 1 : 0) | (tintBlack ? 2 : 0); }
+    int materialFlags_ = -1;
     MeshGenerator generator_;
     std::shared_ptr<Mesh> mesh_;
     std::vector<std::shared_ptr<Material>> shared_;

@@ -12,7 +12,10 @@
 #include "engine/assets/EngineComponents.h"
 #include "engine/assets/TemplateCodec.h"
 #include "core/helpers/PrefabLightmapData.h"
+#include "engine/assets/SceneAsset.h"
+#include "engine/render/Mesh.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "scene/ComponentPlacements.h"
 #include "engine/skeletal/SkeletonCodec.h"
 #include "tests/engine/skeletal/SkeletonFixture.h"
 #include "tests/support/ChainTemplate.h"
@@ -303,6 +306,36 @@ int main(int argc, char** argv) {
             lightmapped.mainAsset = 1;
             Write(dir + "/lightmapped.bundle", lightmapped);
         }
+    }
+
+    // A 3D scene (roots as templates, one with a mesh collider on a mesh of
+    // the bundle) and a 2D map's placement list, as the bundle tool makes them.
+    {
+        using nlohmann::json;
+        engine::Mesh quad;
+        quad.vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+        quad.SetTriangles({0, 2, 1, 0, 3, 2});
+        const json roots = {{"roots",
+                             {{{"name", "hill"}, {"components", {{{"type", "MeshCollider"}, {"fields", {{"mesh", "q"}}}}}}},
+                              {{"name", "sky"}, {"children", {{{"name", "sun"}}}}}}}};
+        std::vector<std::uint8_t> sceneBytes;
+        std::string sceneField, sceneError;
+        auto lookup = [](AssetType t, const std::string& n) { return t == AssetType::Mesh && n == "q"; };
+        if (engine::EncodeSceneJson(roots, lookup, sceneBytes, sceneField, sceneError)) {
+            engine::BundleContents scene;
+            scene.name = "map/scene/s.mirel3d";
+            scene.entries.push_back({"q", AssetType::Mesh, engine::EncodeMesh(quad)});
+            scene.entries.push_back({"s", AssetType::Scene, sceneBytes});
+            Write(dir + "/scene.bundle", scene);
+        } else {
+            std::fprintf(stderr, "seed_bundle: scene: %s: %s\n", sceneField.c_str(), sceneError.c_str());
+        }
+        engine::BundleContents placements;
+        placements.name = "2dmap/mComponent.mirel3d";
+        placements.entries.push_back(
+            {"component_info", AssetType::Bytes,
+             wc::ComponentPlacements::Write({{"lamp", 1, 2, 3, 1, 0, 0, 0, 1, 1, 1}, {"lamp", 4, 5, 6, 1, 0, 0, 0, 2, 2, 2}})});
+        Write(dir + "/placements.bundle", placements);
     }
 
     engine::BundleManifest manifest;

@@ -2,6 +2,7 @@
 
 #include "core/log/ZLog.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/SceneAsset.h"
 #include "engine/core/Scene.h"
 #include "engine/task/AsyncOperation.h"
 
@@ -27,8 +28,12 @@ public:
     }
 
 private:
+    // The scene's root objects come from the loaded bundle that holds a
+    // scene of that name; persistent objects survive the change.
     void Advance() override {
+        std::shared_ptr<engine::SceneAsset> content = engine::SceneAsset::Find(scene_);
         engine::Scene::Load(scene_);
+        if (content) content->Instantiate();
         Finish();
     }
     std::string scene_;

@@ -11,6 +11,7 @@
 #include "scene/SnowManager.h"
 #include "scene/WeatherCommon.h"
 #include "scene/ShaderManager.h"
+#include "scene/TerrainHelper.h"
 #include "tests/bindings/BindingFixture.h"
 #include "tests/scene/TemplateBundles.h"
 
@@ -34,6 +35,35 @@ protected:
     engine::FrameLoop loop;
     scenetest::BundleServer server;
 };
+
+TEST_F(SceneBindTest, TheSceneChangeTakesFourOrSevenArgumentsAndItsStepsComeByMessage) {
+    wc::TerrainHelper::RegisterMessages();
+    ClearLines();
+    Run(R"lua(
+        th = TerrainHelper.GetInstance()
+        th:ChangeScene("m", "m", false, nil, nil)
+    )lua");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"invalid arguments to method: TerrainHelper.ChangeScene"});
+    EXPECT_FALSE(wc::TerrainHelper::Instance().IsLoadingScene());
+    ASSERT_EQ(Run(R"lua(
+        th.checkType = 3
+        kind = th.checkType
+        th.gameObject:SendMessage("SetIs2DMap", true)
+        th:ChangeScene("a", "ignored", false, function(again) first = again end)
+        th:ChangeScene("b", "b", false, function() end, function() end,
+                       function(stage) lastStage = stage end, function(tip) end)
+        th.gameObject:SendMessage("loadingEnd")
+    )lua"),
+              "");
+    EXPECT_EQ(Eval("kind"), "3");
+    EXPECT_EQ(Eval("first"), "true");
+    EXPECT_EQ(Eval("lastStage"), "ChangerScene");
+    wc::TerrainHelper& helper = wc::TerrainHelper::Instance();
+    EXPECT_TRUE(helper.is2DMap);
+    EXPECT_FALSE(helper.IsLoadingScene());
+    EXPECT_EQ(helper.oldSceneID, "a");
+    EXPECT_EQ(helper.mapDataSceneID, "b");
+}
 
 TEST_F(SceneBindTest, AScriptLoadsATemplateMapAndFindsThePathAroundAWall) {
     std::vector<std::pair<int, int>> wall;

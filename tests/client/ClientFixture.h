@@ -90,7 +90,6 @@ inline void ResetAllSlots() {
     ShaderManager::ResetInstance();
     AllShaderLoadManagerEx::ResetInstance();
     ShaderManager::hooks = {};
-    ResetSlot<ITerrainHelper>();
     ModelDataManager::ResetInstance();
     TemplateFactoryManager::DestroyInstance();
     ModelResourceManager::DestroyInstance();

@@ -79,6 +79,7 @@ uniform vec4 _Color;
 uniform vec4 _MulColor;
 uniform float _StraightAlphaInput;
 uniform float _StraightVertexColor;
+uniform float _TintBlack;
 uniform vec4 _Time;
 uniform int wc_Pass;
 uniform int wc_ClipCount;
@@ -214,6 +215,12 @@ void main() {
     vec4 vc = v_color;
     if (_StraightVertexColor > 0.5) vc.rgb *= vc.a;
     col = t * vc;
+    // Tint black: the texture's dark parts take the slot's dark colour,
+    // packed in uv2 (red and green as 8-bit steps in x, blue in y).
+    if (_TintBlack > 0.5) {
+        vec3 dark = vec3(floor(v_uv2.x / 256.0) / 255.0, mod(v_uv2.x, 256.0) / 255.0, v_uv2.y);
+        col.rgb += (t.a - t.rgb) * dark * vc.a;
+    }
     col.rgb *= _MulColor.rgb * _MulColor.a;
     col.a *= _MulColor.a;
 #else

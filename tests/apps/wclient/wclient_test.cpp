@@ -337,7 +337,11 @@ TEST_F(WclientTest, ScriptOptionRunsOneFileWithTheBindings) {
          "'CloseGhostEffect'}) do assert(type(Mirel.SkeletonAnimation[f]) == 'function', f) end\n"
          "assert(type(Mirel.SkeletonRenderer.Initialize) == 'function')\n"
          "assert(KovelLoader.New() ~= nil and type(KovelEventHandler.ResisterEventCallBack) == 'function')\n"
-         "KovelLoader.LoadKovel('hero', nil)\n",
+         "KovelLoader.LoadKovel('hero', nil)\n"
+         // An event gives a token; "+" with a function makes one the event takes.
+         "local a = MirelEngine.GameObject.New('hero'):AddComponent(Mirel.SkeletonAnimation.GetClassType())\n"
+         "assert(a.UpdateComplete ~= nil and (a.UpdateComplete + print) ~= nil)\n"
+         "a.UpdateComplete = a.UpdateComplete + print\n",
          0},
         {"error_call.lua", "error('boom')\n", 1},
         {"runtime.lua", "local x = nil + 1\n", 1},

@@ -80,6 +80,15 @@ TEST(WbundleSkeleton, DescriptionFaultsNameTheFileAndTheField) {
         {"unknown key", R"({"bones": [{"name": "root", "colour": 1}]})", "bones[0].colour", "unknown key"},
         {"setup attachment in no skin", R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "x"}]})",
          "slots[0].attachment", "not in the default skin"},
+        {"clipping to a missing slot",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}], "skins": [{"name": "default", "attachments": {"s": {"c": {"type": "clipping", "vertices": [[0, 0], [1, 0], [0, 1]], "end": "t"}}}}]})",
+         "skins[0].attachments.s.c.end", "names a missing slot 't'"},
+        {"clipping with two vertices",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}], "skins": [{"name": "default", "attachments": {"s": {"c": {"type": "clipping", "vertices": [[0, 0], [1, 0]]}}}}]})",
+         "skins[0].attachments.s.c.vertices", "3 to 64 vertices"},
+        {"dark colour of four numbers",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "dark": [0, 0, 0, 1]}]})",
+         "slots[0].dark", "3 numbers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

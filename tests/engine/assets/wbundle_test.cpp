@@ -9,6 +9,10 @@
 
 #include "apps/wbundle/BundleMaker.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/SceneAsset.h"
+#include "engine/assets/TextAsset.h"
+#include "scene/ComponentPlacements.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/assets/AssetTestSupport.h"
@@ -132,6 +136,17 @@ TEST(Wbundle, InputFaultsNameTheFileAndTheField) {
          "relative path inside the output folder"},
         {"unknown dependency", R"({"bundles": [{"name": "a", "dependencies": ["b"], "assets": []}]})",
          "m.json: bundles[0].dependencies[0]", "names no bundle"},
+        {"unsafe placement name",
+         R"({"bundles": [{"name": "a", "assets": [{"name": "c", "type": "placements", "placements": [{"name": "../x"}]}]}]})",
+         "m.json: bundles[0].assets[0].placements[0].name", "plain name"},
+        {"placement rotation of three",
+         R"({"bundles": [{"name": "a", "assets": [{"name": "c", "type": "placements", "placements": [{"name": "x", "rotation": [0, 0, 1]}]}]}]})",
+         "m.json: bundles[0].assets[0].placements[0].rotation", "must be 4 numbers"},
+        {"unknown placement key",
+         R"({"bundles": [{"name": "a", "assets": [{"name": "c", "type": "placements", "placements": [{"name": "x", "size": 1}]}]}]})",
+         "m.json: bundles[0].assets[0].placements[0].size", "not a placement key"},
+        {"scene without roots", R"({"bundles": [{"name": "a", "assets": [{"name": "s", "type": "scene"}]}]})",
+         "m.json: bundles[0].assets[0].roots", "must be a list of objects"},
         {"bundle named twice", R"({"bundles": [{"name": "a", "assets": []}, {"name": "a", "assets": []}]})",
          "m.json: bundles[1].name", "named twice"},
         {"asset twice", R"({"bundles": [{"name": "a", "assets": [{"name": "x", "type": "text", "file": "t.txt"}, {"name": "x", "type": "text", "file": "t.txt"}]}]})",
@@ -289,5 +304,37 @@ TEST(Wbundle, SpriteMissingFromItsAtlasIsWarnedAbout) {
     }
 }
 
-}  // namespace
+// The placements of a 2D map and a 3D scene's roots, made from JSON and read
+// back as the client reads them.
+TEST(Wbundle, MakesPlacementListsAndScenes) {
+    TempDir dir;
+    WriteText(dir.path() / "m.json", R"({"bundles": [{"name": "maps.b", "assets": [
+        {"name": "component_info", "type": "placements", "placements": [
+            {"name": "lamp", "position": [1, 2, 3]},
+            {"name": "lamp", "rotation": [0, 0.6, 0, 0.8], "scale": [2, 2, 2]}]},
+        {"name": "hills", "type": "scene", "roots": [{"name": "a", "children": [{"name": "b"}]}, {"name": "c"}]}]}]})");
+    std::string out, err;
+    ASSERT_EQ(RunTool("make " + (dir.path() / "m.json").string() + " " + (dir.path() / "out").string(), out, err,
+                      dir.path()),
+              0)
+        << err;
+    auto bundle = engine::AssetBundle::LoadFromFile((dir.path() / "out" / "maps.b").string());
+    ASSERT_NE(bundle, nullptr);
+    auto text = bundle->LoadAsset<engine::TextAsset>("component_info");
+    ASSERT_NE(text, nullptr);
+    std::string error;
+    auto list = wc::ComponentPlacements::Read(text->bytes(), error);
+    ASSERT_TRUE(list) << error;
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0], (wc::PrefabTransformInfoProto{"lamp", 1, 2, 3, 1, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ((*list)[1], (wc::PrefabTransformInfoProto{"lamp", 0, 0, 0, 0.8f, 0, 0.6f, 0, 2, 2, 2}));
+    auto scene = std::dynamic_pointer_cast<engine::SceneAsset>(bundle->LoadAsset("hills", engine::AssetType::Scene));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->roots.size(), 2u);
+    EXPECT_EQ(scene->roots[0]->name(), "a");
+    EXPECT_EQ(scene->roots[1]->name(), "c");
+    EXPECT_EQ(RunTool("verify " + (dir.path() / "out" / "maps.b").string(), out, err, dir.path()), 0) << err;
+    bundle->Unload(false);
+}
 
+}  // namespace

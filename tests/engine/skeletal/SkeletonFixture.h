@@ -5,6 +5,8 @@
 // rotates 0 -> 90 and back, "step" at 0.25, draw order swap at 0.5) and
 // "idle" (0.5 s, arm translates up by 4).
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/skeletal/SkeletonData.h"
 
@@ -43,6 +45,16 @@ inline std::shared_ptr<engine::skeletal::SkeletonData> MakeSkeleton() {
     idle.events = {{0.5f}, {1}};
     d->animations = {walk, idle};
     return d;
+}
+
+// A clipping attachment "mask" over the polygon, up to slot `end`.
+inline engine::skeletal::Attachment ClipAttachment(std::vector<engine::Vector2> polygon, int end) {
+    engine::skeletal::Attachment a;
+    a.name = "mask";
+    a.type = engine::skeletal::AttachmentType::Clipping;
+    a.vertices = std::move(polygon);
+    a.endSlot = end;
+    return a;
 }
 
 }  // namespace skeltest

@@ -17,6 +17,8 @@ using namespace engine::skeletal;
 
 TEST(SkeletonCodec, RoundTripKeepsEverything) {
     auto d = MakeSkeleton();
+    d->slots[1].dark = {0.25f, 0.5f, 1, 1};
+    d->skins[0].entries.push_back({0, ClipAttachment({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 1)});
     std::string error;
     auto back = DecodeSkeletonData(EncodeSkeletonData(*d), error);
     ASSERT_NE(back, nullptr) << error;
@@ -24,12 +26,19 @@ TEST(SkeletonCodec, RoundTripKeepsEverything) {
     ASSERT_EQ(back->bones.size(), 3u);
     EXPECT_EQ(back->bones[2].parent, 1);
     EXPECT_EQ(back->slots[1].blend, BlendMode::Additive);
+    EXPECT_EQ(back->slots[1].dark.g, 0.5f);
+    EXPECT_EQ(back->slots[0].dark.r, 0.0f) << "black unless given";
     ASSERT_EQ(back->skins.size(), 2u);
     const Attachment* hand = back->skins[0].Find(2, "hand");
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(hand->type, AttachmentType::Mesh);
     EXPECT_EQ(hand->triangles, (std::vector<std::uint16_t>{0, 1, 2}));
     EXPECT_EQ(back->events[0].stringValue, "left");
+    const Attachment* clip = back->skins[0].Find(0, "mask");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->type, AttachmentType::Clipping);
+    EXPECT_EQ(clip->endSlot, 1);
+    EXPECT_EQ(clip->vertices.size(), 4u);
     const Animation* walk = back->FindAnimation("walk");
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->bones[0].values[1].x, 90);
@@ -75,6 +84,17 @@ TEST(SkeletonCodec, ForgedContentIsRefusedNamingTheFault) {
         {"setup attachment not in the default skin", [](SkeletonData& d) { d.slots[2].attachment = "claw"; },
          "not in the default skin"},
         {"unknown blend", [](SkeletonData& d) { d.slots[0].blend = static_cast<BlendMode>(7); }, "blend unknown"},
+        {"dark colour past 1", [](SkeletonData& d) { d.slots[1].dark.b = 2; }, "colour out of 0..1"},
+        {"NaN dark colour", [nan](SkeletonData& d) { d.slots[1].dark.r = nan; }, "colour out of 0..1"},
+        {"clipping polygon not convex",
+         [](SkeletonData& d) { d.skins[0].entries.push_back({0, ClipAttachment({{0, 0}, {4, 0}, {1, 1}, {0, 4}}, -1)}); },
+         "not convex"},
+        {"clipping polygon without area",
+         [](SkeletonData& d) { d.skins[0].entries.push_back({0, ClipAttachment({{0, 0}, {1, 1}, {2, 2}}, -1)}); },
+         "not convex"},
+        {"clipping to a missing slot",
+         [](SkeletonData& d) { d.skins[0].entries.push_back({0, ClipAttachment({{0, 0}, {1, 0}, {0, 1}}, 9)}); },
+         "end names a missing slot"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

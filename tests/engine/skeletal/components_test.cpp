@@ -92,6 +92,44 @@ TEST_F(SkeletonComponentTest, CopiesBuildTheirOwnSkeletonAndKeepTheAdditions) {
     EXPECT_EQ(b->AnimationName(), "walk");
 }
 
+// Each part the separator slots make is its own draw: its own sub-mesh and
+// its own material copy, even where the parts share a material.
+TEST_F(SkeletonComponentTest, SeparatorSlotsMakeEachPartItsOwnDraw) {
+    SkeletonAnimation* a = Make();
+    a->skeleton->slots()[1].attachment = nullptr;  // body and hand: one material
+    Frame();
+    EXPECT_EQ(a->mesh()->subMeshCount(), 1);
+    a->separatorSlotNames = {"body", "missing"};
+    a->ReapplySeparatorSlotNames();
+    EXPECT_EQ(a->separatorSlots, std::vector<int>{0});
+    Frame();
+    EXPECT_EQ(a->mesh()->subMeshCount(), 2);
+    ASSERT_EQ(a->renderMaterials.size(), 2u);
+    EXPECT_NE(a->renderMaterials[0], a->renderMaterials[1]);
+    EXPECT_EQ(a->gameObject()->GetComponent<engine::MeshRenderer>()->materials, a->renderMaterials);
+}
+
+// The copies' switches follow tint black and straight vertex colours when
+// they change, though the triangles stay the same.
+TEST_F(SkeletonComponentTest, TintBlackAndStraightColoursReachTheCopies) {
+    SkeletonAnimation* a = Make();
+    Frame();
+    ASSERT_FALSE(a->renderMaterials.empty());
+    EXPECT_EQ(a->renderMaterials[0]->GetFloat("_TintBlack"), 0.0f);
+    EXPECT_TRUE(a->mesh()->uv2.empty());
+    a->tintBlack = true;
+    a->pmaVertexColors = false;
+    Frame();
+    for (const auto& m : a->renderMaterials) {
+        EXPECT_EQ(m->GetFloat("_TintBlack"), 1.0f);
+        EXPECT_EQ(m->GetFloat("_StraightVertexColor"), 1.0f);
+    }
+    EXPECT_EQ(a->mesh()->uv2.size(), a->mesh()->vertices.size());
+    a->tintBlack = false;
+    Frame();
+    EXPECT_EQ(a->renderMaterials[0]->GetFloat("_TintBlack"), 0.0f);
+}
+
 TEST_F(SkeletonComponentTest, SetSkinPutsSlotsBackToSetup) {
     SkeletonAnimation* a = Make();
     a->SetSkin("red");

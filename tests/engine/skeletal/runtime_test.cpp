@@ -2,7 +2,9 @@
 // runtime on a small skeleton made in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,127 @@ TEST(MeshGeneratorTest, OneSubMeshPerMaterialRunInDrawOrder) {
     EXPECT_TRUE(gen.Generate(sk, {}, mesh, mats));
     EXPECT_EQ(mats.size(), 1u);
     EXPECT_EQ(mesh.vertexCount(), 7);
+}
+
+// With the arm hidden, body and hand share one material and one run: a
+// separator slot ends its part, so what is drawn after it starts another
+// sub-mesh (hidden or last, it still ends the part it is in).
+TEST(MeshGeneratorTest, SeparatorSlotsSplitTheMeshIntoParts) {
+    struct Case {
+        const char* what;
+        std::vector<int> separators;
+        bool single;
+        std::vector<std::vector<std::int32_t>> subMeshes;
+    };
+    const std::vector<std::int32_t> body{0, 1, 2, 2, 3, 0}, hand{4, 5, 6};
+    std::vector<std::int32_t> both = body;
+    both.insert(both.end(), hand.begin(), hand.end());
+    const Case cases[] = {
+        {"none", {}, false, {both}},
+        {"after the body", {0}, false, {body, hand}},
+        {"the hidden arm", {1}, false, {body, hand}},
+        {"the last slot", {2}, false, {both}},
+        {"one sub-mesh asked for", {0}, true, {both}},
+    };
+    auto data = MakeSkeleton();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Skeleton sk(data);
+        sk.slots()[1].attachment = nullptr;
+        MeshGenerator gen;
+        engine::Mesh mesh;
+        std::vector<std::shared_ptr<engine::Material>> mats;
+        MeshSettings settings;
+        settings.singleSubmesh = c.single;
+        gen.Generate(sk, settings, mesh, mats, c.separators);
+        ASSERT_EQ(mesh.subMeshCount(), static_cast<int>(c.subMeshes.size()));
+        ASSERT_EQ(mats.size(), c.subMeshes.size());
+        for (std::size_t i = 0; i < c.subMeshes.size(); ++i) {
+            EXPECT_EQ(mesh.GetTriangles(static_cast<int>(i)), c.subMeshes[i]) << i;
+            EXPECT_EQ(mats[i], mats[0]) << "parts of one material share it";
+        }
+        // The same parts again are no change; dropping the separators is one.
+        EXPECT_FALSE(gen.Generate(sk, settings, mesh, mats, c.separators));
+        EXPECT_EQ(gen.Generate(sk, settings, mesh, mats), c.subMeshes.size() > 1);
+    }
+}
+
+// Tinting black, every vertex carries its slot's dark colour in the second
+// texture stream (red and green as 8-bit steps in x, blue in y); without it
+// the stream stays empty.
+TEST(MeshGeneratorTest, TintBlackCarriesEachSlotsDarkColour) {
+    auto data = MakeSkeleton();
+    data->slots[1].dark = {1, 0.5f, 0.25f, 1};
+    Skeleton sk(data);
+    MeshGenerator gen;
+    engine::Mesh mesh;
+    std::vector<std::shared_ptr<engine::Material>> mats;
+    gen.Generate(sk, {}, mesh, mats);
+    EXPECT_TRUE(mesh.uv2.empty());
+    MeshSettings tint;
+    tint.tintBlack = true;
+    gen.Generate(sk, tint, mesh, mats);
+    ASSERT_EQ(mesh.uv2.size(), mesh.vertices.size());
+    EXPECT_EQ(mesh.uv2[0].x, 0.0f) << "the body's dark colour is black";
+    EXPECT_EQ(mesh.uv2[0].y, 0.0f);
+    for (int v = 4; v < 8; ++v) {  // the arm's quad
+        EXPECT_EQ(mesh.uv2[v].x, 255.0f * 256.0f + 128.0f);
+        EXPECT_EQ(mesh.uv2[v].y, 0.25f);
+    }
+}
+
+// A clipping slot drawn first cuts what follows to its square (x, y in
+// -1..1 around the root): the body (4 x 2) loses its sides, texture
+// coordinates following the cut; after the end slot nothing is cut, and
+// without an end everything is (the arm far outside vanishes).
+TEST(MeshGeneratorTest, ClippingCutsTheSlotsUpToItsEnd) {
+    struct Case {
+        const char* what;
+        int end;
+        bool use;
+        int bodyVertices, armVertices;
+        float bodyHalfWidth;
+    };
+    const Case cases[] = {
+        {"up to the body", 0, true, 8, 4, 1},
+        {"to the end", -1, true, 8, 0, 1},
+        {"switched off", 0, false, 4, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto data = MakeSkeleton();
+        data->slots.push_back({"mask", 0, {1, 1, 1, 1}, "mask", BlendMode::Normal});
+        data->skins[0].entries.push_back({3, ClipAttachment({{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}, c.end)});  // clockwise
+        data->animations[0].drawOrder.orders[0].push_back(3);
+        ASSERT_EQ(data->Validate(), "");
+        Skeleton sk(data);
+        sk.drawOrder() = {3, 0, 1, 2};
+        sk.slots()[2].attachment = nullptr;
+        MeshGenerator gen;
+        engine::Mesh mesh;
+        std::vector<std::shared_ptr<engine::Material>> mats;
+        MeshSettings settings;
+        settings.useClipping = c.use;
+        gen.Generate(sk, settings, mesh, mats);
+        ASSERT_EQ(mesh.subMeshCount(), 2);  // body, then the additive arm
+        auto used = [](const std::vector<std::int32_t>& tris) {
+            return static_cast<int>(std::set<std::int32_t>(tris.begin(), tris.end()).size());
+        };
+        const auto body = mesh.GetTriangles(0);
+        EXPECT_EQ(used(body), c.bodyVertices);
+        EXPECT_EQ(used(mesh.GetTriangles(1)), c.armVertices);
+        float maxX = 0, minU = 1, maxU = 0;
+        for (std::int32_t i : body) {
+            maxX = std::max(maxX, std::fabs(mesh.vertices[i].x));
+            minU = std::min(minU, mesh.uv[i].x);
+            maxU = std::max(maxU, mesh.uv[i].x);
+        }
+        EXPECT_NEAR(maxX, c.bodyHalfWidth, 1e-5);
+        // Frame 0 spans u 0..0.5 over the body's 4 units: the cut at 1 lands at 0.375.
+        EXPECT_NEAR(maxU, c.use ? 0.375f : 0.5f, 1e-5);
+        EXPECT_NEAR(minU, c.use ? 0.125f : 0.0f, 1e-5);
+        EXPECT_TRUE(gen.Generate(sk, settings, mesh, mats) || !c.use) << "clipped triangles are always rewritten";
+    }
 }
 
 TEST(MeshGeneratorTest, DrawOrderKeysReorderTheMesh) {

@@ -586,6 +586,32 @@ local function LoadHero()
     end)
 end
 
+-- The 2D map "demo2d" after the first screen: the terrain helper is told by
+-- message to take the 2D branch, then changes scene with every stage and tip
+-- logged; when the map data is in, the change is closed (by message too) and
+-- the map's content is made.
+local function OnMapReady(go)
+    -- The map's own content (models, effects, sprites) joins here.
+    go:SendMessage("LoadComponentAsync")
+    print("demo: map demo2d ready")
+end
+
+local function ChangeTo2DMap()
+    local helper = TerrainHelper.GetInstance()
+    local go = helper.gameObject
+    go:SendMessage("SetIs2DMap", true)
+    helper:ChangeScene("demo2d", "demo2d", false,
+        function() end,
+        function(interrupted)
+            if interrupted then return end
+            go:SendMessage("ChangeSceneSuccess")
+            go:SendMessage("loadingEnd")
+            OnMapReady(go)
+        end,
+        function(stage) print("demo: stage " .. stage) end,
+        function(tip) print("demo: tip " .. tip) end)
+end
+
 -- The map's models: a ready-made tree, a static crate and a skinned orc,
 -- one handle each; they stand once their spawners build them.
 local models = {}
@@ -651,6 +677,7 @@ function update()
     DemoImages.Update(MirelEngine.Time.deltaTime)
     -- The update screen gives way to the game screen after a moment.
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
+    if frames == 92 then ChangeTo2DMap() end
     StepWidgets()
     StepSettings()
     if raiseScriptError and (frames == 30 or frames == 31) then

@@ -12,7 +12,26 @@ namespace {
 
 using namespace engine;
 
-class SkeletonPoseScene : public wctest::GlScene {};
+class SkeletonPoseScene : public wctest::GlScene {
+protected:
+    // The default pose, each sub-mesh through its own copy of its material.
+    wctest::Image Draw(skeletal::Skeleton& sk, const skeletal::MeshSettings& settings, float tintBlack) {
+        sk.UpdateWorldTransform();
+        auto mesh = std::make_shared<Mesh>();
+        std::vector<std::shared_ptr<Material>> mats;
+        skeletal::MeshGenerator().Generate(sk, settings, *mesh, mats);
+        RenderQueue q;
+        for (std::size_t i = 0; i < mats.size(); ++i) {
+            auto copy = std::make_shared<Material>(*mats[i]);
+            copy->SetFloat("_TintBlack", tintBlack);
+            auto item = wctest::Item(mesh, copy, "skeleton");
+            item.subMesh = static_cast<int>(i);
+            q.Submit(std::move(item));
+        }
+        auto camera = MakeCamera("main", {0, 0, 0, 1});
+        return Render({camera.get()}, q);
+    }
+};
 
 TEST_F(SkeletonPoseScene, FixedPoseMatchesItsPicture) {
     RegisterBuiltinShaders();
@@ -55,6 +74,48 @@ TEST_F(SkeletonPoseScene, FixedPoseMatchesItsPicture) {
     auto camera = MakeCamera("main", {0.1f, 0.1f, 0.15f, 1});
     auto image = Render({camera.get()}, q);
     ExpectMatches(image, "skeleton_pose");
+}
+
+// Tinting black, the texture's dark parts take the slot's dark colour: the
+// body's orange (blue 40 of 255) turns towards blue where the body is drawn,
+// and nowhere without the switch or with a black dark colour.
+TEST_F(SkeletonPoseScene, TintBlackLiftsTheDarkPartsTowardsTheDarkColour) {
+    RegisterBuiltinShaders();
+    auto data = skeltest::MakeSkeleton();
+    auto tex = std::make_shared<Texture2D>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) tex->SetPixel32(x, y, Color32{240, 140, 40, 255});
+    tex->filterMode = FilterMode::Point;
+    tex->Apply();
+    data->texture = tex;
+    for (auto& entry : data->skins[0].entries) entry.attachment.width *= 6, entry.attachment.height *= 6;
+    data->slots[0].dark = {0, 0, 1, 1};
+    skeletal::Skeleton sk(data);
+    sk.slots()[1].attachment = sk.slots()[2].attachment = nullptr;  // the body alone
+    skeletal::MeshSettings tint;
+    tint.tintBlack = true;
+    auto blueish = [](const wctest::Image& im) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < im.rgba.size(); i += 4)
+            if (im.rgba[i + 2] > 200 && im.rgba[i] > 200) ++n;
+        return n;
+    };
+    auto orange = [](const wctest::Image& im) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < im.rgba.size(); i += 4)
+            if (im.rgba[i] > 200 && im.rgba[i + 2] < 60) ++n;
+        return n;
+    };
+    const wctest::Image plain = Draw(sk, {}, 0);
+    const wctest::Image tinted = Draw(sk, tint, 1);
+    ASSERT_GT(orange(plain), 100);
+    EXPECT_EQ(blueish(plain), 0);
+    EXPECT_EQ(blueish(tinted), orange(plain)) << "every body pixel took the dark colour's blue";
+    EXPECT_EQ(orange(tinted), 0);
+    data->slots[0].dark = {0, 0, 0, 1};
+    skeletal::Skeleton black(data);
+    black.slots()[1].attachment = black.slots()[2].attachment = nullptr;
+    EXPECT_EQ(orange(Draw(black, tint, 1)), orange(plain)) << "a black dark colour changes nothing";
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// A packaged game loads the skeleton manifest, then "demo_hero" by name,
+// gets one instance per request (the second from the cache) and its "step"
+// events as (nil, name) and its loop completions through the instance's
+// KovelEventHandler; the request it made before the manifest is refused
+// with one line and never calls back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(KovelGame, LoadsTheHeroAfterTheManifestAndForwardsItsEvents) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("wc_kovel_game_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const fs::path packaged = dir / "packaged", writable = dir / "writable";
+    fs::create_directories(dir);
+    fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
+    fs::copy_file(WC_KOVEL_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
+    const std::string cmd = std::string(WCLIENT_PATH) + " --frames 110 --writable '" + writable.string() +
+                            "' --packaged '" + packaged.string() + "' > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    std::ifstream index(writable / "log.in");
+    std::string name;
+    std::getline(index, name);
+    std::ifstream in(writable / name);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+
+    EXPECT_EQ(Count(log, "kovel test: started"), 1u) << log;
+    EXPECT_EQ(Count(log, "KovelLoader: LoadKovel demo_hero before the manifest is loaded"), 1u) << log;
+    EXPECT_EQ(Count(log, "(Error)"), 1u) << "only the early request is an error\n" << log;
+    EXPECT_EQ(Count(log, "called back before the manifest"), 0u) << log;
+    EXPECT_EQ(Count(log, "kovel test: instance 1 demo_hero(Clone)"), 1u) << log;
+    EXPECT_EQ(Count(log, "kovel test: instance 2 demo_hero(Clone) at frame 60"), 1u) << "the cached one, same frame\n"
+                                                                                    << log;
+    EXPECT_EQ(Count(log, "kovel test: instance 3"), 0u) << log;
+    EXPECT_EQ(Count(log, "kovel test: playing walk, loop true"), 2u) << log;
+    EXPECT_EQ(Count(log, "kovel test: event nil step"), 1u) << log;
+    EXPECT_EQ(Count(log, "kovel test: complete with 0 arguments"), 1u) << log;
+    EXPECT_EQ(Count(log, "kovel test: 2 instances, steps"), 1u) << log;
+    fs::remove_all(dir);
+}
+
+}  // namespace
