@@ -403,6 +403,8 @@ void wClientProxy::InstallHooks() {
     // and the hierarchy listings of the diagnostics.
     SceneHooks::clearPoolCache = [] { PoolManager::GetInstance().ClearAllCache(false); };
     SceneHooks::subFactoryCacheTimeAfterChangeScene = [] { TemplateFactoryManager::GetInstance().SubCacheTimeAfterChangeScene(); };
+    SceneHooks::subModelResCacheTimeAfterChangeScene = [] { ModelResourceManager::GetInstance().SubCacheTimeAfterChangeScene(); };
+    SceneHooks::releaseAllIdleMeshHolder = [] { ModelResourceManager::GetInstance().ReleaseAllIdleMeshHolder(); };
     SceneHooks::printFactoryWarningInfo = [] { TemplateFactoryManager::GetInstance().PrintWarningInfo(); };
     ModelHooks::tuning = [] {
         const HardWareQuality::QualityInfo& q = HardWareQuality::GetQualityInfo();
