@@ -257,6 +257,12 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const auto runes = std::find(scriptLines.begin(), scriptLines.end(), "runtime atlas 1 of 12 icons (256x128)");
     ASSERT_NE(runes, scriptLines.end());
     scriptLines.erase(runes);
+    // The recycling list under the chat panel is made once the screen's
+    // picture has arrived and fills its three rows in view, one a frame.
+    const auto recycled =
+        std::find(scriptLines.begin(), scriptLines.end(), "recycling list of 1000 cells shows item 1 first");
+    ASSERT_NE(recycled, scriptLines.end());
+    scriptLines.erase(recycled);
     // The skeletal hero arrives a few frames in, through the skeleton
     // manifest and its bundles, and forwards its first "step" event.
     for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {

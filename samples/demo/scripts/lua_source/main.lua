@@ -314,6 +314,40 @@ function CreateLabels(root)
     fit.height = 32
 end
 
+-- A recycling list of 1,000 cells under the chat panel, three rows in
+-- view: only the rows near its window own an object, handed from cell to
+-- cell as it scrolls, and the fill gives each its "item N" caption. It
+-- lives under the window manager's UI root, whose camera its render cache
+-- follows; that camera has an orthographic size of 1 (the root scales).
+local recycled = {fills = 0}
+
+local function CreateRecyclingList()
+    local holder = BrimTools.AddChild(GameUIManager.instance.uiRoot)
+    holder.name = "RecyclingList"
+    holder.transform.localPosition = Vector3.New(-80, -214, 0)
+    local cell = UITexture.Create(holder)
+    cell.mainTexture = widgets.picture
+    cell.width = 180
+    cell.height = 22
+    cell.color = Color.New(0.2, 0.45, 0.7, 1)
+    local caption = UILabel.Create(cell.gameObject, "", 18, "semibold")
+    caption.gameObject.name = "caption"
+    caption.depth = 2
+    recycled.view = UIScrollViewSystem.Create(holder, Vector2.New(190, 72), Vector2.New(180, 24), 1000, 1,
+        cell.gameObject, function(_, index, label)
+            label.text = "item " .. (index + 1)
+            recycled.fills = recycled.fills + 1
+        end, "caption|UILabel", 1)
+end
+
+local function StepRecyclingList()
+    local view = recycled.view
+    if view and not recycled.reported and recycled.fills >= 3 then
+        recycled.reported = true
+        print("demo: recycling list of " .. view.CellCount .. " cells shows item 1 first")
+    end
+end
+
 -- The UI root of the game screens (root, orthographic camera, panel) from
 -- its template; a header and a footer are anchored to its panel.
 local function CreateUiRoot()
@@ -366,6 +400,7 @@ local function CreateUiRoot()
             for _, t in ipairs(waitingPictures) do t.mainTexture = picture end
             waitingPictures = {}
             BuildWidgets(go)
+            CreateRecyclingList()
         end)
     end)
 end
@@ -679,6 +714,7 @@ function update()
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
     if frames == 92 then ChangeTo2DMap() end
     StepWidgets()
+    StepRecyclingList()
     StepSettings()
     if raiseScriptError and (frames == 30 or frames == 31) then
         local screen = nil
