@@ -36,9 +36,10 @@ function update()
     if frames == 120 then Change() end
     if frames == 240 then
         print("scene test: five arguments")
-        -- No form of the call takes five arguments: the binding refuses it.
+        -- No form of the call takes five arguments: the binding logs its
+        -- refusal, changes nothing and lets the script go on.
         TerrainHelper.GetInstance():ChangeScene("demo2d", "demo2d", false, nil, nil)
-        print("scene test: not reached")
+        print("scene test: after the refused call")
     end
 end
 

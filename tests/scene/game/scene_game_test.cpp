@@ -1,7 +1,8 @@
 // A packaged test game on the demo's 2D map bundles, made by the map and
 // bundle tools: the real client changes 2D maps by script after the branch
 // was chosen by message, reports every stage and the config callback of each
-// change, and a call in no known form logs the binding's refusal.
+// change, and a call in no known form logs the binding's refusal and
+// changes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,24 +60,30 @@ TEST_F(SceneGame, EachChangeReportsItsStagesInOrderThenItsConfigOnce) {
     for (const std::string change : {"change 1", "change 2"}) {
         SCOPED_TRACE(change);
         const std::string prefix = "scene test: " + change + " ";
-        const std::size_t parse = At(log_, prefix + "stage ");
+        const std::size_t begin = At(log_, prefix + "stage ChangerScene");
+        const std::size_t config = At(log_, prefix + "config nil");
         const std::size_t done = At(log_, prefix + "stage TerrainLoadSuccess");
-        const std::size_t config = At(log_, prefix + "config false");
-        ASSERT_NE(parse, std::string::npos) << log_;
-        ASSERT_NE(done, std::string::npos) << log_;
+        ASSERT_NE(begin, std::string::npos) << log_;
         ASSERT_NE(config, std::string::npos) << log_;
-        EXPECT_LT(parse, done);
+        ASSERT_NE(done, std::string::npos) << log_;
+        EXPECT_LT(begin, config);
+        EXPECT_LT(begin, done);
+        EXPECT_EQ(Count(log_, prefix + "stage OnLoadSceneConfigComplete"), 1u) << log_;
+        EXPECT_EQ(Count(log_, prefix + "stage OnLoadSceneMirelComplete"), 1u) << log_;
+        // A finished change hears its config callback once, never as interrupted.
         EXPECT_EQ(Count(log_, prefix + "config "), 1u) << log_;
         EXPECT_EQ(Count(log_, prefix + "config true"), 0u) << log_;
         EXPECT_EQ(Count(log_, prefix + "stage TerrainLoadSuccess"), 1u) << log_;
     }
-    EXPECT_GE(Count(log_, "[key-path] [ChangeScene]all assetbundle read complete, start to parse"), 2u) << log_;
+    EXPECT_EQ(Count(log_, "[key-path] [ChangeScene]all assetbundle read complete, start to parse"), 2u) << log_;
 }
 
-TEST_F(SceneGame, AChangeWithFiveArgumentsLogsTheBindingsErrorAndGoesNoFurther) {
+TEST_F(SceneGame, AChangeWithFiveArgumentsLogsTheBindingsErrorAndChangesNothing) {
     EXPECT_EQ(Count(log_, "scene test: five arguments"), 1u) << log_;
     EXPECT_EQ(Count(log_, "invalid arguments to method: TerrainHelper.ChangeScene"), 1u) << log_;
-    EXPECT_EQ(Count(log_, "scene test: not reached"), 0u) << log_;
+    EXPECT_EQ(Count(log_, "scene test: after the refused call"), 1u) << log_;
+    // Only the two scripted changes ran.
+    EXPECT_EQ(Count(log_, "[ChangeScene]Change scene begin demo2d"), 2u) << log_;
     // The refused call is the game's only error.
     EXPECT_EQ(Count(log_, "(Error)"), 1u) << log_;
 }
