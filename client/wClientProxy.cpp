@@ -45,6 +45,7 @@
 #include "model/ModelDataManager.h"
 #include "model/ModelHierarchyManager.h"
 #include "model/ModelHooks.h"
+#include "model/ModelResourceManager.h"
 #include "model/TemplateFactoryManager.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
@@ -55,6 +56,7 @@
 #include "scene/ShaderManager.h"
 #include "scene/WeatherCommon.h"
 #include "resource/ResService.h"
+#include "resource/bundle/AsyncResLoader.h"
 #include "resource/bundle/BatchManager.h"
 #include "resource/bundle/ResCommon.h"
 #include "script/LuaLoader.h"
@@ -171,6 +173,13 @@ void SetGlobalStringTable(const char* name, const std::vector<std::pair<std::str
         lua_setfield(L, -2, key.c_str());
     }
     lua_setglobal(L, name);
+}
+
+// The immediate clear of the model resource cache, shared by the driver's
+// cache clear and the low-memory purge.
+void ReleaseUnusedModelResources() {
+    ManagerTrace::Note("ModelResourceManager.ImmediateReleaseAllUnUsedCache");
+    ModelResourceManager::GetInstance().ImmediateReleaseAllUnUsedCache();
 }
 
 }  // namespace
@@ -295,7 +304,7 @@ void wClientProxy::InstallHooks() {
         if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(force);
     };
     StatHelper::hooks.releaseUnusedFactories = [] { TemplateFactoryManager::GetInstance().ImmediateReleaseAllUnUsedFactory(); };
-    StatHelper::hooks.releaseUnusedModels = [] { IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache(); };
+    StatHelper::hooks.releaseUnusedModels = [] { ReleaseUnusedModelResources(); };
     StatHelper::hooks.readCacheLimits = [] {
         return StatHelper::CacheLimits{CommonConst::TemplateFactoryCacheTime, CommonConst::ModelResCacheTime,
                                        HardWareQuality::GetQualityInfo().mWornTime,
@@ -394,6 +403,8 @@ void wClientProxy::InstallHooks() {
     // and the hierarchy listings of the diagnostics.
     SceneHooks::clearPoolCache = [] { PoolManager::GetInstance().ClearAllCache(false); };
     SceneHooks::subFactoryCacheTimeAfterChangeScene = [] { TemplateFactoryManager::GetInstance().SubCacheTimeAfterChangeScene(); };
+    SceneHooks::subModelResCacheTimeAfterChangeScene = [] { ModelResourceManager::GetInstance().SubCacheTimeAfterChangeScene(); };
+    SceneHooks::releaseAllIdleMeshHolder = [] { ModelResourceManager::GetInstance().ReleaseAllIdleMeshHolder(); };
     SceneHooks::printFactoryWarningInfo = [] { TemplateFactoryManager::GetInstance().PrintWarningInfo(); };
     ModelHooks::tuning = [] {
         const HardWareQuality::QualityInfo& q = HardWareQuality::GetQualityInfo();
@@ -405,9 +416,25 @@ void wClientProxy::InstallHooks() {
                                   CommonConst::PlayerLayer,
                                   CommonConst::DefaultLayer,
                                   q.mUpdateFrequency,
-                                  q.mWornTime};
+                                  q.mWornTime,
+                                  CommonConst::ModelResCacheTime,
+                                  CommonConst::ModelLeastResCacheTime,
+                                  CommonConst::ModelResSubTimeAfterChangeScene,
+                                  CommonConst::MainRoleResExtraCacheTime,
+                                  CommonConst::PlayerResExtraCacheTime,
+                                  CommonConst::PetResExtraCacheTime,
+                                  CommonConst::MountResExtraCacheTime,
+                                  CommonConst::WingResExtraCacheTime};
     };
     ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
+    // One cache of shared textures: the resource loader's decoded textures
+    // live in the model resource cache's common map.
+    AsyncResLoader::hooks.getCommTexture2D = [](const std::string& name) {
+        return ModelResourceManager::GetInstance().GetCommTexture2D(name);
+    };
+    AsyncResLoader::hooks.addCommTexture2D = [](const std::string& name, std::shared_ptr<engine::Texture2D> texture) {
+        ModelResourceManager::GetInstance().AddCommTexture2D(name, std::move(texture));
+    };
     StatHelper::hooks.logModelRootNodes = [] { ModelHierarchyManager::GetInstance().GetModelRootNodeAllInfo(); };
     StatHelper::hooks.logModelTemplatePoolNodes = [] { ModelHierarchyManager::GetInstance().GetModelTemplatePoolNodeAllInfo(); };
     KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
@@ -851,7 +878,7 @@ void wClientProxy::ImmediateClearCache() {
     if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(true);
     ManagerTrace::Note("TemplateFactoryManager.ImmediateReleaseAllUnUsedFactory");
     TemplateFactoryManager::GetInstance().ImmediateReleaseAllUnUsedFactory();
-    IModelResourceManager::Get().ImmediateReleaseAllUnUsedCache();
+    ReleaseUnusedModelResources();
     CommonConst::TemplateFactoryCacheTime = std::max(CommonConst::TemplateFactoryCacheTime / 2, 15.0f);
     CommonConst::ModelResCacheTime = std::max(CommonConst::ModelResCacheTime / 2, 15.0f);
     HardWareQuality::QualityInfo& info = HardWareQuality::GetQualityInfo();

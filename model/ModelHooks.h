@@ -35,6 +35,17 @@ public:
         // The quality tier's shrink period and worn time of idle objects.
         float UpdateFrequency = 5;
         float WornTime = 15;
+        // The model resource cache: the common cache time, its floor in
+        // the timed sweep, the ageing at a scene change, and the extra time
+        // by entity kind.
+        float ModelResCacheTime = 60;
+        float ModelLeastResCacheTime = 6;
+        float ModelResSubTimeAfterChangeScene = 5;
+        float MainRoleResExtraCacheTime = 120;
+        float PlayerResExtraCacheTime = 90;
+        float PetResExtraCacheTime = 40;
+        float MountResExtraCacheTime = 60;
+        float WingResExtraCacheTime = 60;
     };
     static inline std::function<Tuning()> tuning;  // [required]
     static inline std::function<const std::vector<std::string>&()> modelBindBone;  // [required]

@@ -5,14 +5,19 @@
 // bundles (template object, static mesh, single and multi skin) derive from
 // it and register their makers in ModelData's spawner table.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
+#include "model/ModelResourceManager.h"
 #include "model/VisualPropertyInfo.h"
 
 namespace wc {
 
 class TemplateFactory;
+class WWWLoaderBatch;
 
 class ObjectSpawn {
 public:
@@ -20,7 +25,9 @@ public:
 
     ObjectSpawn(int id, int sceneKey, EntityType eType, bool useDummyRes, bool rapidCreate)
         : mId(id), mSceneKey(sceneKey), mEntityType(eType), mIsUseDummyRes(useDummyRes), mRapidCreate(rapidCreate) {}
-    virtual ~ObjectSpawn() = default;
+    virtual ~ObjectSpawn() { *mAlive = nullptr; }
+    ObjectSpawn(const ObjectSpawn&) = delete;
+    ObjectSpawn& operator=(const ObjectSpawn&) = delete;
 
     virtual void Reset();
     // Drops the factory reference and destroys the object still held.
@@ -36,6 +43,44 @@ public:
         isRealRaw = false;
         return nullptr;
     }
+
+    // The bundle that holds every model's placeholder, the circle shadow.
+    static constexpr const char* CircleShadowResPath = "model/prefab/circleshadow_prefab.mirel3d";
+
+    // The bundle path of a mesh, bone, material, animation or texture name:
+    // the entity kind's folder, unless the description gave bundle paths.
+    std::string GetResPath(const std::string& resName) const;
+    // The relative path before the platform folder is put in front.
+    std::string GetRelativeResPath(const std::string& resName) const;
+    static std::string GetDefaultDummyResPath(EntityType etype);
+    // One cache reference on a resource the template is built from; the
+    // factory gives it back when it is destroyed, the spawner itself when
+    // it holds the key (part change, or no factory).
+    void AddDependResKey(ModelResourceManager::ResCacheType type, const std::string& resName, bool checkTemplate);
+    const std::vector<ModelResourceManager::ResKey>& GetDependResKeys() const { return mDependResKeyList; }
+    // Parts with equal materials are combined into one mesh.
+    static bool IsMaterialEqual(const engine::Material* lhs, const engine::Material* rhs);
+    bool IsChangingElement() const { return mIsChangedElement || static_cast<bool>(LoadPartCompleteEvent); }
+    bool AllDependAssetAreReady() const { return mFinishedLoadAsset && AsyncTextureComplete(); }
+    bool AsyncTextureComplete() const { return mCompleteThreadTextureCount >= mTotalThreadTextureCount; }
+
+    // The batch protocol every load step follows.
+    // True when the batch's work is no longer wanted: the spawner is gone
+    // and no other model waits on the template it was loading (the batch
+    // is then released here).
+    bool CheckAlreadyDestroyed(WWWLoaderBatch* batch);
+    // A batch whose bundle failed: the factory goes back to EMPTY so that a
+    // later model of the key loads again (else it would stay LOADING).
+    void HandleInvalidBatch();
+    // The finished flag and the readiness live on the factory.
+    void SetFinishedLoadAsset(bool flag);
+    void SetTemplateFactoryReady();
+    bool SetTemplateGameObject(engine::GameObject* go);
+    // Dummy mode: the placeholder stands instead of loading.
+    bool TryUseDummyRes(const VisualPropertyInfo& vpi);
+    void LoadDummyAsset();
+    // A bundle of the batch must be downloaded first: show the dummy.
+    void AssetNotFoundHandle(WWWLoaderBatch* batch, const std::string& url);
 
     void RegisterLoadCompleteEvent(LoadCompleteHandle handler) { LoadCompleteEvent = std::move(handler); }
     // Invokes the handler; it stays bound for a later notification while
@@ -58,6 +103,7 @@ public:
     const std::string& GetTemplateKey() const { return mTemplateKey; }
 
     LoadCompleteHandle LoadCompleteEvent;
+    LoadCompleteHandle LoadPartCompleteEvent;
     std::string mTemplateKey;
     TemplateFactory* mTemplateFactory = nullptr;
     int mId = 0;
@@ -69,6 +115,15 @@ public:
     int mTotalThreadTextureCount = 0;
     int mCompleteThreadTextureCount = 0;
     bool mAlreadyDestroyed = false;
+    bool mUseAbsolutePath = false;
+    std::vector<ModelResourceManager::ResKey> mDependResKeyList;
+    bool mIsChangedElement = false;
+    bool mFinishedLoadAsset = false;
+
+protected:
+    // Reads null once the spawner is gone: the model deletes its spawner
+    // right after Destroy, while its loads may still call back.
+    std::shared_ptr<ObjectSpawn*> mAlive = std::make_shared<ObjectSpawn*>(this);
 };
 
 }  // namespace wc

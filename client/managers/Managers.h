@@ -83,10 +83,4 @@ public:
     virtual void ReadEffectDependencyConfig() { ManagerTrace::Note("FxManager.ReadEffectDependencyConfig"); }
 };
 
-class IModelResourceManager : public ManagerSlot<IModelResourceManager> {
-public:
-    virtual ~IModelResourceManager() = default;
-    virtual void ImmediateReleaseAllUnUsedCache() { ManagerTrace::Note("ModelResourceManager.ImmediateReleaseAllUnUsedCache"); }
-};
-
 }  // namespace wc

@@ -20,6 +20,8 @@
 #include "ui/ext/InputEventManager.h"
 #include "model/ModelDataManager.h"
 #include "model/ModelHooks.h"
+#include "model/ModelData.h"
+#include "model/ModelResourceManager.h"
 #include "model/TemplateFactoryManager.h"
 #include "ui/manager/UIResourceManager.h"
 #include "client/update/UpdateControllerEx.h"
@@ -90,9 +92,10 @@ inline void ResetAllSlots() {
     ShaderManager::hooks = {};
     ModelDataManager::ResetInstance();
     TemplateFactoryManager::DestroyInstance();
+    ModelResourceManager::DestroyInstance();
+    ModelData::spawners = {};
     ModelHooks::ResetHooks();
     ResetSlot<IFxManager>();
-    ResetSlot<IModelResourceManager>();
     KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     CSSleepManager::DestroyInstance();
