@@ -420,14 +420,16 @@ local function StarCentre(i)
     return -9.45, -1.3 + (i - 1) * 0.75
 end
 
--- The stars' bodies orbit their centres, neighbours turning opposite ways.
+-- The stars' bodies orbit their centres from their start angles (i
+-- radians), neighbours turning opposite ways.
 local function AddStarBodies()
     local batch = {0}
+    local r = 0.18
     for i = 1, kStars do
         local x, y = StarCentre(i)
         local id = kStarBody + i
-        for _, v in ipairs({0, id, x + 0.18, y, 0, 0.2, 0, 0, kStarLayer, 1,
-                            17, id, 0.18, 2.5, x, y, i, (i % 2 == 0) and 1 or -1, -1}) do
+        for _, v in ipairs({0, id, x + r * math.cos(i), y + r * math.sin(i), 0, 0.2, 0, 0, kStarLayer, 1,
+                            17, id, r, 2.5, x, y, i, (i % 2 == 0) and 1 or -1, -1}) do
             batch[#batch + 1] = v
         end
         batch[1] = batch[1] + 2
