@@ -53,8 +53,8 @@ public:
     // ageing, and their leak report (default: nothing).
     static inline std::function<void()> clearPoolCache;  // [required]
     static inline std::function<void()> subFactoryCacheTimeAfterChangeScene;  // [required]
-    static inline std::function<void()> subModelResCacheTimeAfterChangeScene;  // [optional]
-    static inline std::function<void()> releaseAllIdleMeshHolder;  // [optional]
+    static inline std::function<void()> subModelResCacheTimeAfterChangeScene;  // [required]
+    static inline std::function<void()> releaseAllIdleMeshHolder;  // [required]
     static inline std::function<void()> releaseAllCacheEffectTexture;  // [required]
     static inline std::function<void()> printFactoryWarningInfo;  // [required]
     static inline std::function<void(const std::shared_ptr<engine::Material>&)>
@@ -67,6 +67,8 @@ public:
         return {WC_REQUIRED_HOOK_SET(SceneHooks::sceneTileResCacheTime), WC_REQUIRED_HOOK_SET(SceneHooks::clearSoundCache),
                 WC_REQUIRED_HOOK_SET(SceneHooks::clearPoolCache),
                 WC_REQUIRED_HOOK_SET(SceneHooks::subFactoryCacheTimeAfterChangeScene),
+                WC_REQUIRED_HOOK_SET(SceneHooks::subModelResCacheTimeAfterChangeScene),
+                WC_REQUIRED_HOOK_SET(SceneHooks::releaseAllIdleMeshHolder),
                 WC_REQUIRED_HOOK_SET(SceneHooks::releaseAllCacheEffectTexture),
                 WC_REQUIRED_HOOK_SET(SceneHooks::printFactoryWarningInfo),
                 WC_REQUIRED_HOOK_SET(SceneHooks::sceneResDownload), WC_REQUIRED_HOOK_SET(SceneHooks::constants)};
