@@ -207,10 +207,12 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     const fs::path draws = dir / "demo_draws.jsonl";
     RunResult r = Start({"--frames", "130", "--writable", writable, "--packaged", demo, "--draw-list", draws.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    // The sprite groups and the floating numbers draw on the map camera.
+    // The sprite groups, the stars' circle shadows (placed by the job
+    // world's bodies) and the floating numbers draw on the map camera.
     std::ifstream drawList(draws);
     const std::string drawn((std::istreambuf_iterator<char>(drawList)), std::istreambuf_iterator<char>());
-    for (const char* object : {"\"object\":\"demo_sprites_a\"", "\"object\":\"demo_sprites_b\"", "\"object\":\"FlashText\""})
+    for (const char* object : {"\"object\":\"demo_sprites_a\"", "\"object\":\"demo_sprites_b\"",
+                               "\"object\":\"demo_shadows\"", "\"object\":\"FlashText\""})
         EXPECT_NE(drawn.find(object), std::string::npos) << object;
     // The map's ground draws with the opaque pass, before the groups' buffers
     // (before the transparent pass) and the skeleton: in the transparent

@@ -419,11 +419,18 @@ end
 
 -- Sprite groups on the map camera, drawn from the demo's atlas as
 -- instanced batches: gems gliding along the strip under the game screen
--- ("demo_sprites_a") and stars bobbing in the strip left of it
--- ("demo_sprites_b", the gems and stars taking turns). Each second the pairs
--- the body world found rise there as a floating number.
+-- ("demo_sprites_a", placed by the script) and stars circling in the strip
+-- left of it ("demo_sprites_b", the gems and stars taking turns), each star
+-- a body of the job world that moves it and its circle shadow (the group
+-- "demo_shadows"). Each second the pairs the body world found rise there as
+-- a floating number.
 local sprites
 local kGems, kStars = 24, 8
+-- The stars' bodies: ids clear of the world's own 300, in a layer no filter
+-- pairs, so they move without touching the pair counts.
+local kStarBody, kStarLayer = 1000, 3
+-- The job world (below); the stars' bodies join it.
+local world
 
 local function QuadMesh()
     local mesh = MirelEngine.Mesh.New()
@@ -444,33 +451,68 @@ end
 local function GemPlace(i, t)
     return -9.2 + ((i - 1) * 0.8 + t * 1.5) % 19.2, -4.6 + 0.15 * math.sin(t * 3 + i)
 end
-local function StarPlace(i, t)
-    return -9.45 + 0.2 * math.sin(t * 2 + i), -1.3 + (i - 1) * 0.75 + 0.15 * math.cos(t * 2.5 + i)
+local function StarCentre(i)
+    return -9.45, -1.3 + (i - 1) * 0.75
+end
+
+-- The stars' bodies orbit their centres from their start angles (i
+-- radians), neighbours turning opposite ways.
+local function AddStarBodies()
+    local batch = {0}
+    local r = 0.18
+    for i = 1, kStars do
+        local x, y = StarCentre(i)
+        local id = kStarBody + i
+        for _, v in ipairs({0, id, x + r * math.cos(i), y + r * math.sin(i), 0, 0.2, 0, 0, kStarLayer, 1,
+                            17, id, r, 2.5, x, y, i, (i % 2 == 0) and 1 or -1, -1}) do
+            batch[#batch + 1] = v
+        end
+        batch[1] = batch[1] + 2
+    end
+    world:CommitBatch(batch)
 end
 
 local function StartSprites(camera)
     local shader = ShaderManager.GetInstance():FindShader("Z/Instancing/SpriteGroup")
     local renderer = GameClient.RenderObj.instance
     renderer:SetRenderCamera(camera)
-    local function group(name, count, animation, place)
+    local function group(name, offsetZ)
         local g = GameClient.RenderObjGroup.New(QuadMesh(), MirelEngine.Material.New(shader))
         g.Name = name
         -- In front of the camera: a group's depth is its offset less 10.
-        g.offsetZ = 10
+        g.offsetZ = offsetZ
         g.EnableProp = true
         g:SetTransparentMode(true)
+        return g
+    end
+    local function fill(g, count, firstId, animation, place)
         g:AddModel("demo/sprite_atlas.mirel3d", function()
             local batch = {0}
             for i = 1, count do
                 local x, y = place(i, 0)
-                for _, v in ipairs({3, i, 1, x, y, 0, i, animation, true, 0.5, 0}) do batch[#batch + 1] = v end
+                local id = firstId + i
+                for _, v in ipairs({3, id, 1, x, y, 0, id, animation, true, 0.5, 0}) do batch[#batch + 1] = v end
                 batch[1] = batch[1] + 2
             end
             g:CommitBatch(batch)
         end)
-        return {group = g, count = count, place = place}
     end
-    sprites = {group("demo_sprites_a", kGems, "gem", GemPlace), group("demo_sprites_b", kStars, "twinkle", StarPlace)}
+    -- The shadow group first: it draws behind the stars, and its atlas (its
+    -- "circleshadow" size) must be in before a star adds its shadow.
+    local shadows = group("demo_shadows", 10.05)
+    local stars = group("demo_sprites_b", 10)
+    stars.havePhysics = true
+    stars.needCircleShadow = true
+    stars.CircleShadowScale = 0.9
+    stars.CircleShadowYOffset = -0.3
+    shadows:AddModel("demo/shadow_atlas.mirel3d", function()
+        renderer:SetCircleShadowRog(shadows)
+        if world then AddStarBodies() end
+        fill(stars, kStars, kStarBody, "twinkle", StarCentre)
+    end)
+    local gems = group("demo_sprites_a", 10)
+    fill(gems, kGems, 0, "gem", GemPlace)
+    sprites = {{group = gems, count = kGems, place = GemPlace}, {group = stars}}
     sprites.camera = camera
     sprites.clock = 0
     GameClient.FlashText.MapCharLen = 1
@@ -488,21 +530,19 @@ local function FloatNumber(n)
                          sprites.rise, sprites.size, sprites.fade)
 end
 
--- Moves every sprite to its place of the moment, then steps and draws the
--- groups and the floating numbers.
+-- Moves every gem to its place of the moment (the stars follow their
+-- bodies), then steps and draws the groups and the floating numbers.
 local function StepSprites(dt)
     if not sprites then return end
     sprites.clock = sprites.clock + dt
-    for k = 1, 2 do
-        local s = sprites[k]
-        local batch = {s.count}
-        for i = 1, s.count do
-            local x, y = s.place(i, sprites.clock)
-            for _, v in ipairs({10, i, x, y}) do batch[#batch + 1] = v end
-        end
-        s.group:CommitBatch(batch)
-        s.group:UpdateFrame(dt)
+    local gems = sprites[1]
+    local batch = {gems.count}
+    for i = 1, gems.count do
+        local x, y = gems.place(i, sprites.clock)
+        for _, v in ipairs({10, i, x, y}) do batch[#batch + 1] = v end
     end
+    gems.group:CommitBatch(batch)
+    for k = 1, 2 do sprites[k].group:UpdateFrame(dt) end
     local renderer = GameClient.RenderObj.instance
     renderer:Update(sprites.camera)
     sprites.text:Update()
@@ -531,14 +571,14 @@ local function StartRain()
     end)
 end
 
--- A body world: 300 bodies on lines, orbits and Bezier paths in layers 1
--- and 2, paired through the one filter key 1|2. Once a second the demo logs
--- its bodies, the pairs found and the motions finished.
-local world
+-- The job world: 300 bodies on lines, orbits and Bezier paths in layers 1
+-- and 2, paired through the one filter key 1|2, stepped on the workers.
+-- Once a second the demo logs its bodies, the pairs found and the motions
+-- finished.
 local worldClock, worldPairs, worldFinished = 0, 0, 0
 
 local function buildWorld()
-    world = GameClient.PhysicWorldFloatNoTorv.New()
+    world = GameClient.PhysicWorldFloat.New()
     GameClient.PhysicWorld.Instance = world
     PhysicPosition = {}
     world:Start()
