@@ -1,6 +1,7 @@
 // The recycling list view as the scripts see it: the nine-argument Create,
 // fills reaching the script's function frame by frame with the components
-// of the spec, the moves and the properties with their stored limits.
+// its component list names, the moves and the properties with their stored
+// limits.
 #include <string>
 
 #include "engine/core/GameObject.h"

@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/DemoGame.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,12 +25,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(KovelGame, LoadsTheHeroAfterTheManifestAndForwardsItsEvents) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_kovel_game_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = wctest::CopyDemoWithGame("kovel_game", WC_BINARY_DIR, WC_KOVEL_GAME_PAK);
     const fs::path packaged = dir / "packaged", writable = dir / "writable";
-    fs::create_directories(dir);
-    fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
-    fs::copy_file(WC_KOVEL_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     const std::string cmd = std::string(WCLIENT_PATH) + " --frames 110 --writable '" + writable.string() +
                             "' --packaged '" + packaged.string() + "' > /dev/null 2>&1";
     const int status = std::system(cmd.c_str());

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/DemoGame.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,13 +30,8 @@ std::size_t At(const std::string& text, const std::string& part) { return text.f
 class SceneGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::path(testing::TempDir()) / ("wc_scene_game_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
+        dir_ = wctest::CopyDemoWithGame("scene_game", WC_BINARY_DIR, WC_SCENE_GAME_PAK);
         const fs::path packaged = dir_ / "packaged", writable = dir_ / "writable";
-        fs::create_directories(dir_);
-        fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
-        fs::copy_file(WC_SCENE_GAME_PAK, packaged / "scriptspak/android/game.pak",
-                      fs::copy_options::overwrite_existing);
         const std::string cmd = std::string(WCLIENT_PATH) + " --frames 260 --writable '" + writable.string() +
                                 "' --packaged '" + packaged.string() + "' > /dev/null 2>&1";
         status_ = std::system(cmd.c_str());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/DemoGame.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -52,12 +53,8 @@ std::vector<int> Range(int from, int to) {
 }
 
 TEST(ScrollGame, AScriptListFillsOnePerFrameRestsAndJumps) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_scroll_game_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = wctest::CopyDemoWithGame("scroll_game", WC_BINARY_DIR, WC_SCROLL_GAME_PAK);
     const fs::path packaged = dir / "packaged";
-    fs::create_directories(dir);
-    fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
-    fs::copy_file(WC_SCROLL_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     const std::string cmd = std::string(WCLIENT_PATH) + " --frames 110 --writable '" + (dir / "writable").string() +
                             "' --packaged '" + packaged.string() + "'";
     const auto [code, out] = wctest::RunCommand(cmd);

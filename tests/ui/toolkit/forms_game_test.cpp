@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/DemoGame.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -15,12 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FormsGame, ControlsReportTheirChanges) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_forms_game_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = wctest::CopyDemoWithGame("forms_game", WC_BINARY_DIR, WC_FORMS_GAME_PAK);
     const fs::path packaged = dir / "packaged";
-    fs::create_directories(dir);
-    fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
-    fs::copy_file(WC_FORMS_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     const std::string cmd = std::string(WCLIENT_PATH) + " --frames 40 --writable '" + (dir / "writable").string() +
                             "' --packaged '" + packaged.string() + "'";
     const auto [code, out] = wctest::RunCommand(cmd);

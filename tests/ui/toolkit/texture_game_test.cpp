@@ -15,17 +15,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/DemoGame.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(TextureGame, TheDrawListShowsEachLayoutGrayAndBatching) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_texture_game_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = wctest::CopyDemoWithGame("texture_game", WC_BINARY_DIR, WC_TEXTURE_GAME_PAK);
     const fs::path packaged = dir / "packaged";
-    fs::create_directories(dir);
-    fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
-    fs::copy_file(WC_TEXTURE_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     const fs::path list = dir / "draws.jsonl";
     const std::string cmd = std::string(WCLIENT_PATH) + " --frames 8 --writable '" + (dir / "writable").string() +
                             "' --packaged '" + packaged.string() + "' --draw-list '" + list.string() + "' > /dev/null 2>&1";

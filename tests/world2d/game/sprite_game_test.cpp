@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/DemoGame.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,12 +24,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(SpriteGame, AScriptedGroupPlaysAFrameBundleAnimationAndReportsItsEndOnce) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("wc_sprite_game_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = wctest::CopyDemoWithGame("sprite_game", WC_BINARY_DIR, WC_SPRITE_GAME_PAK);
     const fs::path packaged = dir / "packaged", writable = dir / "writable";
-    fs::create_directories(dir);
-    fs::copy(std::string(WC_BINARY_DIR) + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
-    fs::copy_file(WC_SPRITE_GAME_PAK, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     const fs::path draws = dir / "draws.jsonl";
     const std::string cmd = std::string(WCLIENT_PATH) + " --frames 110 --writable '" + writable.string() +
                             "' --packaged '" + packaged.string() + "' --draw-list '" + draws.string() +

@@ -28,7 +28,7 @@ function start()
     view = UIScrollViewSystem.Create(holder, Vector2.New(100, 300), Vector2.New(100, 50), 100, 1, cell.gameObject,
         function(go, index, caption)
             fills[#fills + 1] = {index = index, frame = frames}
-            -- The spec's piece reaches the fill as the clone's own label.
+            -- The component list's piece reaches the fill as the clone's own label.
             spec = tostring(caption ~= nil and caption.gameObject.transform.parent == go.transform)
             caption.text = "cell " .. index
         end, "caption|UILabel", 360)
