@@ -155,7 +155,10 @@ public:
     void ClearMainRoleGameObjectsPool() {}
     // Dependencies of a key, deepest first; each key is expanded once, so a
     // cycle in the file ends.
-    std::vector<std::string> GetAllDepenList(const std::string& key) const;
+    std::vector<std::string> GetAllDepenList(const std::string& key) const {
+        return ExpandDependencies(FxdependInfo, key);
+    }
+    static std::vector<std::string> ExpandDependencies(const EffectDependInfo& info, const std::string& key);
 
     // State, for callers and tests.
     const EffectDependInfo& DependInfo() const { return FxdependInfo; }

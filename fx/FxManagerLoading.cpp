@@ -86,15 +86,15 @@ std::optional<std::vector<std::string>> FxManager::GetShaderDependencyConfig() c
     return it->second;
 }
 
-std::vector<std::string> FxManager::GetAllDepenList(const std::string& key) const {
+std::vector<std::string> FxManager::ExpandDependencies(const EffectDependInfo& info, const std::string& key) {
     std::vector<std::string> out;
     std::unordered_set<std::string> expanded;
     // Each key is expanded once: a cycle ends, and a name reached again adds
     // its own entry but not its dependencies a second time.
     auto expand = [&](auto&& self, const std::string& k) -> void {
         if (!expanded.insert(k).second) return;
-        auto it = FxdependInfo.m_ResourcesInfo.find(k);
-        if (it == FxdependInfo.m_ResourcesInfo.end()) return;
+        auto it = info.m_ResourcesInfo.find(k);
+        if (it == info.m_ResourcesInfo.end()) return;
         for (const std::string& entry : it->second) self(self, entry);
         out.insert(out.end(), it->second.begin(), it->second.end());
     };

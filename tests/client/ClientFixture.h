@@ -95,7 +95,6 @@ inline void ResetAllSlots() {
     ModelResourceManager::DestroyInstance();
     ModelData::spawners = {};
     ModelHooks::ResetHooks();
-    ResetSlot<IFxManager>();
     KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     CSSleepManager::DestroyInstance();
