@@ -13,8 +13,10 @@ namespace wc {
 
 namespace {
 
-std::unique_ptr<FxManager>& Slot() {
-    static std::unique_ptr<FxManager> instance;
+// Never destroyed at exit: the scene and the scripts it would reach may be
+// gone by then; DestroyInstance ends it explicitly (tests).
+FxManager*& Slot() {
+    static FxManager* instance = nullptr;
     return instance;
 }
 
@@ -34,18 +36,21 @@ bool HideAllEffect() {
 }  // namespace
 
 FxManager& FxManager::GetInstance() {
-    auto& slot = Slot();
+    FxManager*& slot = Slot();
     if (!slot) {
-        slot = std::make_unique<FxManager>();
+        slot = new FxManager();
         slot->Init();
     }
     return *slot;
 }
 
-FxManager* FxManager::Existing() { return Slot().get(); }
+FxManager* FxManager::Existing() { return Slot(); }
 
 void FxManager::DestroyInstance() {
-    std::unique_ptr<FxManager> gone = std::move(Slot());
+    // Forgotten first: nothing reaches a manager that is going away.
+    std::unique_ptr<FxManager> gone(Slot());
+    Slot() = nullptr;
+    gone.reset();
     WaitingBatchQueue.clear();
 }
 

@@ -27,8 +27,9 @@ void CallAndRelease(LuaFunctionPtr& function) {
     f->Dispose();
 }
 
-std::unique_ptr<CSceneFxManager>& ManagerSlot() {
-    static std::unique_ptr<CSceneFxManager> instance;
+// Never destroyed at exit (see FxManager); DestroyInstance ends it.
+CSceneFxManager*& ManagerSlot() {
+    static CSceneFxManager* instance = nullptr;
     return instance;
 }
 
@@ -231,13 +232,14 @@ void SceneFx::SetLightningEffect(engine::Transform* targetTra, engine::Vector3 o
 // ---------------------------------------------------------------- the pool
 
 CSceneFxManager& CSceneFxManager::GetInstance() {
-    auto& slot = ManagerSlot();
-    if (!slot) slot = std::make_unique<CSceneFxManager>();
+    CSceneFxManager*& slot = ManagerSlot();
+    if (!slot) slot = new CSceneFxManager();
     return *slot;
 }
 
 void CSceneFxManager::DestroyInstance() {
-    std::unique_ptr<CSceneFxManager> gone = std::move(ManagerSlot());
+    std::unique_ptr<CSceneFxManager> gone(ManagerSlot());
+    ManagerSlot() = nullptr;
     if (gone) gone->mSceneFxPool.Dispose();
 }
 
