@@ -448,7 +448,6 @@ void wClientProxy::InstallFxHooks() {
         const HardWareQuality::QualityInfo& q = HardWareQuality::GetQualityInfo();
         FxHooks::Tuning t;
         t.OpenFXCountLimit = CommonConst::OpenFXCountLimit;
-        t.ForceEffectTextureShare = CommonConst::ForceEffectTextureShare;
         t.EffectLayer = CommonConst::EffectLayer;
         t.SceneEffectLayer = CommonConst::SceneEffectLayer;
         t.ParticleBalanceCount = q.mParticleBalanceCount;

@@ -23,7 +23,6 @@ struct FxHooks {
     struct Tuning {
         // CommonConst
         bool OpenFXCountLimit = true;
-        bool ForceEffectTextureShare = true;
         int EffectLayer = 0;
         int SceneEffectLayer = 0;
         // The quality tier: the particle budget, the expiry period and the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/helpers/StringUtil.h"
 #include "core/log/ZLog.h"
+#include "fx/FxCallbacks.h"
 #include "diagnostics/StatHelper.h"
 #include "fx/FxHooks.h"
 #include "fx/SceneFx.h"
@@ -21,12 +23,6 @@ FxManager*& Slot() {
 }
 
 float Now() { return ResCommon::GlobalNowTime; }
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool HideAllEffect() {
     StatHelper* stat = StatHelper::Instance();
@@ -69,8 +65,7 @@ FxManager::~FxManager() {
     for (SceneFx* fx : mSceneFxList) fx->FX = nullptr;
     mSceneFxList.clear();
     mAllParticleInstance.clear();
-    for (auto& [name, cb] : mPreLoadCallBackMap)
-        if (cb) cb->Dispose();
+    for (auto& [name, cb] : mPreLoadCallBackMap) ReleaseCallback(cb);
     mPreLoadCallBackMap.clear();
     for (auto& [name, loaders] : mFxTempToLoaderDict)
         for (WWWLoader* l : loaders) l->SetWWWLoaderRefCount(l->WWWLoaderRefCount() - 1);
@@ -122,7 +117,7 @@ ParticleInstance* FxManager::CreateParticleInstance(const std::string& rawName, 
     if (!instance) return nullptr;
     instance->SetHideAdvanceEffect(strategy);
     instance->RegisterLuaSucCB(std::move(sucCallBack));
-    const std::string name = Lower(rawName);
+    const std::string name = StringUtil::ToLowerAscii(rawName);
     instance->set_PSPoolName(GetFxPoolName(name, strategy));
     instance->set_PSName(name);
 

@@ -2,12 +2,13 @@
 // group per effect name, held back while the first screen shows, the
 // template built from "{name}_prefab", its texture bundles pinned while it
 // lives, the waiting instances woken and the scripts' preloads finished.
-#include <exception>
 #include <unordered_set>
 
 #include "core/json/JsonHelper.h"
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
+#include "core/helpers/StringUtil.h"
+#include "fx/FxCallbacks.h"
 #include "fx/FxHooks.h"
 #include "fx/FxManager.h"
 #include "resource/ResService.h"
@@ -21,12 +22,6 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(FxManager::EffectDependInfo, m_ResourcesInfo)
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // An effect or dependency name becomes a bundle path under root only through
 // the one path helper; an absolute name or a backslash is refused as well,
 // with the helper's own line.
@@ -36,16 +31,6 @@ std::string BundlePath(const std::string& root, const std::string& file) {
         return {};
     }
     return Util::JoinRootPath(root, file);
-}
-
-void CallOnce(LuaFunctionPtr f) {
-    if (!f) return;
-    try {
-        if (f->IsAlive()) f->Call();
-    } catch (const std::exception& e) {
-        ZLog::LogWarning("{0}", std::string(e.what()));
-    }
-    f->Dispose();
 }
 
 }  // namespace
@@ -116,7 +101,7 @@ WWWLoaderBatch::BatchComplete FxManager::CompletionCallBack() {
 
 void FxManager::CreateLoaderBatch(const std::string& rawName, WWWLoaderBatch::BatchComplete batchComplete,
                                   const std::string& mainRoleInstanceKey) {
-    const std::string name = Lower(rawName);
+    const std::string name = StringUtil::ToLowerAscii(rawName);
     if (mLoadingFxMap.count(name) != 0) return;
     mLoadingFxMap[name] = true;
     const std::string platform = Util::GetResPlatform(true);
@@ -273,7 +258,7 @@ void FxManager::TryCallPreLoadCompleteCallBack(const std::string& name, const st
     if (it == mPreLoadCallBackMap.end()) return;
     LuaFunctionPtr cb = std::move(it->second);
     mPreLoadCallBackMap.erase(it);
-    CallOnce(std::move(cb));
+    CallOnceAndRelease(cb);
 }
 
 // ---------------------------------------------------------------- preloads
@@ -281,14 +266,14 @@ void FxManager::TryCallPreLoadCompleteCallBack(const std::string& name, const st
 bool FxManager::PreLoadFxTemplateInternal(const std::string& rawName, LuaFunctionPtr sucCallBack,
                                           FxWeight createWeight, const std::string& mainRoleInstanceKey) {
     if (rawName.empty()) {
-        if (sucCallBack) sucCallBack->Dispose();
+        ReleaseCallback(sucCallBack);
         return false;
     }
-    const std::string name = Lower(rawName);
+    const std::string name = StringUtil::ToLowerAscii(rawName);
     mFxWeightMap[name] = createWeight;
     if (mFxTemplateMap.count(name) != 0 || mPreLoadCallBackMap.count(name) != 0) {
         // Neither kept nor called: released here, not left to the script.
-        if (sucCallBack) sucCallBack->Dispose();
+        ReleaseCallback(sucCallBack);
         return false;
     }
     mPreLoadCallBackMap[name] = std::move(sucCallBack);

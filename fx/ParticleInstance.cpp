@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
 
 #include "core/log/ZLog.h"
 #include "core/util/Util.h"
 #include "fx/FxActiveTracker.h"
+#include "fx/FxCallbacks.h"
 #include "fx/FxHooks.h"
 #include "fx/FxManager.h"
 #include "script/LuaFunction.h"
@@ -15,11 +15,6 @@
 namespace wc {
 
 namespace {
-
-void Release(LuaFunctionPtr& f) {
-    if (f) f->Dispose();
-    f = nullptr;
-}
 
 // The object itself and the descendants that are switched on below it (its
 // own switch does not matter: clones stay off until they play).
@@ -43,7 +38,7 @@ ParticleInstance::ParticleInstance() : mLayer(FxHooks::GetTuning().EffectLayer) 
 
 ParticleInstance::~ParticleInstance() {
     if (mTracker) mTracker->Detach();
-    Release(mSucCallBack);
+    ReleaseCallback(mSucCallBack);
 }
 
 int ParticleInstance::PSKey() {
@@ -52,21 +47,13 @@ int ParticleInstance::PSKey() {
 }
 
 void ParticleInstance::RegisterLuaSucCB(LuaFunctionPtr cb) {
-    Release(mSucCallBack);
+    ReleaseCallback(mSucCallBack);
     mSucCallBack = std::move(cb);
 }
 
 void ParticleInstance::CallLuaSucCallBack() {
     if (mIsUIEffect) mIsHide = false;
-    LuaFunctionPtr f = std::move(mSucCallBack);
-    mSucCallBack = nullptr;
-    if (!f) return;
-    try {
-        if (f->IsAlive()) f->Call();
-    } catch (const std::exception& e) {
-        ZLog::LogWarning("{0}", std::string(e.what()));
-    }
-    f->Dispose();
+    CallOnceAndRelease(mSucCallBack);
 }
 
 // ---------------------------------------------------------------- wrapping
@@ -346,7 +333,7 @@ void ParticleInstance::Reset() {
     mReuseFromPool = false;
     mMaxLifeTime = -1;
     mObjectCanCache = true;
-    Release(mSucCallBack);
+    ReleaseCallback(mSucCallBack);
     mPsKey = -1;
     mHideEffectStrategy = FxHideStrategy::NotHide;
     mPlaySpeed = 1;

@@ -1,9 +1,8 @@
 #include "fx/SceneFx.h"
 
-#include <exception>
-
 #include "core/log/ZLog.h"
 #include "engine/time/Time.h"
+#include "fx/FxCallbacks.h"
 #include "fx/FxHooks.h"
 #include "fx/FxManager.h"
 #include "script/LuaFunction.h"
@@ -14,18 +13,6 @@ namespace wc {
 namespace {
 
 float Now() { return engine::Time::time(); }
-
-void CallAndRelease(LuaFunctionPtr& function) {
-    LuaFunctionPtr f = std::move(function);
-    function = nullptr;
-    if (!f) return;
-    try {
-        if (f->IsAlive()) f->Call();
-    } catch (const std::exception& e) {
-        ZLog::LogWarning("{0}", std::string(e.what()));
-    }
-    f->Dispose();
-}
 
 // Never destroyed at exit (see FxManager); DestroyInstance ends it.
 CSceneFxManager*& ManagerSlot() {
@@ -130,7 +117,7 @@ void SceneFx::Clear() {
         FX = nullptr;
         instance->DestroyOrCacheObject();
     }
-    CallAndRelease(mDestroyLuaCB);
+    CallOnceAndRelease(mDestroyLuaCB);
 }
 
 void SceneFx::Destroy() {
@@ -146,8 +133,7 @@ void SceneFx::Reset() {
     SpawnPos = {};
     SpawnTime = 0;
     TimeOutDate = 0;
-    if (mDestroyLuaCB) mDestroyLuaCB->Dispose();
-    mDestroyLuaCB = nullptr;
+    ReleaseCallback(mDestroyLuaCB);
     mSuccCallBack = nullptr;
     mIsPlaying = false;
 }
