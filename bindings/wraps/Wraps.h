@@ -118,6 +118,11 @@ ClassReg TimeWrap();
 ClassReg AudioSourceWrap();
 ClassReg AudioClipWrap();
 ClassReg AudioBehaviourWrap();
+// The legacy animation component and animation clips (AnimationWraps.cpp),
+// and the state type their indexer hands out.
+ClassReg AnimationWrap();
+ClassReg AnimationClipWrap();
+std::vector<ClassReg> AnimationHeldTypes();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();

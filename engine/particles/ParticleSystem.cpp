@@ -44,6 +44,37 @@ std::shared_ptr<V>& Writable(std::shared_ptr<V>& held) {
     return held;
 }
 
+// One particle's quad: its matrix (axes sized, placed at the particle, or
+// stretched back along its motion on screen) and its fading colour. Every
+// input is a value, so the compiler keeps them in registers across the
+// writes.
+struct QuadWriter {
+    Vector3 right, up, forward;
+    Color color;
+    float trailLength;
+    [[gnu::always_inline]] void operator()(const ParticleSystem::Particle& p, Matrix4x4& m, Vector4& c) const {
+        Vector3 across = right * p.size, along = up * p.size, at = p.position;
+        if (p.trail && trailLength > 0) {
+            const Vector3 v = p.velocity - forward * Dot(p.velocity, forward);
+            const float speed = Length(v);
+            if (speed > 1e-5f) {
+                const Vector3 u = v / speed;
+                const float a = Dot(u, right), b = Dot(u, up);
+                const float streak = speed * std::min(trailLength, p.age);
+                across = (right * b - up * a) * p.size;
+                along = u * (p.size + streak);
+                at -= u * (streak * 0.5f);
+            }
+        }
+        float* o = m.m.data();
+        o[0] = across.x, o[1] = across.y, o[2] = across.z, o[3] = 0;
+        o[4] = along.x, o[5] = along.y, o[6] = along.z, o[7] = 0;
+        o[8] = forward.x, o[9] = forward.y, o[10] = forward.z, o[11] = 0;
+        o[12] = at.x, o[13] = at.y, o[14] = at.z, o[15] = 1;
+        c = {color.r, color.g, color.b, color.a * (1.0f - p.age / p.lifetime)};
+    }
+};
+
 // The live systems and trails, for the frame's simulation. Each knows its
 // place, so leaving a list is a swap with the last.
 std::vector<ParticleSystem*>& LiveSystems() {
@@ -112,7 +143,10 @@ void ParticleSystem::Stop() {
     paused_ = false;
 }
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+    built_ = false;
+}
 
 float ParticleSystem::Uniform() {
     // xorshift32: small, fast, and the same sequence on every platform.
@@ -167,23 +201,67 @@ void ParticleSystem::Emit(int count, float span) {
     }
 }
 
-void ParticleSystem::Simulate(float dt) {
+void ParticleSystem::Simulate(float dt) { Advance(dt, nullptr); }
+
+bool ParticleSystem::Buffers(std::size_t n) const {
+    bool kept = true;
+    if (!matrices_ || matrices_.use_count() > 1) matrices_ = std::make_shared<std::vector<Matrix4x4>>(), kept = false;
+    if (!colors_ || colors_.use_count() > 1) colors_ = std::make_shared<InstanceVectors>(), kept = false;
+    static const int colorsId = Shader::PropertyToID("colors");
+    if (colors_->empty()) colors_->emplace_back(colorsId, std::vector<Vector4>());
+    matrices_->resize(n);
+    colors_->front().second.resize(n);
+    return kept;
+}
+
+void ParticleSystem::Advance(float dt, const SceneView::Facing* facing) {
     if (paused_ || !(dt > 0) || !(playbackSpeed > 0)) return;
     const float step = dt * playbackSpeed;
     if (!std::isfinite(step)) return;
     const Vector3 fall{0, -gravity * step, 0};
-    for (std::size_t i = 0; i < particles_.size();) {
-        Particle& p = particles_[i];
+    Matrix4x4* mats = nullptr;
+    Vector4* cols = nullptr;
+    QuadWriter write{};
+    if (facing) {
+        Buffers(particles_.size());
+        mats = matrices_->data();
+        cols = colors_->front().second.data();
+        write = {facing->right, facing->up, Cross(facing->right, facing->up), startColor, trailLength};
+    }
+    std::size_t n = particles_.size();
+    Particle* ps = particles_.data();
+    for (std::size_t i = 0; i < n;) {
+        Particle& p = ps[i];
         p.age += step;
         if (p.age >= p.lifetime) {
-            p = particles_.back();
-            particles_.pop_back();
+            p = ps[--n];
             continue;
         }
         p.velocity += fall;
         p.position += p.velocity * step;
+        if (mats) write(p, mats[i], cols[i]);
         ++i;
     }
+    particles_.resize(n);
+    built_ = false;
+    Emitting(step);
+    if (facing) {
+        // The ones just emitted.
+        const std::size_t all = particles_.size();
+        if (all != n) {
+            Buffers(all);
+            mats = matrices_->data();
+            cols = colors_->front().second.data();
+            for (std::size_t i = n; i < all; ++i) write(particles_[i], mats[i], cols[i]);
+        } else {
+            Buffers(all);
+        }
+        built_ = true;
+        builtFacing_ = *facing;
+    }
+}
+
+void ParticleSystem::Emitting(float step) {
     if (!playing_) return;
     const float before = time_ - startDelay;
     time_ += step;
@@ -204,70 +282,57 @@ void ParticleSystem::Simulate(float dt) {
             Emit(static_cast<int>(std::min(whole, 1e6f)), to - from);
         }
     }
-    // Set emissions: each time of each cycle that falls in (before, after].
+    // Set emissions: each time of each cycle that falls in [before, after),
+    // so one at the very start of a cycle comes on its first step.
     float last = 0;
     for (float at : emissionTimes) {
         if (!(at >= 0)) continue;
         last = std::max(last, at);
         int count = 0;
         if (cycles) {
-            const float lo = std::floor((before - at) / duration) + 1, hi = std::floor((after - at) / duration);
-            count = static_cast<int>(std::clamp(hi - std::max(lo, 0.0f) + 1, 0.0f, 1e6f));
-        } else if (at > before && at <= after) {
+            const float lo = std::max(std::ceil((before - at) / duration), 0.0f);
+            const float hi = std::ceil((after - at) / duration) - 1;
+            count = static_cast<int>(std::clamp(hi - lo + 1, 0.0f, 1e6f));
+        } else if (at >= before && at < after) {
             count = 1;
         }
         if (count > 0) Emit(count, 0);
     }
-    if (!cycles && after >= std::max(duration, last)) playing_ = false;
+    if (!cycles && after >= duration && after > last) playing_ = false;
 }
 
 void ParticleSystem::SimulateActive(float dt) {
     // Indexed, not iterated: the size is read again at each step.
     const auto& systems = LiveSystems();
+    SceneView view;
     for (std::size_t i = 0; i < systems.size(); ++i) {
         ParticleSystem* p = systems[i];
-        if (p->IsAlive() && Runs(*p)) p->Simulate(dt);
+        if (p->IsAlive() && Runs(*p)) p->Advance(dt, &view.FacingFor(p->gameObject()->layer()));
     }
     const auto& trails = LiveTrails();
     for (std::size_t i = 0; i < trails.size(); ++i)
         if (Runs(*trails[i])) trails[i]->Record(dt);
 }
 
+void ParticleSystem::WriteAll(const SceneView::Facing& f) const {
+    Buffers(particles_.size());
+    const QuadWriter write{f.right, f.up, Cross(f.right, f.up), startColor, trailLength};
+    Matrix4x4* mats = matrices_->data();
+    Vector4* cols = colors_->front().second.data();
+    for (std::size_t i = 0; i < particles_.size(); ++i) write(particles_[i], mats[i], cols[i]);
+    built_ = true;
+    builtFacing_ = f;
+}
+
 void ParticleSystem::Submit(RenderQueue& queue, const SceneView& view) const {
     GameObject* go = gameObject();
     if (particles_.empty() || !material || !go || !go->activeInHierarchy()) return;
     const SceneView::Facing& f = view.FacingFor(go->layer());
-    const Vector3 forward = Cross(f.right, f.up);
-    auto& matrices = *Writable(matrices_);
-    auto& vectors = *Writable(colors_);
-    static const int colorsId = Shader::PropertyToID("colors");
-    if (vectors.empty()) vectors.emplace_back(colorsId, std::vector<Vector4>());
-    auto& colors = vectors.front().second;
-    const std::size_t n = particles_.size();
-    matrices.resize(n);
-    colors.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Particle& p = particles_[i];
-        Vector3 across = f.right * p.size, along = f.up * p.size, at = p.position;
-        if (p.trail && trailLength > 0) {
-            // Stretched back along the motion seen on screen.
-            const Vector3 v = p.velocity - forward * Dot(p.velocity, forward);
-            const float speed = Length(v);
-            if (speed > 1e-5f) {
-                const Vector3 u = v / speed;
-                const float a = Dot(u, f.right), b = Dot(u, f.up);
-                const float streak = speed * std::min(trailLength, p.age);
-                across = (f.right * b - f.up * a) * p.size;
-                along = u * (p.size + streak);
-                at -= u * (streak * 0.5f);
-            }
-        }
-        Matrix4x4& m = matrices[i];
-        m.m = {across.x, across.y, across.z, 0, along.x, along.y, along.z, 0,
-               forward.x, forward.y, forward.z, 0, at.x, at.y, at.z, 1};
-        const float fade = 1.0f - p.age / p.lifetime;
-        colors[i] = {startColor.r, startColor.g, startColor.b, startColor.a * fade};
-    }
+    // The frame loop wrote them as it moved the particles; anything since
+    // (a hand-driven step, a clear, another camera) writes them again.
+    const bool same = built_ && f.right == builtFacing_.right && f.up == builtFacing_.up &&
+                      matrices_ && matrices_->size() == particles_.size();
+    if (!same) WriteAll(f);
     DrawItem item;
     item.mesh = QuadMesh();
     item.material = material;

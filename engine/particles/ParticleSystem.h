@@ -102,6 +102,17 @@ private:
     float Uniform();  // [0, 1)
     void Emit(int count, float span);
     float ScaleFactor() const;
+    // Simulate's work; with a facing, the instance data of every particle
+    // is written in the same pass (the frame loop's way: one walk over the
+    // particles a frame).
+    void Advance(float dt, const SceneView::Facing* facing);
+    // Emission over a step of `step` seconds of system time.
+    void Emitting(float step);
+    // The instance buffers for this frame, fresh when an earlier frame's
+    // draw still holds them; false when they were replaced (all slots must
+    // be written).
+    bool Buffers(std::size_t n) const;
+    void WriteAll(const SceneView::Facing& f) const;
 
     std::vector<Particle> particles_;
     bool playing_ = false;
@@ -114,6 +125,9 @@ private:
     // still holds it.
     mutable std::shared_ptr<std::vector<Matrix4x4>> matrices_;
     mutable std::shared_ptr<InstanceVectors> colors_;
+    // The buffers hold every particle as it stands, facing builtFacing_.
+    mutable bool built_ = false;
+    mutable SceneView::Facing builtFacing_;
 };
 
 class TrailRenderer : public Cloneable<TrailRenderer, DrawingComponent> {

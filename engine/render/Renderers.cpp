@@ -42,9 +42,14 @@ void MeshRenderer::SubmitScene(RenderQueue& queue) {
     SceneView view;
     for (GameObject* root : Scene::GetRootGameObjects()) {
         root->VisitTree(false, [&](GameObject* go) {
-            for (auto* r : go->GetComponents<MeshRenderer>()) r->Submit(queue);
-            if (drawing)
-                for (auto* d : go->GetComponents<DrawingComponent>()) d->Submit(queue, view);
+            // By index: a scene walk of every frame makes no lists.
+            for (std::size_t i = 0, n = go->componentCount(); i < n; ++i) {
+                const Component* c = go->GetComponentAt(i);
+                if (!c || c->IsDestroyed()) continue;
+                if (const auto* r = dynamic_cast<const MeshRenderer*>(c)) r->Submit(queue);
+                else if (drawing)
+                    if (const auto* d = dynamic_cast<const DrawingComponent*>(c)) d->Submit(queue, view);
+            }
             return false;
         });
     }

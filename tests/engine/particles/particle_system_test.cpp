@@ -74,6 +74,8 @@ TEST_F(Particles, EmitsOverItsCyclesAfterTheStartDelay) {
         {"set emissions in every cycle", 0, 1, 0, 1, true, {0.2f, 0.4f}, 1000, 2.125f, 4, true},
         {"set emissions once without loop", 0, 1, 0, 1, false, {0.2f, 0.4f}, 1000, 3, 2, false},
         {"a set emission past the duration still comes", 0, 1, 0, 1, false, {1.5f}, 1000, 3, 1, false},
+        {"a set emission at the start comes on the first frame", 0, 1, 0, 1, false, {0, 0}, 1000, 0.0625f, 2, true},
+        {"set emissions at the start of every cycle", 0, 0.5f, 0, 1, true, {0}, 1000, 1.0625f, 3, true},
         {"playback speed 2 runs twice as fast", 0, 5, 10, 2, true, {}, 1000, 1, 20, true},
         {"the cap holds", 0, 5, 10, 1, true, {}, 3, 1, 3, true},
         {"rate 0 emits nothing", 0, 5, 0, 1, true, {}, 1000, 1, 0, true},
