@@ -670,7 +670,6 @@ local function LightFire()
         local fire = BrimTools.AddChild(GameUIManager.instance.uiRoot, template)
         fire.name = "demo_fire"
         fire.transform.localPosition = Vector3.New(-380, 305, 0)
-        print("demo: fire " .. fire.name .. " burns")
     end)
 end
 
