@@ -76,6 +76,7 @@ void RegisterEngineComponents() {
                                     .Range(0, kMax)
                                     .Field("maxParticles", &ParticleSystem::maxParticles, 1000)
                                     .Range(0, 100000)
+                                    .Field("playOnAwake", &ParticleSystem::playOnAwake, false)
                                     .AssetField("material", &ParticleSystem::material)
                                     .Field("sortingOrder", &ParticleSystem::sortingOrder, 0));
     ComponentRegistry::Register(Describe<TrailRenderer>("TrailRenderer")

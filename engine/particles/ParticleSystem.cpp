@@ -110,8 +110,9 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
       hierarchyScaling(o.hierarchyScaling), playbackSpeed(o.playbackSpeed), trailRatio(o.trailRatio),
       trailLength(o.trailLength), startSpeed(o.startSpeed), spreadAngle(o.spreadAngle),
       shapeRadius(o.shapeRadius), gravity(o.gravity), startColor(o.startColor), maxParticles(o.maxParticles),
-      material(o.material), sortingOrder(o.sortingOrder), randomSeed(o.randomSeed), particles_(o.particles_),
-      playing_(o.playing_), paused_(o.paused_), time_(o.time_), pending_(o.pending_), state_(o.state_) {
+      playOnAwake(o.playOnAwake), material(o.material), sortingOrder(o.sortingOrder), randomSeed(o.randomSeed),
+      particles_(o.particles_), playing_(o.playing_), paused_(o.paused_), time_(o.time_), pending_(o.pending_),
+      state_(o.state_) {
     Enlist(LiveSystems(), this, slot_);
 }
 
@@ -126,6 +127,7 @@ void ParticleSystem::Play() {
     }
     if (playing_) return;
     playing_ = true;
+    started_ = true;
     time_ = 0;
     pending_ = 0;
     if (state_ == 0) {
@@ -218,7 +220,7 @@ void ParticleSystem::Advance(float dt, const SceneView::Facing* facing) {
     if (paused_ || !(dt > 0) || !(playbackSpeed > 0)) return;
     const float step = dt * playbackSpeed;
     if (!std::isfinite(step)) return;
-    const Vector3 fall{0, -gravity * step, 0};
+    const Vector3 fall{0, gravity != 0 ? -gravity * ScaleFactor() * step : 0.0f, 0};
     Matrix4x4* mats = nullptr;
     Vector4* cols = nullptr;
     QuadWriter write{};
@@ -307,6 +309,7 @@ void ParticleSystem::SimulateActive(float dt) {
     SceneView view;
     for (std::size_t i = 0; i < systems.size(); ++i) {
         ParticleSystem* p = systems[i];
+        if (p->playOnAwake && !p->started_ && Runs(*p)) p->Play();
         if (p->IsAlive() && Runs(*p)) p->Advance(dt, &view.FacingFor(p->gameObject()->layer()));
     }
     const auto& trails = LiveTrails();

@@ -46,13 +46,17 @@ public:
     // Where and how particles start: inside a sphere of `shapeRadius` around
     // the object, at `startSpeed` units a second in a direction up to
     // `spreadAngle` degrees off the object's up axis; `gravity` pulls them
-    // down the world's y axis (units a second squared).
+    // down the world's y axis (units a second squared, scaled like the
+    // speeds).
     float startSpeed = 1;
     float spreadAngle = 25;
     float shapeRadius = 0;
     float gravity = 0;
     Color startColor{1, 1, 1, 1};
     int maxParticles = 1000;
+    // Starts by itself on its first simulated frame (an effect placed
+    // without anyone to play it); a system otherwise waits for Play.
+    bool playOnAwake = false;
     std::shared_ptr<Material> material;
     int sortingOrder = 0;
     // The random source's seed; 0 takes one from the engine's random source
@@ -117,6 +121,7 @@ private:
     std::vector<Particle> particles_;
     bool playing_ = false;
     bool paused_ = false;
+    bool started_ = false;  // played at least once (a copy starts anew)
     float time_ = 0;
     float pending_ = 0;  // fractional particles of the continuous emission
     std::uint32_t state_ = 0;

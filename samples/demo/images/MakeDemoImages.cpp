@@ -2,7 +2,7 @@
 // atlas (a nine-slice frame, a gem, a disc for the cooldown, a star), the
 // framed background texture, four icons, the digit glyphs of the floating
 // numbers (ten cells of 8 x 16 in a row, drawn as bars), and twelve small
-// runes for the runtime icon atlas. The bundle's manifest, sprite list and
+// runes for the runtime icon atlas, and the fire effect's spark. The bundle's manifest, sprite list and
 // window template sit beside this file.
 #include <algorithm>
 #include <cmath>
@@ -135,5 +135,14 @@ int main(int argc, char** argv) {
         bar(6, 1, 13, 6, 2);
     }
     ok = ok && Write(dir + "/digits.png", digits);
+    // "demo_spark": the fire's particle, a warm glow fading to its rim
+    // (drawn additively, so only its light counts).
+    Texture2D spark(32, 32);
+    Paint(spark, 0, 0, 32, 32, [](double u, double v) {
+        const double r = std::min(1.0, std::hypot(u - 0.5, v - 0.5) * 2);
+        const double glow = std::pow(1 - r, 1.6);
+        return Color32{255, Byte(120 + 135 * glow * glow), Byte(40 + 120 * glow * glow * glow), Byte(255 * glow)};
+    });
+    ok = ok && Write(dir + "/demo_spark.png", spark);
     return ok ? 0 : 1;
 }

@@ -133,6 +133,12 @@ TEST(DrawListReader, ReadsTheClientsListOfTheDemo) {
         EXPECT_EQ((r.queue - 3000) % 5, 0) << r.queue;
     }
     EXPECT_GE(drawCalls, 2);
+    // The fire on the game screen: instanced particle quads of its spark
+    // texture, seen by a camera.
+    int sparks = 0;
+    for (const auto& r : out)
+        if (r.texture == "demo_spark" && !r.cameras.empty()) ++sparks;
+    EXPECT_GE(sparks, 1);
     fs::remove_all(dir);
 }
 

@@ -207,6 +207,11 @@ TEST_F(Particles, TheFrameLoopMovesSystemsOfActiveObjectsByScaledTime) {
     auto* kept = tmpl->AddComponent<ParticleSystem>();
     for (ParticleSystem* ps : {on, off, kept}) ps->Play();
     off->gameObject()->SetActive(false);
+    // One that plays by itself, and the same in a template, which never runs.
+    ParticleSystem* self = System("self");
+    self->playOnAwake = true;
+    auto* idle = tmpl->AddComponent<ParticleSystem>();
+    idle->playOnAwake = true;
     Time::setTimeScale(0.5f);
     for (int i = 0; i < 11; ++i) {  // the first frame starts the clock
         clock.Advance(0.1);
@@ -216,6 +221,13 @@ TEST_F(Particles, TheFrameLoopMovesSystemsOfActiveObjectsByScaledTime) {
     EXPECT_EQ(on->ParticleCount(), 5);
     EXPECT_EQ(off->ParticleCount(), 0);
     EXPECT_EQ(kept->ParticleCount(), 0);
+    EXPECT_TRUE(self->IsPlaying());
+    EXPECT_EQ(self->ParticleCount(), 5);
+    EXPECT_FALSE(idle->IsPlaying());
+    self->Stop();  // stopped, it stays stopped
+    clock.Advance(0.1);
+    loop.RunFrame();
+    EXPECT_FALSE(self->IsPlaying());
 }
 
 TEST_F(Particles, DrawsOneInstancedQuadPerParticleFacingTheCamera) {
