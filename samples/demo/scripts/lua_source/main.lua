@@ -610,6 +610,37 @@ local function buildWorld()
     end
 end
 
+-- Effects: a fire that loops on the game screen, and, once the fire is
+-- ready, a one-shot spark when the world reports collisions (at most one
+-- every half second). Both go through the scene-effect pool with the
+-- shared description.
+local fireReady = false
+local sparkWait, sparks = 0, 0
+local function PlayEffect(kind, x, y, onReady)
+    local info = SceneFx.mSceneBuildInfo
+    info:Reset()
+    info.fxName = "demo_fire"
+    info.fxType = kind
+    info.spawnPos = Vector3.New(x, y, 0)
+    info.sucCallBack = onReady
+    local fx = CSceneFxManager.GetInstance():CreateSceneFx()
+    fx:Create(info)
+    return fx
+end
+local function StartEffects()
+    PlayEffect(2, -1.2, -3.2, function()
+        fireReady = true
+        print("demo: fire ready")
+    end)
+end
+local function StepEffects(dt, pairs)
+    sparkWait = sparkWait - dt
+    if not fireReady or pairs == 0 or sparkWait > 0 then return end
+    sparkWait = 0.5
+    sparks = sparks + 1
+    PlayEffect(0, 1 + (sparks % 5) * 1.2, -2.4 + (sparks % 3) * 0.6)
+end
+
 local function stepWorld()
     local dt = MirelEngine.Time.deltaTime
     world:Update(dt)
@@ -618,6 +649,7 @@ local function stepWorld()
     worldFinished = worldFinished + #world:GetCallback() / 2
     local pairs = #GameClient.PhysicWorld.GetCollisionList() / 2
     if pairs > 0 and sound then sound:PlaySound("demo_hit", false, 0.5, -1) end
+    StepEffects(dt, pairs)
     worldPairs = worldPairs + pairs
     worldClock = worldClock + dt
     if worldClock >= 1 then
@@ -765,7 +797,10 @@ function update()
     DemoImages.Update(MirelEngine.Time.deltaTime)
     -- The update screen gives way to the game screen after a moment.
     if frames == 90 and UILoadPanel.Instance then UILoadPanel.Instance:Destroy() end
-    if frames == 92 then ChangeTo2DMap() end
+    if frames == 92 then
+        ChangeTo2DMap()
+        StartEffects()
+    end
     StepWidgets()
     StepRecyclingList()
     StepSettings()
