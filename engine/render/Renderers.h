@@ -2,6 +2,7 @@
 // The scene side of drawing meshes: a mesh filter names the mesh of its
 // object, a mesh renderer draws it with a material. Each frame the
 // renderers of active scene objects submit their draws to a render queue.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,17 @@ public:
     void Submit(RenderQueue& queue) const;
     // Every renderer of the active scene, in hierarchy order.
     static void SubmitScene(RenderQueue& queue);
+};
+
+// How many bones may move each vertex of a skinned mesh (Auto: the
+// quality settings decide).
+enum class SkinQuality : std::uint8_t { Auto = 0, Bone1 = 1, Bone2 = 2, Bone4 = 4 };
+
+// A mesh renderer whose mesh is skinned to bones; it draws as a mesh
+// renderer and carries the skinning quality asked of it.
+class SkinnedMeshRenderer : public Cloneable<SkinnedMeshRenderer, MeshRenderer> {
+public:
+    SkinQuality quality = SkinQuality::Auto;
 };
 
 }  // namespace engine
