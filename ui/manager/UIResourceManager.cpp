@@ -55,6 +55,11 @@ UIResourceHooks UIResourceHooks::Defaults() {
     h.isBlock = [](int, int) { return false; };
     h.updateAllScrollView = [] {};
     h.updateHudTexts = [] {};
+    h.modelInstanceObj = [](ModelData*) -> engine::GameObject* { return nullptr; };
+    h.modelMountPosition = [](ModelData*) { return engine::Vector3{}; };
+    h.modelSetPosition = [](ModelData*, float, float, float) {};
+    h.modelId = [](ModelData*) { return -1; };
+    h.avatarConsts = [] { return AvatarConsts{}; };
     return h;
 }
 
@@ -68,7 +73,10 @@ RequiredHookList UIResourceHooks::RequiredHooks() {
             WC_UIRES_HOOK(dynamicReleaseBundle), WC_UIRES_HOOK(isHorizontal),
             WC_UIRES_HOOK(mainUICameraDepth),    WC_UIRES_HOOK(readConfigNumber),
             WC_UIRES_HOOK(terrainLayer),         WC_UIRES_HOOK(isBlock),
-            WC_UIRES_HOOK(updateAllScrollView)};
+            WC_UIRES_HOOK(updateAllScrollView),  WC_UIRES_HOOK(updateHudTexts),
+            WC_UIRES_HOOK(modelInstanceObj),     WC_UIRES_HOOK(modelMountPosition),
+            WC_UIRES_HOOK(modelSetPosition),     WC_UIRES_HOOK(modelId),
+            WC_UIRES_HOOK(avatarConsts)};
 #undef WC_UIRES_HOOK
 }
 
