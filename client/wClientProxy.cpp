@@ -44,6 +44,7 @@
 #include "fx/FxHooks.h"
 #include "fx/FxManager.h"
 #include "model/KovelLoader.h"
+#include "model/ModelData.h"
 #include "model/ModelDataManager.h"
 #include "model/ModelHierarchyManager.h"
 #include "model/ModelHooks.h"
@@ -64,6 +65,7 @@
 #include "script/LuaLoader.h"
 #include "script/LuaScriptMgr.h"
 #include "ui/ext/DynamicAtlasController.h"
+#include "ui/ext/HUDText.h"
 #include "ui/ext/InputEventManager.h"
 #include "ui/ext/UIScrollViewSystem.h"
 #include "ui/manager/GameUIManager.h"
@@ -369,6 +371,18 @@ void wClientProxy::InstallHooks() {
     ui.terrainLayer = [] { return CommonConst::TerrainLayer; };
     ui.isBlock = [](int x, int y) { return MapInstance::GetInstance().IsBlock(x, y, false); };
     ui.updateAllScrollView = [] { UIScrollViewSystem::UpdateAllScrollView(); };
+    ui.updateHudTexts = [] { HUDText::UpdateHudText(); };
+    // The avatars' models and constants.
+    ui.modelInstanceObj = [](ModelData* m) { return m->GetInstanceObj(); };
+    ui.modelMountPosition = [](ModelData* m) { return m->GetMountGameObjectPosition(); };
+    ui.modelSetPosition = [](ModelData* m, float x, float y, float z) { m->SetPosition(x, y, z); };
+    ui.modelId = [](ModelData* m) { return m->GetId(); };
+    ui.avatarConsts = [] {
+        return UIResourceHooks::AvatarConsts{CommonConst::AvatarLayer,           CommonConst::AttachEffectLayer,
+                                             CommonConst::AvatarCameraDepth,     CommonConst::AvatarStartXPos,
+                                             CommonConst::AvatarStartYPos,       CommonConst::AvatarDeltaPos,
+                                             CommonConst::Avatar3DCameraUse24Depth, CommonConst::AvatarUseAntiAliasing};
+    };
     // The scene side reads the tile cache time the scripts may change.
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.

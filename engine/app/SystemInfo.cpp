@@ -36,7 +36,9 @@ SystemInfo Defaults() {
         return static_cast<int>(static_cast<std::int64_t>(pages) * page / (1024 * 1024));
     };
     s.graphicsMemorySize = [] { return 0; };
-    s.SupportsRenderTextureFormat = [](std::string_view) { return false; };
+    // Every device's render textures hold 8-bit colour channels with alpha;
+    // none makes half-float or high-range targets.
+    s.SupportsRenderTextureFormat = [](std::string_view format) { return format == "ARGB32"; };
     s.SupportsTextureFormat = [](std::string_view) { return false; };
     s.supportsInstancing = [] {
         const RenderDevice* d = RenderDevice::Current();

@@ -3,6 +3,7 @@
 // among cameras), culling mask, normalised viewport and target. The scene
 // side places it (view matrix) and decides when it renders.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,6 +36,10 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
     std::shared_ptr<RenderTexture> targetTexture;
     Matrix4x4 worldToCameraMatrix;
+    // Called right before and right after this camera draws its part of a
+    // frame (the scene components on the camera's object set them).
+    std::function<void()> onPreRender;
+    std::function<void()> onPostRender;
 
     // Command buffers run at fixed points of this camera's frame, in the
     // order attached; a buffer is attached at most once per point.

@@ -99,9 +99,11 @@ Ray CameraComponent::ScreenPointToRay(Vector3 screen, int w, int h) const {
 
 void CameraComponent::Sync() {
     // The fields and the transform are refreshed; the command buffers
-    // attached to the render camera stay.
+    // attached to the render camera and its render calls stay.
     Camera next = ToCamera();
     next.KeepCommandBuffersOf(*camera_);
+    next.onPreRender = std::move(camera_->onPreRender);
+    next.onPostRender = std::move(camera_->onPostRender);
     *camera_ = std::move(next);
 }
 

@@ -98,6 +98,12 @@ void Graphics::Blit(const std::shared_ptr<Texture>& source, const std::shared_pt
     if (RenderDevice* device = RenderDevice::Current()) device->Blit(source, target, material, pass);
 }
 
+namespace {
+bool gInvertCulling = false;
+}
+bool Graphics::invertCulling() { return gInvertCulling; }
+void Graphics::SetInvertCulling(bool on) { gInvertCulling = on; }
+
 int Graphics::screenWidth() { return S().width; }
 int Graphics::screenHeight() { return S().height; }
 void Graphics::SetScreenSize(int width, int height) {
@@ -114,6 +120,7 @@ void Graphics::Reset() {
     s.width = kDefaultScreenWidth;
     s.height = kDefaultScreenHeight;
     s.observer = nullptr;
+    gInvertCulling = false;
 }
 
 }  // namespace engine

@@ -41,6 +41,11 @@ public:
     static void Blit(const std::shared_ptr<Texture>& source, const std::shared_ptr<RenderTexture>& target,
                      const Material* material = nullptr, int pass = 0);
 
+    // Front faces read as back faces and back as front while set (a
+    // mirrored view); devices read it as each camera begins.
+    static bool invertCulling();
+    static void SetInvertCulling(bool on);
+
     static int screenWidth();
     static int screenHeight();
     static void SetScreenSize(int width, int height);

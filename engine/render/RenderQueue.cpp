@@ -51,9 +51,11 @@ void RenderFrame(RenderDevice& device, std::int64_t frame, std::span<const Camer
     for (const Camera* camera : order) {
         int w = camera->targetTexture ? camera->targetTexture->width() : screenWidth;
         int h = camera->targetTexture ? camera->targetTexture->height() : screenHeight;
+        if (camera->onPreRender) camera->onPreRender();
         device.BeginCamera(*camera, w, h);
         for (const DrawItem* item : queue.SortedFor(*camera)) device.Draw(*item);
         device.EndCamera();
+        if (camera->onPostRender) camera->onPostRender();
     }
     device.EndFrame();
 }

@@ -3,6 +3,7 @@
 // object, a mesh renderer draws it with a material. Each frame the
 // renderers of active scene objects submit their draws to a render queue.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,15 @@ public:
 
 private:
     static inline int live_ = 0;
+// How many bones may move each vertex of a skinned mesh (Auto: the
+// quality settings decide).
+enum class SkinQuality : std::uint8_t { Auto = 0, Bone1 = 1, Bone2 = 2, Bone4 = 4 };
+
+// A mesh renderer whose mesh is skinned to bones; it draws as a mesh
+// renderer and carries the skinning quality asked of it.
+class SkinnedMeshRenderer : public Cloneable<SkinnedMeshRenderer, MeshRenderer> {
+public:
+    SkinQuality quality = SkinQuality::Auto;
 };
 
 }  // namespace engine

@@ -3,9 +3,11 @@
 #include "ui/ext/ExtRegistration.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "ui/ext/HUDText.h"
 #include "ui/ext/UIExFrameASprite.h"
 #include "ui/ext/UIFollowTarget.h"
 #include "ui/ext/UIRichlabel.h"
+#include "ui/manager/AvatarReflectionCamHelper.h"
 #include "ui/toolkit/ToolkitFields.h"
 
 namespace wc {
@@ -38,6 +40,8 @@ void RegisterUIExtensions() {
         .Field("frameEffect", &UIExFrameASprite::frameEffect, false);
     ComponentRegistry::Register(frames);
     RegisterFollowTarget();
+    RegisterHUDText();
+    RegisterAvatarReflectionCamHelper();
 }
 
 }  // namespace wc

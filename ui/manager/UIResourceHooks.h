@@ -14,12 +14,15 @@
 
 namespace engine {
 class AssetBundle;
+class GameObject;
 class Shader;
 class Texture2D;
+struct Vector3;
 }  // namespace engine
 
 namespace wc {
 
+class ModelData;
 class UITexture;
 struct TexDecoderResult;
 
@@ -81,9 +84,35 @@ struct UIResourceHooks {
     // UIScrollViewSystem.UpdateAllScrollView, in the window manager's
     // frame. Default: no recycling scroll views.
     std::function<void()> updateAllScrollView;  // [required]
-    // The HUD texts' late step, before the panel pass. Default: none (the
-    // HUD texts are not in the tree yet).
-    std::function<void()> updateHudTexts;  // [optional]
+    // HUDText.UpdateHudText, the HUD texts' late step before the panel
+    // pass. Default: none.
+    std::function<void()> updateHudTexts;  // [required]
+
+    // ---- UI avatars (the model handles and the client's constants)
+    // ModelData.GetInstanceObj: the model's live scene object, null before
+    // it exists. Default: null (no models).
+    std::function<engine::GameObject*(ModelData* model)> modelInstanceObj;  // [required]
+    // ModelData.GetMountGameObjectPosition: the mount's world position when
+    // the model rides one, else zero. Default: zero.
+    std::function<engine::Vector3(ModelData* model)> modelMountPosition;  // [required]
+    // ModelData.SetPosition (moves the mount instead when the model rides
+    // one). Default: nothing moves.
+    std::function<void(ModelData* model, float x, float y, float z)> modelSetPosition;  // [required]
+    // ModelData.mId. Default: -1.
+    std::function<int(ModelData* model)> modelId;  // [required]
+    // The CommonConst values the avatars read. Defaults: the constants'
+    // own defaults, with no layers resolved (-1).
+    struct AvatarConsts {
+        int AvatarLayer = -1;
+        int AttachEffectLayer = -1;
+        int AvatarCameraDepth = -5;
+        int AvatarStartXPos = -600;
+        int AvatarStartYPos = -800;
+        int AvatarDeltaPos = -60;
+        bool Avatar3DCameraUse24Depth = false;
+        bool AvatarUseAntiAliasing = false;
+    };
+    std::function<AvatarConsts()> avatarConsts;  // [required]
 
     // ---- the effect manager (its shared texture cache)
     // CommonConst.ForceEffectTextureShare: effect textures go through the

@@ -59,6 +59,11 @@ UIResourceHooks UIResourceHooks::Defaults() {
     h.tryGetCacheEffectTexture = [](const std::string&) { return std::shared_ptr<engine::Texture2D>(); };
     h.addEffectTextureToCache = [](const std::string&, std::shared_ptr<engine::Texture2D>) {};
     h.effectDecodeCallBack = [](const TexDecoderResult&) {};
+    h.modelInstanceObj = [](ModelData*) -> engine::GameObject* { return nullptr; };
+    h.modelMountPosition = [](ModelData*) { return engine::Vector3{}; };
+    h.modelSetPosition = [](ModelData*, float, float, float) {};
+    h.modelId = [](ModelData*) { return -1; };
+    h.avatarConsts = [] { return AvatarConsts{}; };
     return h;
 }
 
@@ -74,7 +79,10 @@ RequiredHookList UIResourceHooks::RequiredHooks() {
             WC_UIRES_HOOK(terrainLayer),         WC_UIRES_HOOK(isBlock),
             WC_UIRES_HOOK(updateAllScrollView),  WC_UIRES_HOOK(forceEffectTextureShare),
             WC_UIRES_HOOK(tryGetCacheEffectTexture), WC_UIRES_HOOK(addEffectTextureToCache),
-            WC_UIRES_HOOK(effectDecodeCallBack)};
+            WC_UIRES_HOOK(effectDecodeCallBack), WC_UIRES_HOOK(updateHudTexts),
+            WC_UIRES_HOOK(modelInstanceObj),     WC_UIRES_HOOK(modelMountPosition),
+            WC_UIRES_HOOK(modelSetPosition),     WC_UIRES_HOOK(modelId),
+            WC_UIRES_HOOK(avatarConsts)};
 #undef WC_UIRES_HOOK
 }
 

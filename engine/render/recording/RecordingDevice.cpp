@@ -1,5 +1,6 @@
 #include "engine/render/recording/RecordingDevice.h"
 
+#include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 
 namespace engine {
@@ -17,7 +18,8 @@ void RecordingDevice::BeginFrame(std::int64_t frame) {
 
 void RecordingDevice::BeginCamera(const Camera& camera, int targetWidth, int targetHeight) {
     camera_ = RecordedCamera{camera.name, camera.depth, targetWidth, targetHeight,
-                             camera.targetTexture ? camera.targetTexture->name() : std::string()};
+                             camera.targetTexture ? camera.targetTexture->name() : std::string(),
+                             Graphics::invertCulling()};
     current_.cameras.push_back(camera_);
     inCamera_ = true;
 }

@@ -35,6 +35,8 @@ struct RecordedCamera {
     int width = 0;
     int height = 0;
     std::string target;
+    // Face culling was inverted while it drew.
+    bool invertCulling = false;
 };
 
 // One blit: source and target names, the material's shader and pass and its

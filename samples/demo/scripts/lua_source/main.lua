@@ -271,6 +271,43 @@ end
 -- with markup colours that needs the dynamic font (Greek letters are not in
 -- the distance-field font), a chat panel that wraps and grows downwards,
 -- and a label that shrinks its text to fit its box.
+-- Damage numbers over the map: each label rises, swells and fades along
+-- curves built here; its end callback puts it back among the idle ones.
+damage = {count = 0, landed = 0, idle = {}}
+
+local function Key(t, v, slope)
+    return MirelEngine.Keyframe.New(t, v, slope or 0, slope or 0)
+end
+
+local function FloatDamage()
+    if not damage.parent then return end
+    damage.count = damage.count + 1
+    local n = 40 + (damage.count * 37) % 260
+    local label = table.remove(damage.idle)
+    if label then
+        label.gameObject:SetActive(true)
+        label.text = tostring(n)
+    else
+        label = UILabel.Create(damage.parent, tostring(n), 34, "semibold")
+        label.effectStyle = 1
+        label.depth = 20
+    end
+    label.color = Color.New(1, 0.35 + (damage.count % 3) * 0.2, 0.2, 1)
+    label.transform.localPosition = Vector3.New(470 + (damage.count % 4) * 40, -300, 0)
+    if not damage.rise then
+        -- Straight up; a swell that settles; full until half-way, then gone.
+        damage.rise = MirelEngine.AnimationCurve.New(Key(0, 0, 56), Key(1.6, 90, 56))
+        damage.swell = MirelEngine.AnimationCurve.New(Key(0, 0.6), Key(0.25, 1.4), Key(0.6, 1))
+        damage.fade = MirelEngine.AnimationCurve.New(Key(0, 1), Key(0.8, 1), Key(1.6, 0, -1.25))
+    end
+    HUDText.begin(label.gameObject, 1.6, nil, damage.rise, damage.swell, damage.fade, function()
+        damage.landed = damage.landed + 1
+        if damage.landed == 1 then print("demo: damage " .. n .. " floated and faded") end
+        label.gameObject:SetActive(false)
+        damage.idle[#damage.idle + 1] = label
+    end)
+end
+
 function CreateLabels(root)
     -- The labels' own panel draws after the game screen's first queues.
     local textPanel = UIPanel.Create(root)
@@ -308,6 +345,7 @@ function CreateLabels(root)
         '<sprite atlas="DemoAtlas" sprite="gem" sprite="disc" sprite="star" width="24" height="24"/>.' ..
         ' The raid starts at dusk.<br><font color="#80C0FF">Player</font>: ' ..
         '<event id="1" param="seat"><font color="#60FF60"><u>save me a seat</u></font></event> by the fire!</font>'
+    damage.parent = parent
     local fit = place(UILabel.Create(parent, "This sentence is far too long for its little box", 32, "semibold"), -350, -230)
     fit.overflowMethod = 0
     fit.width = 300
@@ -788,6 +826,7 @@ function update()
         ChangeTo2DMap()
         StartEffects()
     end
+    if frames > 95 and frames % 40 == 0 then FloatDamage() end
     StepWidgets()
     StepRecyclingList()
     StepSettings()
