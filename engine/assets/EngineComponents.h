@@ -1,6 +1,6 @@
 #pragma once
 // Registers the field descriptions of the engine's own components (mesh
-// filter, mesh renderer). Each subsystem registers its components the same
+// filter, mesh and skinned mesh renderers, animator). Each subsystem registers its components the same
 // way from its own set-up function; the bundle tool calls every one.
 namespace engine {
 
