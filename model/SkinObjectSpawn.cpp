@@ -223,17 +223,23 @@ engine::GameObject* SkinObjectSpawn::Generate(bool) {
 
 // ---- SingleSkinObjectSpawn ------------------------------------------------------
 
-void SingleSkinObjectSpawn::CreateWithConfig(VisualPropertyInfo& vpi) {
+bool SkinObjectSpawn::BeginCreate(VisualPropertyInfo& vpi, bool valid, const char* warning) {
     mTemplateFactory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
-    if (TryUseDummyRes(vpi)) return;
-    if (!vpi.CheckIsValidSingleSkin()) {
-        ZLog::LogWarning("Create SingleSkinObjectSpawn failed:invalid VisualPropertyInfo");
-        return;
+    if (TryUseDummyRes(vpi)) return false;
+    if (!valid) {
+        ZLog::LogWarning(warning);
+        return false;
     }
     mPreLoadAnims = vpi.getPreloadAnims();
     mBoneName = vpi.boneName();
     mAnimName = vpi.animName();
-    AddPart(MainPartName);
+    return true;
+}
+
+void SingleSkinObjectSpawn::CreateWithConfig(VisualPropertyInfo& vpi) {
+    // The description's own part name is not used: the one part is "body".
+    if (BeginCreate(vpi, vpi.CheckIsValidSingleSkin(), "Create SingleSkinObjectSpawn failed:invalid VisualPropertyInfo"))
+        AddPart(MainPartName);
 }
 
 engine::GameObject* SingleSkinObjectSpawn::CombineGameObject(engine::GameObject* root, bool) {
@@ -271,16 +277,8 @@ engine::GameObject* SingleSkinObjectSpawn::CombineGameObject(engine::GameObject*
 // ---- MultiSkinObjectSpawn -------------------------------------------------------
 
 void MultiSkinObjectSpawn::CreateWithConfig(VisualPropertyInfo& vpi) {
-    mTemplateFactory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
-    if (TryUseDummyRes(vpi)) return;
-    if (!vpi.CheckIsValidMultiSkin()) {
-        ZLog::LogWarning("Create MultiSkinObjectSpawn failed :invalid VisualPropertyInfo");
-        return;
-    }
-    mPreLoadAnims = vpi.getPreloadAnims();
-    mBoneName = vpi.boneName();
-    mAnimName = vpi.animName();
-    for (const std::string& part : vpi.partName()) AddPart(part);
+    if (BeginCreate(vpi, vpi.CheckIsValidMultiSkin(), "Create MultiSkinObjectSpawn failed :invalid VisualPropertyInfo"))
+        for (const std::string& part : vpi.partName()) AddPart(part);
 }
 
 engine::GameObject* MultiSkinObjectSpawn::CombineGameObject(engine::GameObject* root, bool changeElement) {

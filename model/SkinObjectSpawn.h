@@ -83,6 +83,11 @@ public:
     std::vector<std::string> mPreLoadAnims;
 
 protected:
+    // The common start of a build: the factory looked up again, the dummy
+    // taken when asked for, the description checked (the warning when it
+    // is not valid) and its bone, animation and pre-load clips kept. False
+    // when the build goes no further.
+    bool BeginCreate(VisualPropertyInfo& vpi, bool valid, const char* warning);
     // The transforms of the root's active hierarchy, the root first.
     static void CollectBones(engine::GameObject* root, std::vector<engine::Transform*>& into);
     // For each name in order, the first transform of that name; names

@@ -114,6 +114,17 @@ ClassReg TimeWrap();
 ClassReg AudioSourceWrap();
 ClassReg AudioClipWrap();
 ClassReg AudioBehaviourWrap();
+// Clips, the animator, mesh filters, renderers, property blocks and
+// colliders (ModelEngineWraps.cpp).
+void DeclareModelEngineTypes();
+ClassReg AnimationClipWrap();
+ClassReg AnimatorWrap();
+ClassReg MeshFilterWrap();
+ClassReg MaterialPropertyBlockWrap();
+ClassReg ColliderWrap();
+ClassReg BoxColliderWrap();
+ClassReg RendererWrap();
+ClassReg MeshRendererWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();

@@ -46,6 +46,9 @@ public:
     float length = 0;
     float frameRate = 30;
     WrapMode wrapMode = WrapMode::Default;
+    // Played by the clip-state player (Animation) rather than an animator;
+    // scripts read and set it, players take any clip.
+    bool legacy = false;
     std::vector<AnimationCurveBinding> curves;
     std::vector<AnimationEvent> events;
 };

@@ -142,14 +142,27 @@ void SkinnedMeshRenderer::BuildPalette(SkinPalette& out) const {
     out.bonesPerVertex = quality == SkinQuality::Auto ? 4 : static_cast<int>(quality);
     if (!sharedMesh || bones.empty() || sharedMesh->bindposes.empty() || sharedMesh->boneWeights.empty()) return;
     Transform* space = DrawSpace();
-    const Matrix4x4 toSpace = space ? LocalToWorld(*space).inverse() : Matrix4x4::Identity();
+    // Each bone's placement is its parent's times its own: worked out once
+    // per transform of the pose, not once per bone up the whole chain.
+    thread_local std::vector<std::pair<const Transform*, Matrix4x4>> placed;
+    placed.clear();
+    auto worldOf = [](const Transform* t, auto& self) -> Matrix4x4 {
+        // Newest first: a bone's parent was usually placed just before it.
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+            if (it->first == t) return it->second;
+        const Matrix4x4 local = Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+        const Matrix4x4 m = t->parent() ? self(t->parent(), self) * local : local;
+        placed.emplace_back(t, m);
+        return m;
+    };
+    const Matrix4x4 toSpace = space ? worldOf(space, worldOf).inverse() : Matrix4x4::Identity();
     const std::size_t n = sharedMesh->bindposes.size();
     out.matrices.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         // A bone missing from the list (or destroyed) holds its vertices
         // where the bind pose put them.
         Transform* b = i < bones.size() ? bones[i].get() : nullptr;
-        out.matrices[i] = b ? toSpace * LocalToWorld(*b) * sharedMesh->bindposes[i] : Matrix4x4::Identity();
+        out.matrices[i] = b ? toSpace * worldOf(b, worldOf) * sharedMesh->bindposes[i] : Matrix4x4::Identity();
     }
 }
 
