@@ -18,6 +18,7 @@ void Instance::ClearCaches() {
     mHasMeshRenders = false;
     mMeshRenders.clear();
     mBoxCollider = nullptr;
+    mRender = nullptr;
     mAnimation = nullptr;
 }
 
@@ -120,6 +121,13 @@ const std::vector<engine::Transform*>* Instance::Bones() {
     if (mBones.empty()) mBones.push_back(mObject->transform());
     mHasBones = true;
     return &mBones;
+}
+
+engine::SkinnedMeshRenderer* Instance::Renderer() {
+    if (mRender) return mRender;
+    if (engine::SkinnedMeshRenderer* own = GetComponent<engine::SkinnedMeshRenderer>()) return mRender = own;
+    if (mObject) mRender = mObject->GetComponentInChildren<engine::SkinnedMeshRenderer>(false);
+    return mRender;
 }
 
 engine::Animator* Instance::ObjAnimation() {

@@ -67,6 +67,9 @@ public:
     }
 
     const std::vector<engine::MeshRenderer*>* MeshRenders();
+    // The skinned mesh renderer: the object's own, else the first in its
+    // active hierarchy; a miss is not remembered.
+    engine::SkinnedMeshRenderer* Renderer();
     const std::vector<engine::Transform*>* Bones();
     engine::Animator* ObjAnimation();
     engine::BoxCollider* Boxcollider();
@@ -85,6 +88,7 @@ protected:
     bool mHasMeshRenders = false;
     std::vector<engine::MeshRenderer*> mMeshRenders;
     engine::BoxCollider* mBoxCollider = nullptr;
+    engine::SkinnedMeshRenderer* mRender = nullptr;
     engine::Animator* mAnimation = nullptr;
     bool mHasBones = false;
     std::vector<engine::Transform*> mBones;

@@ -237,6 +237,10 @@ void ModelData::SetInstanceObject(bool notFromTemplate) {
         }
         engine::Object::Destroy(old);
     }
+    // The copies and saved materials were the old object's.
+    ClearCurrentMats();
+    mRawMats.clear();
+    mHasRawMats = false;
     manager.LinkGameObject2Model(go, mId);
     mOriginScale = go->transform()->localScale();
     // The script's scale shows on the real object as soon as it is
@@ -245,10 +249,26 @@ void ModelData::SetInstanceObject(bool notFromTemplate) {
     // The stored position goes on every object installed, the zero vector
     // too: a pooled instance or a fresh copy stands at its parking place.
     SetPosition(mPosition);
-    // The engine draws no shadows and has no skinned renderer yet: a model
-    // of one mesh renderer only has it switched on.
-    if (const auto* meshes = mInstance.MeshRenders(); meshes && meshes->size() == 1) meshes->front()->enabled = true;
+    AddBoxColliderComponent();
+    mAnimManager.OnInit(this);
+    // Models cast and receive no shadows; a skinned one bends with the
+    // bones per vertex its kind's quality allows.
+    if (engine::SkinnedMeshRenderer* skin = mInstance.Renderer()) {
+        const int q = GetSkinQuality();
+        skin->quality = q == 1 || q == 2 || q == 4 ? static_cast<engine::SkinQuality>(q) : engine::SkinQuality::Auto;
+        skin->enabled = true;
+        skin->shadowCastingMode = engine::ShadowCastingMode::Off;
+        skin->receiveShadows = false;
+    } else if (const auto* meshes = mInstance.MeshRenders(); meshes && meshes->size() == 1) {
+        meshes->front()->enabled = true;
+        meshes->front()->shadowCastingMode = engine::ShadowCastingMode::Off;
+        meshes->front()->receiveShadows = false;
+    }
     if (dummy) return;
+    if (!mAnimManager.CurrentAnimName().empty())
+        mAnimManager.RestoreCurAnimation();
+    else if (mAnimManager.CheckAnimation("stat"))
+        mAnimManager.PlayAnimation("stat", 1, 0, AnimManager::kWrapLoop, EAnimCrossFadeType::False, 0.3f, 0);
     const ModelHooks::Tuning t = ModelHooks::GetTuning();
     int layer = t.DefaultLayer;
     switch (mEntityType) {
@@ -453,6 +473,7 @@ void ModelData::Destroy(bool CacheInstance) {
         engine::GameObject* go = mInstance.InstanceObject();
         manager.UnLinkGameObject2Model(go);
         if (CacheInstance && mCanCacheInstance) {
+            SetNormalEffect();
             go->transform()->set_position({0, 0, 0});
             go->transform()->set_eulerAngles({0, 0, 0});
             mInstance.UnCast();
@@ -476,6 +497,11 @@ void ModelData::Destroy(bool CacheInstance) {
 }
 
 void ModelData::Reset() {
+    mAnimManager.Reset();
+    mMatPropertyBlock = engine::MaterialPropertyBlock();
+    ClearCurrentMats();
+    mRawMats.clear();
+    mHasRawMats = false;
     mInstance.UnCast();
     if (mObjectSpawn) {
         mObjectSpawn->Destroy();

@@ -15,6 +15,8 @@
 #include "core/pool/IPooledObjSupporter.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/render/MaterialPropertyBlock.h"
+#include "model/AnimManager.h"
 #include "model/Instance.h"
 #include "model/ObjectSpawn.h"
 #include "model/VisualPropertyInfo.h"
@@ -106,6 +108,34 @@ public:
     // The value of the skin-quality table for this model's kind.
     int GetSkinQuality() const;
 
+    // ---- animation
+    AnimManager& GetAnimManager() { return mAnimManager; }
+
+    // ---- materials: the single renderer's raw shared materials are saved
+    // once and never destroyed by the model; shader changes go to private
+    // copies, float changes to the property block (skinned models) or to
+    // the mesh renderers' own materials (the object is then not pooled).
+    engine::Renderer* GetSingleRender();
+    bool IsSkinRenderValid();
+    void TrySaveRawMats();
+    std::vector<std::shared_ptr<engine::Material>> GetCurrentMaterials();
+    std::string GetCurrentShaderName();
+    void ClearCurrentMats();
+    void SetNormalEffect();
+    void SetRenderPropertyBlock();
+    engine::MaterialPropertyBlock& GetRenderPropertyBlock() { return mMatPropertyBlock; }
+    bool MaterialHasProperty(int propertyId);
+    void ChangeMaterialShader(const std::shared_ptr<engine::Shader>& shader);
+    // By name through the shader registry; `transparent` takes its
+    // transparent twin.
+    void ChangeMaterialShader(const std::string& shaderName, bool transparent);
+    void ChangeMaterialFloat(const std::string& propertyName, float value);
+    void ChangeMaterialFloat(int propertyId, float value);
+    bool CanCacheInstance() const { return mCanCacheInstance; }
+    const std::vector<std::shared_ptr<engine::Material>>* GetRawMats() const { return mHasRawMats ? &mRawMats : nullptr; }
+    // ---- hit box: every model but wings gets one when installed.
+    void AddBoxColliderComponent();
+
 private:
     void EngineBuild(bool useDummyRes);
     void Generate(const SpawnerMaker& maker, bool valid, const char* warning, std::string templateKey);
@@ -139,6 +169,12 @@ private:
     // A dummy request whose factory was empty loads the template once its
     // dummy stands.
     bool mLoadAfterDummy = false;
+    AnimManager mAnimManager;
+    std::vector<std::shared_ptr<engine::Material>> mRawMats;
+    bool mHasRawMats = false;
+    std::vector<std::shared_ptr<engine::Material>> mCurrentMats;
+    bool mHasCurrentMats = false;
+    engine::MaterialPropertyBlock mMatPropertyBlock;
 };
 
 }  // namespace wc

@@ -563,6 +563,7 @@ private:
             case AssetType::Shader: return BuildShader(e, d, file, field);
             case AssetType::Material: return BuildMaterial(e, d, file, field, bundle);
             case AssetType::AnimationClip: return BuildAnimation(e, d, file, field);
+            case AssetType::AnimatorController: return BuildController(e, d, file, field, bundle);
             case AssetType::FrameInfo: return BuildFrames(e, d, file, field);
             case AssetType::ShaderHolder: {
                 std::string shaderName;
@@ -639,6 +640,7 @@ private:
             }
             mesh.colors32.push_back(c);
         }
+        if (!BoneWeights(d, file, field, pos.size(), mesh)) return false;
         auto s = d.find("submeshes");
         if (s == d.end() || !s->is_array() || s->empty())
             return Fail(file, field + ".submeshes", "missing or not a non-empty array of index lists");
@@ -657,6 +659,69 @@ private:
             mesh.SetTriangles(std::move(idx), static_cast<int>(i));
         }
         e.payload = engine::EncodeMesh(mesh);
+        return true;
+    }
+
+    // A skinned mesh's optional `boneWeights` (per position up to four
+    // [bone index, weight] pairs) and `bindPoses` (per bone 16 numbers, row
+    // by row). Absent or empty lists leave a rigid mesh.
+    bool BoneWeights(const json& d, const std::string& file, const std::string& field, std::size_t positions,
+                     engine::Mesh& mesh) {
+        std::vector<std::array<float, 16>> poses;
+        if (!Tuples(d, "bindPoses", field, file, poses)) return false;
+        if (poses.size() > engine::kMaxMeshBones) return Fail(file, field + ".bindPoses", "too many bones");
+        for (const auto& p : poses) {
+            engine::Matrix4x4 m;
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 4; ++col) m.At(row, col) = p[static_cast<std::size_t>(row * 4 + col)];
+            mesh.bindposes.push_back(m);
+        }
+        auto it = d.find("boneWeights");
+        if (it == d.end()) return true;
+        const std::string f = field + ".boneWeights";
+        if (!it->is_array()) return Fail(file, f, "must be an array");
+        if (it->empty()) return true;
+        if (it->size() != positions) return Fail(file, f, "must have one entry per position");
+        for (std::size_t v = 0; v < it->size(); ++v) {
+            const json& pairs = (*it)[v];
+            const std::string at = f + "[" + std::to_string(v) + "]";
+            if (!pairs.is_array() || pairs.size() > 4) return Fail(file, at, "must be up to four [bone index, weight] pairs");
+            engine::BoneWeight w;
+            for (std::size_t k = 0; k < pairs.size(); ++k) {
+                const json& pr = pairs[k];
+                if (!pr.is_array() || pr.size() != 2 || !pr[0].is_number_integer() || !pr[1].is_number())
+                    return Fail(file, at, "must be up to four [bone index, weight] pairs");
+                const auto bone = pr[0].get<std::int64_t>();
+                const float weight = pr[1].get<float>();
+                if (!std::isfinite(weight) || weight < 0) return Fail(file, at, "a weight must be a number of at least 0");
+                if (bone < 0 || static_cast<std::size_t>(bone) >= mesh.bindposes.size())
+                    return Fail(file, at, "bone " + std::to_string(bone) + " has no bind pose (the mesh has " +
+                                              std::to_string(mesh.bindposes.size()) + ")");
+                w.boneIndex[k] = static_cast<std::int32_t>(bone);
+                w.weight[k] = weight;
+            }
+            mesh.boneWeights.push_back(w);
+        }
+        return true;
+    }
+
+    // A controller: `clips`, names of animations listed earlier in the bundle.
+    bool BuildController(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field,
+                         const engine::BundleContents& bundle) {
+        auto it = d.find("clips");
+        if (it == d.end() || !it->is_array()) return Fail(file, field + ".clips", "missing or not a list of animation names");
+        if (it->size() > engine::kMaxControllerClips) return Fail(file, field + ".clips", "too many clips");
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const std::string at = field + ".clips[" + std::to_string(i) + "]";
+            if (!(*it)[i].is_string()) return Fail(file, at, "must be an animation name");
+            std::string name = (*it)[i].get<std::string>();
+            bool found = false;
+            for (const auto& other : bundle.entries) found = found || (other.type == engine::AssetType::AnimationClip && other.name == name);
+            if (!found) return Fail(file, at, "'" + name + "' is not an animation listed earlier in the bundle");
+            names.push_back(std::move(name));
+        }
+        e.payload = engine::EncodeController(names);
         return true;
     }
 

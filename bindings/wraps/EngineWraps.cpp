@@ -456,6 +456,7 @@ void DeclareEngineTypes() {
         LuaType::Declare<CameraCallbackType>((EngineFullName("camera") + ".CameraCallback").c_str());
         LuaType::Declare<engine::Matrix4x4, std::nullptr_t>(EngineFullName("4x4 matrix").c_str());
         LuaType::Declare<engine::Rect, std::nullptr_t>(EngineFullName("rectangle").c_str());
+        DeclareModelEngineTypes();
         return true;
     }();
     (void)done;

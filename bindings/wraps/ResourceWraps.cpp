@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bindings/wraps/Wraps.h"
+#include "engine/anim/Animation.h"
 #include "resource/bundle/AsyncResLoader.h"
 
 namespace wc::bind {
@@ -27,6 +28,7 @@ void ArTextureBytes(const std::string& resName, int width, int height, engine::T
 void ArClip(const std::string& clip, const std::string& file, LuaFunctionPtr fn) {
     A::LoadAnimationClipFromBundle(clip, file, std::move(fn));
 }
+void ArAnimator(engine::Animator* animator, const std::string& file) { A::LoadAnimatorFromBundle(animator, file); }
 void ArPng(const std::string& resName, LuaFunctionPtr fn) { A::LoadTextureFromPng(resName, std::move(fn)); }
 void ArJson(const std::string& resName, LuaFunctionPtr fn) { A::LoadJsonFromBundle(resName, std::move(fn)); }
 
@@ -41,6 +43,7 @@ ClassReg AsyncResLoaderWrap() {
                 Fn<A, "LoadGameObjectFromBundle", &ArGameObject, &ArGameObjectNamed>(),
                 Fn<A, "LoadTextureFromBundle", &ArTexture, &ArTextureNamed>(),
                 Fn<A, "LoadTextureFromBytes", &ArTextureBytes>(),
+                Fn<A, "LoadAnimatorFromBundle", &ArAnimator>(),
                 Fn<A, "LoadAnimationClipFromBundle", &ArClip>(),
                 Fn<A, "LoadTextureFromPng", &ArPng>(),
                 Fn<A, "LoadJsonFromBundle", &ArJson>(),

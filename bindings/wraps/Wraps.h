@@ -126,6 +126,16 @@ ClassReg AudioBehaviourWrap();
 ClassReg AnimationWrap();
 ClassReg AnimationClipWrap();
 std::vector<ClassReg> AnimationHeldTypes();
+// The animator, mesh filters, renderers, property blocks and colliders
+// (ModelEngineWraps.cpp).
+void DeclareModelEngineTypes();
+ClassReg AnimatorWrap();
+ClassReg MeshFilterWrap();
+ClassReg MaterialPropertyBlockWrap();
+ClassReg ColliderWrap();
+ClassReg BoxColliderWrap();
+ClassReg RendererWrap();
+ClassReg MeshRendererWrap();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();

@@ -32,7 +32,8 @@ int DecodePass(AssetType type) {
     switch (type) {
         case AssetType::Material:
         case AssetType::SkeletonData:
-        case AssetType::SpriteAsset: return 1;
+        case AssetType::SpriteAsset:
+        case AssetType::AnimatorController: return 1;
         case AssetType::GameObject:
         case AssetType::Scene: return 2;
         default: return 0;
@@ -74,7 +75,8 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
     DecodeContext context;
     bool hasTemplates = false;
     for (const auto& entry : view.entries)
-        hasTemplates = hasTemplates || entry.type == AssetType::GameObject || entry.type == AssetType::Scene;
+        hasTemplates = hasTemplates || entry.type == AssetType::GameObject || entry.type == AssetType::Scene ||
+                       entry.type == AssetType::AnimatorController;
     for (int pass = 0; pass < 3; ++pass) {
         for (std::size_t i = 0; i < view.entries.size(); ++i) {
             const auto& entry = view.entries[i];

@@ -182,7 +182,7 @@ std::shared_ptr<Asset> DecodeMesh(const BundleEntryView& e, ByteReader& r, Decod
     mesh->set_name(e.name);
     std::uint32_t n = r.U32();
     std::uint8_t streams = r.U8();
-    if (n > kMaxMeshVertices || (streams & ~31u) || !r.CanHold(n, 12)) {
+    if (n > kMaxMeshVertices || (streams & ~127u) || !r.CanHold(n, 12)) {
         error = "mesh vertex count or streams out of bounds";
         return nullptr;
     }
@@ -213,6 +213,32 @@ std::shared_ptr<Asset> DecodeMesh(const BundleEntryView& e, ByteReader& r, Decod
         mesh->normals.resize(n);
         for (auto& v : mesh->normals) v = {r.F32(), r.F32(), r.F32()};
     }
+    if (streams & 32u) {
+        if (!r.CanHold(n, 24)) return error = "mesh bone weight stream past the end", nullptr;
+        mesh->boneWeights.resize(n);
+        for (auto& w : mesh->boneWeights) {
+            for (auto& i : w.boneIndex) i = r.U16();
+            for (auto& f : w.weight) {
+                f = r.F32();
+                if (!Finite(f) || f < 0) return error = "mesh bone weight negative or not a number", nullptr;
+            }
+        }
+    }
+    if (streams & 64u) {
+        std::uint16_t bones = r.U16();
+        if (bones > kMaxMeshBones || !r.CanHold(bones, 64)) return error = "mesh bind pose count out of bounds", nullptr;
+        mesh->bindposes.resize(bones);
+        for (auto& m : mesh->bindposes)
+            for (auto& f : m.m) f = r.F32();
+    }
+    // Every weighted bone must have its bind pose.
+    for (const auto& w : mesh->boneWeights)
+        for (int k = 0; k < 4; ++k)
+            if (w.weight[static_cast<std::size_t>(k)] > 0 &&
+                static_cast<std::size_t>(w.boneIndex[static_cast<std::size_t>(k)]) >= mesh->bindposes.size())
+                return error = "mesh bone weight names bone " + std::to_string(w.boneIndex[static_cast<std::size_t>(k)]) +
+                               " without a bind pose",
+                       nullptr;
     std::uint16_t subs = r.U16();
     if (subs > kMaxSubMeshes || !r.CanHold(subs, 4)) return error = "mesh sub-mesh count out of bounds", nullptr;
     for (std::uint16_t s = 0; s < subs; ++s) {
@@ -430,6 +456,8 @@ std::vector<std::uint8_t> EncodeMesh(const Mesh& mesh) {
     if (!mesh.tangents.empty()) streams |= 4;
     if (!mesh.colors32.empty()) streams |= 8;
     if (!mesh.normals.empty()) streams |= 16;
+    if (!mesh.boneWeights.empty()) streams |= 32;
+    if (!mesh.bindposes.empty()) streams |= 64;
     w.U8(streams);
     for (const auto& v : mesh.vertices) { w.F32(v.x); w.F32(v.y); w.F32(v.z); }
     for (const auto& v : mesh.uv) { w.F32(v.x); w.F32(v.y); }
@@ -437,12 +465,28 @@ std::vector<std::uint8_t> EncodeMesh(const Mesh& mesh) {
     for (const auto& v : mesh.tangents) PutVec4(w, v);
     for (const auto& c : mesh.colors32) { w.U8(c.r); w.U8(c.g); w.U8(c.b); w.U8(c.a); }
     for (const auto& v : mesh.normals) { w.F32(v.x); w.F32(v.y); w.F32(v.z); }
+    for (const auto& bw : mesh.boneWeights) {
+        for (auto i : bw.boneIndex) w.U16(static_cast<std::uint16_t>(i));
+        for (auto f : bw.weight) w.F32(f);
+    }
+    if (!mesh.bindposes.empty()) {
+        w.U16(static_cast<std::uint16_t>(mesh.bindposes.size()));
+        for (const auto& m : mesh.bindposes)
+            for (auto f : m.m) w.F32(f);
+    }
     w.U16(static_cast<std::uint16_t>(mesh.subMeshCount()));
     for (int s = 0; s < mesh.subMeshCount(); ++s) {
         const auto& idx = mesh.GetTriangles(s);
         w.U32(static_cast<std::uint32_t>(idx.size()));
         for (auto i : idx) w.I32(i);
     }
+    return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> EncodeController(const std::vector<std::string>& clipNames) {
+    ByteWriter w;
+    w.U16(static_cast<std::uint16_t>(clipNames.size()));
+    for (const auto& n : clipNames) w.Str16(n);
     return std::move(w.bytes());
 }
 
@@ -574,6 +618,21 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
                                                loadType);
         }
         case AssetType::AnimationClip: asset = DecodeAnimation(e, r, error); break;
+        case AssetType::AnimatorController: {
+            auto controller = std::make_shared<AnimatorController>(e.name);
+            std::uint16_t count = r.U16();
+            if (count > kMaxControllerClips || !r.CanHold(count, 2))
+                return error = "controller clip count out of bounds", nullptr;
+            for (std::uint16_t i = 0; i < count; ++i) {
+                std::string clip = r.Str16(kMaxNameLength);
+                if (!r.ok()) return error = "controller payload past the end", nullptr;
+                auto it = ctx.byName.find({AssetType::AnimationClip, clip});
+                if (it == ctx.byName.end()) return error = "controller clip '" + clip + "' is not in the bundle", nullptr;
+                controller->clips.push_back(std::static_pointer_cast<AnimationClip>(it->second));
+            }
+            asset = std::move(controller);
+            break;
+        }
         case AssetType::FrameInfo:
             asset = DecodeFrameInfo(e, r, error);
             if (asset) ctx.frames[e.name] = std::static_pointer_cast<FrameInfo>(asset);

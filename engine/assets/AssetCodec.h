@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/AnimationClip.h"
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/BundleManifest.h"
@@ -29,6 +30,8 @@ inline constexpr std::uint32_t kMaxMeshVertices = 1u << 22;
 inline constexpr std::uint32_t kMaxSubMeshes = 1024;
 inline constexpr std::uint32_t kMaxCurves = 4096;
 inline constexpr std::uint32_t kMaxShaderProperties = 1024;
+inline constexpr std::uint32_t kMaxMeshBones = 1024;
+inline constexpr std::uint32_t kMaxControllerClips = 4096;
 
 struct TextureSettings {
     FilterMode filter = FilterMode::Bilinear;
@@ -48,6 +51,9 @@ std::vector<std::uint8_t> EncodeMesh(const Mesh& mesh);
 std::vector<std::uint8_t> EncodeFont(const Font& font);
 std::vector<std::uint8_t> EncodeAudio(const AudioClip& clip);
 std::vector<std::uint8_t> EncodeAnimation(const AnimationClip& clip);
+// A controller is stored by its clips' names, each an animation of the same
+// bundle.
+std::vector<std::uint8_t> EncodeController(const std::vector<std::string>& clipNames);
 std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info);
 // The shader name of a ShaderHolder (at most kMaxNameLength bytes, no NUL).
 std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/assets/AnimationClip.h"
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AudioClip.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/FrameInfo.h"
@@ -157,6 +158,7 @@ template <class T> constexpr AssetType AssetTypeOf() {
     else if constexpr (std::is_same_v<T, Font>) return AssetType::Font;
     else if constexpr (std::is_same_v<T, AudioClip>) return AssetType::AudioClip;
     else if constexpr (std::is_same_v<T, AnimationClip>) return AssetType::AnimationClip;
+    else if constexpr (std::is_same_v<T, AnimatorController>) return AssetType::AnimatorController;
     else if constexpr (std::is_same_v<T, FrameInfo>) return AssetType::FrameInfo;
     else if constexpr (std::is_same_v<T, GameObject>) return AssetType::GameObject;  // a template
     else if constexpr (std::is_same_v<T, skeletal::SkeletonData>) return AssetType::SkeletonData;

@@ -1,5 +1,6 @@
 #include "engine/assets/EngineComponents.h"
 
+#include "engine/anim/Animation.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Physics.h"
 #include "engine/particles/ParticleSystem.h"
@@ -19,6 +20,16 @@ void RegisterEngineComponents() {
                                     .Field("lightmapIndex", &MeshRenderer::lightmapIndex, -1)
                                     .Field("lightmapScaleOffset", &MeshRenderer::lightmapScaleOffset,
                                            Vector4{1, 1, 0, 0}));
+    // The bones of a skinned mesh are bound by name when a model is put
+    // together, so a template names only the mesh and where it stands.
+    ComponentRegistry::Register(Describe<SkinnedMeshRenderer>("SkinnedMeshRenderer")
+                                    .AssetField("mesh", &SkinnedMeshRenderer::sharedMesh)
+                                    .ObjectField("rootBone", &SkinnedMeshRenderer::rootBone));
+    ComponentRegistry::Register(Describe<Animator>("Animator")
+                                    .AssetField<AnimatorController>("controller", &Animator::controller)
+                                    .Field("speed", &Animator::speed, 1.0f)
+                                    .Field("cullingMode", &Animator::cullingMode, 0)
+                                    .Range(0, 2));
     ComponentRegistry::Register(
         Describe<CameraComponent>("Camera")
             .Field("orthographic", &CameraComponent::orthographic, false)

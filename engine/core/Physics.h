@@ -11,7 +11,14 @@
 
 namespace engine {
 
-class BoxCollider : public Cloneable<BoxCollider, Behaviour> {
+// What every collider is: a behaviour that can be switched off.
+class Collider : public Behaviour {
+protected:
+    Collider() = default;
+    Collider(const Collider&) = default;
+};
+
+class BoxCollider : public Cloneable<BoxCollider, Collider> {
 public:
     Vector3 center;
     Vector3 size{1, 1, 0};
@@ -30,7 +37,7 @@ class Mesh;
 // A collider made of the triangles of a mesh (a terrain), in its object's
 // space. The mesh is the one named by the template (`mesh`); a triangle
 // source installed by the render layer reads it.
-class MeshCollider : public Cloneable<MeshCollider, Behaviour> {
+class MeshCollider : public Cloneable<MeshCollider, Collider> {
 public:
     std::shared_ptr<Mesh> mesh;
 

@@ -25,6 +25,7 @@ constexpr std::array<TypeName, 17> kTypeNames{{
     {AssetType::SkeletonData, "skeleton"},
     {AssetType::SpriteAsset, "spriteasset"},
     {AssetType::Scene, "scene"},
+    {AssetType::AnimatorController, "controller"},
 }};
 }  // namespace
 

@@ -19,6 +19,15 @@
 namespace engine {
 
 class GameObject;
+class MaterialPropertyBlock;
+
+// A skinned draw's bone matrices (bone to world times bind pose, taken into
+// the draw's own space) and how many of each vertex's bones count; the
+// device bends the mesh's positions by them before localToWorld.
+struct SkinPalette {
+    std::vector<Matrix4x4> matrices;
+    int bonesPerVertex = 4;
+};
 
 // Per-instance vector arrays of an instanced draw by shader property id
 // (one value each for a plain draw).
@@ -48,6 +57,13 @@ struct DrawItem {
     // A draw of a camera's command buffer: only that camera draws it,
     // whatever its culling mask.
     const Camera* camera = nullptr;
+    // Skinned draws: the pose's palette (null: the mesh as it stands).
+    std::shared_ptr<const SkinPalette> skin;
+    // Values laid over the material's for this draw only (the renderer's
+    // property block); valid while the frame renders.
+    const MaterialPropertyBlock* properties = nullptr;
+    bool castShadows = true;
+    bool receiveShadows = true;
 
     int ResolvedQueue() const;
 };

@@ -128,6 +128,33 @@ int main(int argc, char** argv) {
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
 
+    // A skinned mesh with its controller, on a template with a skinned
+    // renderer and an animator.
+    engine::BundleContents skinned;
+    skinned.name = "skinned";
+    engine::Mesh arm;
+    arm.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
+    arm.SetTriangles({0, 1, 2});
+    engine::BoneWeight half;
+    half.boneIndex = {0, 1, 0, 0};
+    half.weight = {0.5f, 0.5f, 0, 0};
+    arm.boneWeights = {half, half, half};
+    arm.bindposes = {engine::Matrix4x4::Identity(), engine::Matrix4x4::Translate({0, -1, 0})};
+    skinned.entries.push_back({"arm", AssetType::Mesh, engine::EncodeMesh(arm)});
+    skinned.entries.push_back({"anim", AssetType::AnimationClip, engine::EncodeAnimation(anim)});
+    skinned.entries.push_back({"ctl", AssetType::AnimatorController, engine::EncodeController({"anim", "anim"})});
+    nlohmann::json rig = {{"root",
+                           {{"name", "Rig"},
+                            {"components",
+                             {{{"type", "SkinnedMeshRenderer"}, {"fields", {{"mesh", "arm"}, {"rootBone", "Hips"}}}},
+                              {{"type", "Animator"},
+                               {"fields", {{"controller", "ctl"}, {"speed", 2}, {"cullingMode", 1}}}}}},
+                            {"children", {{{"name", "Hips"}}}}}}};
+    std::vector<std::uint8_t> rigBytes;
+    if (engine::EncodeTemplateJson(rig, lookup, rigBytes, field, error))
+        skinned.entries.push_back({"Rig", AssetType::GameObject, rigBytes});
+    Write(dir + "/skinned.bundle", skinned);
+
     // A skeleton over its atlas and texture.
     auto hero = skeltest::MakeSkeleton();
     engine::BundleContents skeleton;

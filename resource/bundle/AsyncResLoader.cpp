@@ -3,6 +3,7 @@
 #include "core/log/ZLog.h"
 #include "core/text/Format.h"
 #include "core/util/Util.h"
+#include "engine/anim/Animation.h"
 #include "engine/assets/AnimationClip.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/FrameInfo.h"
@@ -296,6 +297,32 @@ void AsyncResLoader::LoadAnimationClipFromBundle(const std::string& clipName, co
                 bundle->LoadAsset(clipName, engine::AssetType::AnimationClip)));
         },
         AssetPRI::DownloadPRI_High, false, [once] { once->Drop(); });
+}
+
+void AsyncResLoader::LoadAnimatorFromBundle(engine::Animator* animator, const std::string& resFile) {
+    const std::string url = Util::GetAssetPath(resFile);
+    engine::Ref<engine::Animator> target(animator);
+    LoadBundle(
+        url,
+        [target, url](const std::shared_ptr<engine::AssetBundle>& bundle) {
+            if (!bundle) {
+                ZLog::LogWarning("ASyncResLoader: LoadAnimatorFromBundle Failed. filePath = {0}", url);
+                return;
+            }
+            engine::Animator* a = target.get();
+            if (!a) {
+                ZLog::LogWarning("ASyncResLoader: LoadAnimatorFromBundle: the animator is gone. filePath = {0}", url);
+                return;
+            }
+            bool found = false;
+            for (const auto& asset : bundle->LoadAllAssets())
+                if (auto c = std::dynamic_pointer_cast<engine::RuntimeAnimatorController>(asset)) {
+                    a->set_runtimeAnimatorController(std::move(c));
+                    found = true;
+                }
+            if (!found) ZLog::LogWarning("ASyncResLoader: LoadAnimatorFromBundle: no controller in {0}", url);
+        },
+        AssetPRI::DownloadPRI_High, false);
 }
 
 void AsyncResLoader::LoadJsonFromBundle(const std::string& resName, LuaFn luaFunction) {

@@ -17,6 +17,7 @@
 
 namespace engine {
 class AnimationClip;
+class Animator;
 class AssetBundle;
 class GameObject;
 class Material;
@@ -63,6 +64,10 @@ public:
     static void LoadAnimationClipFromBundleAction(const std::string& clipName, const std::string& resFile,
                                                   std::function<void(std::shared_ptr<engine::AnimationClip>)> callback);
     static void LoadAnimationClipFromBundle(const std::string& clipName, const std::string& resFile, LuaFn callBack);
+    // Every controller of the bundle goes on the animator in turn (the last
+    // stays); a bundle without one, or an animator gone by then, is said in
+    // one line.
+    static void LoadAnimatorFromBundle(engine::Animator* animator, const std::string& resFile);
     static void LoadJsonFromBundle(const std::string& resName, LuaFn luaFunction);
     static void LoadTextureFromPng(const std::string& resName, LuaFn luaFunction);
     static void LoadFrameDelegate(const std::string& abPath, ResCommon::LoadFrameBundleComplete fun,

@@ -288,7 +288,9 @@ TEST_F(ModelDataTest, HitTestThroughTheMainCamera) {
     const float z[3] = {30, 10, 20};
     for (int i = 0; i < 3; ++i) {
         engine::GameObject* go = models[i]->GetInstanceObj();
-        go->AddComponent<engine::BoxCollider>()->size = {1, 1, 1};
+        // Every model stands with its own hit box.
+        ASSERT_NE(go->GetComponent<engine::BoxCollider>(), nullptr);
+        go->GetComponent<engine::BoxCollider>()->size = {1, 1, 1};
         models[i]->SetPosition(0, 0, z[i]);
     }
     models[2]->GetInstanceObj()->set_layer(5);

@@ -196,7 +196,6 @@ void RegisterFormComponents() {
             .Field("functionName", &UIPopupList::functionName, std::string("OnSelectionChange")));
     ComponentRegistry::Register(Describe<engine::Animation>("Animation")
                                     .Field("playAutomatically", &engine::Animation::playAutomatically, true));
-    ComponentRegistry::Register(Describe<engine::Animator>("Animator"));
     ComponentRegistry::Register(Describe<ActiveAnimation>("ActiveAnimation")
                                     .Field("callWhenFinished", &ActiveAnimation::callWhenFinished, std::string()));
     ComponentRegistry::Register(Describe<UIToggle>("UIToggle")

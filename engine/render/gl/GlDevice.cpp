@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 #include "engine/render/gl/GlShaders.h"
@@ -31,8 +33,11 @@ std::string GlText(GLenum what) {
 }
 enum Attr : GLuint {
     kPos = 0, kUv = 1, kColor = 2, kUv2 = 3, kNormal = 4, kTangent = 5, kInstance = 6,
-    kFrame = 10, kProps = 11, kTint = 12
+    kFrame = 10, kProps = 11, kTint = 12, kBoneIndex = 13, kBoneWeight = 14
 };
+// Bones a skinned program takes in one draw; further bones hold their
+// vertices at the bind pose.
+constexpr int kMaxGpuBones = 64;
 
 // The per-instance vector arrays the group programs read, the stream each
 // goes to, what an instance without one reads, and the material keyword
@@ -69,7 +74,7 @@ struct Program {
     GLuint id = 0;
     bool ok = false;
     std::string defines;  // built-in programs: their kind; variants by clip count
-    std::array<Program*, 8> variants{};  // by clip count 0..3, instanced or not
+    std::array<Program*, 16> variants{};  // by clip count 0..3, instanced or not, skinned or not
     BlendDefault blend = BlendDefault::Alpha;
     // Its colour is texture x vertex colour x "_Color" and nothing else, so
     // the alpha is 1 wherever those three are opaque.
@@ -79,7 +84,7 @@ struct Program {
     std::vector<Uniform> uniforms;
     std::vector<Sampler> samplers;
     GLint objectToWorld = -1, worldToClip = -1, objectToClip = -1, clipCount = -1, clipRange = -1, clipSoft = -1,
-          clipRotation = -1, pass = -1, time = -1;
+          clipRotation = -1, pass = -1, time = -1, bones = -1, bonesPerVertex = -1;
 };
 
 struct MeshEntry {
@@ -246,11 +251,16 @@ public:
 
     void Draw(const DrawItem& item) override {
         if (!item.mesh || !item.material || !inCamera_) return;
+        const bool skinned = item.skin && !item.skin->matrices.empty() && !item.mesh->boneWeights.empty();
         Program* program = Variant(ProgramFor(*item.material), static_cast<int>(item.clips.size()),
-                                   item.instances && !item.instances->empty());
+                                   item.instances && !item.instances->empty(), skinned);
+        skin_ = skinned ? item.skin.get() : nullptr;
+        block_ = item.properties;
         DrawMesh(*program, item.mesh, item.subMesh, *item.material, item.localToWorld, worldToClip_, item.clips,
                  item.hasScissor ? &item.scissor : nullptr, item.instances.get(), nullptr, 0,
                  item.instanceVectors.get());
+        skin_ = nullptr;
+        block_ = nullptr;
     }
 
     void EndCamera() override { inCamera_ = false; }
@@ -409,6 +419,8 @@ private:
         p.clipRotation = glGetUniformLocation(p.id, "wc_ClipRotation");
         p.pass = glGetUniformLocation(p.id, "wc_Pass");
         p.time = glGetUniformLocation(p.id, "_Time");
+        p.bones = glGetUniformLocation(p.id, "wc_Bones");
+        p.bonesPerVertex = glGetUniformLocation(p.id, "wc_BonesPerVertex");
     }
 
     Program* ProgramFor(const BuiltinProgram& b, const std::string& what) {
@@ -435,13 +447,17 @@ private:
 
     // A built-in program compiled for exactly `clips` clip regions (0..3) and
     // for instanced or single draws, so a draw pays only for what it uses.
-    Program* Variant(Program* base, int clips, bool instanced) {
+    Program* Variant(Program* base, int clips, bool instanced, bool skinned) {
         if (base->defines.empty() || base->defines.find("WC_CLIPS") != std::string::npos) return base;
         clips = std::clamp(clips, 0, kMaxClips);
-        Program*& v = base->variants[static_cast<std::size_t>(clips * 2 + (instanced ? 1 : 0))];
+        Program*& v =
+            base->variants[static_cast<std::size_t>((clips * 2 + (instanced ? 1 : 0)) * 2 + (skinned ? 1 : 0))];
         if (!v) {
             BuiltinProgram b{base->defines + "#define WC_CLIPS " + std::to_string(clips) + "\n" +
-                                 (instanced ? "#define WC_INSTANCED\n" : ""),
+                                 (instanced ? "#define WC_INSTANCED\n" : "") +
+                                 (skinned ? "#define WC_SKINNED\n#define WC_MAX_BONES " +
+                                                std::to_string(kMaxGpuBones) + "\n"
+                                          : std::string()),
                              base->blend};
             v = ProgramFor(b, "variant");
         }
@@ -685,7 +701,7 @@ private:
         auto has = [n](std::size_t size) { return n > 0 && size == static_cast<std::size_t>(n); };
         unsigned streams = (has(me.uv.size()) ? 1u : 0u) | (has(me.colors32.size()) ? 2u : 0u) |
                            (has(me.uv2.size()) ? 4u : 0u) | (has(me.normals.size()) ? 8u : 0u) |
-                           (has(me.tangents.size()) ? 16u : 0u);
+                           (has(me.tangents.size()) ? 16u : 0u) | (has(me.boneWeights.size()) ? 32u : 0u);
         std::size_t indices = me.indexCount();
         bool fresh = m.vao == 0;
         bool changed = m.vertexCount != n || m.indexCount != indices || m.streams != streams;
@@ -706,6 +722,7 @@ private:
         if (streams & 4u) bytes += un * sizeof(Vector2);
         if (streams & 8u) bytes += un * sizeof(Vector3);
         if (streams & 16u) bytes += un * sizeof(Vector4);
+        if (streams & 32u) bytes += un * sizeof(BoneWeight);
         staging_.resize(bytes);
         std::size_t at = 0;
         auto put = [&](const void* data, std::size_t size) {
@@ -720,6 +737,7 @@ private:
         std::size_t uv2 = (streams & 4u) ? put(me.uv2.data(), un * sizeof(Vector2)) : 0;
         std::size_t nor = (streams & 8u) ? put(me.normals.data(), un * sizeof(Vector3)) : 0;
         std::size_t tan = (streams & 16u) ? put(me.tangents.data(), un * sizeof(Vector4)) : 0;
+        std::size_t bw = (streams & 32u) ? put(me.boneWeights.data(), un * sizeof(BoneWeight)) : 0;
         Fill(GL_ARRAY_BUFFER, m.vbo, m.vboBytes, staging_.data(), bytes);
         auto attr = [](GLuint loc, bool on, GLint size, GLenum type, GLboolean norm, std::size_t offset) {
             if (on) {
@@ -735,6 +753,17 @@ private:
         attr(kUv2, streams & 4u, 2, GL_FLOAT, GL_FALSE, uv2);
         attr(kNormal, streams & 8u, 3, GL_FLOAT, GL_FALSE, nor);
         attr(kTangent, streams & 16u, 4, GL_FLOAT, GL_FALSE, tan);
+        // Bone indices stay integers; the weights follow them in each record.
+        if (streams & 32u) {
+            glEnableVertexAttribArray(kBoneIndex);
+            glVertexAttribIPointer(kBoneIndex, 4, GL_INT, sizeof(BoneWeight), reinterpret_cast<const void*>(bw));
+            glEnableVertexAttribArray(kBoneWeight);
+            glVertexAttribPointer(kBoneWeight, 4, GL_FLOAT, GL_FALSE, sizeof(BoneWeight),
+                                  reinterpret_cast<const void*>(bw + offsetof(BoneWeight, weight)));
+        } else {
+            glDisableVertexAttribArray(kBoneIndex);
+            glDisableVertexAttribArray(kBoneWeight);
+        }
         m.opaqueColors = std::all_of(me.colors32.begin(), me.colors32.begin() + ((streams & 2u) ? n : 0),
                                      [](const Color32& c) { return c.a == 255; });
         indexStaging_.clear();
@@ -858,6 +887,11 @@ private:
         const Matrix4x4 objectToClip = worldToClip * objectToWorld;
         glUniformMatrix4fv(p.objectToClip, 1, GL_FALSE, objectToClip.m.data());
         if (p.pass >= 0) glUniform1i(p.pass, pass);
+        if (p.bones >= 0 && skin_) {
+            const int n = std::min<int>(kMaxGpuBones, static_cast<int>(skin_->matrices.size()));
+            glUniformMatrix4fv(p.bones, n, GL_FALSE, skin_->matrices.front().m.data());
+            if (p.bonesPerVertex >= 0) glUniform1i(p.bonesPerVertex, std::clamp(skin_->bonesPerVertex, 1, 4));
+        }
         if (p.time >= 0) {
             float t = Time::time();
             glUniform4f(p.time, t / 20.0f, t, t * 2.0f, t * 3.0f);
@@ -884,7 +918,12 @@ private:
         }
         const Shader* shader = mat.shader().get();
         for (const Uniform& u : p.uniforms) {
-            const Vector4 v = PropertyValue(mat, shader, u.id);
+            Vector4 v = PropertyValue(mat, shader, u.id);
+            if (block_) {
+                // The renderer's block wins over its material, value by value.
+                if (auto f = block_->floats().find(u.id); f != block_->floats().end()) v = {f->second, 0, 0, 0};
+                if (auto c = block_->vectors().find(u.id); c != block_->vectors().end()) v = c->second;
+            }
             switch (u.type) {
                 case GL_FLOAT: glUniform1f(u.loc, v.x); break;
                 case GL_FLOAT_VEC2: glUniform2f(u.loc, v.x, v.y); break;
@@ -1026,6 +1065,9 @@ private:
     std::vector<std::int32_t> indexStaging_;
     std::vector<std::uint8_t> instanceStaging_;
     Program* currentProgram_ = nullptr;
+    // What the draw in progress lays over its program (Draw sets them).
+    const SkinPalette* skin_ = nullptr;
+    const MaterialPropertyBlock* block_ = nullptr;
     std::uint64_t blendKey_ = ~0ull;
     std::int64_t frame_ = 0;
     int sinceSweep_ = 0;

@@ -12,7 +12,8 @@ constexpr const char* kVersion = "#version 330 core\n";
 // third uv set), 6..9 the instance matrix; programs of instanced groups
 // (WC_INSTANCE_DATA) also read 10 the frame rectangle ("uvs": x, y, width,
 // height in uv units), 11 the effect ("props": flash colour and strength) and
-// 12 the tint ("colors"), per instance or one value for a plain draw.
+// 12 the tint ("colors"), per instance or one value for a plain draw;
+// skinned variants (WC_SKINNED) read 13 the bone indices and 14 the weights.
 constexpr const char* kVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
@@ -37,15 +38,40 @@ out vec2 v_local;
 out vec2 v_uv2;
 out vec3 v_normal;
 out vec4 v_tangent;
+#if defined(WC_SKINNED)
+// Skinned draws: each vertex is moved by up to four bones of the palette,
+// the weights of the bones counted renormalised.
+layout(location = 13) in ivec4 a_boneIndex;
+layout(location = 14) in vec4 a_boneWeight;
+uniform mat4 wc_Bones[WC_MAX_BONES];
+uniform int wc_BonesPerVertex;
+vec3 SkinPosition(vec3 p) {
+    vec4 acc = vec4(0.0);
+    float total = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        int b = a_boneIndex[i];
+        float w = a_boneWeight[i];
+        if (i >= wc_BonesPerVertex || w <= 0.0 || b < 0 || b >= WC_MAX_BONES) continue;
+        acc += w * (wc_Bones[b] * vec4(p, 1.0));
+        total += w;
+    }
+    return total > 0.0 ? acc.xyz / total : p;
+}
+#endif
 void main() {
+#if defined(WC_SKINNED)
+    vec3 position = SkinPosition(a_position);
+#else
+    vec3 position = a_position;
+#endif
     // Instancing is a variant of its own rather than a branch on a uniform:
     // a software rasterizer runs both sides of such a branch.
 #if defined(WC_INSTANCED)
-    gl_Position = wc_WorldToClip * (wc_ObjectToWorld * (a_instance * vec4(a_position, 1.0)));
+    gl_Position = wc_WorldToClip * (wc_ObjectToWorld * (a_instance * vec4(position, 1.0)));
 #else
-    gl_Position = wc_ObjectToClip * vec4(a_position, 1.0);
+    gl_Position = wc_ObjectToClip * vec4(position, 1.0);
 #endif
-    v_local = a_position.xy;
+    v_local = position.xy;
     v_uv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;
     v_color = a_color;
     v_uv2 = a_uv2;

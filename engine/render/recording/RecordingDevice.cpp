@@ -2,6 +2,7 @@
 
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
 
 namespace engine {
 
@@ -40,6 +41,14 @@ void RecordingDevice::Draw(const DrawItem& item) {
     d.renderQueue = item.ResolvedQueue();
     d.layer = item.layer;
     d.clips = item.clips;
+    if (item.properties)
+        for (const auto& [id, v] : item.properties->floats()) d.blockFloats.emplace_back(Shader::PropertyName(id), v);
+    if (item.skin) {
+        d.palette = item.skin->matrices;
+        d.bonesPerVertex = item.skin->bonesPerVertex;
+    }
+    d.castShadows = item.castShadows;
+    d.receiveShadows = item.receiveShadows;
     current_.draws.push_back(std::move(d));
 }
 

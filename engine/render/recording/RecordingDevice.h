@@ -27,6 +27,14 @@ struct RecordedDraw {
     // The material's numeric properties at the moment of the draw (by
     // property name; integers and floats in x); kept for captures.
     std::vector<std::pair<std::string, Vector4>> properties;
+    // The renderer's property block floats laid over the material (by
+    // property name).
+    std::vector<std::pair<std::string, float>> blockFloats;
+    // A skinned draw's palette (empty for a rigid draw) and its bones per vertex.
+    std::vector<Matrix4x4> palette;
+    int bonesPerVertex = 0;
+    bool castShadows = true;
+    bool receiveShadows = true;
 };
 
 struct RecordedCamera {
