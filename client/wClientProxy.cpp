@@ -424,7 +424,8 @@ void wClientProxy::InstallHooks() {
                                   CommonConst::PlayerResExtraCacheTime,
                                   CommonConst::PetResExtraCacheTime,
                                   CommonConst::MountResExtraCacheTime,
-                                  CommonConst::WingResExtraCacheTime};
+                                  CommonConst::WingResExtraCacheTime,
+                                  CommonConst::ModelUseEmptyDummyGameObject};
     };
     ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
     // One cache of shared textures: the resource loader's decoded textures

@@ -479,7 +479,9 @@ void ModelData::Reset() {
     mInstance.UnCast();
     if (mObjectSpawn) {
         mObjectSpawn->Destroy();
-        mObjectSpawn.reset();
+        // Its loads in flight may still finish the template other models
+        // of the key wait for.
+        ObjectSpawn::Retire(std::move(mObjectSpawn));
     }
     if (mSucCallBack) mSucCallBack->Dispose();
     if (mDummyResSucCallBack) mDummyResSucCallBack->Dispose();
