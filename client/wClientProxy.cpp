@@ -46,6 +46,7 @@
 #include "model/ModelHierarchyManager.h"
 #include "model/ModelHooks.h"
 #include "model/ModelResourceManager.h"
+#include "model/ModelSpawners.h"
 #include "model/TemplateFactoryManager.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
@@ -428,6 +429,8 @@ void wClientProxy::InstallHooks() {
                                   CommonConst::ModelUseEmptyDummyGameObject};
     };
     ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
+    // The spawners of ready-made and static models.
+    InstallModelSpawners();
     // One cache of shared textures: the resource loader's decoded textures
     // live in the model resource cache's common map.
     AsyncResLoader::hooks.getCommTexture2D = [](const std::string& name) {

@@ -130,7 +130,10 @@ void ModelData::GenerateByTemplateFactory() {
     mTemplateFactory->AddRequestEntityID(mId);
     mTemplateFactory->AddRefCount(mId);
     const bool load = mTemplateFactory->IsEmpty();
-    if (load) mTemplateFactory->SetFactoryStatus(TemplateFactory::FactoryStatus::LOADING);
+    if (load) {
+        mTemplateFactory->RestartLoadProgress();
+        mTemplateFactory->SetFactoryStatus(TemplateFactory::FactoryStatus::LOADING);
+    }
     if (mObjectSpawn->IsUsingDummy()) {
         // The spawner shows the dummy first; the load (when this model is
         // the loader) starts once the dummy stands.

@@ -251,7 +251,9 @@ std::string ObjectSpawn::GetResPath(const std::string& resName) const {
 std::string ObjectSpawn::GetDefaultDummyResPath(EntityType) { return CircleShadowResPath; }
 
 bool ObjectSpawn::IsSafeResName(const std::string& name) const {
-    if (Util::IsSafeRelativePath(name)) return true;
+    // Resource names are relative: no leading slash, no backslash anywhere.
+    const bool absolute = !name.empty() && name.front() == '/';
+    if (!absolute && name.find('\\') == std::string::npos && Util::IsSafeRelativePath(name)) return true;
     std::string shown = name;
     std::replace(shown.begin(), shown.end(), '\0', '?');
     ZLog::LogError("ObjectSpawn refused the resource name {0}, scenekey = {1}", shown, mSceneKey);
@@ -303,7 +305,7 @@ WWWLoader* ObjectSpawn::AddBundle(WWWLoaderBatch* batch, const std::string& path
     return loader;
 }
 
-bool ObjectSpawn::CloseBatch(WWWLoaderBatch* batch) {
+bool ObjectSpawn::CloseBatch(WWWLoaderBatch* batch, bool clearFinished) {
     if (batch->totalDependentAssetNumInQueue() == 0) {
         WWWLoaderBatch::ClearBatch(batch);
         // Its completion never comes; the caller is still running, so the
@@ -311,6 +313,7 @@ bool ObjectSpawn::CloseBatch(WWWLoaderBatch* batch) {
         --mPendingLoads;
         return false;
     }
+    if (clearFinished) SetFinishedLoadAsset(false);
     batch->CmpInsertElementToBatch();
     return true;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -131,7 +132,8 @@ public:
     }
     // Closes the batch. A batch without loaders (everything came from the
     // cache) is dropped and false returned: the step goes on at once.
-    bool CloseBatch(WWWLoaderBatch* batch);
+    // A main model batch clears the finished flag before it is closed.
+    bool CloseBatch(WWWLoaderBatch* batch, bool clearFinished = false);
     // The start index of loader i's request, read from the batch's
     // parameter list at position i + offset; false when the position is
     // missing or the loader holds fewer than `needed` entries from there.
@@ -175,6 +177,39 @@ public:
     // the template (READY to Created); later ones take an idle pooled
     // instance, else a copy. Named "{key}_{scene key}".
     engine::GameObject* GetObjectFromTemplateFactory();
+
+    // ---- materials and textures
+    // The material asset of a material resource: its file name without
+    // extension, every "_mat" removed.
+    static std::string MaterialAssetName(const std::string& matPath);
+    // The texture asset of a texture path ("_png" and "_tga" removed).
+    static std::string TextureName(const std::string& texturePath);
+    // The "_info" texture list: shader property -> texture path; none when
+    // the text is not such a JSON object.
+    static std::optional<std::unordered_map<std::string, std::string>> ReadTextureInfo(std::string_view text,
+                                                                                         std::string* error = nullptr);
+    // The material of a loaded material bundle (null with a warning when
+    // missing); its textures are requested in a batch of their own.
+    void LoadMaterialFromBundle(std::shared_ptr<engine::Material>& material, WWWLoader* mainAssetLoader,
+                                const std::string& matPath);
+    void LoadAllTextureByConfig(const std::unordered_map<std::string, std::string>& info,
+                                const std::shared_ptr<engine::Material>& material, const std::string& matPath);
+    void AddLoadMatTextureBatch(const std::string& propertyName, const std::string& texturePath, engine::Material* mat,
+                                const std::string& matFilePath, WWWLoaderBatch* batch);
+    void MatTexturesLoadingComplete(WWWLoaderBatch* batch);
+    void HandleLoadingMatTexturesComplete(WWWLoaderBatch* batch, bool changeElement);
+    void DecodeTextureFromWebp(std::shared_ptr<engine::Material>& mat, WWWLoader* mainAssetLoader, int paramIndex,
+                               bool forceSync, std::string& matFilePath);
+    void DecodeTextureFromBundleDirectly(WWWLoader* mainAssetLoader, engine::Material* material,
+                                         const std::string& textureName, const std::string& propertyName);
+    static bool TrySetModelMaterialTexture(const std::string& propertyName, const std::string& textureName,
+                                           const std::shared_ptr<engine::Texture>& texture, engine::Material* mat);
+    void TrySetTextureWithoutAlphaProperty(engine::Material* mat, const std::string& textureName,
+                                           const std::string& propertyName, bool& hasSetMainTex);
+    // A material from the cache: the template also waits for its textures
+    // still on their way.
+    void CheckMaterialTextureHasInit(const std::string& materialName, engine::Material* material);
+    void AddThreadTextureCnt(const std::string& materialName, const std::string& textureName);
 
     // Parts with equal materials are combined into one mesh.
     static bool IsMaterialEqual(const engine::Material* lhs, const engine::Material* rhs);

@@ -35,6 +35,7 @@ int DecodePass(AssetType type) {
         case AssetType::SpriteAsset: return 1;
         case AssetType::GameObject:
         case AssetType::Scene: return 2;
+        case AssetType::MeshHolder: return 3;
         default: return 0;
     }
 }
@@ -74,8 +75,9 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
     DecodeContext context;
     bool hasTemplates = false;
     for (const auto& entry : view.entries)
-        hasTemplates = hasTemplates || entry.type == AssetType::GameObject || entry.type == AssetType::Scene;
-    for (int pass = 0; pass < 3; ++pass) {
+        hasTemplates = hasTemplates || entry.type == AssetType::GameObject || entry.type == AssetType::Scene ||
+                       entry.type == AssetType::MeshHolder;
+    for (int pass = 0; pass < 4; ++pass) {
         for (std::size_t i = 0; i < view.entries.size(); ++i) {
             const auto& entry = view.entries[i];
             if (DecodePass(entry.type) != pass) continue;

@@ -34,6 +34,7 @@ enum class AssetType : std::uint16_t {
     SkeletonData = 14,  // a skeletal animation's bones, slots, skins and animations
     SpriteAsset = 15,   // a sprite sheet for inline sprites of text
     Scene = 16,         // an engine scene: its root objects as templates
+    MeshHolder = 17,    // a static mesh's bone names and the template carrying it
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).

@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> tplBytes;
     if (engine::EncodeTemplateJson(tpl, lookup, tplBytes, field, error))
         kinds.entries.push_back({"Root", AssetType::GameObject, tplBytes});
+    // A static mesh's holder over the template above.
+    kinds.entries.push_back({"meshHolder", AssetType::MeshHolder, engine::EncodeMeshHolder({"Root", "Child"}, "Root")});
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
 
