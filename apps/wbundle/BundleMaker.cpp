@@ -73,10 +73,13 @@ public:
             if (!BuildAsset((*a)[i], field + ".assets[" + std::to_string(i) + "]", out)) return false;
         if (auto m = b.find("main"); m != b.end()) {
             if (!m->is_string()) return Fail(manifestPath_, field + ".main", "must be a text");
+            // A template's texture and material often carry its name: the
+            // template is the main asset then.
             for (std::size_t i = 0; i < out.entries.size(); ++i)
-                if (out.entries[i].name == m->get<std::string>()) {
+                if (out.entries[i].name == m->get<std::string>() &&
+                    (out.mainAsset == engine::kNoMainAsset || out.entries[i].type == engine::AssetType::GameObject)) {
                     out.mainAsset = static_cast<std::uint32_t>(i);
-                    break;
+                    if (out.entries[i].type == engine::AssetType::GameObject) break;
                 }
             if (out.mainAsset == engine::kNoMainAsset) return Fail(manifestPath_, field + ".main", "names no asset of the bundle");
         } else {
