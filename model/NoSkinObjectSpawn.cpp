@@ -104,7 +104,8 @@ engine::Task NoSkinObjectSpawn::CoroutineHandleLoadingComplete(WWWLoaderBatch* b
         WWWLoader* loader = loaderAt(i);
         engine::GameObject* bone = loader ? loader->InstantiateNew("characterbase") : nullptr;
         AddBoneToGameObject(bone, holder);
-        if (bone && !mMeshObj) engine::Object::Destroy(bone);
+        // A bone object that did not join a mesh object would stay alone.
+        if (bone && (!mMeshObj || bone->transform()->parent() != mMeshObj->transform())) engine::Object::Destroy(bone);
         ++i;
         co_await engine::NextFrame{};
     }
@@ -128,7 +129,9 @@ engine::Task NoSkinObjectSpawn::CoroutineHandleLoadingComplete(WWWLoaderBatch* b
 }
 
 bool NoSkinObjectSpawn::LoadMesh(MeshHolder* meshHolder, const std::string& meshName) {
-    if (mAlreadyDestroyed || !meshHolder) return false;
+    // A destroyed spawner still builds the template other models of the
+    // key wait for.
+    if (CheckAlreadyDestroyed(nullptr) || !meshHolder) return false;
     engine::GameObject* content = meshHolder->MeshContent.get();
     mMeshObj = content ? engine::GameObject::Instantiate(content) : engine::GameObject::Create(meshName);
     if (mMeshObj) {
@@ -163,7 +166,7 @@ void NoSkinObjectSpawn::AddBoneToGameObject(engine::GameObject* boneObj, const M
 }
 
 bool NoSkinObjectSpawn::LoadMaterial() {
-    if (mAlreadyDestroyed || !mMeshObj || !mMaterialObj) return false;
+    if (CheckAlreadyDestroyed(nullptr) || !mMeshObj || !mMaterialObj) return false;
     for (engine::MeshRenderer* r : mMeshObj->GetComponentsInChildren<engine::MeshRenderer>(true)) {
         r->material = mMaterialObj;
         r->materials.clear();

@@ -149,6 +149,20 @@ TEST_F(NoSkinSpawnTest, WithMeshAndMaterialCachedTheTemplateIsReadyInsideCreateW
     EXPECT_EQ(s.PendingLoads(), 0);
 }
 
+TEST_F(NoSkinSpawnTest, AModelResetWhileItLoadsStillBuildsTheTemplateAnotherWaitsFor) {
+    OfferCrate();
+    wc::ModelData* a = Create(11);  // the loader of the key
+    wc::ModelData* b = Create(12);  // waits for the same template
+    a->Destroy();
+    Run(8);
+    ASSERT_NE(b->GetInstanceObj(), nullptr);
+    auto* renderer = b->GetInstanceObj()->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(renderer->material, nullptr);
+    EXPECT_EQ(renderer->material->name(), "crate");
+    EXPECT_EQ(wc::ObjectSpawn::RetiredCount(), 0u);
+}
+
 TEST_F(NoSkinSpawnTest, BonesAreBoundByNameAndAMissingOneIsLeftOut) {
     OfferCrate({"root", "wrist", "hand"});
     wc::ModelData* a = Create(11, "rig");
