@@ -49,6 +49,7 @@
 #include "model/ModelHierarchyManager.h"
 #include "model/ModelHooks.h"
 #include "model/ModelResourceManager.h"
+#include "model/ModelSpawners.h"
 #include "model/TemplateFactoryManager.h"
 #include "net/HttpAccessor.h"
 #include "net/HttpManager.h"
@@ -436,10 +437,13 @@ void wClientProxy::InstallHooks() {
                                   CommonConst::PlayerResExtraCacheTime,
                                   CommonConst::PetResExtraCacheTime,
                                   CommonConst::MountResExtraCacheTime,
-                                  CommonConst::WingResExtraCacheTime};
+                                  CommonConst::WingResExtraCacheTime,
+                                  CommonConst::ModelUseEmptyDummyGameObject};
     };
     ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
     InstallFxHooks();
+    // The spawners of ready-made and static models.
+    InstallModelSpawners();
     // One cache of shared textures: the resource loader's decoded textures
     // live in the model resource cache's common map.
     AsyncResLoader::hooks.getCommTexture2D = [](const std::string& name) {

@@ -14,10 +14,13 @@ float Now() { return ResCommon::GlobalNowTime; }
 // ---------------------------------------------------------------- one key
 
 ObjectPool<GameObjectPool::CachedObjectInfo>& GameObjectPool::CachedObjectInfo::SharedPool() {
-    static ObjectPool<CachedObjectInfo> shared;
-    static const bool init = shared.Initialize({}, 10, 30);
+    // Never destroyed: pools owned by objects that outlive this file's
+    // statics (the factory manager on its persistent object) give their
+    // entries back here at exit.
+    static auto* shared = new ObjectPool<CachedObjectInfo>();
+    static const bool init = shared->Initialize({}, 10, 30);
     (void)init;
-    return shared;
+    return *shared;
 }
 
 GameObjectPool::CachedObjectInfo* GameObjectPool::CachedObjectInfo::Create() { return SharedPool().RentObject(); }

@@ -1,23 +1,11 @@
 #pragma once
-// What a static mesh bundle holds for the spawners: the bone names the
-// mesh is skinned to, in the mesh's own order, and the object carrying the
-// renderer. The spawner binds the bones by name on the target skeleton and
-// takes the renderer from the content object.
-#include <string>
-#include <vector>
-
-#include "engine/core/GameObject.h"
-#include "engine/core/Object.h"
+// What a static mesh bundle holds for the spawners (the bundle reader makes
+// it): the bone names the mesh is skinned to, in the mesh's own order, and
+// the object carrying the renderer.
+#include "engine/assets/MeshHolder.h"
 
 namespace wc {
 
-class MeshHolder : public engine::Object {
-public:
-    MeshHolder() : engine::Object("MeshHolder") {}
-    explicit MeshHolder(std::string name) : engine::Object(std::move(name)) {}
-
-    std::vector<std::string> BoneContent;
-    engine::Ref<engine::GameObject> MeshContent;
-};
+using MeshHolder = engine::MeshHolder;
 
 }  // namespace wc

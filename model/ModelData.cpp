@@ -130,7 +130,10 @@ void ModelData::GenerateByTemplateFactory() {
     mTemplateFactory->AddRequestEntityID(mId);
     mTemplateFactory->AddRefCount(mId);
     const bool load = mTemplateFactory->IsEmpty();
-    if (load) mTemplateFactory->SetFactoryStatus(TemplateFactory::FactoryStatus::LOADING);
+    if (load) {
+        mTemplateFactory->RestartLoadProgress();
+        mTemplateFactory->SetFactoryStatus(TemplateFactory::FactoryStatus::LOADING);
+    }
     if (mObjectSpawn->IsUsingDummy()) {
         // The spawner shows the dummy first; the load (when this model is
         // the loader) starts once the dummy stands.
@@ -505,7 +508,9 @@ void ModelData::Reset() {
     mInstance.UnCast();
     if (mObjectSpawn) {
         mObjectSpawn->Destroy();
-        mObjectSpawn.reset();
+        // Its loads in flight may still finish the template other models
+        // of the key wait for.
+        ObjectSpawn::Retire(std::move(mObjectSpawn));
     }
     if (mSucCallBack) mSucCallBack->Dispose();
     if (mDummyResSucCallBack) mDummyResSucCallBack->Dispose();

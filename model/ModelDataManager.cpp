@@ -39,6 +39,7 @@ void ModelDataManager::ResetInstance() {
     manager->isUpdate = false;
     for (ModelData* model : live) model->Destroy(false);
     manager.reset();
+    ObjectSpawn::ClearRetired();
 }
 
 ModelDataManager::ModelDataManager() : mModelDataPool(std::make_unique<ObjectPool<ModelData>>()) {

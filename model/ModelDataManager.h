@@ -52,6 +52,8 @@ public:
 
     bool AddAsyncTexture(const std::string& matName, const std::string& textureName, int id, const std::string& templateKey);
     void AsyncTextureBack(const std::string& keyName);
+    // True while a texture of that key is still on its way.
+    bool HasAsyncTexture(const std::string& keyName) const { return mAsyncMaterialDic.count(keyName) != 0; }
     EntityType GetTextureUsedModelType(const std::string& keyName) const;
 
     void OnUpdate();

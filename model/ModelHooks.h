@@ -46,6 +46,8 @@ public:
         float PetResExtraCacheTime = 40;
         float MountResExtraCacheTime = 60;
         float WingResExtraCacheTime = 60;
+        // The placeholder is an empty object (no bundle) unless cleared.
+        bool ModelUseEmptyDummyGameObject = true;
     };
     static inline std::function<Tuning()> tuning;  // [required]
     static inline std::function<const std::vector<std::string>&()> modelBindBone;  // [required]

@@ -347,8 +347,11 @@ void ModelResourceManager::RunSweep(float commonCacheTime) {
     const float least = ModelHooks::GetTuning().ModelLeastResCacheTime;
     mTmpDelList.clear();
     for (ResValue* value : mEntries) {
-        if (value->refCount > 0 || value->key.resType == ResCacheType::ObjectType) continue;
+        // The time test first: with nothing due the walk reads only the
+        // entry's leading fields, not its key further on.
+        if (value->refCount > 0) continue;
         if (now - value->lastUseTime < std::max(commonCacheTime + value->extraCacheTime, least)) continue;
+        if (value->key.resType == ResCacheType::ObjectType) continue;
         mTmpDelList.push_back(value->key);
         // Releasing a material gives texture references back; the walk
         // itself never changes the list's shape.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/ModelData.h"
+#include "model/NoSkinObjectSpawn.h"
 #include "model/PrefabObjctSpawn.h"
 
 namespace wc {
@@ -11,6 +12,10 @@ void InstallModelSpawners() {
     ModelData::spawners.prefab = [](int id, int sceneKey, EntityType eType, bool useDummyRes,
                                     bool rapidCreate) -> std::unique_ptr<ObjectSpawn> {
         return std::make_unique<PrefabObjctSpawn>(id, sceneKey, eType, useDummyRes, rapidCreate);
+    };
+    ModelData::spawners.noSkin = [](int id, int sceneKey, EntityType eType, bool useDummyRes,
+                                    bool rapidCreate) -> std::unique_ptr<ObjectSpawn> {
+        return std::make_unique<NoSkinObjectSpawn>(id, sceneKey, eType, useDummyRes, rapidCreate);
     };
 }
 

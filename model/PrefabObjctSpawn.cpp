@@ -7,13 +7,18 @@
 
 namespace wc {
 
+PrefabObjctSpawn::PrefabObjctSpawn(int id, int sceneKey, EntityType eType, bool useDummyRes, bool rapidCreate)
+    : ObjectSpawn(id, sceneKey, eType, useDummyRes, rapidCreate) {
+    mPrefabName.clear();
+}
+
 void PrefabObjctSpawn::Reset() {
     ObjectSpawn::Reset();
     mPrefabName.clear();
 }
 
 void PrefabObjctSpawn::CreateWithConfig(VisualPropertyInfo& vpi) {
-    mTemplateFactory = TemplateFactoryManager::GetInstance().GetTemplateFactory(mTemplateKey);
+    mTemplateFactory = CurrentFactory();
     if (TryUseDummyRes(vpi)) return;
     if (vpi.prefabName().empty()) {
         ZLog::LogWarningOrError("Create prefab object Spawn failed:invalid VisualPropertyInfo");
@@ -22,43 +27,19 @@ void PrefabObjctSpawn::CreateWithConfig(VisualPropertyInfo& vpi) {
     LoadAsset(vpi.prefabName());
 }
 
-engine::GameObject* PrefabObjctSpawn::Generate(bool) {
-    if (IsUsingDummy()) return mGameObject;
-    return GetObjectFromTemplateFactory();
-}
-
 void PrefabObjctSpawn::LoadAsset(const std::string& prefabName) {
     mPrefabName = prefabName;
-    if (!Util::IsSafeRelativePath(prefabName)) {
-        ZLog::LogWarningOrError("PrefabObjctSpawn refused the bundle path {0}", prefabName);
+    // Names come from scripts and downloaded content.
+    if (!IsSafeResName(prefabName)) {
         HandleInvalidBatch();
         return;
     }
-    std::weak_ptr<ObjectSpawn*> alive = mAlive;
-    const std::string key = mTemplateKey;
-    BatchManager& batches = BatchManager::instance();
-    // A spawner gone before its batch calls back leaves the batch to be
-    // released here, and the key free to load again.
-    WWWLoaderBatch* batch = batches.CreateBatchLoader(
-        [alive, key](WWWLoaderBatch* b) {
-            auto self = alive.lock();
-            if (self && *self) {
-                static_cast<PrefabObjctSpawn*>(*self)->AssetLoadingComplete(b);
-                return;
-            }
-            TemplateFactory* factory = TemplateFactoryManager::GetInstance().GetTemplateFactory(key);
-            if (factory && !factory->IsReadyOrCreated()) factory->SetFactoryStatus(TemplateFactory::FactoryStatus::EMPTY);
-            if (WWWLoaderBatch::CheckBatchValid(b)) b->SetBatchRefCount(b->BatchRefCount() - 1);
-        },
-        [alive](WWWLoaderBatch* b, const std::string& url) {
-            auto self = alive.lock();
-            if (self && *self) (*self)->AssetNotFoundHandle(b, url);
-        },
+    WWWLoaderBatch* batch = CreateModelBatch(
+        "ItemPrefabObjectSpawn",
+        [](ObjectSpawn& self, WWWLoaderBatch* b) { static_cast<PrefabObjctSpawn&>(self).AssetLoadingComplete(b); },
         false);
-    batch->SetBatchName("ItemPrefabObjectSpawn");
-    batches.AddDependentLoaderToBatch(batch, Util::GetAssetPath(prefabName), nullptr, nullptr,
-                                      AssetPRI::DownloadPRI_Common, false);
-    batch->CmpInsertElementToBatch();
+    AddRequest(batch, Util::GetAssetPath(prefabName), AssetPRI::DownloadPRI_Common, false);
+    CloseBatch(batch);
 }
 
 void PrefabObjctSpawn::AssetLoadingComplete(WWWLoaderBatch* batch) {
@@ -70,6 +51,8 @@ void PrefabObjctSpawn::AssetLoadingComplete(WWWLoaderBatch* batch) {
     const auto& loaders = batch->dependentLoaderQueue();
     engine::GameObject* copy = loaders.empty() || !loaders[0] ? nullptr : loaders[0]->Instantiate();
     SetFinishedLoadAsset(true);
+    // A copy the factory does not adopt (or a destroyed spawner's) would
+    // stay in the scene.
     if (!SetTemplateGameObject(copy) && copy) engine::Object::Destroy(copy);
     SetTemplateFactoryReady();
     batch->SetBatchRefCount(batch->BatchRefCount() - 1);

@@ -1,7 +1,9 @@
 #pragma once
 // The spawner of a ready-made template object: one bundle whose main asset
-// is the model as it stands. Its template needs no combining, so the
-// factory is ready as soon as the copy is adopted.
+// is the model as it stands. Its template needs no combining and has no
+// texture requests, so the factory is ready as soon as the copy is adopted.
+// It always loads at the common priority from the late update, also for a
+// rapid build.
 #include <string>
 
 #include "model/ObjectSpawn.h"
@@ -12,12 +14,10 @@ class WWWLoaderBatch;
 
 class PrefabObjctSpawn : public ObjectSpawn {
 public:
-    PrefabObjctSpawn(int id, int sceneKey, EntityType eType, bool useDummyRes, bool rapidCreate)
-        : ObjectSpawn(id, sceneKey, eType, useDummyRes, rapidCreate) {}
+    PrefabObjctSpawn(int id, int sceneKey, EntityType eType, bool useDummyRes, bool rapidCreate);
 
     void Reset() override;
     void CreateWithConfig(VisualPropertyInfo& vpi) override;
-    engine::GameObject* Generate(bool notFromTemplate) override;
     void LoadAsset(const std::string& prefabName);
     void AssetLoadingComplete(WWWLoaderBatch* batch);
 

@@ -63,6 +63,13 @@ public:
     bool AsyncTextureComplete() const { return mCompleteThreadTextureCount >= mTotalThreadTextureCount; }
     bool AllDependAssetAreReady() const { return mFinishedLoadAsset && AsyncTextureComplete(); }
     bool TrySetFactoryReady();
+    // A new load of the key starts from nothing: a texture batch that
+    // failed before left counts that would never complete.
+    void RestartLoadProgress() {
+        mFinishedLoadAsset = false;
+        mTotalThreadTextureCount = 0;
+        mCompleteThreadTextureCount = 0;
+    }
 
     // One release per resource of the model resource cache the template
     // holds a reference to; ClearDependResKey runs them in order.

@@ -73,10 +73,13 @@ public:
             if (!BuildAsset((*a)[i], field + ".assets[" + std::to_string(i) + "]", out)) return false;
         if (auto m = b.find("main"); m != b.end()) {
             if (!m->is_string()) return Fail(manifestPath_, field + ".main", "must be a text");
+            // A template's texture and material often carry its name: the
+            // template is the main asset then.
             for (std::size_t i = 0; i < out.entries.size(); ++i)
-                if (out.entries[i].name == m->get<std::string>()) {
+                if (out.entries[i].name == m->get<std::string>() &&
+                    (out.mainAsset == engine::kNoMainAsset || out.entries[i].type == engine::AssetType::GameObject)) {
                     out.mainAsset = static_cast<std::uint32_t>(i);
-                    break;
+                    if (out.entries[i].type == engine::AssetType::GameObject) break;
                 }
             if (out.mainAsset == engine::kNoMainAsset) return Fail(manifestPath_, field + ".main", "names no asset of the bundle");
         } else {
@@ -574,6 +577,7 @@ private:
                 return true;
             }
             case AssetType::SpriteAsset: return BuildSpriteAsset(e, d, file, field, bundle);
+            case AssetType::MeshHolder: return BuildMeshHolder(e, d, file, field, bundle);
             case AssetType::Scene: {
                 std::string why, whyField;
                 engine::AssetLookup lookup = [&bundle](engine::AssetType type, const std::string& name) {
@@ -606,6 +610,33 @@ private:
             }
             default: return Fail(file, field, "unsupported kind");
         }
+    }
+
+    // A static mesh's holder: `bones` (its bone names in order) and
+    // `content` (a template listed earlier in the bundle, carrying the mesh).
+    bool BuildMeshHolder(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field,
+                         const engine::BundleContents& bundle) {
+        std::vector<std::string> bones;
+        if (const json* list = Find(d, "bones")) {
+            if (!list->is_array()) return Fail(file, field + ".bones", "must be a list of texts");
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                const json& b = (*list)[i];
+                const std::string at = field + ".bones[" + std::to_string(i) + "]";
+                if (!b.is_string() || b.get<std::string>().empty()) return Fail(file, at, "must be a non-empty text");
+                const std::string name = b.get<std::string>();
+                if (name.size() > engine::kMaxNameLength || name.find('\0') != std::string::npos)
+                    return Fail(file, at, "longer than 1024 bytes or holding a NUL byte");
+                bones.push_back(name);
+            }
+        }
+        std::string content;
+        if (!String(d, "content", field, file, content, true)) return false;
+        bool listed = false;
+        for (const auto& other : bundle.entries)
+            listed = listed || (other.type == engine::AssetType::GameObject && other.name == content);
+        if (!listed) return Fail(file, field + ".content", "'" + content + "' is not a template listed earlier in the bundle");
+        e.payload = engine::EncodeMeshHolder(bones, content);
+        return true;
     }
 
     bool BuildMesh(engine::BundleEntry& e, const json& d, const std::string& file, const std::string& field) {

@@ -36,6 +36,7 @@ int DecodePass(AssetType type) {
         case AssetType::AnimatorController: return 1;
         case AssetType::GameObject:
         case AssetType::Scene: return 2;
+        case AssetType::MeshHolder: return 3;
         default: return 0;
     }
 }
@@ -76,8 +77,8 @@ std::shared_ptr<AssetBundle> AssetBundle::Decode(std::span<const std::uint8_t> b
     bool hasTemplates = false;
     for (const auto& entry : view.entries)
         hasTemplates = hasTemplates || entry.type == AssetType::GameObject || entry.type == AssetType::Scene ||
-                       entry.type == AssetType::AnimatorController;
-    for (int pass = 0; pass < 3; ++pass) {
+                       entry.type == AssetType::AnimatorController || entry.type == AssetType::MeshHolder;
+    for (int pass = 0; pass < 4; ++pass) {
         for (std::size_t i = 0; i < view.entries.size(); ++i) {
             const auto& entry = view.entries[i];
             if (DecodePass(entry.type) != pass) continue;

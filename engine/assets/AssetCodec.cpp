@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/assets/ByteIO.h"
+#include "engine/assets/MeshHolder.h"
 #include "engine/assets/ShaderHolder.h"
 #include "engine/render/Png.h"
 #include "engine/skeletal/SkeletonCodec.h"
@@ -370,6 +371,29 @@ std::shared_ptr<Asset> DecodeSpriteAsset(const BundleEntryView& e, ByteReader& r
     return sa;
 }
 
+// The fields are named as in the bundle manifest ("bones", "content").
+std::shared_ptr<Asset> DecodeMeshHolder(const BundleEntryView& e, ByteReader& r, DecodeContext& ctx, std::string& error) {
+    auto holder = std::make_shared<MeshHolder>(e.name);
+    const std::uint32_t count = r.U32();
+    // Each bone name: at least its length field.
+    if (!r.ok() || !r.CanHold(count, 2)) return error = "mesh holder bones past the end", nullptr;
+    holder->BoneContent.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::string bone = r.Str16(kMaxNameLength);
+        if (!r.ok()) return error = "mesh holder bones past the end", nullptr;
+        if (bone.empty() || bone.find('\0') != std::string::npos)
+            return error = "mesh holder bones[" + std::to_string(i) + "] is empty or holds a NUL byte", nullptr;
+        holder->BoneContent.push_back(std::move(bone));
+    }
+    const std::string content = r.Str16(kMaxNameLength);
+    if (!r.ok()) return error = "mesh holder content past the end", nullptr;
+    auto it = ctx.byName.find({AssetType::GameObject, content});
+    auto* go = it == ctx.byName.end() ? nullptr : dynamic_cast<GameObject*>(it->second.get());
+    if (!go) return error = "mesh holder content '" + content + "' is not a template of the bundle", nullptr;
+    holder->MeshContent = Ref<GameObject>(std::static_pointer_cast<GameObject>(it->second));
+    return holder;
+}
+
 std::shared_ptr<Asset> DecodeManifest(const BundleEntryView& e, ByteReader& r, std::string& error) {
     auto m = std::make_shared<BundleManifest>(e.name);
     std::uint32_t count = r.U32();
@@ -553,6 +577,14 @@ std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName) {
     return std::move(w.bytes());
 }
 
+std::vector<std::uint8_t> EncodeMeshHolder(const std::vector<std::string>& bones, std::string_view content) {
+    ByteWriter w;
+    w.U32(static_cast<std::uint32_t>(bones.size()));
+    for (const std::string& b : bones) w.Str16(std::string_view(b).substr(0, kMaxNameLength));
+    w.Str16(content.substr(0, kMaxNameLength));
+    return std::move(w.bytes());
+}
+
 std::vector<std::uint8_t> EncodeSpriteAsset(const SpriteAsset& asset) {
     ByteWriter w;
     w.Str16(asset.sheetName);
@@ -649,6 +681,7 @@ std::shared_ptr<Asset> DecodeAsset(const BundleEntryView& e, DecodeContext& ctx,
             break;
         }
         case AssetType::SpriteAsset: asset = DecodeSpriteAsset(e, r, ctx, error); break;
+        case AssetType::MeshHolder: asset = DecodeMeshHolder(e, r, ctx, error); break;
         case AssetType::GameObject:
             error = "templates are decoded by the template reader";
             return nullptr;

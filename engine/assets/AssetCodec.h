@@ -57,6 +57,9 @@ std::vector<std::uint8_t> EncodeController(const std::vector<std::string>& clipN
 std::vector<std::uint8_t> EncodeFrameInfo(const FrameInfo& info);
 // The shader name of a ShaderHolder (at most kMaxNameLength bytes, no NUL).
 std::vector<std::uint8_t> EncodeShaderHolder(std::string_view shaderName);
+// A mesh holder: its bone names in order and the name of the template of
+// the same bundle that carries the mesh (decoded after the templates).
+std::vector<std::uint8_t> EncodeMeshHolder(const std::vector<std::string>& bones, std::string_view content);
 // The sheet is stored by its texture name, which must be a texture listed
 // earlier in the same bundle.
 std::vector<std::uint8_t> EncodeSpriteAsset(const SpriteAsset& asset);

@@ -8,7 +8,7 @@ struct TypeName {
     AssetType type;
     std::string_view name;
 };
-constexpr std::array<TypeName, 17> kTypeNames{{
+constexpr std::array<TypeName, 18> kTypeNames{{
     {AssetType::GameObject, "template"},
     {AssetType::Texture2D, "texture"},
     {AssetType::Mesh, "mesh"},
@@ -25,6 +25,7 @@ constexpr std::array<TypeName, 17> kTypeNames{{
     {AssetType::SkeletonData, "skeleton"},
     {AssetType::SpriteAsset, "spriteasset"},
     {AssetType::Scene, "scene"},
+    {AssetType::MeshHolder, "meshholder"},
     {AssetType::AnimatorController, "controller"},
 }};
 }  // namespace

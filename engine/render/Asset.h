@@ -34,7 +34,8 @@ enum class AssetType : std::uint16_t {
     SkeletonData = 14,  // a skeletal animation's bones, slots, skins and animations
     SpriteAsset = 15,   // a sprite sheet for inline sprites of text
     Scene = 16,         // an engine scene: its root objects as templates
-    AnimatorController = 17,  // an animator's states: clips by name
+    MeshHolder = 17,    // a static mesh's bone names and the template carrying it
+    AnimatorController = 18,  // an animator's states: clips by name
 };
 
 // The manifest's spelling of a kind ("texture", "text", ...).

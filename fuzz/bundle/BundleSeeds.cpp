@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> effectBytes;
     if (engine::EncodeTemplateJson(effect, lookup, effectBytes, field, error))
         kinds.entries.push_back({"Effect", AssetType::GameObject, effectBytes});
+    // A static mesh's holder over the template above.
+    kinds.entries.push_back({"meshHolder", AssetType::MeshHolder, engine::EncodeMeshHolder({"Root", "Child"}, "Root")});
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
 

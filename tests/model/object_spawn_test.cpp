@@ -139,3 +139,37 @@ TEST_F(ObjectSpawnTest, MaterialsAreEqualWithNameShaderAndMainTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectSpawnNames, MaterialAndTextureAssetNames) {
+    struct Case {
+        const char* path;
+        const char* texture;
+        const char* material;
+    };
+    const Case cases[] = {
+        {"m01_body_png", "m01_body", "m01_body_png"},
+        {"tex/m01_body.tga", "m01_body", "m01_body"},
+        {"m01_body_png.tga", "m01_body", "m01_body_png"},
+        {"a/b/crate_mat.mat", "crate_mat", "crate"},
+        {"crate_mat_mat", "crate_mat_mat", "crate"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wc::ObjectSpawn::TextureName(c.path), c.texture) << c.path;
+        EXPECT_EQ(wc::ObjectSpawn::MaterialAssetName(c.path), c.material) << c.path;
+    }
+}
+
+TEST(ObjectSpawnNames, TheTextureListIsAMapOfTextsOrNothing) {
+    auto ok = wc::ObjectSpawn::ReadTextureInfo(R"({"_MainTex": "crate_png", "": "x"})");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->at("_MainTex"), "crate_png");
+    for (const char* bad : {"", "[1, 2]", R"({"_MainTex": 3})", "{\"a\": ", "null"}) {
+        std::string error;
+        EXPECT_FALSE(wc::ObjectSpawn::ReadTextureInfo(bad, &error).has_value()) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+}  // namespace

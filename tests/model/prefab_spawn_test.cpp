@@ -76,6 +76,45 @@ protected:
         Writable(Address(kTree), "x");
         bundles[Address(kTree)] = TreeBundle();
     }
+    // The held load of url ends with its offered bundle.
+    void Release(const std::string& url) {
+        auto p = loads.pending[url];
+        ASSERT_NE(p, nullptr) << url;
+        loads.pending.erase(url);
+        p->bundle = engine::AssetBundle::LoadFromMemory(bundles[url], url);
+        p->isDone = true;
+    }
+    // The circle-shadow placeholder bundle: a template "shadow".
+    void OfferShadow() {
+        const std::string url = Address(wc::ObjectSpawn::CircleShadowResPath);
+        Writable(url, "x");
+        nlohmann::json tpl = {{"root", {{"name", "shadow"}}}};
+        std::vector<std::uint8_t> bytes;
+        std::string field, error;
+        engine::AssetLookup lookup = [](engine::AssetType, const std::string&) { return true; };
+        ASSERT_TRUE(engine::EncodeTemplateJson(tpl, lookup, bytes, field, error)) << error;
+        engine::BundleContents c;
+        c.name = url;
+        c.entries.push_back({"shadow", engine::AssetType::GameObject, bytes});
+        c.mainAsset = 0;
+        std::vector<std::uint8_t> out;
+        ASSERT_TRUE(engine::WriteBundle(c, out, error)) << error;
+        bundles[url] = out;
+    }
+    // Live scene objects of that name, inactive ones and children included.
+    static std::size_t CountNamed(const std::string& name) {
+        std::size_t n = 0;
+        std::vector<engine::Transform*> open;
+        for (engine::GameObject* go : engine::Scene::GetRootGameObjects()) open.push_back(go->transform());
+        while (!open.empty()) {
+            engine::Transform* t = open.back();
+            open.pop_back();
+            if (!t || t->gameObject()->IsDestroyed()) continue;
+            if (t->gameObject()->name() == name) ++n;
+            for (int i = 0; i < t->childCount(); ++i) open.push_back(t->GetChild(i));
+        }
+        return n;
+    }
     wc::LuaFunctionPtr Note(const std::string& text) {
         auto r = lua->DoString("return function() log[#log + 1] = '" + text + "' end", "test");
         const auto* f = std::get_if<wc::LuaFunctionPtr>(&(*r)[0].var());
@@ -165,6 +204,95 @@ TEST_F(PrefabSpawnTest, AModelGoneWhileItsBundleLoadsLeavesNothingBehind) {
     Create(12, "b");
     Run(6);
     EXPECT_EQ(TakeLog(), "b");
+}
+
+TEST_F(PrefabSpawnTest, ObjectsAreNamedAfterKeyAndSceneKeyAndAPooledOneServesTheNextModel) {
+    Offer();
+    wc::ModelData* a = Create(11, "a");
+    Run(6);
+    ASSERT_NE(a->GetInstanceObj(), nullptr);
+    const std::string key = a->GetTemplateKey();
+    EXPECT_EQ(a->GetInstanceObj()->name(), key + "_11");
+    engine::GameObject* first = a->GetInstanceObj();
+    a->Destroy();  // its object goes to the instance pool
+    wc::ModelData* b = Create(12, "b");
+    b->SetPosition(3, 0, 4);
+    Run(4);
+    EXPECT_EQ(TakeLog(), "a,b");
+    ASSERT_EQ(b->GetInstanceObj(), first);
+    EXPECT_EQ(first->name(), key + "_12");
+    const engine::Vector3 p = first->transform()->position();
+    EXPECT_FLOAT_EQ(p.x, 3);
+    EXPECT_FLOAT_EQ(p.z, 4);
+}
+
+TEST_F(PrefabSpawnTest, ABundleToDownloadShowsTheDummyThenTheRealObject) {
+    Offer();
+    held = true;
+    wc::ModelData* a = Create(11, "a");
+    Run(1);
+    ASSERT_EQ(wc::BatchManager::instance().openBatches().size(), 1u);
+    wc::WWWLoaderBatch* batch = wc::BatchManager::instance().openBatches()[0];
+    EXPECT_EQ(batch->GetBatchName(), "ItemPrefabObjectSpawn");
+    batch->BatchNotFoundHandle(Address(kTree));
+    EXPECT_TRUE(logs.Has("ObjectSpawn asset " + Address(kTree) + " not found handle, using dummy asset instead !!! scenekey = 11"));
+    ASSERT_NE(a->GetInstanceObjNoCheck(), nullptr);
+    EXPECT_EQ(a->GetInstanceObjNoCheck()->name(), "EmptyDummyGameObject");
+    Run(2);
+    EXPECT_EQ(TakeLog(), "");
+    Release(Address(kTree));
+    Run(6);
+    EXPECT_EQ(TakeLog(), "a");
+    ASSERT_NE(a->GetInstanceObj(), nullptr);
+    EXPECT_EQ(a->GetInstanceObj()->name(), a->GetTemplateKey() + "_11");
+    EXPECT_TRUE(HasChild(a->GetInstanceObj(), "trunk"));
+    EXPECT_EQ(CountNamed("EmptyDummyGameObject"), 0u);
+}
+
+TEST_F(PrefabSpawnTest, TheCircleShadowDummyLoadsOnceAndServesLaterDummiesAtOnce) {
+    OfferShadow();
+    Offer();
+    wc::ModelHooks::tuning = [] {
+        wc::ModelHooks::Tuning t;
+        t.ModelUseEmptyDummyGameObject = false;
+        return t;
+    };
+    auto v = wc::VisualPropertyInfo::New();
+    v->setPrefabName(kTree);
+    auto& models = wc::ModelDataManager::GetInstance();
+    wc::ModelData* a = models.CreateModelData(11, wc::EntityType::Item, nullptr, v, true);
+    EXPECT_EQ(a->GetInstanceObjNoCheck(), nullptr);  // loading the shadow bundle
+    Run(4);
+    wc::TemplateFactory* shadow = wc::TemplateFactoryManager::GetInstance().GetTemplateFactory(
+        wc::ObjectSpawn::CircleShadowResPath);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->GetRefEntityIds(), std::vector<int>{0});  // never released
+    wc::ModelData* b = models.CreateModelData(12, wc::EntityType::Item, nullptr, v, true);
+    ASSERT_NE(b->GetInstanceObjNoCheck(), nullptr);  // served at once
+    EXPECT_EQ(std::count(loads.started.begin(), loads.started.end(), Address(wc::ObjectSpawn::CircleShadowResPath)), 1);
+}
+
+TEST_F(PrefabSpawnTest, ALateDummyLoadForAGoneModelLeavesNothingBehind) {
+    OfferShadow();
+    wc::ModelHooks::tuning = [] {
+        wc::ModelHooks::Tuning t;
+        t.ModelUseEmptyDummyGameObject = false;
+        return t;
+    };
+    held = true;
+    auto v = wc::VisualPropertyInfo::New();
+    v->setPrefabName(kTree);
+    wc::ModelData* a = wc::ModelDataManager::GetInstance().CreateModelData(11, wc::EntityType::Item, nullptr, v, true);
+    Run(1);
+    const std::string url = Address(wc::ObjectSpawn::CircleShadowResPath);
+    ASSERT_TRUE(loads.IsPending(url));
+    a->Destroy();
+    Run(1);
+    Release(url);
+    Run(4);
+    EXPECT_EQ(CountNamed("shadow"), 0u);
+    EXPECT_EQ(CountNamed("Empty_DummyObj"), 0u);
+    EXPECT_EQ(wc::TemplateFactoryManager::GetInstance().GetTemplateFactory(wc::ObjectSpawn::CircleShadowResPath), nullptr);
 }
 
 }  // namespace

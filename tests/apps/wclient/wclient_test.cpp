@@ -214,6 +214,15 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     for (const char* object : {"\"object\":\"demo_sprites_a\"", "\"object\":\"demo_sprites_b\"",
                                "\"object\":\"demo_shadows\"", "\"object\":\"FlashText\""})
         EXPECT_NE(drawn.find(object), std::string::npos) << object;
+    // The map's ready-made tree and static crate, each built from its
+    // bundle and drawn with its own texture on the map camera.
+    for (const char* texture : {"\"texture\":\"demo_tree\"", "\"texture\":\"demo_crate\""}) {
+        const std::size_t at = drawn.find(texture);
+        ASSERT_NE(at, std::string::npos) << texture;
+        const std::size_t start = drawn.rfind('\n', at) + 1;
+        const std::string line = drawn.substr(start, drawn.find('\n', at) - start);
+        EXPECT_NE(line.find("\"cameras\":[\"Map Camera(Clone)\"]"), std::string::npos) << line;
+    }
     // The map's ground draws with the opaque pass, before the groups' buffers
     // (before the transparent pass) and the skeleton: in the transparent
     // queue it covered them all.
@@ -270,6 +279,14 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
     for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {
         const auto line = std::find(scriptLines.begin(), scriptLines.end(), hero);
         ASSERT_NE(line, scriptLines.end()) << hero;
+        scriptLines.erase(line);
+    }
+    // The tree and the crate stand once each, a few frames in, when their
+    // bundles are in.
+    for (const char* model : {"model tree stands", "model crate stands"}) {
+        EXPECT_EQ(std::count(scriptLines.begin(), scriptLines.end(), model), 1) << model;
+        const auto line = std::find(scriptLines.begin(), scriptLines.end(), model);
+        ASSERT_NE(line, scriptLines.end()) << model;
         scriptLines.erase(line);
     }
     // So are the chat panel's layouts, all the same: its rich label lays

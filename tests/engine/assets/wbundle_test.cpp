@@ -165,6 +165,12 @@ TEST(Wbundle, InputFaultsNameTheFileAndTheField) {
          "m.json: bundles[0].assets[0].root.components[0].type", "unknown component 'Nope'"},
         {"template in a file, unknown field", R"({"bundles": [{"name": "a", "assets": [{"name": "T", "type": "template", "file": "tpl.json"}]}]})",
          "tpl.json: root.components[0].fields.color", "unknown field 'color' of component 'MeshRenderer'"},
+        {"mesh holder content not a template", R"({"bundles": [{"name": "a", "assets": [{"name": "meshHolder", "type": "meshholder", "bones": ["root"], "content": "crate"}]}]})",
+         "m.json: bundles[0].assets[0].content", "'crate' is not a template listed earlier"},
+        {"mesh holder empty bone", R"({"bundles": [{"name": "a", "assets": [{"name": "T", "type": "template", "root": {"name": "T"}}, {"name": "meshHolder", "type": "meshholder", "bones": ["root", ""], "content": "T"}]}]})",
+         "m.json: bundles[0].assets[1].bones[1]", "must be a non-empty text"},
+        {"mesh holder without content", R"({"bundles": [{"name": "a", "assets": [{"name": "meshHolder", "type": "meshholder", "bones": []}]}]})",
+         "m.json: bundles[0].assets[0].content", "missing"},
         {"template file not JSON", R"({"bundles": [{"name": "a", "assets": [{"name": "T", "type": "template", "file": "broken.json"}]}]})",
          "broken.json:2:12", "not valid JSON"},
     };

@@ -758,14 +758,18 @@ local function ChangeTo2DMap()
 end
 
 -- The map's models: a ready-made tree, a static crate and a skinned orc,
--- one handle each; they stand once their spawners build them.
+-- one handle each; they stand once their spawners build them. The tree and
+-- the crate stand in the free strip right of the game screen's frame, above
+-- the hero's walk.
 local models = {}
 local function CreateModels()
     local mgr = ModelDataManager.GetInstance()
     local kinds = {
-        {name = "tree", key = 9001, kind = 5, build = function(v) v:setPrefabName("model/prefab/demo_tree") end},
-        {name = "crate", key = 9002, kind = 5, build = function(v) v:addPartElement("Body", "demo_crate", "demo_crate") end},
-        {name = "orc", key = 9003, kind = 3, build = function(v)
+        {name = "tree", key = 9001, kind = 5, at = {9.45, 3.1},
+         build = function(v) v:setPrefabName("model/prefab/demo_tree.mirel3d") end},
+        {name = "crate", key = 9002, kind = 5, at = {9.45, 2.3},
+         build = function(v) v:addPartElement("Body", "demo_crate", "demo_crate") end},
+        {name = "orc", key = 9003, kind = 3, at = {-3, -3}, build = function(v)
             v:addPartElement("Body", "demo_orc", "demo_orc")
             v:setBoneAndAnim("demo_orc_bone", "demo_orc_anim")
         end},
@@ -774,9 +778,8 @@ local function CreateModels()
         local vpi = VisualPropertyInfo.New()
         k.build(vpi)
         local model
-        local slot = #models
         model = mgr:CreateModelData(k.key, k.kind, function()
-            model:SetPosition(-6 + 1.5 * slot, -3, 0)
+            model:SetPosition(k.at[1], k.at[2], 0)
             print("demo: model " .. k.name .. " stands")
         end, vpi)
         if model then models[#models + 1] = model end
