@@ -33,6 +33,12 @@ ClassReg GameUIManagerWrap();
 ClassReg BlurScreenWrap();
 ClassReg InputEventManagerWrap();
 ClassReg UIFollowTargetWrap();
+// The depth helper, the polygon widget and the small helpers.
+ClassReg UIDepthHelperWrap();
+ClassReg ExUIButtonWrap();
+ClassReg UIPolygonWrap();
+ClassReg ScrollUVHelperWrap();
+ClassReg FlashColorWrap();
 ClassReg KovelLoaderWrap();
 ClassReg KovelEventHandlerWrap();
 ClassReg SkeletonAnimationWrap();

@@ -38,6 +38,7 @@ void RegisterUIExtensions() {
         .Field("frameEffect", &UIExFrameASprite::frameEffect, false);
     ComponentRegistry::Register(frames);
     RegisterFollowTarget();
+    RegisterSmallWidgets();
 }
 
 }  // namespace wc
