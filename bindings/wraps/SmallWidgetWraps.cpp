@@ -34,9 +34,9 @@ engine::Color PgColor(UIPolygon& p) { return p.color(); }
 void PgSetColor(UIPolygon& p, engine::Color c) { p.set_color(c); }
 
 float SuSpeedX(ScrollUVHelper& s) { return s.speedX; }
-void SuSetSpeedX(ScrollUVHelper& s, float v) { s.speedX = v; }
+void SuSetSpeedX(ScrollUVHelper& s, float v) { s.set_speedX(v); }
 float SuSpeedY(ScrollUVHelper& s) { return s.speedY; }
-void SuSetSpeedY(ScrollUVHelper& s, float v) { s.speedY = v; }
+void SuSetSpeedY(ScrollUVHelper& s, float v) { s.set_speedY(v); }
 
 void FcInit(FlashColor& f, engine::Color c, float total, int count) { f.Init(c, total, count); }
 

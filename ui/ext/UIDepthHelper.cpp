@@ -1,6 +1,7 @@
 #include "ui/ext/UIDepthHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -209,6 +210,7 @@ void UIDepthHelper::OnUpdate() {
     // A skeleton has its materials only once it has drawn: the helper's
     // material (and with it the skeleton's shader) follows when they come.
     if (mBDirty || CurrentMaterial() != mMaterial) Init();
+    AdoptOrphanedHooks();
     if (engine::Transform* t = transform()) {
         Vector3 pos = t->position();
         if ((pos - oldPos).sqrMagnitude() >= 0.01f) {
@@ -246,20 +248,58 @@ void UIDepthHelper::OnDrawCallChanged(UIDrawCall* dc) {
         dc->DisableMeshRenderer();
         dc->SetAsFXDC(true);
     }
-    dc->onClipChanged = [this] { OnClipChanged(); };
-    dc->onRenderQueueChanged = [this](int rq) { OnRenderQueueChanged(rq); };
+    InstallHooks(dc);
+}
+
+namespace {
+
+// The draw call may outlive the helper that hooked it (parked in the pool,
+// or still holding another helper of the same material): the hooks reach
+// their helper only while it lives, and say whose they are.
+struct QueueHook {
+    engine::Ref<UIDepthHelper> self;
+    void operator()(int rq) const {
+        if (UIDepthHelper* h = self.get()) h->OnRenderQueueChanged(rq);
+    }
+};
+struct ClipHook {
+    engine::Ref<UIDepthHelper> self;
+    void operator()() const {
+        if (UIDepthHelper* h = self.get()) h->OnClipChanged();
+    }
+};
+
+}  // namespace
+
+void UIDepthHelper::InstallHooks(UIDrawCall* dc) {
+    dc->onClipChanged = ClipHook{engine::Ref<UIDepthHelper>(this)};
+    dc->onRenderQueueChanged = QueueHook{engine::Ref<UIDepthHelper>(this)};
+}
+
+void UIDepthHelper::AdoptOrphanedHooks() {
+    // A helper sharing its draw call with one that is gone takes the hooks
+    // over, so its renderers keep following the queue.
+    if (!mDrawCall) return;
+    const QueueHook* q = mDrawCall->onRenderQueueChanged.target<QueueHook>();
+    if (q && !q->self) {
+        InstallHooks(mDrawCall);
+        renderQueue = -1;
+        OnRenderQueueChanged(mDrawCall->renderQueue());
+    }
 }
 
 void UIDepthHelper::OnRenderQueueChanged(int rq) {
     if (rq == renderQueue) return;
     renderQueue = rq;
+    if (auto* k = kovel.get()) {
+        k->set_renderQueue(rq);
+        k->UpdateMaterialProp();
+        return;
+    }
     for (auto& ref : renderList) {
         MeshRenderer* r = ref.get();
         if (!r) continue;
-        if (auto* k = kovel.get()) {
-            k->set_renderQueue(rq);
-            k->UpdateMaterialProp();
-        } else if (isShareMaterial) {
+        if (isShareMaterial) {
             if (auto m = FirstShared(*r)) m->set_renderQueue(rq);
         } else {
             for (auto& m : SharedMaterials(*r))
@@ -278,7 +318,14 @@ void UIDepthHelper::OnClipChanged() {
         engine::Transform* t = transform();
         const Vector3 lp = t ? t->localPosition() : Vector3{};
         const Vector3 ls = t ? t->localScale() : Vector3::one();
-        k->ClipRange0 = {(lp.x - cr.x) / cr.z, (lp.y - cr.y) / cr.w, ls.x / cr.z, ls.y / cr.w};
+        // A clip region of no area (or a broken one) clips everything, as
+        // it does for the draw call, instead of handing the shader an
+        // infinite or undefined mapping.
+        if (cr.z > 0 && cr.w > 0 && std::isfinite(cr.x) && std::isfinite(cr.y) && std::isfinite(cr.z) &&
+            std::isfinite(cr.w))
+            k->ClipRange0 = {(lp.x - cr.x) / cr.z, (lp.y - cr.y) / cr.w, ls.x / cr.z, ls.y / cr.w};
+        else
+            k->ClipRange0 = {2, 2, 0, 0};
         k->ClipArgs0 = {Sharpness(cr.z, soft.x), Sharpness(cr.w, soft.y), 0, 1};
         k->cliped = true;
         if (!name.empty() && !EndsWithClipDigit(name)) k->set_KovelShader(FindShader("Hidden/" + name + " 1"));

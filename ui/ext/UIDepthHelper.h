@@ -55,10 +55,14 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
-    void OnDrawCallChanged(UIDrawCall* dc);
+    // The draw call's hooks (installed on every draw call the helper gets).
     void OnRenderQueueChanged(int rq);
     void OnClipChanged();
+
+private:
+    void OnDrawCallChanged(UIDrawCall* dc);
+    void InstallHooks(UIDrawCall* dc);
+    void AdoptOrphanedHooks();
     engine::MeshRenderer* KovelRenderer() const;
     std::shared_ptr<engine::Material> CurrentMaterial() const;
 

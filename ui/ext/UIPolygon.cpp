@@ -98,6 +98,10 @@ engine::Color UIPolygon::color() const {
 }
 
 void UIPolygon::set_color(engine::Color c) {
+    if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b) || !std::isfinite(c.a)) {
+        ZLog::LogError("UIPolygon color is not a number");
+        return;
+    }
     if (!render || !render->material) return;
     render->material->SetColor("_Color", c);
     MarkAsChanged();
@@ -109,8 +113,11 @@ void UIPolygon::OnStart() {
     if (!tex) tex = engine::RenderTexture::GetTemporary(10, 10, 0);
     onDrawCallChanged = [this](UIDrawCall* dc) {
         if (!dc) return;
-        dc->onRenderQueueChanged = [this](int rq) {
-            if (render && render->material) render->material->set_renderQueue(rq);
+        // The draw call may outlive the polygon (parked in its pool).
+        engine::Ref<UIPolygon> self(this);
+        dc->onRenderQueueChanged = [self](int rq) {
+            UIPolygon* p = self.get();
+            if (p && p->render && p->render->material) p->render->material->set_renderQueue(rq);
         };
     };
     MarkAsChanged();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/log/ZLog.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Messages.h"
@@ -27,6 +28,22 @@ void ScrollUVHelper::Start() {
     engine::Rect r = uiTexture->uvRect();
     uv_w = r.width;
     uv_h = r.height;
+}
+
+void ScrollUVHelper::set_speedX(float v) {
+    if (!std::isfinite(v)) {
+        ZLog::LogError("ScrollUVHelper speed is not a number");
+        return;
+    }
+    speedX = v;
+}
+
+void ScrollUVHelper::set_speedY(float v) {
+    if (!std::isfinite(v)) {
+        ZLog::LogError("ScrollUVHelper speed is not a number");
+        return;
+    }
+    speedY = v;
 }
 
 void ScrollUVHelper::Update() {
@@ -61,6 +78,11 @@ float FlashColor::Factor(float time, float total, int flashes) {
 void FlashColor::Awake() { addColorProperty = engine::Shader::PropertyToID("_AddColor"); }
 
 void FlashColor::Init(engine::Color color, float total, int flashes) {
+    if (!std::isfinite(total) || !std::isfinite(color.r) || !std::isfinite(color.g) || !std::isfinite(color.b) ||
+        !std::isfinite(color.a)) {
+        ZLog::LogError("FlashColor time or colour is not a number");
+        return;
+    }
     currentTime = 0;
     flashColor = color;
     totalTime = total;

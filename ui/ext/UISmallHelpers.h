@@ -28,6 +28,10 @@ public:
     float uv_w = 0;
     float uv_h = 0;
 
+    // Speeds that are not numbers are refused with a line.
+    void set_speedX(float v);
+    void set_speedY(float v);
+
     void Start() override;
     void Update() override;
     void RemapReferences(const engine::CopyMap& map) override;
@@ -52,7 +56,8 @@ public:
     static float Factor(float time, float total, int count);
 
     // Starts a flash (from time 0) and enables the component; the first
-    // start also collects the renderers whose material has "_AddColor".
+    // start also collects the renderers whose material has "_AddColor". A
+    // time or colour that is not a number is refused with a line.
     void Init(engine::Color color, float total, int flashes);
 
     void Awake() override;

@@ -4,6 +4,8 @@
 // the widgets below and above the helper's depth.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/skeletal/SkeletonAnimation.h"
 #include "tests/engine/skeletal/SkeletonFixture.h"
 #include "tests/ui/ext/DepthFixture.h"
@@ -75,6 +77,29 @@ TEST_F(DepthHelperTest, SharedMaterialGetsACopyPerHelperAndAnEqualQueueWritesNot
     EXPECT_EQ(UIDepthHelper::Begin(rc->gameObject(), true), c) << "one helper per object";
 }
 
+TEST_F(DepthHelperTest, AHelperOutlivingItsDrawCallPartnerTakesTheQueueOver) {
+    UIPanel* panel = NewPanel();
+    NewQuad(panel, NewMaterial(), 0);
+    auto shared = CharacterMaterial("model");
+    engine::MeshRenderer* ra = NewModel(panel->transform(), "A", shared);
+    engine::MeshRenderer* rb = NewModel(panel->transform(), "B", shared);
+    UIDepthHelper* a = UIDepthHelper::Begin(ra->gameObject(), true);
+    UIDepthHelper* b = UIDepthHelper::Begin(rb->gameObject(), true);
+    a->set_depth(1);
+    b->set_depth(2);
+    Frames(3);
+    ASSERT_NE(a->drawCall(), nullptr);
+    ASSERT_EQ(a->drawCall(), b->drawCall()) << "one shared material: one draw call";
+    UIDepthHelper* survivor = a, *gone = b;
+    engine::Object::DestroyImmediate(gone);
+    // The draw call's queue moves: a sprite now draws first.
+    NewQuad(panel, NewMaterial(), -1);
+    Frames(3);
+    ASSERT_NE(survivor->drawCall(), nullptr);
+    EXPECT_EQ(shared->renderQueue(), survivor->drawCall()->renderQueue());
+    EXPECT_EQ(survivor->renderQueue, survivor->drawCall()->renderQueue());
+}
+
 TEST_F(DepthHelperTest, EnableRoundsCopyNothingTwice) {
     UIPanel* panel = NewPanel();
     auto shared = CharacterMaterial("model");
@@ -136,6 +161,15 @@ TEST_F(DepthHelperTest, SkeletonTakesTheClipRegionAndItsClippingShaderAndBack) {
     EXPECT_FALSE(skel->cliped);
     ASSERT_NE(skel->KovelShader(), nullptr);
     EXPECT_EQ(skel->KovelShader()->name(), "Z/Skeleton/Default");
+
+    // A clip region of no area clips everything, with finite vectors.
+    panel->set_clipping(UIDrawCall::Clipping::SoftClip);
+    panel->set_baseClipRegion({0, 0, 0, 0});
+    Frames(3);
+    EXPECT_TRUE(skel->cliped);
+    EXPECT_EQ(skel->ClipRange0.x, 2);
+    EXPECT_EQ(skel->ClipRange0.z, 0);
+    EXPECT_TRUE(std::isfinite(skel->ClipArgs0.x));
 
     h->set_enabled(false);
     EXPECT_EQ(skel->KovelShader(), nullptr) << "disabling clears the skeleton's shader";

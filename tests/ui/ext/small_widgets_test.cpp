@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -213,6 +214,35 @@ TEST_F(SmallWidgetsTest, TriggerEnterOnceThenStayWhileOverlappingThenEnterAgain)
     EXPECT_EQ(enters, 2);
     engine::Object::DestroyImmediate(zone);
     EXPECT_EQ(destroys, 1);
+}
+
+TEST_F(SmallWidgetsTest, ValuesThatAreNotNumbersAreRefusedWithALine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    UIPanel* panel = NewPanel();
+    UIPolygon* poly = UIPolygon::Create(panel->gameObject(), {{0, 0}, {10, 0}, {0, 10}});
+    auto* scroll = panel->gameObject()->AddComponent<wc::ScrollUVHelper>();
+    auto* flash = NewModel(panel->transform(), "Hero", CharacterMaterial("hero"))->gameObject()->AddComponent<FlashColor>();
+    flash->set_enabled(false);
+    struct Case {
+        const char* label;
+        std::function<void()> act;
+        std::function<bool()> unchanged;
+        const char* line;
+    } cases[] = {
+        {"polygon colour", [&] { poly->set_color({nan, 0, 0, 1}); }, [&] { return poly->color().r == 1; },
+         "UIPolygon color is not a number"},
+        {"scroll speed", [&] { scroll->set_speedX(nan); }, [&] { return scroll->speedX == 0.1f; },
+         "ScrollUVHelper speed is not a number"},
+        {"flash time", [&] { flash->Init({1, 0, 0, 1}, nan, 1); }, [&] { return !flash->isPlaying && !flash->enabled(); },
+         "FlashColor time or colour is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        wctest::LogCapture log;
+        c.act();
+        EXPECT_TRUE(c.unchanged());
+        EXPECT_TRUE(log.Has(c.line)) << log.Text();
+    }
 }
 
 TEST_F(SmallWidgetsTest, TemplatesKeepTheStoredFieldsAndThePolygonBuildsFromItsPoints) {
