@@ -185,6 +185,13 @@ void Physics::StepTriggers() {
         Ref<BoxCollider> trigger, other;
         bool entered;
     };
+    // Most frames have no trigger at all: nothing is copied or allocated.
+    const bool anyTrigger = std::any_of(Colliders().begin(), Colliders().end(),
+                                        [](const BoxCollider* c) { return c->isTrigger; });
+    if (!anyTrigger) {
+        Overlaps().clear();
+        return;
+    }
     std::vector<Note> notes;
     std::vector<Overlap> now;
     const std::vector<BoxCollider*> list = Colliders();

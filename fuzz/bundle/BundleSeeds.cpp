@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
               {{{"type", "UIDepthHelper"},
                 {"fields", {{"isShareMaterial", true}, {"isRefreshDrawCall", false}, {"effectNode", "Model/Glow"}}}},
                {{"type", "FlashColor"}, {"fields", {{"flashColor", {1, 0, 0, 1}}, {"totalTime", 0.5}, {"count", 3}}}}}},
-             {"children", {{{"name", "Glow"}, {"active", false}}}}},
+             {"children", nlohmann::json::array({{{"name", "Glow"}, {"active", false}}})}},
             {{"name", "Strip"},
              {"components",
               {{{"type", "UITexture"}},

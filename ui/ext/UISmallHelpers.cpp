@@ -30,20 +30,21 @@ void ScrollUVHelper::Start() {
     uv_h = r.height;
 }
 
+namespace {
+// A script's speed is a number, or refused with a line.
+bool SpeedAccepted(float v) {
+    if (std::isfinite(v)) return true;
+    ZLog::LogError("ScrollUVHelper speed is not a number");
+    return false;
+}
+}  // namespace
+
 void ScrollUVHelper::set_speedX(float v) {
-    if (!std::isfinite(v)) {
-        ZLog::LogError("ScrollUVHelper speed is not a number");
-        return;
-    }
-    speedX = v;
+    if (SpeedAccepted(v)) speedX = v;
 }
 
 void ScrollUVHelper::set_speedY(float v) {
-    if (!std::isfinite(v)) {
-        ZLog::LogError("ScrollUVHelper speed is not a number");
-        return;
-    }
-    speedY = v;
+    if (SpeedAccepted(v)) speedY = v;
 }
 
 void ScrollUVHelper::Update() {
@@ -83,6 +84,8 @@ void FlashColor::Init(engine::Color color, float total, int flashes) {
         ZLog::LogError("FlashColor time or colour is not a number");
         return;
     }
+    // Started on an object not yet awake: the id is looked up here.
+    if (addColorProperty < 0) addColorProperty = engine::Shader::PropertyToID("_AddColor");
     currentTime = 0;
     flashColor = color;
     totalTime = total;

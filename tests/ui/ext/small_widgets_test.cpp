@@ -260,16 +260,17 @@ TEST_F(SmallWidgetsTest, TemplatesKeepTheStoredFieldsAndThePolygonBuildsFromItsP
         {node("Model",
               {{{"type", "UIDepthHelper"}, {"fields", {{"isShareMaterial", true}, {"effectNode", "Model/Glow"}}}},
                {{"type", "FlashColor"}, {"fields", {{"flashColor", {1, 0, 0, 1}}, {"totalTime", 0.5}, {"count", 3}}}}},
-              {node("Glow", json::array())}),
+              json::array({node("Glow", json::array())})),
          node("Strip", {{{"type", "UITexture"}},
                         {{"type", "ScrollUVHelper"}, {"fields", {{"uiTexture", "Strip"}, {"speedX", 0.25}, {"speedY", -1}}}}})});
     std::vector<std::uint8_t> payload;
     std::string field, error;
     ASSERT_TRUE(engine::EncodeTemplateJson(json{{"root", root}}, {}, payload, field, error)) << field << ": " << error;
     EXPECT_FALSE(engine::EncodeTemplateJson(
-        json{{"root", node("R", {{{"type", "ScrollUVHelper"}, {"fields", {{"speedX", 1e9}}}}})}}, {}, payload, field,
-        error))
+        json{{"root", node("R", json::array({{{"type", "ScrollUVHelper"}, {"fields", {{"speedX", 1e9}}}}}))}}, {},
+        payload, field, error))
         << "speeds are held to a range";
+    EXPECT_NE(field.find("speedX"), std::string::npos) << field << ": " << error;
     ASSERT_TRUE(engine::EncodeTemplateJson(json{{"root", root}}, {}, payload, field, error));
     engine::BundleContents c;
     c.name = "radar";
