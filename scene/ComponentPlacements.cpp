@@ -42,10 +42,8 @@ public:
     }
     bool I32(std::int32_t& v) {
         if (b_.size() - pos_ < 4) return Fail("the stream ends early");
-        std::uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(b_[pos_ + i]) << (8 * i);
+        v = static_cast<std::int32_t>(Load32(pos_));
         pos_ += 4;
-        v = static_cast<std::int32_t>(u);
         return true;
     }
     bool F32(float& v) {
@@ -53,6 +51,30 @@ public:
         if (!I32(i)) return false;
         v = std::bit_cast<float>(i);
         if (!std::isfinite(v)) return Fail("a placement value is not a finite number");
+        return true;
+    }
+    // Floats in stream order: one bounds check and one finiteness test for
+    // the lot; the first bad value fails at its own byte, as reading them
+    // one by one would.
+    template <class... F>
+    bool Floats(F&... out) {
+        constexpr std::size_t n = sizeof...(F);
+        if (b_.size() - pos_ < 4 * n) return (F32(out) && ...);
+        std::uint32_t bad = 0;
+        std::size_t at = pos_;
+        int i = 0;
+        auto one = [&](float& v) {
+            const std::uint32_t u = Load32(at);
+            v = std::bit_cast<float>(u);
+            bad |= static_cast<std::uint32_t>((u & 0x7F800000u) == 0x7F800000u) << i++;
+            at += 4;
+        };
+        (one(out), ...);
+        if (bad) {
+            pos_ += 4 * (static_cast<std::size_t>(std::countr_zero(bad)) + 1);
+            return Fail("a placement value is not a finite number");
+        }
+        pos_ = at;
         return true;
     }
     // A length-prefixed UTF-8 text of at most max bytes.
@@ -72,21 +94,31 @@ public:
         return true;
     }
     // A new object id: positive; that none repeats is checked once at the
-    // end (UniqueIds), which keeps the read free of a node per id.
+    // end (UniqueIds), which keeps the read free of a node per id. Writers
+    // hand out ids in rising order: an id above all before it is new, so
+    // only the few that are not need a look.
     bool NewId(std::int32_t& id) {
         if (!I32(id)) return false;
         if (id <= 0) return Fail("an object id is not positive");
-        ids_.push_back(id);
+        if (id > maxId_) {
+            rising_.push_back(id);
+            maxId_ = id;
+        } else {
+            others_.push_back(id);
+        }
         return true;
     }
     bool UniqueIds() {
-        // Writers hand out ids in rising order: then no sort is needed.
-        if (!std::is_sorted(ids_.begin(), ids_.end())) std::sort(ids_.begin(), ids_.end());
-        auto twice = std::adjacent_find(ids_.begin(), ids_.end());
-        if (twice != ids_.end()) return Fail("object id " + std::to_string(*twice) + " is given twice");
+        std::sort(others_.begin(), others_.end());
+        auto twice = std::adjacent_find(others_.begin(), others_.end());
+        if (twice == others_.end())
+            twice = std::find_if(others_.begin(), others_.end(),
+                                 [&](std::int32_t id) { return std::binary_search(rising_.begin(), rising_.end(), id); });
+        if (twice != others_.end()) return Fail("object id " + std::to_string(*twice) + " is given twice");
         return true;
     }
-    bool Fail(std::string why) {
+    // Out of line: the reads that may fail stay small enough to inline.
+    [[gnu::cold, gnu::noinline]] bool Fail(std::string why) {
         if (error_.empty()) error_ = std::move(why) + " (at byte " + std::to_string(pos_) + ")";
         return false;
     }
@@ -94,9 +126,18 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    std::uint32_t Load32(std::size_t at) const {
+        std::uint32_t u = 0;
+        std::memcpy(&u, b_.data() + at, 4);
+        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
+        return u;
+    }
+
     std::span<const std::uint8_t> b_;
     std::size_t pos_ = 0;
-    std::vector<std::int32_t> ids_;
+    // Ids above every earlier one (rising, so sorted) and the rest.
+    std::vector<std::int32_t> rising_, others_;
+    std::int32_t maxId_ = 0;
     std::string error_;
 };
 
@@ -115,31 +156,19 @@ public:
             error = r_.error();
             return std::nullopt;
         }
-        std::vector<PrefabTransformInfoProto> out;
-        out.reserve(slots_.size());
-        for (const Slot& s : slots_) {
-            if (s.kind == Slot::Null) continue;
-            if (s.kind == Slot::Inline) {
-                out.push_back(std::move(inline_[s.index]));
-                continue;
-            }
-            auto it = later_.find(s.ref);
+        // Records given later take the places the array kept for them.
+        for (const auto& [index, ref] : refs_) {
+            auto it = later_.find(ref);
             if (it == later_.end()) {
-                error = "the array refers to record " + std::to_string(s.ref) + ", which the stream never gives";
+                error = "the array refers to record " + std::to_string(ref) + ", which the stream never gives";
                 return std::nullopt;
             }
-            out.push_back(it->second);
+            out_[index] = std::move(it->second);
         }
-        return out;
+        return std::move(out_);
     }
 
 private:
-    struct Slot {
-        enum Kind { Null, Inline, Ref } kind = Null;
-        std::size_t index = 0;
-        std::int32_t ref = 0;
-    };
-
     bool Parse() {
         std::uint8_t kind = 0;
         std::int32_t rootId = 0, headerId = 0, major = 0, minor = 0;
@@ -199,14 +228,16 @@ private:
         if (!r_.Text(className, ComponentPlacements::kMaxStringBytes) || !r_.I32(library)) return false;
         if (!IsClassName(className)) return r_.Fail("the array holds class '" + className + "'");
         if (!KnownLibrary(library)) return false;
-        slots_.reserve(static_cast<std::size_t>(length));
-        inline_.reserve(static_cast<std::size_t>(length));
-        while (slots_.size() < static_cast<std::size_t>(length)) {
+        // The placements go straight into the list in array order: nulls
+        // take no place, a record given later a default one until then.
+        out_.reserve(static_cast<std::size_t>(length));
+        std::size_t elements = 0;
+        while (elements < static_cast<std::size_t>(length)) {
             std::uint8_t kind = 0;
             if (!r_.U8(kind)) return false;
-            const std::size_t left = static_cast<std::size_t>(length) - slots_.size();
+            const std::size_t left = static_cast<std::size_t>(length) - elements;
             switch (kind) {
-                case kObjectNull: slots_.push_back({}); break;
+                case kObjectNull: ++elements; break;
                 case kNullMultiple256:
                 case kNullMultiple: {
                     std::int32_t count = 0;
@@ -219,23 +250,23 @@ private:
                     }
                     if (count < 1 || static_cast<std::size_t>(count) > left)
                         return r_.Fail("a run of nulls does not fit the array");
-                    slots_.resize(slots_.size() + static_cast<std::size_t>(count));
+                    elements += static_cast<std::size_t>(count);
                     break;
                 }
                 case kMemberReference: {
                     std::int32_t ref = 0;
                     if (!r_.I32(ref)) return false;
                     if (!wanted_.insert(ref).second) return r_.Fail("the array refers to record " + std::to_string(ref) + " twice");
-                    slots_.push_back({Slot::Ref, 0, ref});
+                    refs_.emplace_back(out_.size(), ref);
+                    out_.emplace_back();
+                    ++elements;
                     break;
                 }
                 case kClassWithMembersAndTypes:
                 case kClassWithId: {
-                    PrefabTransformInfoProto p;
                     std::int32_t recordId = 0;
-                    if (!Record(kind, p, recordId)) return false;
-                    slots_.push_back({Slot::Inline, inline_.size(), 0});
-                    inline_.push_back(std::move(p));
+                    if (!Record(kind, out_.emplace_back(), recordId)) return false;
+                    ++elements;
                     break;
                 }
                 default: return r_.Fail("record kind " + std::to_string(kind) + " is not an array element here");
@@ -279,10 +310,7 @@ private:
             classInfo_ = id;
         }
         if (!Name(p.name)) return false;
-        float* values[] = {&p.px, &p.py, &p.pz, &p.rw, &p.rx, &p.ry, &p.rz, &p.sx, &p.sy, &p.sz};
-        for (float* v : values)
-            if (!r_.F32(*v)) return false;
-        return true;
+        return r_.Floats(p.px, p.py, p.pz, p.rw, p.rx, p.ry, p.rz, p.sx, p.sy, p.sz);
     }
 
     bool Name(std::string& out) {
@@ -295,14 +323,16 @@ private:
         if (kind == kObjectString) {
             std::int32_t id = 0;
             if (!r_.NewId(id) || !r_.Text(out, ComponentPlacements::kMaxStringBytes)) return false;
-            strings_.emplace(id, out);
+            // Ids come rising from writers: then this is an append.
+            auto at = std::lower_bound(strings_.begin(), strings_.end(), id, ById);
+            strings_.emplace(at, id, out);
             return true;
         }
         if (kind == kMemberReference) {
             std::int32_t ref = 0;
             if (!r_.I32(ref)) return false;
-            auto it = strings_.find(ref);
-            if (it == strings_.end()) return r_.Fail("a name refers to string " + std::to_string(ref) + ", which comes nowhere before");
+            auto it = std::lower_bound(strings_.begin(), strings_.end(), ref, ById);
+            if (it == strings_.end() || it->first != ref) return r_.Fail("a name refers to string " + std::to_string(ref) + ", which comes nowhere before");
             out = it->second;
             return true;
         }
@@ -312,11 +342,15 @@ private:
     Reader r_;
     std::int32_t library_ = 0;
     std::int32_t classInfo_ = 0;
-    std::vector<Slot> slots_;
-    std::vector<PrefabTransformInfoProto> inline_;
+    std::vector<PrefabTransformInfoProto> out_;
+    // (place in out_, record id) of the records given later.
+    std::vector<std::pair<std::size_t, std::int32_t>> refs_;
     std::set<std::int32_t> wanted_;
     std::map<std::int32_t, PrefabTransformInfoProto> later_;
-    std::unordered_map<std::int32_t, std::string> strings_;
+    // The strings given so far by id, sorted (ids are unique: a repeat
+    // fails the stream at its end).
+    std::vector<std::pair<std::int32_t, std::string>> strings_;
+    static bool ById(const std::pair<std::int32_t, std::string>& s, std::int32_t id) { return s.first < id; }
 };
 
 class Writer {

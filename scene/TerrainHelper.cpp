@@ -175,7 +175,19 @@ void TerrainHelper::ChangeScene(const std::string& mapName, const std::string& d
     }
 }
 
+inline bool TerrainHelper::RecentlyChanged() const { return GlobalNow() - mSceneLoadCompleteTime < 10; }
+
 void TerrainHelper::Update() {
+    if (mLoadSceneConfigComplete | mDeserializeSceneConfigComplete | mDownloadingRes | mResDownloadFinish |
+        mIsLoadingScene) {
+        UpdateChanging();
+        return;
+    }
+    changingScenetimeDelayFlag = RecentlyChanged();
+    Scene2DLoadManager::GetInstance().Update();
+}
+
+void TerrainHelper::UpdateChanging() {
     if (mLoadSceneConfigComplete && mLoadMirelSceneComplete && mLoadSceneComponentConfigComplete) {
         ZLog::Log("[key-path] [ChangeScene]all assetbundle read complete, start to parse");
         mLoadSceneConfigComplete = false;
@@ -203,7 +215,7 @@ void TerrainHelper::Update() {
         if (Held(UpdateProcess)) UpdateProcess->Call();
         if (mIsLoadingScene) changingScenetimeDelayFlag = true;
     } else {
-        changingScenetimeDelayFlag = (GlobalNow() - static_cast<float>(mSceneLoadCompleteTimeTag)) < 10;
+        changingScenetimeDelayFlag = RecentlyChanged();
     }
     Scene2DLoadManager::GetInstance().Update();
 }
@@ -359,6 +371,7 @@ void TerrainHelper::loadingEnd() {
     Drop(NotifyProgressStage);
     Drop(NotifyTipsStage);
     mSceneLoadCompleteTimeTag = static_cast<std::uint64_t>(std::max(0.0f, GlobalNow()));
+    mSceneLoadCompleteTime = static_cast<float>(mSceneLoadCompleteTimeTag);
 }
 
 void TerrainHelper::ChangeSceneSuccess() {

@@ -159,9 +159,16 @@ public:
     ScriptCallback TerrianLoadCallback, mUnLoadResCompleteCallBack;
     float mLoadSceneBeginTime = 0;
     std::uint64_t mSceneLoadCompleteTimeTag = 0;
+    // The tag as the frame test reads it, converted once when set.
+    float mSceneLoadCompleteTime = 0;
     std::vector<std::string> mTmpResEnsureList;
     std::vector<std::string> mLocalResEnsureList;
     static inline bool changingScenetimeDelayFlag = false;
+    // The frame while a change or a download runs (Update's resting frame
+    // stays a few tests).
+    [[gnu::noinline]] void UpdateChanging();
+    // Ten seconds have not passed since the last change completed.
+    bool RecentlyChanged() const;
     // The engine's background loading priority as found at start-up.
     static inline int DefaultThreadPriority = kPriorityNormal;
 

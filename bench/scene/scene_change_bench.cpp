@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Paired.h"
 #include "scene/ComponentPlacements.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -65,6 +66,39 @@ void BM_ReadPlacements5000Baseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadPlacements5000Baseline);
+
+// The read against a baseline that makes the same list: 5,000 records, each
+// given its name (one of 40, copied) and its ten floats from flat arrays.
+void BM_ReadPlacements5000AgainstFlatRecords(benchmark::State& state) {
+    const std::vector<wc::PrefabTransformInfoProto> list = Placements();
+    const std::vector<std::uint8_t> bytes = wc::ComponentPlacements::Write(list);
+    std::vector<std::string> names(40);
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = list[i].name;
+    std::vector<std::uint32_t> nameOf(list.size());
+    std::vector<float> values(list.size() * 10);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        nameOf[i] = static_cast<std::uint32_t>(i % names.size());
+        std::memcpy(&values[i * 10], &list[i].px, sizeof(float) * 3);
+        std::memcpy(&values[i * 10 + 3], &list[i].rw, sizeof(float) * 4);
+        std::memcpy(&values[i * 10 + 7], &list[i].sx, sizeof(float) * 3);
+    }
+    std::string error;
+    wcbench::Paired(
+        state, 1, [&] { benchmark::DoNotOptimize(wc::ComponentPlacements::Read(bytes, error)); },
+        [&] {
+            std::vector<wc::PrefabTransformInfoProto> out;
+            out.reserve(nameOf.size());
+            for (std::size_t i = 0; i < nameOf.size(); ++i) {
+                wc::PrefabTransformInfoProto& p = out.emplace_back();
+                p.name = names[nameOf[i]];
+                const float* v = &values[i * 10];
+                p.px = v[0], p.py = v[1], p.pz = v[2], p.rw = v[3], p.rx = v[4];
+                p.ry = v[5], p.rz = v[6], p.sx = v[7], p.sy = v[8], p.sz = v[9];
+            }
+            benchmark::DoNotOptimize(out.data());
+        });
+}
+BENCHMARK(BM_ReadPlacements5000AgainstFlatRecords);
 
 // A frame of the terrain helper with no change running and no tile cached.
 void BM_TerrainHelperRestingFrame(benchmark::State& state) {

@@ -24,6 +24,8 @@ extern "C" {
 #include "engine/app/SystemInfo.h"
 #include "engine/core/GameObject.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "world2d/FlashText.h"
 #include "world2d/PhysicWorldFloat.h"
 #include "world2d/PhysicWorldFloatNoTorv.h"
@@ -106,59 +108,99 @@ std::shared_ptr<engine::FrameInfo> Atlas() {
     return f;
 }
 
-void SpriteGroups_Frame(benchmark::State& st) {
-    // The instanced path, as on a device that draws instances.
-    engine::SystemInfo::Get().supportsInstancing = [] { return true; };
-    wc::RenderUtil::ResetInstancingCache();
-    RenderObj::frameTimeOverride = 0.016f;
+// 10 groups of 1,000 walking sprites drawn instanced, and the same sprite
+// records copied into one plain list for the baselines.
+struct SpriteScene {
     engine::GameObject* cameraObject = engine::GameObject::Create("Camera");
-    auto* camera = cameraObject->AddComponent<engine::CameraComponent>();
-    RenderObj::instance()->SetRenderCamera(camera);
     std::vector<std::shared_ptr<RenderObjGroup>> groups;
-    SpriteRenderInfo::Animation walk{};
-    walk.start = 0;
-    walk.end = 15;
-    for (int g = 0; g < 10; ++g) {
-        auto group = RenderObjGroup::New(MakeQuadMesh(), std::make_shared<engine::Material>(nullptr));
-        group->ParseSequenceInfo({}, {Atlas()}, "atlas");
-        for (int i = 0; i < 1000; ++i) {
-            group->AddObj(g * 1000 + i, 1, static_cast<float>(i % 100), static_cast<float>(i / 100), nullptr);
-            group->Find(g * 1000 + i)->PlayAnimation(walk, true, 1 + (i % 3), -1);
+    std::vector<SpriteRenderObj> plain;
+    std::vector<engine::Matrix4x4> matx;
+    std::vector<engine::Vector4> uvs;
+    const std::vector<engine::Vector4> frames = Atlas()->frames;
+    SpriteScene() {
+        // The instanced path, as on a device that draws instances.
+        engine::SystemInfo::Get().supportsInstancing = [] { return true; };
+        wc::RenderUtil::ResetInstancingCache();
+        RenderObj::frameTimeOverride = 0.016f;
+        auto* camera = cameraObject->AddComponent<engine::CameraComponent>();
+        RenderObj::instance()->SetRenderCamera(camera);
+        SpriteRenderInfo::Animation walk{};
+        walk.start = 0;
+        walk.end = 15;
+        for (int g = 0; g < 10; ++g) {
+            auto group = RenderObjGroup::New(MakeQuadMesh(), std::make_shared<engine::Material>(nullptr));
+            group->ParseSequenceInfo({}, {Atlas()}, "atlas");
+            for (int i = 0; i < 1000; ++i) {
+                group->AddObj(g * 1000 + i, 1, static_cast<float>(i % 100), static_cast<float>(i / 100), nullptr);
+                group->Find(g * 1000 + i)->PlayAnimation(walk, true, 1 + (i % 3), -1);
+            }
+            groups.push_back(group);
         }
-        groups.push_back(group);
+        for (const auto& g : groups) plain.insert(plain.end(), g->Sprites().begin(), g->Sprites().end());
+        matx.resize(plain.size());
+        uvs.resize(plain.size());
     }
+    ~SpriteScene() {
+        RenderObj::instance()->Stop();
+        RenderObj::renderCamera = nullptr;
+        engine::Object::DestroyImmediate(cameraObject);
+        RenderObj::frameTimeOverride = -1;
+    }
+    engine::CameraComponent* camera() const { return cameraObject->GetComponent<engine::CameraComponent>(); }
+    void GroupFrame() {
+        for (auto& g : groups) g->UpdateFrame(0.016f);
+        RenderObj::instance()->Update(camera());
+        RenderObj::instance()->Draw(nullptr);
+    }
+    // The per-sprite work of the groups in a plain loop on one thread: the
+    // frame step, the effects, the matrix and the frame's uv.
+    void PlainStep(std::size_t i) {
+        SpriteRenderObj& s = plain[i];
+        s.UpdateFrame(0.016f);
+        s.Update(nullptr, 0.016f);
+        const engine::Vector3 p{s.pos.x, s.pos.y, s.pos.y / 1000 - 10};
+        matx[i] = engine::Matrix4x4::TRS(p, engine::Quaternion::AngleAxis(s.angle, {0, 0, 1}),
+                                         {s.face * s.renderSize.x, s.renderSize.y, s.renderSize.z});
+        uvs[i] = frames[static_cast<std::size_t>(s.animation.currentFrame)];
+    }
+};
+
+void SpriteGroups_Frame(benchmark::State& st) {
+    SpriteScene scene;
     // The baseline: the same records stepped, their effects run and their
     // matrices built by one thread.
-    std::vector<SpriteRenderObj> plain = groups[0]->Sprites();
-    for (int g = 1; g < 10; ++g) plain.insert(plain.end(), groups[g]->Sprites().begin(), groups[g]->Sprites().end());
-    std::vector<engine::Matrix4x4> matx(plain.size());
-    std::vector<engine::Vector4> uvs(plain.size());
-    const std::vector<engine::Vector4> frames = Atlas()->frames;
     wcbench::Paired(
-        st, 1,
+        st, 1, [&] { scene.GroupFrame(); },
         [&] {
-            for (auto& g : groups) g->UpdateFrame(0.016f);
-            RenderObj::instance()->Update(camera);
-            RenderObj::instance()->Draw(nullptr);
-        },
-        [&] {
-            for (std::size_t i = 0; i < plain.size(); ++i) {
-                SpriteRenderObj& s = plain[i];
-                s.UpdateFrame(0.016f);
-                s.Update(nullptr, 0.016f);
-                const engine::Vector3 p{s.pos.x, s.pos.y, s.pos.y / 1000 - 10};
-                matx[i] = engine::Matrix4x4::TRS(p, engine::Quaternion::AngleAxis(s.angle, {0, 0, 1}),
-                                                 {s.face * s.renderSize.x, s.renderSize.y, s.renderSize.z});
-                uvs[i] = frames[static_cast<std::size_t>(s.animation.currentFrame)];
-            }
-            benchmark::DoNotOptimize(matx.data());
+            for (std::size_t i = 0; i < scene.plain.size(); ++i) scene.PlainStep(i);
+            benchmark::DoNotOptimize(scene.matx.data());
         });
-    RenderObj::instance()->Stop();
-    RenderObj::renderCamera = nullptr;
-    engine::Object::DestroyImmediate(cameraObject);
-    RenderObj::frameTimeOverride = -1;
 }
 BENCHMARK(SpriteGroups_Frame)->UseRealTime();
+
+// The groups against what they replace: the same plain loop drawing each
+// sprite on its own (one draw with its uv and colour per sprite, recorded
+// into one command buffer), as a device without instancing would.
+void SpriteGroups_FrameAgainstDrawPerSprite(benchmark::State& st) {
+    SpriteScene scene;
+    auto buffer = std::make_shared<engine::CommandBuffer>();
+    std::vector<engine::MaterialPropertyBlock> blocks(scene.plain.size());
+    const std::shared_ptr<engine::Mesh> quad = MakeQuadMesh();
+    const auto material = std::make_shared<engine::Material>(nullptr);
+    wcbench::Paired(
+        st, 1, [&] { scene.GroupFrame(); },
+        [&] {
+            buffer->Clear();
+            for (std::size_t i = 0; i < scene.plain.size(); ++i) {
+                scene.PlainStep(i);
+                blocks[i].SetVector(RenderObj::uvsID, scene.uvs[i]);
+                blocks[i].SetVector(RenderObj::propID, scene.plain[i].prop);
+                buffer->DrawMesh(quad, scene.matx[i], material, 0, 0, &blocks[i]);
+            }
+            benchmark::DoNotOptimize(buffer->draws().data());
+        });
+}
+BENCHMARK(SpriteGroups_FrameAgainstDrawPerSprite)->UseRealTime();
 
 void FlashText_Update(benchmark::State& st) {
     RenderObj::frameTimeOverride = 0.0001f;

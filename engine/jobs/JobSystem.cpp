@@ -1,6 +1,11 @@
 #include "engine/jobs/JobSystem.h"
 
 #include <algorithm>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace engine {
 
@@ -13,7 +18,18 @@ std::unique_ptr<JobSystem>& Slot() {
 }  // namespace
 
 int JobSystem::DefaultWorkerCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores this process may run on, not the machine's: a process held
+    // to two cores with a worker for every core of the machine spends its
+    // frames switching between workers that wait for one another.
+    unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int allowed = CPU_COUNT(&set);
+        if (allowed > 0 && (cores == 0 || static_cast<unsigned>(allowed) < cores)) cores = static_cast<unsigned>(allowed);
+    }
+#endif
     return cores > 1 ? static_cast<int>(cores) - 1 : 0;
 }
 

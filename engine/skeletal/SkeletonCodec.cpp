@@ -1,5 +1,7 @@
 #include "engine/skeletal/SkeletonCodec.h"
 
+#include <cstring>
+
 #include "engine/assets/ByteIO.h"
 #include "engine/assets/BundleFile.h"
 
@@ -246,11 +248,16 @@ std::shared_ptr<SkeletonData> DecodeSkeletonData(std::span<const std::uint8_t> b
             t.property = static_cast<BoneProperty>(r.U8());
             std::uint32_t keys = r.U32();
             if (!Count(r, keys, kMaxKeys, 12, "bone key", error)) return nullptr;
+            // The keys in one piece (their count was checked to fit), read
+            // as the reader's own floats are: host order.
+            const std::span<const std::uint8_t> bytes = r.Take(std::size_t{keys} * 12);
             t.times.resize(keys);
             t.values.resize(keys);
             for (std::uint32_t k = 0; k < keys; ++k) {
-                t.times[k] = r.F32();
-                t.values[k] = {r.F32(), r.F32()};
+                const std::uint8_t* p = bytes.data() + std::size_t{k} * 12;
+                std::memcpy(&t.times[k], p, 4);
+                std::memcpy(&t.values[k].x, p + 4, 4);
+                std::memcpy(&t.values[k].y, p + 8, 4);
             }
         }
         count = r.U16();

@@ -1,6 +1,8 @@
 #include "engine/skeletal/SkeletonData.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/render/Shader.h"
 
@@ -11,6 +13,25 @@ template <class T> int IndexByName(const std::vector<T>& items, std::string_view
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].name == name) return static_cast<int>(i);
     return -1;
+}
+
+// For each of `n` items, whether an earlier item has the same key: what
+// "the lookup by key does not find this item itself" means, without a
+// lookup per item (a sort of the keys instead).
+template <class Key>
+std::vector<bool> Repeats(std::size_t n, Key key) {
+    using K = decltype(key(std::size_t{0}));
+    std::vector<std::pair<K, std::size_t>> order;
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) order.emplace_back(key(i), i);
+    std::sort(order.begin(), order.end());
+    std::vector<bool> repeated(n);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (order[i].first == order[i - 1].first) repeated[order[i].second] = true;
+    return repeated;
+}
+template <class T> std::vector<bool> RepeatedNames(const std::vector<T>& items) {
+    return Repeats(items.size(), [&](std::size_t i) { return std::string_view(items[i].name); });
 }
 
 bool Usable(float f) { return std::isfinite(f) && std::fabs(f) <= kMaxCoordinate; }
@@ -99,23 +120,32 @@ std::string SkeletonData::Validate() const {
     if (events.size() > kMaxEvents) return "events: too many";
     if (animations.size() > kMaxAnimations) return "animations: too many";
     const int frames = atlas ? static_cast<int>(atlas->frames.size()) : -1;
+    const std::vector<bool> boneRepeated = RepeatedNames(bones);
     for (std::size_t i = 0; i < bones.size(); ++i) {
         const auto& b = bones[i];
         auto where = [&] { return "bones[" + std::to_string(i) + "] '" + b.name + "'"; };
-        if (b.name.empty() || FindBone(b.name) != static_cast<int>(i)) return where() + ": name empty or repeated";
+        if (b.name.empty() || boneRepeated[i]) return where() + ": name empty or repeated";
         if (i == 0 ? b.parent != -1 : (b.parent < 0 || b.parent >= static_cast<int>(i)))
             return where() + ": parent must be an earlier bone (the root has none)";
         for (float f : {b.x, b.y, b.rotation, b.scaleX, b.scaleY, b.length})
             if (!Usable(f)) return where() + ": number not finite or out of range";
     }
+    const std::vector<bool> slotRepeated = RepeatedNames(slots);
+    // The default skin's attachments by (slot, name), for the slots' own.
+    std::vector<std::pair<int, std::string_view>> defaults;
+    defaults.reserve(skins.front().entries.size());
+    for (const auto& e : skins.front().entries) defaults.emplace_back(e.slot, e.attachment.name);
+    std::sort(defaults.begin(), defaults.end());
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const auto& s = slots[i];
         auto where = [&] { return "slots[" + std::to_string(i) + "] '" + s.name + "'"; };
-        if (s.name.empty() || FindSlot(s.name) != static_cast<int>(i)) return where() + ": name empty or repeated";
+        if (s.name.empty() || slotRepeated[i]) return where() + ": name empty or repeated";
         if (s.bone < 0 || s.bone >= static_cast<int>(bones.size())) return where() + ": names a missing bone";
         if (!UsableColor(s.color) || !UsableColor(s.dark)) return where() + ": colour out of 0..1";
         if (s.blend != BlendMode::Normal && s.blend != BlendMode::Additive) return where() + ": blend unknown";
-        if (!s.attachment.empty() && !skins.front().Find(static_cast<int>(i), s.attachment))
+        if (!s.attachment.empty() &&
+            !std::binary_search(defaults.begin(), defaults.end(),
+                                std::pair<int, std::string_view>(static_cast<int>(i), s.attachment)))
             return where() + ": attachment '" + s.attachment + "' is not in the default skin";
     }
     for (std::size_t k = 0; k < skins.size(); ++k) {
@@ -123,11 +153,15 @@ std::string SkeletonData::Validate() const {
         auto where = [&] { return "skins[" + std::to_string(k) + "] '" + skin.name + "'"; };
         if (skin.name.empty() || FindSkin(skin.name) != &skin) return where() + ": name empty or repeated";
         if (skin.entries.size() > kMaxSkinEntries) return where() + ": too many attachments";
-        for (const auto& e : skin.entries) {
+        const std::vector<bool> entryRepeated = Repeats(skin.entries.size(), [&](std::size_t i) {
+            return std::pair<int, std::string_view>(skin.entries[i].slot, skin.entries[i].attachment.name);
+        });
+        for (std::size_t ei = 0; ei < skin.entries.size(); ++ei) {
+            const auto& e = skin.entries[ei];
             const auto& a = e.attachment;
             auto at = [&] { return where() + " attachment '" + a.name + "'"; };
             if (e.slot < 0 || e.slot >= static_cast<int>(slots.size())) return at() + ": names a missing slot";
-            if (a.name.empty() || skin.Find(e.slot, a.name) != &a) return at() + ": name empty or repeated in its slot";
+            if (a.name.empty() || entryRepeated[ei]) return at() + ": name empty or repeated in its slot";
             if (a.type != AttachmentType::Clipping && (a.frame < 0 || (frames >= 0 && a.frame >= frames)))
                 return at() + ": frame outside the atlas";
             if (!UsableColor(a.color)) return at() + ": colour out of 0..1";
@@ -155,14 +189,16 @@ std::string SkeletonData::Validate() const {
             }
         }
     }
+    const std::vector<bool> eventRepeated = RepeatedNames(events);
     for (std::size_t i = 0; i < events.size(); ++i)
-        if (events[i].name.empty() || FindEvent(events[i].name) != static_cast<int>(i) ||
+        if (events[i].name.empty() || eventRepeated[i] ||
             !std::isfinite(events[i].floatValue))
             return "events[" + std::to_string(i) + "]: name empty or repeated, or number not finite";
+    const std::vector<bool> animationRepeated = RepeatedNames(animations);
     for (std::size_t n = 0; n < animations.size(); ++n) {
         const auto& anim = animations[n];
         auto where = [&] { return "animations[" + std::to_string(n) + "] '" + anim.name + "'"; };
-        if (anim.name.empty() || FindAnimation(anim.name) != &anim) return where() + ": name empty or repeated";
+        if (anim.name.empty() || animationRepeated[n]) return where() + ": name empty or repeated";
         if (!Usable(anim.duration) || anim.duration < 0) return where() + ": duration not finite or negative";
         if (anim.bones.size() + anim.attachments.size() + anim.colors.size() > kMaxTimelines)
             return where() + ": too many timelines";

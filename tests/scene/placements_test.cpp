@@ -120,6 +120,15 @@ TEST(Placements, AnyOtherShapeIsRefusedWhole) {
         {"too long", one([](Stream& s) { s.Array(70000); }), "length is out of bounds"},
         {"nulls past the end", one([](Stream& s) { s.Array(2).U8(13).U8(3).U8(11); }), "does not fit"},
         {"repeated id", one([](Stream& s) { s.Array(1).Members(1).U8(10).Values(0).U8(11); }), "given twice"},
+        {"id of an earlier record repeated",
+         one([](Stream& s) { s.Array(2).Members(3).U8(10).Values(0).U8(1).I32(3).I32(3).U8(10).Values(0).U8(11); }),
+         "object id 3 is given twice"},
+        {"one id used twice below others",
+         one([](Stream& s) {
+             s.Array(3).Members(9).U8(10).Values(0);
+             s.U8(1).I32(5).I32(9).U8(10).Values(0).U8(1).I32(5).I32(9).U8(10).Values(0).U8(11);
+         }),
+         "object id 5 is given twice"},
         {"reference never given", one([](Stream& s) { s.Array(1).U8(9).I32(30).U8(11); }), "never gives"},
         {"unknown name reference", one([](Stream& s) { s.Array(1).Members(3).U8(9).I32(44).Values(0).U8(11); }),
          "comes nowhere before"},
@@ -132,6 +141,24 @@ TEST(Placements, AnyOtherShapeIsRefusedWhole) {
         EXPECT_FALSE(ComponentPlacements::Read(c.bytes, error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
+}
+
+// Whichever of the ten values is not finite, the error names the byte just
+// after it, whole record in the stream or cut short after that value.
+TEST(Placements, ANonFiniteValueIsReportedAtItsOwnByte) {
+    for (int bad = 0; bad < 10; ++bad)
+        for (bool cut : {false, true}) {
+            Stream s;
+            s.Header().Library().Array(1).Members(3).U8(10);
+            for (int i = 0; i < 10; ++i) s.F(i == bad ? INFINITY : 1.0f);
+            const std::size_t end = s.b.size() - 4 * (9 - bad);
+            if (cut) s.b.resize(end);
+            else s.U8(11);
+            std::string error;
+            EXPECT_FALSE(ComponentPlacements::Read(s.b, error));
+            EXPECT_NE(error.find("finite number (at byte " + std::to_string(end) + ")"), std::string::npos)
+                << bad << " " << cut << ": " << error;
+        }
 }
 
 TEST(Placements, OnlyPlainNamesAreSafe) {

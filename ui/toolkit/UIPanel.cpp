@@ -162,7 +162,9 @@ void UIPanel::UpdatePanel() {
     for (int i = waiting.size - 1; i >= 0; --i) {
         if (i >= waiting.size) continue;
         UIWidget* w = waiting.buffer[i];
-        if (!w || w->FindPanel()) waiting.RemoveAt(i);
+        if (w && !w->FindPanel()) continue;
+        if (w) w->waitingForPanel = false;
+        waiting.RemoveAt(i);
     }
     auto& panels = list();
     for (int i = 0; i < panels.size; ++i) {

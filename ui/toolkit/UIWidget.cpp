@@ -246,8 +246,15 @@ void UIWidget::CreatePanel() {
     engine::GameObject* go = gameObject();
     if (panel || !enabled() || !go || !go->activeInHierarchy()) return;
     if (mStarted && FindPanel()) return;
-    auto& waiting = UIPanel::creatingPanelList();
-    if (!waiting.Contains(this)) waiting.Add(this);
+    if (waitingForPanel) return;
+    waitingForPanel = true;
+    UIPanel::creatingPanelList().Add(this);
+}
+
+void UIWidget::LeavePanelWaitingList() {
+    if (!waitingForPanel) return;
+    waitingForPanel = false;
+    UIPanel::creatingPanelList().Remove(this);
 }
 
 bool UIWidget::FindPanel() {
@@ -616,14 +623,14 @@ void UIWidget::OnInit() {
 
 void UIWidget::OnDisable() {
     RemoveFromPanel();
-    UIPanel::creatingPanelList().Remove(this);
+    LeavePanelWaitingList();
     UIRect::OnDisable();
 }
 
 void UIWidget::OnDestroy() {
     // Leave the panel while still a live widget, so its draw call lets go.
     RemoveFromPanel();
-    UIPanel::creatingPanelList().Remove(this);
+    LeavePanelWaitingList();
     UIRect::OnDestroy();
     geometry.Destroy();
     onChange = nullptr;

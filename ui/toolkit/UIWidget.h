@@ -57,6 +57,9 @@ public:
     float aspectRatio = 1;
     HitCheck hitCheck;
     UIPanel* panel = nullptr;
+    // Listed in UIPanel::creatingPanelList: asking costs no walk of a list
+    // that holds every widget made since the last panel pass.
+    bool waitingForPanel = false;
     UIGeometry geometry;
     bool fillGeometry = true;
     OnDrawCallChanged onDrawCallChanged;
@@ -158,6 +161,8 @@ public:
     void SetDirty();
     void RebindPanel();
     void CreatePanel();
+    // Out of UIPanel::creatingPanelList, when listed.
+    void LeavePanelWaitingList();
     bool FindPanel();
     void RemoveFromPanel();
 

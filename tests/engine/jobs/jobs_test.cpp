@@ -9,6 +9,10 @@
 
 #include "engine/jobs/JobSystem.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 struct Mark {
@@ -175,5 +179,27 @@ TEST(JobThreaded, CompleteHelpsWhenEveryWorkerIsBusy) {
     jobs.Complete(blocker);
     EXPECT_TRUE(release.load());
 }
+
+#if defined(__linux__)
+// The default counts the cores the process may run on: held to one or two
+// cores it starts no worker or one, whatever the machine has.
+TEST(JobSystemDefaults, WorkersFollowTheCoresTheProcessMayUse) {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    std::vector<int> allowed;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &saved)) allowed.push_back(c);
+    for (std::size_t n = 1; n <= std::min<std::size_t>(2, allowed.size()); ++n) {
+        cpu_set_t few;
+        CPU_ZERO(&few);
+        for (std::size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &few);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(few), &few), 0);
+        EXPECT_EQ(engine::JobSystem::DefaultWorkerCount(), static_cast<int>(n) - 1) << n << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_LE(engine::JobSystem::DefaultWorkerCount(), static_cast<int>(allowed.size()) - 1);
+}
+#endif
 
 }  // namespace

@@ -19,9 +19,12 @@ TEST(SkeletonCodec, RoundTripKeepsEverything) {
     auto d = MakeSkeleton();
     d->slots[1].dark = {0.25f, 0.5f, 1, 1};
     d->skins[0].entries.push_back({0, ClipAttachment({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, 1)});
+    // A name is one per slot: the same one in another slot is another attachment.
+    d->skins[0].entries.push_back({2, d->skins[0].entries[0].attachment});
     std::string error;
     auto back = DecodeSkeletonData(EncodeSkeletonData(*d), error);
     ASSERT_NE(back, nullptr) << error;
+    EXPECT_NE(back->skins[0].Find(2, "body"), nullptr);
     EXPECT_EQ(back->atlasName, "hero");
     ASSERT_EQ(back->bones.size(), 3u);
     EXPECT_EQ(back->bones[2].parent, 1);
@@ -92,6 +95,14 @@ TEST(SkeletonCodec, ForgedContentIsRefusedNamingTheFault) {
         {"clipping polygon without area",
          [](SkeletonData& d) { d.skins[0].entries.push_back({0, ClipAttachment({{0, 0}, {1, 1}, {2, 2}}, -1)}); },
          "not convex"},
+        {"bone name repeated", [](SkeletonData& d) { d.bones[2].name = "root"; }, "bones[2] 'root': name empty or repeated"},
+        {"slot name repeated", [](SkeletonData& d) { d.slots[2].name = "arm"; }, "slots[2] 'arm': name empty or repeated"},
+        {"attachment repeated in its slot",
+         [](SkeletonData& d) { d.skins[0].entries.push_back({1, d.skins[0].entries[1].attachment}); },
+         "skins[0] 'default' attachment 'arm': name empty or repeated"},
+        {"event name repeated", [](SkeletonData& d) { d.events[1].name = "step"; }, "events[1]"},
+        {"animation name repeated", [](SkeletonData& d) { d.animations[1].name = "walk"; },
+         "animations[1] 'walk': name empty or repeated"},
         {"clipping to a missing slot",
          [](SkeletonData& d) { d.skins[0].entries.push_back({0, ClipAttachment({{0, 0}, {1, 0}, {0, 1}}, 9)}); },
          "end names a missing slot"},

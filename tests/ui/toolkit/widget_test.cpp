@@ -139,6 +139,46 @@ TEST_F(WidgetTest, WidgetWithoutPanelWaitsAndAttachesOnceOneExists) {
     EXPECT_NE(w->drawCall(), nullptr);
 }
 
+// The waiting list holds a widget once however often it asks, lets go of
+// it when it is disabled, destroyed or finds its panel, and takes it again
+// when it loses the panel later.
+TEST_F(WidgetTest, WaitingListHoldsAWidgetOnceUntilItLeaves) {
+    auto listed = [](UIWidget* w) {
+        const auto& l = UIPanel::creatingPanelList();
+        int n = 0;
+        for (int i = 0; i < l.size; ++i) n += l.buffer[i] == w ? 1 : 0;
+        return n;
+    };
+    auto* holder = engine::GameObject::Create("Holder");
+    auto* go = engine::GameObject::Create("Quad");
+    go->transform()->SetParent(holder->transform(), false);
+    auto* w = go->AddComponent<QuadWidget>();
+    w->mat = NewMaterial();
+    NewPanel("Other");  // elsewhere: keeps the pass running
+    Frames(1);
+    w->CreatePanel();
+    w->CreatePanel();
+    EXPECT_EQ(listed(w), 1);
+    w->set_enabled(false);
+    EXPECT_EQ(listed(w), 0);
+    w->set_enabled(true);
+    w->CreatePanel();
+    Frames(1);
+    EXPECT_EQ(listed(w), 1);
+    UIPanel* panel = holder->AddComponent<UIPanel>();
+    Frames(2);
+    EXPECT_EQ(w->panel, panel);
+    EXPECT_EQ(listed(w), 0);
+    auto* bare = engine::GameObject::Create("Bare");
+    go->transform()->SetParent(bare->transform(), false);
+    w->RemoveFromPanel();
+    w->CreatePanel();
+    EXPECT_EQ(w->panel, nullptr);
+    EXPECT_EQ(listed(w), 1);
+    engine::Object::DestroyImmediate(go);
+    EXPECT_EQ(listed(w), 0);
+}
+
 TEST_F(WidgetTest, SizesFromScriptsStayWithinLimits) {
     UIPanel* panel = NewPanel();
     QuadWidget* w = NewQuad(panel, NewMaterial(), 0);
