@@ -81,6 +81,10 @@ const std::vector<Module>& Modules() {
              &bind::ModelDataManagerWrap,
              &bind::HardWareQualityWrap,
              &bind::HttpManagerWrap,
+             &bind::CSceneFxManagerWrap,
+             &bind::FxManagerWrap,
+             &bind::SceneFxBuildInfoWrap,
+             &bind::SceneFxWrap,
              &bind::VisualPropertyInfoWrap,
              &bind::SceneLoadHelperWrap,
              &bind::TerrainHelperWrap,
@@ -115,7 +119,7 @@ const std::vector<Module>& Modules() {
         {"MirelEngine",
          {&bind::GameObjectWrap, &bind::TransformWrap, &bind::BehaviourWrap, &bind::ComponentWrap,
           &bind::Texture2DWrap, &bind::TextureWrap, &bind::TimeWrap, &bind::RenderTextureWrap, &bind::KeyframeWrap,
-          &bind::AnimationCurveWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
+          &bind::AnimationCurveWrap, &bind::AnimationWrap, &bind::AnimationClipWrap, &bind::AudioSourceWrap, &bind::AudioClipWrap,
           &bind::AudioBehaviourWrap, &bind::MeshWrap, &bind::ShaderWrap, &bind::MaterialWrap, &bind::CameraWrap, &bind::Matrix4x4Wrap, &bind::RectWrap}},
         {"CookieManagerSpace", {&bind::CookieManagerWrap}},
         {"Mirel", {&bind::SkeletonAnimationWrap, &bind::SkeletonRendererWrap}},
@@ -137,6 +141,7 @@ void LuaBinder::Bind(LuaState& L) {
     L.BeginModule(nullptr);
     bind::RegisterEventObject(L);
     for (const bind::ClassReg& held : bind::SkeletalHeldTypes()) bind::RegisterUnnamed(L, held);
+    for (const bind::ClassReg& held : bind::AnimationHeldTypes()) bind::RegisterUnnamed(L, held);
     for (const Module& m : Modules()) {
         if (m.name) L.BeginModule(m.name);
         for (Builder b : m.classes) bind::Register(L, b());

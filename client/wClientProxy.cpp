@@ -41,6 +41,8 @@
 #include "engine/render/Texture.h"
 #include "engine/skeletal/SkeletonAnimation.h"
 #include "engine/time/Time.h"
+#include "fx/FxHooks.h"
+#include "fx/FxManager.h"
 #include "model/KovelLoader.h"
 #include "model/ModelDataManager.h"
 #include "model/ModelHierarchyManager.h"
@@ -299,7 +301,6 @@ void wClientProxy::InstallHooks() {
         if (!CollectGarbage(error)) ZLog::LogWarning("low-memory purge: collection failed: {0}", error);
     };
     StatHelper::hooks.clearPoolCache = [](bool high) { PoolManager::GetInstance().ClearAllCache(high); };
-    StatHelper::hooks.releaseEffectTextures = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
     StatHelper::hooks.unloadUIResources = [](bool force) {
         if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(force);
     };
@@ -341,7 +342,6 @@ void wClientProxy::InstallHooks() {
     ShaderHooks& shaders = ShaderManager::hooks;
     shaders.startTask = [](engine::Task task) { return wClientProxy::StartCoroutineFunc(std::move(task)); };
     shaders.stopTask = [](const engine::TaskHandle& handle) { wClientProxy::StopCoroutineFunc(handle); };
-    shaders.readEffectDependencyConfig = [] { IFxManager::Get().ReadEffectDependencyConfig(); };
     shaders.setMaxConcurrentWWWCnt = [](int n) { CommonConst::MaxConcurrentWWWCnt = n; };
     shaders.startupError = [](const std::string& what) {
         if (FirstScreenCtrlProgress::Instance)
@@ -373,10 +373,8 @@ void wClientProxy::InstallHooks() {
     SceneHooks::sceneTileResCacheTime = [] { return CommonConst::SceneTileResCacheTime; };
     // The scene-change clean-up empties the sound manager's caches.
     SceneHooks::clearSoundCache = [] { soundManager::GetInstance().ClearSoundCache(); };
-    // The rest of the scene-change clean-up goes to the effect stand-in;
-    // the scene side reads whether resources come on demand and the
+    // The scene side reads whether resources come on demand and the
     // constants the scripts may change.
-    SceneHooks::releaseAllCacheEffectTexture = [] { IFxManager::Get().ReleaseAllCacheEffectTexture(); };
     SceneHooks::sceneResDownload = [] { return ClientInfo::bSceneResDownload(); };
     SceneHooks::constants = [] {
         SceneConstants c;
@@ -427,6 +425,7 @@ void wClientProxy::InstallHooks() {
                                   CommonConst::WingResExtraCacheTime};
     };
     ModelHooks::modelBindBone = []() -> const std::vector<std::string>& { return CommonConst::ModelBindBone; };
+    InstallFxHooks();
     // One cache of shared textures: the resource loader's decoded textures
     // live in the model resource cache's common map.
     AsyncResLoader::hooks.getCommTexture2D = [](const std::string& name) {
@@ -439,6 +438,46 @@ void wClientProxy::InstallHooks() {
     StatHelper::hooks.logModelTemplatePoolNodes = [] { ModelHierarchyManager::GetInstance().GetModelTemplatePoolNodeAllInfo(); };
     KovelLoader::hooks.cacheTime = [] { return CommonConst::KovelResCacheTime; };
     KovelLoader::hooks.startTask = [](engine::Task task) { StartCoroutineFunc(std::move(task)); };
+}
+
+void wClientProxy::InstallFxHooks() {
+    // The effect manager's reach upward: the constants and the quality
+    // tier, the first screen and the driver.
+    FxHooks& fx = FxHooks::Get();
+    fx.tuning = [] {
+        const HardWareQuality::QualityInfo& q = HardWareQuality::GetQualityInfo();
+        FxHooks::Tuning t;
+        t.OpenFXCountLimit = CommonConst::OpenFXCountLimit;
+        t.EffectLayer = CommonConst::EffectLayer;
+        t.SceneEffectLayer = CommonConst::SceneEffectLayer;
+        t.ParticleBalanceCount = q.mParticleBalanceCount;
+        t.FxUpdateFrequency = q.mFxUpdateFrequency;
+        t.FxTemplateLiveTime = q.mFxTemplateLiveTime;
+        return t;
+    };
+    fx.firstScreenShowing = [] { return FirstScreenCtrlProgress::Instance != nullptr; };
+    fx.driverRunning = [] { return instance != nullptr; };
+    fx.collectGarbage = [] { DoGCCollect(); };
+    fx.unloadUnusedAssets = [](int weight) { UnloadUnusedAssets(weight); };
+    // The layers below call into the effect manager: the pool manager's
+    // update and clear-all, the low-memory purge, the scene-change clean-up,
+    // the shader registry and the UI layer's texture applier.
+    ModelHooks::fxPoolUpdate = [] { FxManager::GetInstance().PoolUpdate(); };
+    ModelHooks::fxClearAllCache = [](bool high) { FxManager::GetInstance().ClearAllCache(high); };
+    StatHelper::hooks.releaseEffectTextures = [] { FxManager::GetInstance().ReleaseAllCacheEffectTexture(); };
+    SceneHooks::releaseAllCacheEffectTexture = [] { FxManager::GetInstance().ReleaseAllCacheEffectTexture(); };
+    ShaderManager::hooks.readEffectDependencyConfig = [] {
+        ManagerTrace::Note("FxManager.ReadEffectDependencyConfig");
+        FxManager::GetInstance().ReadEffectDependencyConfig();
+    };
+    ShaderManager::hooks.effectShaderDependencies = [] { return FxManager::GetInstance().GetShaderDependencyConfig(); };
+    UIResourceHooks& ui = UIResourceHooks::Get();
+    ui.forceEffectTextureShare = [] { return CommonConst::ForceEffectTextureShare; };
+    ui.tryGetCacheEffectTexture = [](const std::string& key) { return FxManager::GetInstance().TryGetCacheTexture(key); };
+    ui.addEffectTextureToCache = [](const std::string& key, std::shared_ptr<engine::Texture2D> tex) {
+        FxManager::GetInstance().AddTextureToCache(key, std::move(tex));
+    };
+    ui.effectDecodeCallBack = [](const TexDecoderResult& result) { FxManager::GetInstance().DecodeCallBack(result); };
 }
 
 void wClientProxy::InstallDriverHubHooks() {
@@ -480,6 +519,7 @@ int wClientProxy::CheckRequiredHooks() {
         ConfigHooks::RequiredHooks(),
         UpdateControllerEx::RequiredHooks(),
         UIResourceHooks::RequiredHooks(),
+        FxHooks::RequiredHooks(),
     };
     int missing = 0;
     for (const RequiredHookList& table : tables) {
@@ -729,7 +769,8 @@ void wClientProxy::Update() {
     UpdateCtl().Update(dt);
     ManagerTrace::Note("ModelDataManager.OnUpdate");
     ModelDataManager::GetInstance().OnUpdate();
-    IFxManager::Get().OnUpdate(dt);
+    ManagerTrace::Note("FxManager.OnUpdate");
+    FxManager::GetInstance().OnUpdate(dt);
     ManagerTrace::Note("PoolManager.OnUpdate");
     PoolManager::GetInstance().OnUpdate();
     ManagerTrace::Note("InputEventManager.OnUpdate");
@@ -873,7 +914,8 @@ void wClientProxy::OnLowMemory() {
 void wClientProxy::ImmediateClearCache() {
     ManagerTrace::Note("PoolManager.ClearAllCache(false)");
     PoolManager::GetInstance().ClearAllCache(false);
-    IFxManager::Get().ReleaseAllCacheEffectTexture();
+    ManagerTrace::Note("FxManager.ReleaseAllCacheEffectTexture");
+    FxManager::GetInstance().ReleaseAllCacheEffectTexture();
     ManagerTrace::Note("UIResourceManager.TryUnloadUIResouce(true)");
     if (UIResourceManager* ui = UIResourceManager::existing()) ui->TryUnloadUIResouce(true);
     ManagerTrace::Note("TemplateFactoryManager.ImmediateReleaseAllUnUsedFactory");

@@ -74,6 +74,8 @@ public:
     // The hub's hooks with targets in client/ (the driver, the synchronous
     // loader), put in where the UI resource manager installs its own.
     static void InstallDriverHubHooks();
+    // Every hook of and into the effect manager.
+    static void InstallFxHooks();
     // After the quit: drops the hot update's request, download and
     // extraction work.
     static void Shutdown();

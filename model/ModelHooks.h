@@ -6,8 +6,8 @@
 //   use (defaults: the constants' own defaults).
 // - modelBindBone: CommonConst.ModelBindBone, the bind-bone names a dummy's
 //   children keep when the real object replaces it (default: "wing", "pf").
-// - fxPoolUpdate, fxClearAllCache: the effect manager's pool shrink and
-//   clear-all, reached through PoolManager (default: nothing).
+// - fxPoolUpdate, fxClearAllCache: the effect manager's pool update and
+//   clear-all, reached through PoolManager (required; default: nothing).
 // - the attached effects a model carries (default: none can be rented, so
 //   AttachFx gives null and the lists stay empty).
 #include <functional>
@@ -50,8 +50,8 @@ public:
     static inline std::function<Tuning()> tuning;  // [required]
     static inline std::function<const std::vector<std::string>&()> modelBindBone;  // [required]
 
-    static inline std::function<void()> fxPoolUpdate;  // [optional]
-    static inline std::function<void(bool clearHighWeightResource)> fxClearAllCache;  // [optional]
+    static inline std::function<void()> fxPoolUpdate;  // [required]
+    static inline std::function<void(bool clearHighWeightResource)> fxClearAllCache;  // [required]
 
     // The attached-effect side (all [optional] until the effects on models
     // land): the effect name and kind of a request, renting an effect from
@@ -71,7 +71,8 @@ public:
     static inline AttachedFx attachedFx;  // [optional]
 
     static RequiredHookList RequiredHooks() {
-        return {WC_REQUIRED_HOOK_SET(ModelHooks::tuning), WC_REQUIRED_HOOK_SET(ModelHooks::modelBindBone)};
+        return {WC_REQUIRED_HOOK_SET(ModelHooks::tuning), WC_REQUIRED_HOOK_SET(ModelHooks::modelBindBone),
+                WC_REQUIRED_HOOK_SET(ModelHooks::fxPoolUpdate), WC_REQUIRED_HOOK_SET(ModelHooks::fxClearAllCache)};
     }
 
     // The calls, through the hook when set, else the default.

@@ -124,6 +124,7 @@ RequiredHookList ShaderManager::RequiredHooks() {
         WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, startTask),
         WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, stopTask),
         WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, readEffectDependencyConfig),
+        WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, effectShaderDependencies),
         WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, setMaxConcurrentWWWCnt),
         WC_REQUIRED_HOOK(ShaderManager::hooks, ShaderHooks{}, startupError),
     };

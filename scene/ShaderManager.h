@@ -41,7 +41,7 @@ struct ShaderHooks {
     // The effect manager: re-read its dependency file, then its shader
     // bundle list (none when absent; default: {"dependencies_shader"}).
     std::function<void()> readEffectDependencyConfig;  // [required]
-    std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;  // [optional]
+    std::function<std::optional<std::vector<std::string>>()> effectShaderDependencies;  // [required]
     // The bundle loader's concurrency limit (CommonConst.MaxConcurrentWWWCnt;
     // default: nothing).
     std::function<void(int)> setMaxConcurrentWWWCnt;  // [required]

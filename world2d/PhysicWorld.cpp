@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/helpers/RenderUtil.h"
 #include "core/log/ZLog.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MathQuaternion.h"
@@ -187,11 +188,11 @@ void PhysicWorld::CommitChange(const LuaTablePtr&) {
             case TC::AddToPhysicWorld:
                 if (ColliderObj* o = FindCollider(id)) o->AddToPhysicWorld();
                 break;
-            case TC::EnabledTrail:
-                // Trails belong to particle systems, which this engine does
-                // not have: the flag is consumed and nothing changes.
-                (void)R::GetNextBool();
+            case TC::EnabledTrail: {
+                const bool enable = R::GetNextBool();
+                if (engine::Transform* t = FindTransform(id)) RenderUtil::EnabledTrail(t->gameObject(), enable);
                 break;
+            }
             case TC::SetPhysicID: {
                 const std::int32_t newId = R::GetNextInt();
                 if (ColliderObj* o = FindCollider(id)) o->id = newId;

@@ -28,6 +28,10 @@ ClassReg ModelDataWrap();
 ClassReg ModelDataManagerWrap();
 ClassReg VisualPropertyInfoWrap();
 ClassReg PoolManagerWrap();
+ClassReg CSceneFxManagerWrap();
+ClassReg FxManagerWrap();
+ClassReg SceneFxBuildInfoWrap();
+ClassReg SceneFxWrap();
 ClassReg UIResourceManagerWrap();
 ClassReg GameUIManagerWrap();
 ClassReg BlurScreenWrap();
@@ -120,6 +124,11 @@ ClassReg TimeWrap();
 ClassReg AudioSourceWrap();
 ClassReg AudioClipWrap();
 ClassReg AudioBehaviourWrap();
+// The legacy animation component and animation clips (AnimationWraps.cpp),
+// and the state type their indexer hands out.
+ClassReg AnimationWrap();
+ClassReg AnimationClipWrap();
+std::vector<ClassReg> AnimationHeldTypes();
 
 // Module "CookieManagerSpace".
 ClassReg CookieManagerWrap();

@@ -5,6 +5,7 @@
 
 #include "client/config/ClientInfo.h"
 #include "core/log/ZLog.h"
+#include "fx/FxManager.h"
 #include "core/text/Format.h"
 #include "core/util/WebGL_Confing.h"
 #include "engine/core/GameObject.h"
@@ -157,6 +158,8 @@ void FirstScreenCtrlProgress::ShowLoadingInfo() {
 void FirstScreenCtrlProgress::OnDestroy() {
     StopTimeLog = true;
     if (Instance == this) Instance = nullptr;
+    // The effect loads held back while the first screen showed start now.
+    FxManager::OnFirstScreenClose();
     mSlider.reset();
     mLabel.reset();
 }

@@ -73,14 +73,4 @@ public:
     virtual void Bind() { ManagerTrace::Note("LuaBinder.Bind"); }
 };
 
-// ---------------------------------------------------------------- models, effects
-
-class IFxManager : public ManagerSlot<IFxManager> {
-public:
-    virtual ~IFxManager() = default;
-    virtual void OnUpdate(float /*dt*/) { ManagerTrace::Note("FxManager.OnUpdate"); }
-    virtual void ReleaseAllCacheEffectTexture() { ManagerTrace::Note("FxManager.ReleaseAllCacheEffectTexture"); }
-    virtual void ReadEffectDependencyConfig() { ManagerTrace::Note("FxManager.ReadEffectDependencyConfig"); }
-};
-
 }  // namespace wc

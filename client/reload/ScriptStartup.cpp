@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/managers/Managers.h"
+#include "fx/FxManager.h"
 #include "model/ModelDataManager.h"
 #include "core/log/ZLog.h"
 #include "engine/time/Time.h"
@@ -61,7 +62,10 @@ void ScriptStartup::Reload(const Request& request, bool& loadMainLua, bool& hasU
     ManagerTrace::Note("UIResourceManager.Reload");
     if (UIResourceManager* ui = UIResourceManager::existing()) ui->Reload();
     if (request.isReConnect) {
-        if (hasUpdate) IFxManager::Get().ReadEffectDependencyConfig();
+        if (hasUpdate) {
+            ManagerTrace::Note("FxManager.ReadEffectDependencyConfig");
+            FxManager::GetInstance().ReadEffectDependencyConfig();
+        }
         hasUpdate = false;
         ManagerTrace::Note("LuaScriptMgr.ReloadFile", "reload");
         Guarded("LuaScriptMgr.ReloadFile", "reload", [] { Scripts().ReloadFile("reload"); });

@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "engine/app/SystemInfo.h"
+#include "engine/core/GameObject.h"
+#include "engine/particles/ParticleSystem.h"
 
 namespace wc {
 
@@ -34,5 +36,10 @@ bool RenderUtil::SupportInstancing() {
 }
 
 void RenderUtil::ResetInstancingCache() { _checkedSupportInstancing = false; }
+
+void RenderUtil::EnabledTrail(engine::GameObject* go, bool enable) {
+    if (!go || go->IsDestroyed()) return;
+    for (auto* ps : go->GetComponentsInChildren<engine::ParticleSystem>(true)) ps->trailRatio = enable ? 1.0f : 0.0f;
+}
 
 }  // namespace wc

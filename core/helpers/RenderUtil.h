@@ -1,6 +1,11 @@
 #pragma once
 // Pure 2D vector helpers, safe on any thread (the body world's jobs use
-// them), and the device's instancing answer (main thread).
+// them), the device's instancing answer and the trail switch of effects
+// (main thread).
+namespace engine {
+class GameObject;
+}
+
 namespace wc {
 
 class RenderUtil {
@@ -20,6 +25,11 @@ public:
     static inline bool _checkedSupportInstancing = false;
     static inline bool forcePlainDraws = false;
     static void ResetInstancingCache();
+
+    // Trail ratio 1 (enable) or 0 on every particle system of `go` and of
+    // every object below it, inactive ones included; nothing for a null or
+    // destroyed object.
+    static void EnabledTrail(engine::GameObject* go, bool enable);
 };
 
 }  // namespace wc

@@ -46,6 +46,9 @@ public:
     float length = 0;
     float frameRate = 30;
     WrapMode wrapMode = WrapMode::Default;
+    // Made for the clip-state player (Animation) rather than the state
+    // player (Animator); scripts read and set it, the players take any clip.
+    bool legacy = true;
     std::vector<AnimationCurveBinding> curves;
     std::vector<AnimationEvent> events;
 };

@@ -72,6 +72,7 @@ std::string_view FieldTypeName(FieldType type) {
         case FieldType::ObjectRef: return "object reference";
         case FieldType::AssetRefList: return "asset list";
         case FieldType::ObjectRecordList: return "object record list";
+        case FieldType::FloatList: return "float list";
     }
     return "unknown";
 }
@@ -120,6 +121,9 @@ std::string FieldDescription::CheckRange(const FieldValue& value) const {
             } else if constexpr (std::is_same_v<V, Color>) {
                 for (float c : {v.r, v.g, v.b, v.a})
                     if (why.empty()) why = check(c);
+            } else if constexpr (std::is_same_v<V, std::vector<float>>) {
+                for (std::size_t i = 0; i < v.size() && why.empty(); ++i)
+                    if (std::string bad = check(v[i]); !bad.empty()) why = "[" + std::to_string(i) + "] " + bad;
             }
         },
         value);

@@ -56,6 +56,7 @@ enum class FieldType : std::uint8_t {
     ObjectRef = 13,
     AssetRefList = 14,      // a list of asset references of one kind
     ObjectRecordList = 15,  // rows of an object of the template and number columns
+    FloatList = 16,
 };
 
 // Object references inside one template: a path of object names from the
@@ -96,7 +97,7 @@ std::string_view FieldTypeName(FieldType type);
 
 using FieldValue = std::variant<bool, std::int32_t, float, std::string, Vector2, Vector3, Vector4, Color,
                                 std::vector<std::string>, std::shared_ptr<Object>, RecordList, AssetList,
-                                ObjectRecordList>;
+                                ObjectRecordList, std::vector<float>>;
 
 struct FieldDescription {
     std::string name;
@@ -124,7 +125,7 @@ struct FieldDescription {
     std::function<FieldValue(const Component&)> get;
 
     // Int and Float fields, and every component of vector and colour
-    // fields, may be held to a range: values outside it (and floats that are
+    // fields and every element of float lists, may be held to a range: values outside it (and floats that are
     // not finite) are refused by the bundle tool and the reader.
     bool ranged = false;
     double minValue = 0, maxValue = 0;
@@ -407,6 +408,7 @@ private:
         else if constexpr (std::is_same_v<M, Vector4>) return FieldType::Vector4;
         else if constexpr (std::is_same_v<M, Color>) return FieldType::Color;
         else if constexpr (std::is_same_v<M, std::vector<std::string>>) return FieldType::StringList;
+        else if constexpr (std::is_same_v<M, std::vector<float>>) return FieldType::FloatList;
         else static_assert(sizeof(M) == 0, "field type not describable; enumerations use Enum, assets AssetField");
     }
     template <class M> static FieldValue Store(const M& v) {

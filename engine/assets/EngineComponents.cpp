@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Physics.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/CameraComponent.h"
 #include "engine/render/Renderers.h"
 
@@ -39,6 +40,57 @@ void RegisterEngineComponents() {
                    {"Nothing", CameraClearFlags::Nothing}})
             .Field("backgroundColor", &CameraComponent::backgroundColor, Color{0.19f, 0.30f, 0.47f, 0.0f})
             .Range(0, 1));
+    // Times, rates and sizes are never negative: a negative lifetime or
+    // rate (or a value that is not a number) is refused by name.
+    constexpr double kMax = 1000000;
+    ComponentRegistry::Register(Describe<ParticleSystem>("ParticleSystem")
+                                    .Field("startDelay", &ParticleSystem::startDelay, 0.0f)
+                                    .Range(0, kMax)
+                                    .Field("startLifetime", &ParticleSystem::startLifetime, 5.0f)
+                                    .Range(0, kMax)
+                                    .Field("startSize", &ParticleSystem::startSize, 1.0f)
+                                    .Range(0, kMax)
+                                    .Field("duration", &ParticleSystem::duration, 5.0f)
+                                    .Range(0, kMax)
+                                    .Field("loop", &ParticleSystem::loop, true)
+                                    .Field("emissionRate", &ParticleSystem::emissionRate, 10.0f)
+                                    .Range(0, kMax)
+                                    .Field("emissionTimes", &ParticleSystem::emissionTimes, std::vector<float>{})
+                                    .Range(0, kMax)
+                                    .Field("hierarchyScaling", &ParticleSystem::hierarchyScaling, true)
+                                    .Field("playbackSpeed", &ParticleSystem::playbackSpeed, 1.0f)
+                                    .Range(0, kMax)
+                                    .Field("trailRatio", &ParticleSystem::trailRatio, 1.0f)
+                                    .Range(0, 1)
+                                    .Field("trailLength", &ParticleSystem::trailLength, 0.1f)
+                                    .Range(0, kMax)
+                                    .Field("startSpeed", &ParticleSystem::startSpeed, 1.0f)
+                                    .Range(-kMax, kMax)
+                                    .Field("spreadAngle", &ParticleSystem::spreadAngle, 25.0f)
+                                    .Range(0, 180)
+                                    .Field("shapeRadius", &ParticleSystem::shapeRadius, 0.0f)
+                                    .Range(0, kMax)
+                                    .Field("gravity", &ParticleSystem::gravity, 0.0f)
+                                    .Range(-kMax, kMax)
+                                    .Field("startColor", &ParticleSystem::startColor, Color{1, 1, 1, 1})
+                                    .Range(0, kMax)
+                                    .Field("maxParticles", &ParticleSystem::maxParticles, 1000)
+                                    .Range(0, 100000)
+                                    .AssetField("material", &ParticleSystem::material)
+                                    .Field("sortingOrder", &ParticleSystem::sortingOrder, 0));
+    ComponentRegistry::Register(Describe<TrailRenderer>("TrailRenderer")
+                                    .Field("time", &TrailRenderer::time, 0.5f)
+                                    .Range(0, kMax)
+                                    .Field("startWidth", &TrailRenderer::startWidth, 0.2f)
+                                    .Range(0, kMax)
+                                    .Field("endWidth", &TrailRenderer::endWidth, 0.0f)
+                                    .Range(0, kMax)
+                                    .Field("minVertexDistance", &TrailRenderer::minVertexDistance, 0.05f)
+                                    .Range(0, kMax)
+                                    .Field("color", &TrailRenderer::color, Color{1, 1, 1, 1})
+                                    .Range(0, kMax)
+                                    .AssetField("material", &TrailRenderer::material)
+                                    .Field("sortingOrder", &TrailRenderer::sortingOrder, 0));
 }
 
 }  // namespace engine

@@ -267,6 +267,17 @@ private:
                 return true;
             }
             case FieldType::ObjectRecordList: return ObjectRows(d, v, path, out);
+            case FieldType::FloatList: {
+                if (!v.is_array()) return Fail(path, want);
+                if (v.size() > kMaxFieldRecords) return Fail(path, "too many values");
+                std::vector<float> list;
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    if (!v[i].is_number()) return Fail(path + "[" + std::to_string(i) + "]", "must be a number");
+                    list.push_back(v[i].get<float>());
+                }
+                out = std::move(list);
+                return true;
+            }
             case FieldType::StringList: {
                 if (!v.is_array()) return Fail(path, want);
                 std::vector<std::string> list;
@@ -414,6 +425,12 @@ void WriteValue(ByteWriter& w, const FieldDescription& d, const FieldValue& v) {
             for (const auto& s : list) w.Str32(s);
             break;
         }
+        case FieldType::FloatList: {
+            const auto& list = std::get<std::vector<float>>(v);
+            w.U32(static_cast<std::uint32_t>(list.size()));
+            for (float f : list) w.F32(f);
+            break;
+        }
         case FieldType::RecordList:
         case FieldType::TextRecordList: {
             // Column names travel with the rows, so a reader that knows more
@@ -535,6 +552,16 @@ bool ReadValue(ByteReader& r, const FieldDescription& d, DecodeContext* ctx, Fie
             std::shared_ptr<Object> asset;
             if (!FindAsset(*ctx, d, type, name, asset, error)) return false;
             out = std::move(asset);
+            return true;
+        }
+        case FieldType::FloatList: {
+            std::uint32_t n = r.U32();
+            if (!r.ok()) return true;
+            if (n > kMaxFieldRecords) return error = "field '" + d.name + "': too many values", false;
+            if (!r.CanHold(n, 4)) return true;
+            std::vector<float> list(n);
+            for (float& f : list) f = r.F32();
+            out = std::move(list);
             return true;
         }
         case FieldType::StringList: {
@@ -849,6 +876,7 @@ ordered_json FieldJson(const FieldDescription& d, const FieldValue& v) {
         }
         case FieldType::StringList:
         case FieldType::AssetRefList: return std::get<std::vector<std::string>>(v);
+        case FieldType::FloatList: return std::get<std::vector<float>>(v);
         case FieldType::ObjectRecordList: {
             ordered_json rows = ordered_json::array();
             for (const ObjectRecord& rec : std::get<ObjectRecordList>(v)) {

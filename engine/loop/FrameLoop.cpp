@@ -6,6 +6,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Physics.h"
 #include "engine/core/Scene.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/task/AsyncOperation.h"
 #include "engine/task/Task.h"
 #include "engine/time/Time.h"
@@ -46,6 +47,7 @@ void FrameLoop::RunFrame() {
     AsyncOperation::UpdateAll();
     Tasks::ResumeFrame();
     Scene::RunLateUpdate();
+    ParticleSystem::SimulateActive(Time::deltaTime());
     if (render_) render_();
     Tasks::ResumeEndOfFrame();
     Scene::RunDestroys();

@@ -8,7 +8,8 @@
 //   5. Update
 //   6. work spread over frames (AsyncOperation) advances one step, then the
 //      task waits: next frame, seconds, predicates (and what they free)
-//   7. LateUpdate
+//   7. LateUpdate, then the particle systems and trails of active objects
+//      move by the scaled frame time
 //   8. the render step, when one is set
 //   9. end-of-frame task waits
 //  10. pending destroys, then the memory of destroyed objects

@@ -2,6 +2,7 @@
 // The scene side of drawing meshes: a mesh filter names the mesh of its
 // object, a mesh renderer draws it with a material. Each frame the
 // renderers of active scene objects submit their draws to a render queue.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,42 @@ public:
     // One draw per sub-mesh of the object's mesh filter, when enabled, the
     // object is active in the hierarchy and a mesh and its material are set.
     void Submit(RenderQueue& queue) const;
-    // Every renderer of the active scene, in hierarchy order.
+    // Every renderer of the active scene (mesh renderers and drawing
+    // components), in hierarchy order.
     static void SubmitScene(RenderQueue& queue);
+};
+
+// Which way the scene's cameras look, for draws that face them. Asked once
+// per layer and pass: the first enabled camera, lowest depth first, whose
+// culling mask sees the layer gives its right and up axes in world space
+// (world x and y when none does).
+class SceneView {
+public:
+    struct Facing {
+        Vector3 right{1, 0, 0};
+        Vector3 up{0, 1, 0};
+    };
+    const Facing& FacingFor(int layer) const;
+
+private:
+    mutable std::array<Facing, 32> facing_{};
+    mutable std::uint32_t known_ = 0;  // layers worked out so far
+};
+
+// A component that makes its own draws each frame (particle systems,
+// trails); the scene pass asks it for them in hierarchy order, beside the
+// mesh renderers.
+class DrawingComponent : public Component {
+public:
+    DrawingComponent() { ++live_; }
+    DrawingComponent(const DrawingComponent& o) : Component(o) { ++live_; }
+    ~DrawingComponent() override { --live_; }
+    virtual void Submit(RenderQueue& queue, const SceneView& view) const = 0;
+    // How many exist: the scene pass skips looking for them when none does.
+    static int live() { return live_; }
+
+private:
+    static inline int live_ = 0;
 };
 
 }  // namespace engine

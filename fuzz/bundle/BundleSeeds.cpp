@@ -112,6 +112,21 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> tplBytes;
     if (engine::EncodeTemplateJson(tpl, lookup, tplBytes, field, error))
         kinds.entries.push_back({"Root", AssetType::GameObject, tplBytes});
+    // An effect: a particle system with set emissions and a trail below it,
+    // so the particle fields' checks run under the fuzzer.
+    nlohmann::json effect = {
+        {"root",
+         {{"name", "Effect"},
+          {"components",
+           {{{"type", "ParticleSystem"},
+             {"fields",
+              {{"startDelay", 0.5}, {"startLifetime", 1}, {"emissionRate", 20}, {"emissionTimes", {0.2, 0.4}},
+               {"loop", false}, {"trailRatio", 0.5}, {"material", "mat"}}}}}},
+          {"children",
+           {{{"name", "Tail"}, {"components", {{{"type", "TrailRenderer"}, {"fields", {{"time", 0.3}}}}}}}}}}}};
+    std::vector<std::uint8_t> effectBytes;
+    if (engine::EncodeTemplateJson(effect, lookup, effectBytes, field, error))
+        kinds.entries.push_back({"Effect", AssetType::GameObject, effectBytes});
     kinds.mainAsset = 0;
     Write(dir + "/kinds.bundle", kinds);
 

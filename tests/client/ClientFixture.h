@@ -43,6 +43,9 @@
 #include "engine/time/Time.h"
 #include "native/activity/HostActivity.h"
 #include "scene/ShaderManager.h"
+#include "fx/FxHooks.h"
+#include "fx/FxManager.h"
+#include "fx/SceneFx.h"
 #include "diagnostics/StatHelper.h"
 #include "platform/CSSleepManager.h"
 #include "platform/MiniGameHelper.h"
@@ -95,7 +98,9 @@ inline void ResetAllSlots() {
     ModelResourceManager::DestroyInstance();
     ModelData::spawners = {};
     ModelHooks::ResetHooks();
-    ResetSlot<IFxManager>();
+    CSceneFxManager::DestroyInstance();
+    FxManager::DestroyInstance();
+    FxHooks::Reset();
     KovelLoader::Reset();
     GameClient::PhysicWorld::Instance = nullptr;
     CSSleepManager::DestroyInstance();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/helpers/RenderUtil.h"
+#include "engine/particles/ParticleSystem.h"
 #include "core/util/Util.h"
 #include "engine/app/Application.h"
 #include "engine/app/SystemInfo.h"
@@ -370,6 +371,32 @@ TEST(RenderUtilSupportInstancing, AsksTheDeviceOnceAndKeepsTheAnswer) {
     EXPECT_TRUE(wc::RenderUtil::_supportInstancing);
     engine::SystemInfo::Reset();
     wc::RenderUtil::ResetInstancingCache();
+}
+
+// The trail switch reaches every particle system of the object and below
+// it, inactive parts included, and leaves other objects alone.
+TEST(RenderUtilEnabledTrail, SetsTheTrailRatioOfEverySystemBelowTheObject) {
+    auto* root = engine::GameObject::Create("fx");
+    auto* own = root->AddComponent<engine::ParticleSystem>();
+    auto* child = engine::GameObject::Create("child");
+    child->transform()->SetParent(root->transform());
+    child->SetActive(false);
+    auto* below = child->AddComponent<engine::ParticleSystem>();
+    auto* other = engine::GameObject::Create("other")->AddComponent<engine::ParticleSystem>();
+    other->trailRatio = 0.5f;
+    wc::RenderUtil::EnabledTrail(root, false);
+    EXPECT_EQ(own->trailRatio, 0);
+    EXPECT_EQ(below->trailRatio, 0);
+    EXPECT_EQ(other->trailRatio, 0.5f);
+    below->trailRatio = 0.25f;
+    wc::RenderUtil::EnabledTrail(root, true);
+    EXPECT_EQ(own->trailRatio, 1);
+    EXPECT_EQ(below->trailRatio, 1);
+    wc::RenderUtil::EnabledTrail(nullptr, false);  // nothing to do
+    engine::Object::DestroyImmediate(root);
+    EXPECT_EQ(other->trailRatio, 0.5f);
+    engine::Scene::DestroyAll();
+    engine::Scene::RunDestroys();
 }
 
 }  // namespace

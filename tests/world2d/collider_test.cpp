@@ -2,6 +2,7 @@
 // fades; template settings.
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/Renderers.h"
 #include "engine/time/Time.h"
 #include "tests/world2d/WorldFixture.h"
@@ -132,6 +133,17 @@ GameClient.PhysicWorld.CommitChange({6, 0, 1, 4, 5, 5, 1, 1, 2, 2, 1, 9, 1, 13, 
     Lua("GameClient.PhysicWorld.CommitChange({2, 8, 1, true, 14, 1})");
     EXPECT_EQ(Count("Can't Find 1 to Set Active"), 1);
     EXPECT_EQ(Count("Can't find 1 to DisablePhysic"), 1);
+}
+
+// The batch's trail switch reaches the particle systems under the object.
+TEST_F(ColliderTest, TransformBatchSwitchesTrails) {
+    auto* go = engine::GameObject::Create("fx");
+    auto* ps = go->AddComponent<engine::ParticleSystem>();
+    PhysicWorld::CacheTransform(4, go->transform());
+    Lua("GameClient.PhysicWorld.CommitChange({1, 10, 4, false})");
+    EXPECT_EQ(ps->trailRatio, 0);
+    Lua("GameClient.PhysicWorld.CommitChange({1, 10, 4, true})");
+    EXPECT_EQ(ps->trailRatio, 1);
 }
 
 TEST_F(ColliderTest, FadesRunOnTheRealTimeClock) {

@@ -15,11 +15,13 @@
 namespace engine {
 class AssetBundle;
 class Shader;
+class Texture2D;
 }  // namespace engine
 
 namespace wc {
 
 class UITexture;
+struct TexDecoderResult;
 
 struct UIResourceHooks {
     // ---- the client (constants and configuration)
@@ -82,6 +84,19 @@ struct UIResourceHooks {
     // The HUD texts' late step, before the panel pass. Default: none (the
     // HUD texts are not in the tree yet).
     std::function<void()> updateHudTexts;  // [optional]
+
+    // ---- the effect manager (its shared texture cache)
+    // CommonConst.ForceEffectTextureShare: effect textures go through the
+    // cache. Default: off.
+    std::function<bool()> forceEffectTextureShare;  // [required]
+    // FxManager.TryGetCacheTexture and AddTextureToCache. Defaults: no
+    // texture cached, nothing kept.
+    std::function<std::shared_ptr<engine::Texture2D>(const std::string& key)> tryGetCacheEffectTexture;  // [required]
+    std::function<void(const std::string& key, std::shared_ptr<engine::Texture2D> tex)>
+        addEffectTextureToCache;  // [required]
+    // FxManager.DecodeCallBack once every texture of a request is applied.
+    // Default: nothing.
+    std::function<void(const TexDecoderResult& result)> effectDecodeCallBack;  // [required]
 
     static UIResourceHooks& Get();
     static UIResourceHooks Defaults();

@@ -55,6 +55,10 @@ UIResourceHooks UIResourceHooks::Defaults() {
     h.isBlock = [](int, int) { return false; };
     h.updateAllScrollView = [] {};
     h.updateHudTexts = [] {};
+    h.forceEffectTextureShare = [] { return false; };
+    h.tryGetCacheEffectTexture = [](const std::string&) { return std::shared_ptr<engine::Texture2D>(); };
+    h.addEffectTextureToCache = [](const std::string&, std::shared_ptr<engine::Texture2D>) {};
+    h.effectDecodeCallBack = [](const TexDecoderResult&) {};
     return h;
 }
 
@@ -68,7 +72,9 @@ RequiredHookList UIResourceHooks::RequiredHooks() {
             WC_UIRES_HOOK(dynamicReleaseBundle), WC_UIRES_HOOK(isHorizontal),
             WC_UIRES_HOOK(mainUICameraDepth),    WC_UIRES_HOOK(readConfigNumber),
             WC_UIRES_HOOK(terrainLayer),         WC_UIRES_HOOK(isBlock),
-            WC_UIRES_HOOK(updateAllScrollView)};
+            WC_UIRES_HOOK(updateAllScrollView),  WC_UIRES_HOOK(forceEffectTextureShare),
+            WC_UIRES_HOOK(tryGetCacheEffectTexture), WC_UIRES_HOOK(addEffectTextureToCache),
+            WC_UIRES_HOOK(effectDecodeCallBack)};
 #undef WC_UIRES_HOOK
 }
 

@@ -4,6 +4,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "ui/manager/UIResourceHooks.h"
 
 namespace wc {
 
@@ -58,7 +59,27 @@ void WebTexTool::DoCallBack(const TexDecoderResult& result, TextureDecoderRespon
         }
         if (info.Callback) info.Callback(result.KeyName, info);
     }
-    // The model and effect categories have no fill in this system.
+    if (info.category == TextureCategory::FxMainTexture || info.category == TextureCategory::FXMaskTexture) {
+        // Effect materials share their textures through the effect
+        // manager's cache while that is on.
+        const UIResourceHooks& hooks = UIResourceHooks::Get();
+        const bool share = hooks.forceEffectTextureShare();
+        std::shared_ptr<engine::Texture2D> tex = share ? hooks.tryGetCacheEffectTexture(info.Tex_name) : nullptr;
+        if (!tex && bundle) {
+            tex = bundle->LoadAsset<engine::Texture2D>(info.Tex_name);
+            if (tex && share) hooks.addEffectTextureToCache(info.Tex_name, tex);
+        }
+        if (tex) {
+            const std::string property = info.mainTxtPropertyName.empty() ? "_MainTex" : info.mainTxtPropertyName;
+            mat.SetTexture(property, tex);
+        } else {
+            ZLog::LogWarningOrError("Load texture from bundle failed, textureName={0}, keyName = {1}", info.Tex_name,
+                                    result.KeyName);
+        }
+        if (info.Callback) info.Callback(result.KeyName, info);
+        if (result.AllDecodeComplete) hooks.effectDecodeCallBack(result);
+    }
+    // The model category has no fill in this system.
 }
 
 }  // namespace wc

@@ -52,7 +52,9 @@ void main() {
     v_normal = a_normal;
     v_tangent = a_tangent;
 #if defined(WC_INSTANCE_DATA)
-    v_uv = a_frame.xy + a_uv * a_frame.zw;
+    // The frame is a part of the (tiled) texture: the whole of it when the
+    // draw brings none.
+    v_uv = a_frame.xy + v_uv * a_frame.zw;
     v_color = a_color * a_tint;
     v_props = a_props;
 #endif
@@ -287,7 +289,8 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Z/Unlit/Texture", {"#define KIND_COLORED\n", BlendDefault::None}},
     }};
     // Scene sprites, weather and characters, drawn as tinted textures (the
-    // additive particles through the premultiplied blend with no alpha).
+    // additive particles through the premultiplied blend with no alpha, each
+    // particle's colour coming with the draw).
     static const std::array<std::pair<std::string_view, BuiltinProgram>, 16> kSceneNames{{
         {"Z/Scene/SpriteOrder2", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Z/Scene/SpriteOrder3", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
@@ -300,7 +303,8 @@ bool FindBuiltinProgram(std::string_view name, BuiltinProgram& out) {
         {"Z/Scene/SnowLie", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Z/Scene/ScenefloorWaterFlow", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Z/Scene/ScenefloorWaterFlowAlpha", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
-        {"Z/Particles/Additive", {"#define KIND_COLORED\n#define WC_ADDITIVE\n", BlendDefault::Premultiplied}},
+        {"Z/Particles/Additive",
+         {"#define KIND_COLORED\n#define WC_ADDITIVE\n#define WC_INSTANCE_DATA\n", BlendDefault::Premultiplied}},
         {"Z/UI/UIHeadMask", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Unlit/Transparent Colored Single Color", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
         {"Z/Character/Unlit/Transparent", {"#define KIND_COLORED\n", BlendDefault::Alpha}},
