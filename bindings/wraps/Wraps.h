@@ -40,6 +40,12 @@ ClassReg UIFollowTargetWrap();
 ClassReg AvatarManagerWrap();
 ClassReg MyAvatarWrap();
 ClassReg HUDTextWrap();
+// The depth helper, the polygon widget and the small helpers.
+ClassReg UIDepthHelperWrap();
+ClassReg ExUIButtonWrap();
+ClassReg UIPolygonWrap();
+ClassReg ScrollUVHelperWrap();
+ClassReg FlashColorWrap();
 ClassReg KovelLoaderWrap();
 ClassReg KovelEventHandlerWrap();
 ClassReg SkeletonAnimationWrap();

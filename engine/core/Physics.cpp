@@ -146,4 +146,80 @@ void Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
 }
 
+namespace {
+
+struct Overlap {
+    Ref<BoxCollider> trigger, other;
+};
+
+std::vector<Overlap>& Overlaps() {
+    static std::vector<Overlap> list;
+    return list;
+}
+
+// The world-space bounds of a box: its eight corners through the transform.
+void WorldBounds(const BoxCollider& c, Vector3& lo, Vector3& hi) {
+    const Transform* t = c.transform();
+    const Vector3 h = c.size * 0.5f;
+    bool first = true;
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 local{c.center.x + ((i & 1) ? h.x : -h.x), c.center.y + ((i & 2) ? h.y : -h.y),
+                            c.center.z + ((i & 4) ? h.z : -h.z)};
+        const Vector3 w = t ? t->TransformPoint(local) : local;
+        lo = first ? w : Vector3{std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+        hi = first ? w : Vector3{std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+        first = false;
+    }
+}
+
+bool Touching(const Vector3& alo, const Vector3& ahi, const Vector3& blo, const Vector3& bhi) {
+    return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z && blo.z <= ahi.z;
+}
+
+}  // namespace
+
+void Physics::StepTriggers() {
+    // Gathered first, delivered after: a handler may enable, disable or
+    // destroy colliders.
+    struct Note {
+        Ref<BoxCollider> trigger, other;
+        bool entered;
+    };
+    // Most frames have no trigger at all: nothing is copied or allocated.
+    const bool anyTrigger = std::any_of(Colliders().begin(), Colliders().end(),
+                                        [](const BoxCollider* c) { return c->isTrigger; });
+    if (!anyTrigger) {
+        Overlaps().clear();
+        return;
+    }
+    std::vector<Note> notes;
+    std::vector<Overlap> now;
+    const std::vector<BoxCollider*> list = Colliders();
+    for (BoxCollider* t : list) {
+        if (!t->isTrigger || !t->isActiveAndEnabled()) continue;
+        Vector3 tlo, thi;
+        WorldBounds(*t, tlo, thi);
+        for (BoxCollider* o : list) {
+            if (o == t || !o->isActiveAndEnabled() || o->gameObject() == t->gameObject()) continue;
+            Vector3 olo, ohi;
+            WorldBounds(*o, olo, ohi);
+            if (!Touching(tlo, thi, olo, ohi)) continue;
+            const bool before = std::any_of(Overlaps().begin(), Overlaps().end(), [t, o](const Overlap& p) {
+                return p.trigger.get() == t && p.other.get() == o;
+            });
+            now.push_back({t, o});
+            notes.push_back({t, o, !before});
+        }
+    }
+    Overlaps() = std::move(now);
+    for (const Note& n : notes) {
+        BoxCollider* t = n.trigger.get();
+        GameObject* go = t ? t->gameObject() : nullptr;
+        if (!go || !n.other) continue;
+        go->SendMessage(n.entered ? "OnTriggerEnter" : "OnTriggerStay", Ref<Object>(n.other.get()));
+    }
+}
+
+void Physics::ResetTriggers() { Overlaps().clear(); }
+
 }  // namespace engine

@@ -82,6 +82,13 @@ public:
     static void RaycastAll(const Ray& ray, float maxDistance, int layerMask, std::vector<RaycastHit>& out);
     // The segment parameter (0..1) where from->to enters the box, or < 0.
     static float SegmentBox(Vector3 from, Vector3 to, Vector3 boxMin, Vector3 boxMax);
+    // Overlaps of trigger boxes with the other enabled boxes, by their
+    // world-space bounds: each trigger's object hears "OnTriggerEnter" with
+    // the other collider on the first step they overlap and "OnTriggerStay"
+    // on every later step while they still do. Run after each fixed step.
+    static void StepTriggers();
+    // Forgets every overlap (a new scene, a test).
+    static void ResetTriggers();
     // The parameter t in [0, tMax] where origin + t * direction enters the
     // box (0 when origin is inside), or < 0.
     static float RayBox(Vector3 origin, Vector3 direction, Vector3 boxMin, Vector3 boxMax, float tMax);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Debug.h"
+#include "engine/core/Physics.h"
 #include "engine/core/Scene.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/task/AsyncOperation.h"
@@ -36,7 +37,10 @@ void FrameLoop::RunFrame() {
     Time::BeginFrame();
     if (input_) input_();
     Scene::RunStarts();
-    while (Time::BeginFixedStep()) Scene::RunFixedUpdate();
+    while (Time::BeginFixedStep()) {
+        Scene::RunFixedUpdate();
+        Physics::StepTriggers();
+    }
     Time::EndFixedSteps();
     Scene::RunStarts();
     Scene::RunUpdate();

@@ -66,9 +66,11 @@ std::vector<BuiltinShaderInfo> MakeTable() {
     for (const char* name : {"Z/Scene/SpriteOrder2", "Z/Scene/SpriteOrder3", "Z/Scene/SpriteOrder7",
                              "Z/Scene/SpriteAlphaOrder5", "Z/Scene/SpriteAlphaOrder6", "Z/Scene/ScrollingUVs",
                              "Z/Unlit/Texture", "Z/Scene/Rain", "Z/Scene/SceneRainSplash", "Z/Scene/SnowLie",
-                             "Z/Particles/Additive", "Z/Character/Unlit/Transparent",
-                             "Z/Model/Scene/ToonTransparent"})
+                             "Z/Particles/Additive", "Z/Model/Scene/ToonTransparent"})
         t.push_back({name, plain});
+    // Characters and polygon widgets: a flash adds "_AddColor"; among
+    // widgets of a clipping panel they take the clip forms.
+    addWithClips("Z/Character/Unlit/Transparent", {"_MainTex", "_Color", "_AddColor"}, false);
     for (const char* name : {"Z/Scene/ScenefloorWaterFlow", "Z/Scene/ScenefloorWaterFlowAlpha"})
         t.push_back({name, {"_MainTex", "_Color", "_Normal", "_UVStrength", "_ColorIntensity"}});
     // Instanced sprite groups and floating text: the per-instance arrays
@@ -101,6 +103,9 @@ void RegisterBuiltinShaders() {
             } else if (p == "_Color" || p == "_MulColor") {
                 prop.type = ShaderPropertyType::Color;
                 prop.defaultValue = {1, 1, 1, 1};
+            } else if (p == "_AddColor") {
+                prop.type = ShaderPropertyType::Color;
+                prop.defaultValue = {0, 0, 0, 0};
             } else if (p == "_UVStrength" || p == "_ColorIntensity" || p == "_StraightAlphaInput" ||
                        p == "_StraightVertexColor" || p == "_TintBlack") {
                 prop.type = ShaderPropertyType::Float;

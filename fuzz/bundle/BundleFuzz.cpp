@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "core/helpers/PrefabLightmapData.h"
 #include "fuzz/bundle/FuzzComponents.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/toolkit/UILoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::RegisterEngineComponents();
         wcfuzz::RegisterFuzzComponents();
         wc::RegisterWidgetToolkit();
+        wc::RegisterSmallWidgets();
         wc::PrefabLightmapData::Register();
         return true;
     }();

@@ -19,6 +19,7 @@
 #include "engine/skeletal/SkeletonCodec.h"
 #include "tests/engine/skeletal/SkeletonFixture.h"
 #include "tests/support/ChainTemplate.h"
+#include "ui/ext/ExtRegistration.h"
 #include "ui/toolkit/UILoader.h"
 
 namespace {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     engine::RegisterEngineComponents();
     wcfuzz::RegisterFuzzComponents();
     wc::RegisterWidgetToolkit();
+    wc::RegisterSmallWidgets();
     wc::PrefabLightmapData::Register();
     using engine::AssetType;
 
@@ -197,6 +199,40 @@ int main(int argc, char** argv) {
         uiBundle.entries.push_back({"UI Root", AssetType::GameObject, uiBytes});
     uiBundle.mainAsset = 0;
     Write(dir + "/ui_root.bundle", uiBundle);
+
+    // The depth helper, polygon, scroller, flash and plain-button kinds with
+    // their stored fields, so their decoders run under the fuzzer.
+    nlohmann::json small3d = {
+        {"root",
+         {{"name", "Radar"},
+          {"components",
+           {{{"type", "UIPolygon"},
+             {"fields",
+              {{"mDepth", 2},
+               {"vertex", {{{"name", "a"}, {"x", -30}, {"y", -10}, {"z", 0}}, {{"name", "b"}, {"x", 50}, {"y", -10}},
+                           {{"name", "c"}, {"x", 50}, {"y", 20}}}}}}},
+            {{"type", "ExUIButton"}, {"fields", {{"pixelSnap", true}}}},
+            {{"type", "UIMonoHelper"}}}},
+          {"children",
+           {{{"name", "Model"},
+             {"components",
+              {{{"type", "UIDepthHelper"},
+                {"fields", {{"isShareMaterial", true}, {"isRefreshDrawCall", false}, {"effectNode", "Model/Glow"}}}},
+               {{"type", "FlashColor"}, {"fields", {{"flashColor", {1, 0, 0, 1}}, {"totalTime", 0.5}, {"count", 3}}}}}},
+             {"children", nlohmann::json::array({{{"name", "Glow"}, {"active", false}}})}},
+            {{"name", "Strip"},
+             {"components",
+              {{{"type", "UITexture"}},
+               {{"type", "ScrollUVHelper"}, {"fields", {{"uiTexture", "Strip"}, {"speedX", 0.25}, {"speedY", -1}}}}}}}}}}}};
+    engine::BundleContents smallBundle;
+    smallBundle.name = "small_widgets.bundle";
+    std::vector<std::uint8_t> smallBytes;
+    if (engine::EncodeTemplateJson(small3d, lookup, smallBytes, field, error))
+        smallBundle.entries.push_back({"Radar", AssetType::GameObject, smallBytes});
+    else
+        std::fprintf(stderr, "small widgets seed: %s %s\n", field.c_str(), error.c_str());
+    smallBundle.mainAsset = 0;
+    Write(dir + "/small_widgets.bundle", smallBundle);
 
     // An atlas bundle as the bundle tool makes it (template, texture,
     // material) and a window template whose sprite and texture widgets draw

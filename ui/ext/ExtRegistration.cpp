@@ -42,6 +42,7 @@ void RegisterUIExtensions() {
     RegisterFollowTarget();
     RegisterHUDText();
     RegisterAvatarReflectionCamHelper();
+    RegisterSmallWidgets();
 }
 
 }  // namespace wc

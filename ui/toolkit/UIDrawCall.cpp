@@ -449,6 +449,10 @@ void UIDrawCall::OnWillRenderObject() {
     UpdateMaterials();
     if (onRender) onRender(mDynamicMat ? mDynamicMat.get() : mMaterial.get());
     if (mRenderer) mRenderer->clips.clear();
+    // An unclipped draw call still tells its clip hook, so a renderer that
+    // took an earlier clip region lets go of it when the panel stops
+    // clipping.
+    if (mClipCount == 0 && onClipChanged) onClipChanged();
     if (!mDynamicMat || mClipCount == 0 || !panel) return;
     if (mTextureClip) {
         Vector4 cr = panel->drawCallClipRange;

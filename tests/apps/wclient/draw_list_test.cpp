@@ -123,6 +123,12 @@ TEST(DrawListReader, ReadsTheClientsListOfTheDemo) {
     // in queues from 3000 on in steps of 5.
     int drawCalls = 0;
     for (const auto& r : out) {
+        if (r.object == "radar") {
+            // The polygon widget's own mesh: two triangles of three points.
+            EXPECT_EQ(r.vertices, 6);
+            EXPECT_EQ(r.indices, 6);
+            continue;
+        }
         EXPECT_EQ(r.vertices % 4, 0) << r.object;
         EXPECT_EQ(r.indices, r.vertices / 2 * 3) << r.object;
         if (r.object != "UIDrawCall") continue;

@@ -274,6 +274,22 @@ TEST_F(WclientTest, RunsTheDemoGameFromItsPackages) {
         std::find(scriptLines.begin(), scriptLines.end(), "recycling list of 1000 cells shows item 1 first");
     ASSERT_NE(recycled, scriptLines.end());
     scriptLines.erase(recycled);
+    // So is the radar: a polygon widget between a picture and a model that
+    // a depth helper slots in; the model's queue lies above the polygon's.
+    const auto radar =
+        std::find(scriptLines.begin(), scriptLines.end(), "radar 72x80 at depth 21 between depths 20 and 22");
+    ASSERT_NE(radar, scriptLines.end());
+    scriptLines.erase(radar);
+    auto queueOf = [&drawn](const std::string& object) {
+        const std::size_t at = drawn.find("\"object\":\"" + object + "\"");
+        if (at == std::string::npos) return -1;
+        const std::size_t start = drawn.rfind('\n', at) + 1;
+        const std::string line = drawn.substr(start, drawn.find('\n', at) - start);
+        const std::size_t q = line.find("\"queue\":");
+        return q == std::string::npos ? -1 : std::stoi(line.substr(q + 8));
+    };
+    EXPECT_GE(queueOf("radar"), 3000);
+    EXPECT_GT(queueOf("Model"), queueOf("radar"));
     // The skeletal hero arrives a few frames in, through the skeleton
     // manifest and its bundles, and forwards its first "step" event.
     for (const char* hero : {"hero demo_hero(Clone) walks", "hero event step"}) {

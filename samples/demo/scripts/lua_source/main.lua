@@ -3,6 +3,7 @@
 local frames = 0
 local fixedSteps = 0
 local DemoImages = require("demo_images")
+local DemoRadar = require("demo_radar")
 
 -- The object-template map "1001" made at build time: its tiles around the
 -- centre, and a path around the wall in row 5 (rows are x, columns y).
@@ -439,6 +440,7 @@ local function CreateUiRoot()
             waitingPictures = {}
             BuildWidgets(go)
             CreateRecyclingList()
+            DemoRadar.Load(go)
         end)
     end)
 end
