@@ -733,6 +733,19 @@ local function LoadHero()
     end)
 end
 
+-- The fire on the game screen: the effect "demo_fire" from its bundle,
+-- under the window manager's UI root in the top strip between the help
+-- button and the title; its particle systems play by themselves. (The
+-- scene-effect pool's fire and sparks burn on the map below the screen.)
+local function LightFire()
+    AsyncResLoader.LoadGameObjectFromBundle("effect/demo_fire_prefab.mirel3d", function(template)
+        if not template then return end
+        local fire = BrimTools.AddChild(GameUIManager.instance.uiRoot, template)
+        fire.name = "demo_fire"
+        fire.transform.localPosition = Vector3.New(-380, 305, 0)
+    end)
+end
+
 -- The 2D map "demo2d" after the first screen: the terrain helper is told by
 -- message to take the 2D branch, then changes scene with every stage and tip
 -- logged; when the map data is in, the change is closed (by message too) and
@@ -806,6 +819,7 @@ function start()
     ListenToTheScene()
     raiseScriptError = PlatformSDK.GetInstance():CallPlatformFunc("DemoScriptError", "", "") == "true"
     LoadGameScreen()
+    LightFire()
     CreateUiRoot()
     StartSound()
     buildWorld()
