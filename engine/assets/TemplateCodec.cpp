@@ -242,8 +242,15 @@ private:
                 return true;
             case FieldType::Enum:
                 if (v.is_string()) {
-                    const std::int32_t* e = d.EnumValue(v.get<std::string>());
-                    if (!e) return Fail(path, "'" + v.get<std::string>() + "' is not a value of this enumeration");
+                    const std::string name = v.get<std::string>();
+                    const std::int32_t* e = d.EnumValue(name);
+                    if (!e) {
+                        // Built by appending: GCC's -O3 warns falsely on a
+                        // literal joined to a temporary string.
+                        std::string why(1, '\'');
+                        why.append(name).append("' is not a value of this enumeration");
+                        return Fail(path, why);
+                    }
                     out = *e;
                     return true;
                 }
