@@ -123,7 +123,13 @@ std::string FieldDescription::CheckRange(const FieldValue& value) const {
                     if (why.empty()) why = check(c);
             } else if constexpr (std::is_same_v<V, std::vector<float>>) {
                 for (std::size_t i = 0; i < v.size() && why.empty(); ++i)
-                    if (std::string bad = check(v[i]); !bad.empty()) why = "[" + std::to_string(i) + "] " + bad;
+                    if (std::string bad = check(v[i]); !bad.empty()) {
+                        // Built aside and swapped in: GCC's -O3 warns
+                        // falsely on literals joined to strings here.
+                        std::string at(1, '[');
+                        at.append(std::to_string(i)).append("] ").append(bad);
+                        why.swap(at);
+                    }
             }
         },
         value);
