@@ -74,7 +74,7 @@ public:
     // The pre-load clips the clip set has not loaded yet.
     std::vector<std::string> GetPreLoadAnims(const ModelResourceManager::ResValue& value) const;
     // Binds the combined mesh to the template: null on failure.
-    virtual engine::GameObject* CombineGameObject(engine::GameObject* root, bool changeElement) = 0;
+    engine::GameObject* CombineGameObject(engine::GameObject* root, bool changeElement) override = 0;
 
     const std::vector<std::pair<std::string, PartElement*>>& Configuration() const { return mCurrentConfiguration; }
 
