@@ -20,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using wctest::Count;
 
 int FrameOf(const std::string& log, const std::string& line) {
     const auto at = log.find(line);
@@ -33,7 +29,7 @@ int FrameOf(const std::string& log, const std::string& line) {
 
 TEST(FxGame, TheBudgetPlaceholdersAndEndingsAsTheScriptsSeeThem) {
     const fs::path dir = wctest::CopyDemoWithGame("fx_game", WC_BINARY_DIR, WC_FX_GAME_PAK);
-    const fs::path packaged = dir / "packaged", writable = dir / "writable";
+    const fs::path packaged = dir / "packaged";
     // The test's effect bundles join the packaged folder and its list.
     const fs::path effects = packaged / "assetbundle/android/effect";
     fs::create_directories(effects);
@@ -45,15 +41,8 @@ TEST(FxGame, TheBudgetPlaceholdersAndEndingsAsTheScriptsSeeThem) {
     }
     std::ofstream(packaged / "pack/rawpack/local_res.json") << list.dump(2);
 
-    const std::string cmd = std::string(WCLIENT_PATH) + " --frames 200 --writable '" + writable.string() +
-                            "' --packaged '" + packaged.string() + "' > /dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    std::ifstream index(writable / "log.in");
-    std::string name;
-    std::getline(index, name);
-    std::ifstream in(writable / name);
-    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    std::string log;
+    ASSERT_TRUE(wctest::RunDemoGame(dir, 200, log));
 
     EXPECT_EQ(Count(log, "fx test: started"), 1u) << log;
     EXPECT_EQ(Count(log, "fx test: 62nd placeholder, forced real, window real"), 1u) << log;

@@ -18,24 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using wctest::Count;
 
 TEST(KovelGame, LoadsTheHeroAfterTheManifestAndForwardsItsEvents) {
     const fs::path dir = wctest::CopyDemoWithGame("kovel_game", WC_BINARY_DIR, WC_KOVEL_GAME_PAK);
-    const fs::path packaged = dir / "packaged", writable = dir / "writable";
-    const std::string cmd = std::string(WCLIENT_PATH) + " --frames 110 --writable '" + writable.string() +
-                            "' --packaged '" + packaged.string() + "' > /dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    std::ifstream index(writable / "log.in");
-    std::string name;
-    std::getline(index, name);
-    std::ifstream in(writable / name);
-    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    std::string log;
+    ASSERT_TRUE(wctest::RunDemoGame(dir, 110, log));
 
     EXPECT_EQ(Count(log, "kovel test: started"), 1u) << log;
     EXPECT_EQ(Count(log, "KovelLoader: LoadKovel demo_hero before the manifest is loaded"), 1u) << log;

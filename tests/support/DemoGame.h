@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace wctest {
@@ -23,6 +26,31 @@ inline std::filesystem::path CopyDemoWithGame(const std::string& name, const std
     fs::copy(binaryDir + "/samples/demo/packaged", packaged, fs::copy_options::recursive);
     fs::copy_file(gamePak, packaged / "scriptspak/android/game.pak", fs::copy_options::overwrite_existing);
     return dir;
+}
+
+// Runs the client for `frames` frames on "<dir>/packaged" with
+// "<dir>/writable" and reads the log it wrote; false (with the command as
+// the failure's text) when the client did not end cleanly.
+inline testing::AssertionResult RunDemoGame(const std::filesystem::path& dir, int frames, std::string& log,
+                                            const std::string& clientPath = WCLIENT_PATH) {
+    const std::filesystem::path writable = dir / "writable";
+    const std::string cmd = clientPath + " --frames " + std::to_string(frames) + " --writable '" + writable.string() +
+                            "' --packaged '" + (dir / "packaged").string() + "' > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return testing::AssertionFailure() << cmd;
+    std::ifstream index(writable / "log.in");
+    std::string name;
+    std::getline(index, name);
+    std::ifstream in(writable / name);
+    log.assign(std::istreambuf_iterator<char>(in), {});
+    return testing::AssertionSuccess();
+}
+
+// How often `part` stands in `text`.
+inline std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace wctest

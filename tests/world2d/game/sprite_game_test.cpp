@@ -17,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using wctest::Count;
 
 TEST(SpriteGame, AScriptedGroupPlaysAFrameBundleAnimationAndReportsItsEndOnce) {
     const fs::path dir = wctest::CopyDemoWithGame("sprite_game", WC_BINARY_DIR, WC_SPRITE_GAME_PAK);
